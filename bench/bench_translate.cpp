@@ -1,0 +1,39 @@
+#include "translate.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <benchmark/benchmark.h>
+
+// 2,000 pairs and 100,000 look-ups, as a large language file and a busy start-up would give.
+static void BM_TranslateLookups(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/lang.txt");
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        QTextStream out(&f);
+        out.setCodec("UTF-16LE");
+        out.setGenerateByteOrderMark(true);
+        for (int i = 0; i < 2000; ++i)
+            out << QStringLiteral("Source text number %1##Translated text %1\n").arg(i);
+    }
+    CTranslate tr;
+    tr.setLang(path);
+    QStringList keys;
+    for (int i = 0; i < 100000; ++i)
+        keys << QStringLiteral("Source text number %1").arg((i * 7919) % 2500); // some misses
+    for (auto _ : state) {
+        int hits = 0;
+        for (const QString& k : qAsConst(keys))
+            hits += tr.t(k) != k;
+        benchmark::DoNotOptimize(hits);
+    }
+    state.SetItemsProcessed(state.iterations() * keys.size());
+}
+BENCHMARK(BM_TranslateLookups)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

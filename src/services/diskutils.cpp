@@ -1,0 +1,133 @@
+#include "diskutils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+QString sTmpPath;
+QString globDefFolder = QStringLiteral("ZR");
+
+QString getTmpPath()
+{
+    if (sTmpPath.isEmpty()) {
+        // A fixed name in the shared /tmp could be pre-created or linked by another user, so the
+        // folder lives under the user's own cache location and is kept private.
+        QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        if (base.isEmpty())
+            base = QDir::homePath() + QStringLiteral("/.cache");
+        if (!base.endsWith(QLatin1Char('/')))
+            base += QLatin1Char('/');
+        sTmpPath = base + QStringLiteral("zrtemp-files");
+    }
+    return sTmpPath;
+}
+
+static void makePrivateFolder(const QString& path)
+{
+    QDir().mkpath(path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+void clearTmpFolder()
+{
+    const QString path = getTmpPath();
+    if (QFileInfo(path).isDir()) {
+        makePrivateFolder(path);
+        clearFolder(path + QLatin1Char('/'));
+    } else {
+        makePrivateFolder(path);
+    }
+}
+
+void clearTmpFolder(QString path)
+{
+    clearFolder(path);
+}
+
+void clearFolder(QString path)
+{
+    QDir dir(path);
+    if (!dir.exists())
+        return;
+    // Entries are removed as files only: sub-folders stay, and a link is removed itself, never
+    // its target.
+    const QFileInfoList entries = dir.entryInfoList(QStringList() << QStringLiteral("*"));
+    for (const QFileInfo& entry : entries) {
+        const QString name = entry.fileName();
+        if (name == QLatin1String(".") || name == QLatin1String(".."))
+            continue;
+        QFile::remove(entry.absoluteFilePath());
+    }
+}
+
+void copyFolder(QString source, QString target)
+{
+    QDir src(source);
+    if (!src.exists())
+        return;
+    QDir dst(target);
+    if (!dst.exists())
+        QDir().mkdir(target);
+
+    // Links are skipped: following them could copy (or recurse into) anything on the disk.
+    const QStringList files = src.entryList(QDir::Files | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
+    for (const QString& name : files) {
+        const QString to = target + QLatin1Char('/') + name;
+        if (!QFileInfo::exists(to) && !QFileInfo(to).isSymLink())
+            QFile::copy(source + QLatin1Char('/') + name, to);
+    }
+    const QStringList folders = src.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                                               QDir::Name | QDir::IgnoreCase);
+    for (const QString& name : folders)
+        copyFolder(source + QLatin1Char('/') + name, target + QLatin1Char('/') + name);
+}
+
+QString duCheckDir(QString path)
+{
+    if (QFileInfo::exists(path))
+        return path;
+    if (path.endsWith(QLatin1String("untitled/")))
+        return path.left(path.length() - 9);
+    if (path.endsWith(QLatin1String("untitled")))
+        return path.left(path.length() - 8);
+    return path;
+}
+
+QString getDefaultDocFolder(QString)
+{
+    return QString();
+}
+
+bool getFreeTotalSpace(QString, double&, double&)
+{
+    return true;
+}
+
+bool getFreeTmpTotalSpace(double&, double&)
+{
+    getTmpPath();
+    return true;
+}
+
+static void appendDebugBytes(const QByteArray& bytes)
+{
+    QFile file(QStringLiteral("deb.txt"));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+        file.write(bytes);
+}
+
+void debug_out(QString& text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar c : qAsConst(text))
+        bytes.append(c.unicode() > 0xFF ? '?' : char(c.unicode()));
+    appendDebugBytes(bytes);
+}
+
+void debug_out(const char* text)
+{
+    if (text)
+        appendDebugBytes(QByteArray(text));
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// The program's private temporary folder; filled on first use and kept for the run.
+extern QString sTmpPath;
+// A default folder word kept for callers that expect it; nothing reads it.
+extern QString globDefFolder;
+
+QString getTmpPath();
+void clearTmpFolder();
+void clearTmpFolder(QString path);
+void clearFolder(QString path);
+void copyFolder(QString source, QString target);
+QString duCheckDir(QString path);
+QString getDefaultDocFolder(QString);
+bool getFreeTotalSpace(QString path, double& freeSpace, double& totalSpace);
+bool getFreeTmpTotalSpace(double& freeSpace, double& totalSpace);
+void debug_out(QString& text);
+void debug_out(const char* text);

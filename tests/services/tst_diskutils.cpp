@@ -1,0 +1,158 @@
+#include "diskutils.h"
+#include "testfolders.h"
+
+#include <QtTest>
+
+class tst_DiskUtils : public QObject
+{
+    Q_OBJECT
+private slots:
+    void tmpPathIsPrivateAndStable();
+    void clearTmpFolderEmptiesOrCreates();
+    void clearFolderDeletesVisibleFilesOnly();
+    void copyFolderCopiesTreeWithoutOverwriting();
+    void symbolicLinksAreNeverFollowed();
+    void checkDirCutsUntitled_data();
+    void checkDirCutsUntitled();
+    void spaceFunctionsReportSuccessWithoutMeasuring();
+
+private:
+    static void write(const QString& path, const QByteArray& data)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    static QByteArray read(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+};
+
+void tst_DiskUtils::tmpPathIsPrivateAndStable()
+{
+    ZRTest::TestFolders folders;
+    sTmpPath.clear();
+    const QString path = getTmpPath();
+    QVERIFY2(path.startsWith(folders.root()), qPrintable(path));
+    QVERIFY(path.endsWith(QStringLiteral("/zrtemp-files")));
+    QVERIFY(!path.endsWith(QLatin1Char('/')));
+    // The second call keeps the first answer even when the environment changes.
+    qputenv("HOME", "/nonexistent-home");
+    QCOMPARE(getTmpPath(), path);
+    clearTmpFolder();
+    const QFileInfo info(path);
+    QVERIFY(info.isDir());
+    QCOMPARE(int(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther
+                                         | QFileDevice::WriteGroup | QFileDevice::WriteOther)), 0);
+    sTmpPath.clear();
+}
+
+void tst_DiskUtils::clearTmpFolderEmptiesOrCreates()
+{
+    ZRTest::TestFolders folders;
+    sTmpPath.clear();
+    clearTmpFolder();
+    const QString tmp = getTmpPath();
+    QVERIFY(QFileInfo(tmp).isDir());
+    write(tmp + QStringLiteral("/left.txt"), "x");
+    clearTmpFolder();
+    QVERIFY(!QFile::exists(tmp + QStringLiteral("/left.txt")));
+    sTmpPath.clear();
+}
+
+void tst_DiskUtils::clearFolderDeletesVisibleFilesOnly()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    write(root + QStringLiteral("/a.txt"), "a");
+    write(root + QStringLiteral("/.hidden"), "h");
+    write(root + QStringLiteral("/s/inner.txt"), "i");
+    clearFolder(root + QLatin1Char('/'));
+    QVERIFY(!QFile::exists(root + QStringLiteral("/a.txt")));
+    QVERIFY(QFile::exists(root + QStringLiteral("/.hidden")));
+    QVERIFY(QFile::exists(root + QStringLiteral("/s/inner.txt")));
+    clearFolder(root + QStringLiteral("/missing")); // nothing happens
+}
+
+void tst_DiskUtils::copyFolderCopiesTreeWithoutOverwriting()
+{
+    QTemporaryDir dir;
+    const QString src = dir.path() + QStringLiteral("/src");
+    const QString dst = dir.path() + QStringLiteral("/dst");
+    write(src + QStringLiteral("/one.txt"), "new one");
+    write(src + QStringLiteral("/two.txt"), "two");
+    write(src + QStringLiteral("/.hidden"), "hidden");
+    write(src + QStringLiteral("/sub/deep/three.txt"), "three");
+    write(dst + QStringLiteral("/one.txt"), "old one");
+
+    copyFolder(src, dst);
+    QCOMPARE(read(dst + QStringLiteral("/one.txt")), QByteArray("old one"));
+    QCOMPARE(read(dst + QStringLiteral("/two.txt")), QByteArray("two"));
+    QCOMPARE(read(dst + QStringLiteral("/sub/deep/three.txt")), QByteArray("three"));
+    QVERIFY(!QFile::exists(dst + QStringLiteral("/.hidden")));
+
+    copyFolder(dir.path() + QStringLiteral("/missing"), dir.path() + QStringLiteral("/never"));
+    QVERIFY(!QFile::exists(dir.path() + QStringLiteral("/never")));
+}
+
+void tst_DiskUtils::symbolicLinksAreNeverFollowed()
+{
+    QTemporaryDir dir;
+    const QString outside = dir.path() + QStringLiteral("/outside");
+    write(outside + QStringLiteral("/precious.txt"), "keep");
+    const QString tree = dir.path() + QStringLiteral("/tree");
+    write(tree + QStringLiteral("/plain.txt"), "p");
+    QVERIFY(QFile::link(outside, tree + QStringLiteral("/linkdir")));
+    QVERIFY(QFile::link(outside + QStringLiteral("/precious.txt"), tree + QStringLiteral("/linkfile")));
+
+    copyFolder(tree, dir.path() + QStringLiteral("/copy"));
+    QVERIFY(QFile::exists(dir.path() + QStringLiteral("/copy/plain.txt")));
+    QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/copy/linkdir")));
+    QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/copy/linkfile")));
+
+    clearFolder(tree);
+    QCOMPARE(read(outside + QStringLiteral("/precious.txt")), QByteArray("keep"));
+    QVERIFY(!QFile::exists(tree + QStringLiteral("/plain.txt")));
+}
+
+void tst_DiskUtils::checkDirCutsUntitled_data()
+{
+    QTest::addColumn<QString>("relative");
+    QTest::addColumn<bool>("create");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("missing with blank") << "x/untitled folder" << false << "x/untitled folder";
+    QTest::newRow("missing with slash") << "x/untitled/" << false << "x/";
+    QTest::newRow("missing without slash") << "x/untitled" << false << "x/";
+    QTest::newRow("existing kept") << "x/untitled" << true << "x/untitled";
+    QTest::newRow("case matters") << "x/Untitled" << false << "x/Untitled";
+    QTest::newRow("other missing path") << "x/other" << false << "x/other";
+}
+
+void tst_DiskUtils::checkDirCutsUntitled()
+{
+    QFETCH(QString, relative);
+    QFETCH(bool, create);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString base = dir.path() + QLatin1Char('/');
+    if (create)
+        QDir().mkpath(base + relative);
+    QCOMPARE(duCheckDir(base + relative), base + expected);
+}
+
+void tst_DiskUtils::spaceFunctionsReportSuccessWithoutMeasuring()
+{
+    double freeSpace = -1, total = -2;
+    QVERIFY(getFreeTotalSpace(QStringLiteral("/"), freeSpace, total));
+    QVERIFY(getFreeTmpTotalSpace(freeSpace, total));
+    QCOMPARE(freeSpace, -1.0);
+    QCOMPARE(total, -2.0);
+    QCOMPARE(getDefaultDocFolder(QStringLiteral("/x")), QString());
+    QCOMPARE(globDefFolder, QStringLiteral("ZR"));
+}
+
+QTEST_MAIN(tst_DiskUtils)
+#include "tst_diskutils.moc"

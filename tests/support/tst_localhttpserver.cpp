@@ -1,0 +1,98 @@
+#include "localhttpserver.h"
+
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QtTest>
+
+using ZRTest::LocalHttpServer;
+
+class tst_LocalHttpServer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void servesRoutesAndLogsRequests();
+    void answersUnknownPathWith404();
+    void delaysAndRedirects();
+
+private:
+    QNetworkReply* waitFor(QNetworkReply* reply)
+    {
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        if (!reply->isFinished())
+            finished.wait(5000);
+        return reply;
+    }
+    QNetworkAccessManager nam;
+};
+
+void tst_LocalHttpServer::servesRoutesAndLogsRequests()
+{
+    LocalHttpServer server;
+    QVERIFY(server.start());
+    LocalHttpServer::Response r;
+    r.body = "hello";
+    r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/html")));
+    server.route("GET", "/page", r);
+    server.route("POST", "/echo", [](const LocalHttpServer::Request& req) {
+        LocalHttpServer::Response e;
+        e.status = 201;
+        e.body = req.body + '|' + req.headers.value("x-test");
+        return e;
+    });
+
+    QNetworkReply* get = waitFor(nam.get(QNetworkRequest(server.url(QStringLiteral("/page?x=1")))));
+    QCOMPARE(get->readAll(), QByteArray("hello"));
+    QCOMPARE(get->header(QNetworkRequest::ContentTypeHeader).toString(), QStringLiteral("text/html"));
+    get->deleteLater();
+
+    QNetworkRequest post(server.url(QStringLiteral("/echo")));
+    post.setRawHeader("X-Test", "abc");
+    post.setHeader(QNetworkRequest::ContentTypeHeader, "application/octet-stream");
+    QNetworkReply* reply = waitFor(nam.post(post, QByteArray("body bytes")));
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 201);
+    QCOMPARE(reply->readAll(), QByteArray("body bytes|abc"));
+    reply->deleteLater();
+
+    QCOMPARE(server.requests().size(), 2);
+    QCOMPARE(server.requests().at(0).target, QByteArray("/page?x=1"));
+    QCOMPARE(server.requests().at(0).path, QByteArray("/page"));
+    QCOMPARE(server.requests().at(1).method, QByteArray("POST"));
+    QCOMPARE(server.requests().at(1).body, QByteArray("body bytes"));
+}
+
+void tst_LocalHttpServer::answersUnknownPathWith404()
+{
+    LocalHttpServer server;
+    QVERIFY(server.start());
+    QNetworkReply* reply = waitFor(nam.get(QNetworkRequest(server.url(QStringLiteral("/missing")))));
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 404);
+    reply->deleteLater();
+}
+
+void tst_LocalHttpServer::delaysAndRedirects()
+{
+    LocalHttpServer server;
+    QVERIFY(server.start());
+    LocalHttpServer::Response slow;
+    slow.body = "late";
+    slow.delayMs = 300;
+    server.route("GET", "/slow", slow);
+    LocalHttpServer::Response moved;
+    moved.redirectTo = "/slow";
+    server.route("GET", "/old", moved);
+
+    QNetworkRequest request(server.url(QStringLiteral("/old")));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QElapsedTimer clock;
+    clock.start();
+    QNetworkReply* reply = waitFor(nam.get(request));
+    QVERIFY(clock.elapsed() >= 250);
+    QCOMPARE(reply->readAll(), QByteArray("late"));
+    QCOMPARE(server.requests().size(), 2);
+    QCOMPARE(server.requests().at(1).path, QByteArray("/slow"));
+    reply->deleteLater();
+}
+
+QTEST_MAIN(tst_LocalHttpServer)
+#include "tst_localhttpserver.moc"
