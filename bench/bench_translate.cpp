@@ -26,6 +26,21 @@ static void BM_TranslateLookups(benchmark::State& state)
     QStringList keys;
     for (int i = 0; i < 100000; ++i)
         keys << QStringLiteral("Source text number %1").arg((i * 7919) % 2500); // some misses
+    // The indexed look-up must answer exactly as a walk over the table in file order would.
+    for (int i = 0; i < 2500; i += 7) {
+        const QString k = QStringLiteral("Source text number %1").arg(i);
+        QString expected = k;
+        for (const CTranslate::stext& p : tr.pairs()) {
+            if (p.source == k) {
+                expected = p.translation;
+                break;
+            }
+        }
+        if (tr.t(k) != expected) {
+            state.SkipWithError("indexed look-up differs from the table walk");
+            return;
+        }
+    }
     for (auto _ : state) {
         int hits = 0;
         for (const QString& k : qAsConst(keys))
