@@ -1,0 +1,342 @@
+#include "storage.h"
+
+#include <QCryptographicHash>
+#include <QCursor>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
+
+#include <climits>
+#include <cstring>
+
+namespace {
+
+// The wait cursor of a long addition; restored on every way out. Only a GUI application has one.
+class WaitCursor
+{
+public:
+    WaitCursor()
+        : active(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
+    {
+        if (active)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+    ~WaitCursor()
+    {
+        if (active)
+            QGuiApplication::restoreOverrideCursor();
+    }
+
+private:
+    bool active;
+};
+
+QString hexId(quint64 value, int digits)
+{
+    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0'));
+}
+
+bool isPlainName(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-'
+            || u == '_';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+// Writes the whole picture or nothing: a failed write leaves no partial file behind.
+bool writePicture(const QString& path, const QImage& image, const QByteArray& format, int quality)
+{
+    if (path.isEmpty() || image.isNull())
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QImageWriter writer(&file, format);
+    writer.setQuality(quality);
+    if (!writer.write(image)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace
+
+CStorageSettings::CStorageSettings()
+    : maxImageSize(-1, -1)
+    , cellCount(0)
+    , extraInt1(0)
+    , extraSize1(2048, 2048)
+    , extraSize2(2048, 2048)
+    , extraInt2(8192)
+    , extraInt3(8192)
+    , imagesPerItem(1)
+    , previewQuality(1)
+{
+    const char* names[4] = {"JPG", "TIFF", "BMP", "BMP"};
+    const int qualities[4] = {100, -1, -1, -1};
+    for (int i = 0; i < 4; ++i) {
+        std::memset(formats[i].name, 0, sizeof formats[i].name);
+        std::strncpy(formats[i].name, names[i], sizeof formats[i].name - 1);
+        formats[i].quality = qualities[i];
+    }
+}
+
+CStorageImage32Cell::CStorageImage32Cell()
+    : id(-1)
+    , image(new QImage)
+    , age(maxAge)
+{
+}
+
+CStorageImage32Cell::~CStorageImage32Cell()
+{
+    delete image;
+}
+
+CStorage::CStorage(QObject* parent, CStorageSettings settings)
+    : QObject(parent)
+    , nextImageId(1)
+    , settings(std::move(settings))
+    , workImage(new QImage)
+{
+    const int count = qMax(0, this->settings.cellCount);
+    cells.reserve(count);
+    for (int i = 0; i < count; ++i)
+        cells.append(new CStorageImage32Cell);
+}
+
+CStorage::~CStorage()
+{
+    qDeleteAll(cells);
+    delete workImage;
+}
+
+bool CStorage::readImage(QIODevice* device, QImage* target, const char* format)
+{
+    if (!device || !target)
+        return false;
+    QImageReader reader(device, format ? QByteArray(format) : QByteArray());
+    reader.setDecideFormatFromContent(format == nullptr);
+    // A picture header can claim any size; the decoder would allocate it before noticing the
+    // data is missing. Formats that cannot tell their size up front are refused for the same reason.
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > maxDecodedSide || size.height() > maxDecodedSide
+        || qint64(size.width()) * size.height() > maxDecodedPixels)
+        return false;
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return false;
+    *target = image;
+    return true;
+}
+
+bool CStorage::readImage(const QString& path, QImage* target, const char* format)
+{
+    if (path.isEmpty())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return readImage(&file, target, format);
+}
+
+QString CStorage::getNamebyID(int id, bool folderOnly) const
+{
+    if (folderOnly)
+        return settings.imagesFolder;
+    return settings.imagesFolder + QStringLiteral("img") + hexId(quint32(id), 8) + QStringLiteral(".jpg");
+}
+
+QString CStorage::getUniqueNameID(QString pattern, int& id) const
+{
+    const int dot = pattern.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot < 0 ? pattern : pattern.left(dot);
+    const QString suffix = dot < 0 ? QString() : pattern.mid(dot + 1);
+    if (id == -1)
+        return QString();
+    for (quint32 n = quint32(id); n != 0xFFFFFFFFu; ++n) {
+        const QString candidate = settings.imagesFolder + base + hexId(n, 8) + QLatin1Char('.') + suffix;
+        if (!QFileInfo::exists(candidate)) {
+            id = int(n);
+            return QFileInfo(candidate).absoluteFilePath();
+        }
+    }
+    return QString();
+}
+
+int CStorage::chooseCell(int id) const
+{
+    if (cells.isEmpty())
+        return -1;
+    int oldest = 0;
+    for (int i = 0; i < cells.size(); ++i) {
+        if (cells.at(i)->id == id)
+            return i;
+        if (cells.at(i)->age > cells.at(oldest)->age)
+            oldest = i;
+    }
+    return oldest;
+}
+
+idNameImg CStorage::storeWorkImage(idNameImg result, bool nameFromId)
+{
+    if (settings.maxImageSize == QSize(-1, -1))
+        settings.maxImageSize = QSize(4096, 4096);
+    const QSize limit = settings.maxImageSize;
+    if (limit.width() > 0 && limit.height() > 0
+        && (workImage->width() > limit.width() || workImage->height() > limit.height()))
+        *workImage = workImage->scaled(limit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+
+    // Without an images folder the picture would land in whatever the current folder is.
+    if (settings.imagesFolder.isEmpty() || !QDir().mkpath(settings.imagesFolder))
+        return result;
+    int id = nextImageId;
+    const QString file = getUniqueNameID(QStringLiteral("img.jpg"), id);
+    // Ids past the int range would read as "not stored" everywhere else.
+    if (file.isEmpty() || id < 0)
+        return result;
+    if (nameFromId)
+        result.name = QString::number(id);
+    if (!writePicture(file, *workImage, QByteArray(settings.formats[0].name), settings.formats[0].quality))
+        return result;
+    result.id = id;
+    const int cell = chooseCell(id);
+    if (cell >= 0) {
+        cells[cell]->id = id;
+        *cells[cell]->image = workImage->copy();
+        cells[cell]->age = 0;
+    }
+    // Wraps past the int range instead of overflowing; the next addition then refuses.
+    nextImageId = int(quint32(id) + 1u);
+    return result;
+}
+
+idNameImg CStorage::addImage(QString path)
+{
+    WaitCursor wait;
+    idNameImg result;
+    result.name = QFileInfo(path).fileName();
+    if (!readImage(path, workImage) || workImage->isNull())
+        return result;
+    return storeWorkImage(result, false);
+}
+
+idNameImg CStorage::addImage(QImage* image, QString name)
+{
+    WaitCursor wait;
+    idNameImg result;
+    if (!image || image->isNull())
+        return result;
+    *workImage = *image;
+    result.name = name;
+    return storeWorkImage(result, name.isEmpty());
+}
+
+QImage* CStorage::getImage(int id)
+{
+    if (id < 0)
+        return nullptr;
+    int held = -1;
+    for (int i = 0; i < cells.size(); ++i) {
+        CStorageImage32Cell* cell = cells.at(i);
+        if (cell->id == id)
+            held = i;
+        else if (cell->age < CStorageImage32Cell::maxAge)
+            ++cell->age;
+    }
+    if (held >= 0)
+        return cells.at(held)->image;
+    if (!readImage(getNamebyID(id, false), workImage))
+        return nullptr;
+    const int cell = chooseCell(id);
+    if (cell < 0)
+        return workImage;
+    cells[cell]->id = id;
+    cells[cell]->age = 0;
+    *cells[cell]->image = workImage->copy();
+    return cells[cell]->image;
+}
+
+int CStorage::addToCache(QImage* image, int id)
+{
+    if (id < 0 || !image)
+        return -1;
+    const int cell = chooseCell(id);
+    if (cell < 0)
+        return -1;
+    cells[cell]->id = id;
+    cells[cell]->age = 0;
+    *cells[cell]->image = image->copy();
+    return cell;
+}
+
+int CStorage::addToCache(QImage* image, idNameImg ref)
+{
+    return addToCache(image, ref.id);
+}
+
+void CStorage::toMaxUpdateImage(QString folder, QSize size)
+{
+    if (size.width() <= 0 || size.height() <= 0)
+        return;
+    const QStringList files = QDir(folder).entryList(QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot,
+                                                     QDir::Name | QDir::IgnoreCase);
+    for (const QString& name : files) {
+        const QString path = folder + QLatin1Char('/') + name;
+        QImage image;
+        if (!readImage(path, &image))
+            continue;
+        if (image.width() <= size.width() && image.height() <= size.height())
+            continue;
+        image = image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        writePicture(path, image, QFileInfo(name).suffix().toLower().toLatin1(), -1);
+    }
+}
+
+void CStorage::updateImage(int, const QImage*)
+{
+}
+
+void CStorage::deleteImage(int)
+{
+}
+
+void CStorage::Check()
+{
+}
+
+void CStorage::Clear()
+{
+    nextImageId = 1;
+    for (CStorageImage32Cell* cell : qAsConst(cells)) {
+        cell->id = -1;
+        cell->age = CStorageImage32Cell::maxAge;
+    }
+}
+
+QString CStorage::cacheFolderFor(const QString& dataFolder, const QString& uniqueId, const QString& baseName)
+{
+    // Both parts come from the collection file and its name; neither may climb out of VarnelZR/.
+    const auto safePart = [](const QString& text) {
+        if (text.isEmpty() || isPlainName(text))
+            return text;
+        return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+    };
+    QString base = baseName;
+    if (base.contains(QLatin1Char('/')) || base.contains(QLatin1Char('\\')) || base == QLatin1String(".."))
+        base = safePart(base);
+    return dataFolder + QStringLiteral("/VarnelZR/") + safePart(uniqueId) + base + QStringLiteral(".cch/");
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "cashthumbimages.h"
+
+#include <QImage>
+#include <QList>
+#include <QMultiHash>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QVector>
+
+class CProgressDialog;
+class QIODevice;
+
+// One picture reference of an item: the id of its file in the image store and a display name.
+struct idNameImg
+{
+    int id = -1; // -1: the picture was not stored
+    QString name;
+};
+
+inline bool operator==(const idNameImg& a, const idNameImg& b)
+{
+    return a.id == b.id && a.name == b.name;
+}
+inline bool operator!=(const idNameImg& a, const idNameImg& b)
+{
+    return !(a == b);
+}
+
+// A format name for the image writer and its quality (0..100, -1 for the writer's default).
+struct sImageFormat
+{
+    char name[32];
+    int quality;
+};
+
+struct CStorageSettings
+{
+    CStorageSettings();
+
+    QSize maxImageSize;   // -1 x -1: not set yet; the first addition fixes it at 4096 x 4096
+    int cellCount;        // cells of the picture pool
+    int extraInt1;
+    QSize extraSize1;
+    QSize extraSize2;
+    QString tmpFolder;
+    QString imagesFolder; // ends in "/"
+    QString cacheFolder;  // thumbnail files, ends in "/"
+    int extraInt2;
+    int extraInt3;
+    sImageFormat formats[4]; // only the first one is used for writing
+    int imagesPerItem;    // thumbnails recorded per item, 1..3
+    int previewQuality;   // thumbnail size step, 1..3
+};
+
+// One cell of the picture pool.
+struct CStorageImage32Cell
+{
+    static constexpr int maxAge = 0x4000;
+
+    CStorageImage32Cell();
+    ~CStorageImage32Cell();
+    CStorageImage32Cell(const CStorageImage32Cell&) = delete;
+    CStorageImage32Cell& operator=(const CStorageImage32Cell&) = delete;
+
+    int id;        // -1 for an empty cell
+    QImage* image; // owned
+    int age;       // look-ups of other ids since the cell was filled
+};
+
+// The pictures of the open collection, one JPEG file per picture in the images folder, and
+// their thumbnails (files in the cache folder, decoded ones in memory).
+class CStorage : public QObject
+{
+    Q_OBJECT
+public:
+    CStorage(QObject* parent, CStorageSettings settings);
+    ~CStorage() override;
+
+    QString getNamebyID(int id, bool folderOnly) const;
+    QString getUniqueNameID(QString pattern, int& id) const;
+    idNameImg addImage(QString path);
+    idNameImg addImage(QImage* image, QString name);
+    QImage* getImage(int id);
+    int addToCache(QImage* image, int id);
+    int addToCache(QImage* image, idNameImg ref);
+    void toMaxUpdateImage(QString folder, QSize size);
+    void updateImage(int id, const QImage* image);
+    void deleteImage(int id);
+    void Check();
+    void Clear();
+
+    // Thumbnails.
+    QString genNamebyID(int id, long long stamp = 0) const;
+    void saveThumbIcon(QList<QImage>& images, long long stamp, int id);
+    void loadThumbIcon(int item, QList<QImage>& icons, long long stamp, QList<idNameImg> images,
+                       bool dropCached, bool checkOnly);
+    QList<QImage*> getThumbImage(int item);
+    QImage getScaledThumbImage(int id, int, int width, int height);
+    QSize getImageSize() const;
+    QString getNamePreviewbyID(int id, bool folderOnly) const;
+    QString getNamebyPreview(QString previewPath) const;
+    void delImageId(int item);
+    void updateFileNameHash(int item);
+    void clearThumbImage();
+    void fullRemoveCahce();
+    void syncThumbsFolderImage(CProgressDialog* progress);
+
+    // The thumbnail cache folder of a collection: dataFolder + "/VarnelZR/" + unique id + base name
+    // + ".cch/". The unique id comes from the collection file, so one that is not a plain name is
+    // replaced by its hash and the folder always stays inside dataFolder/VarnelZR/.
+    static QString cacheFolderFor(const QString& dataFolder, const QString& uniqueId, const QString& baseName);
+
+    // Decodes a picture (format from its contents, or `format` when given) after checking its
+    // dimensions, so that a crafted header cannot make us allocate gigabytes. False leaves
+    // `target` untouched.
+    static bool readImage(const QString& path, QImage* target, const char* format = nullptr);
+    static bool readImage(QIODevice* device, QImage* target, const char* format = nullptr);
+    // Largest picture area accepted from a file, in pixels.
+    static constexpr qint64 maxDecodedPixels = 100LL * 1000 * 1000;
+    static constexpr int maxDecodedSide = 32767;
+
+    int nextImageId;
+    QMultiHash<int, QString> thumbNames;
+    CCashThumbImages thumbCache;
+    QVector<CStorageImage32Cell*> cells;
+    CStorageSettings settings;
+    QImage* workImage;
+
+signals:
+    void OutOfFreeSpace(QString);
+
+private:
+    int chooseCell(int id) const;
+    idNameImg storeWorkImage(idNameImg result, bool nameFromId);
+    bool cacheFolderUsable() const;
+    QImage makeThumbnail(int id);
+};
