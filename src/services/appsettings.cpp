@@ -1,5 +1,6 @@
 #include "appsettings.h"
 
+#include "appstyle.h"
 #include "translate.h"
 
 #include <QCoreApplication>
@@ -256,8 +257,7 @@ CAppSettings::CAppSettings(QObject* parent)
 
     findDatabases(getDefaultDocFolder(QString()));
 
-    // The theme object is built by the colour-theme code; until then there is none.
-    style = nullptr;
+    style = new CAppStyle(resourcesFolder);
 
     sizeFactor = 1.0;
     attachMode = 0;
@@ -273,6 +273,7 @@ CAppSettings::CAppSettings(QObject* parent)
 
 CAppSettings::~CAppSettings()
 {
+    delete style;
     delete translator;
 }
 
@@ -458,8 +459,7 @@ CAppSettings::SettingsStatus CAppSettings::loadSettings()
                     applyFields(fields);
                     storedDatabases = fields.knownDatabases;
                     storedOpaqueText = fields.opaqueText;
-                    // The stored theme index is taken and then replaced by theme 0 below: the
-                    // theme shown is the open collection's own.
+                    style->currentTheme = fields.themeIndex;
                 }
             }
         } catch (const std::bad_alloc&) {
@@ -475,7 +475,8 @@ CAppSettings::SettingsStatus CAppSettings::loadSettings()
 
     opaqueText = storedOpaqueText;
 
-    // Theme 0 is applied once the theme object exists.
+    // The stored theme does not survive loading: the theme shown is the open collection's own.
+    style->setGlobalStyle(0);
 
     for (int i = 0; i < langNames.size() && i < langFiles.size(); ++i) {
         if (langNames.at(i) == language)
@@ -515,7 +516,7 @@ CAppSettings::SettingsStatus CAppSettings::saveSettings()
         writeString(out, opaqueText);
         writeString(out, backupFolder);
         writeString(out, language);
-        out << qint32(0); // current theme index; 0 until the theme object exists
+        out << qint32(style->currentTheme);
         out << savePosition;
         out << qint32(winX) << qint32(winY) << qint32(winWidth) << qint32(winHeight);
         out << qint32(autoSaveMinutes) << qint32(backupCount) << qint32(layoutIndex);

@@ -81,8 +81,7 @@ public:
     qint8 attachMode;
     QString dropboxToken;
     QString dropboxTokenSecret;
-    // Owned. Null until the theme object is built here.
-    CAppStyle* style;
+    CAppStyle* style;       // owned
     CTranslate* translator; // owned
     QString resourcesFolder;
     QString templatesFolder;
