@@ -1,0 +1,101 @@
+#include "datafile.h"
+
+#include "appsettings.h"
+#include "storage.h"
+
+CDataFile::CDataFile(CStorage* storage, CAppSettings* settings, bool previewOnly)
+    : previewOnly(previewOnly)
+{
+    // A preview instance reads one file head and is thrown away: it must never reach into the
+    // store or the settings of the open collection.
+    if (previewOnly)
+        return;
+
+    this->storage = storage;
+    this->settings = settings;
+    doc.templateItem = new slinedata;
+    local.folder = CAppSettings::getDefaultDocFolder(QString());
+    fileName = QString();
+    docFolder = QString();
+    local.modified = false;
+    clearDoc();
+    oldVersion = false;
+}
+
+CDataFile::~CDataFile()
+{
+    const int fieldCount = doc.fields.size();
+    for (slinedata* item : qAsConst(doc.items)) {
+        for (int i = 0; i < item->values.size() && i < fieldCount; ++i)
+            deleteField(item->values[i], EntryTypes(doc.fields[i].type));
+        delete item;
+    }
+    doc.items.clear();
+    if (doc.templateItem) {
+        for (int i = 0; i < doc.templateItem->values.size() && i < fieldCount; ++i)
+            deleteField(doc.templateItem->values[i], EntryTypes(doc.fields[i].type));
+        delete doc.templateItem;
+        doc.templateItem = nullptr;
+    }
+}
+
+void CDataFile::clearDoc()
+{
+    doc.filters.clear();
+
+    for (slinedata* item : qAsConst(doc.items)) {
+        freeDataLine(item);
+        delete item;
+    }
+    if (doc.templateItem)
+        freeDataLine(doc.templateItem);
+
+    doc.items.clear();
+    doc.fields.clear();
+    doc.forms.clear();
+    doc.persons.clear();
+
+    doc.nextItemNumber = 0;
+    doc.passwordFlag = 0;
+    doc.password.clear();
+    doc.rowHeight = 0;
+    doc.reservedText.clear();
+    doc.format.currencySymbol.clear();
+    doc.format.numberFormat = 0;
+    doc.format.currencyPosition = 0;
+    doc.sortState = 0;
+    doc.categoryField = 0;
+    doc.tagFilterOn = false;
+
+    if (storage)
+        storage->Clear();
+
+    docFolder.clear();
+    fileName.clear();
+    local.modified = false;
+    local.filterMode = 0;
+    local.previousFilterMode = 0;
+
+    doc.diagramSets.clear();
+    doc.cardViewSettings.clear();
+    doc.cardDesigns.clear();
+    doc.options.clear();
+    doc.layoutStrings.clear();
+    doc.currentLayout = 0;
+    doc.imagesPerItem = 1;
+}
+
+bool CDataFile::isDocEmpty()
+{
+    return fileName.isEmpty() || docFolder.isEmpty() || !doc.templateItem || doc.templateItem->values.isEmpty();
+}
+
+bool CDataFile::isNewDoc()
+{
+    return doc.items.isEmpty();
+}
+
+bool CDataFile::isOldVersionBD()
+{
+    return oldVersion;
+}

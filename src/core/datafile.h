@@ -1,0 +1,386 @@
+#pragma once
+
+#include <QColor>
+#include <QDateTime>
+#include <QFont>
+#include <QIcon>
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QScriptEngine>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include "storage.h"
+
+class CStorage;
+class CAppSettings;
+class CProgressDialog;
+class QDataStream;
+class QLocale;
+class QScriptValue;
+class QWidget;
+
+// The open collection. One full instance lives for the whole run and is refilled in place for every
+// collection the user opens; a preview-only instance only reads file heads. The records are plain
+// structures with public members because the windows, views and editors read and write them directly.
+class CDataFile
+{
+public:
+    // The entry type of a field. The codes are stored in collection files and must never change.
+    enum EntryTypes {
+        ET_NUMBER = 0,
+        ET_INTEGER = 1,
+        ET_DATE = 2,
+        ET_STRING = 3,
+        ET_TEXT = 4,
+        ET_NONE5 = 5,
+        ET_IMAGELIST = 6,
+        ET_CATEGORY = 7,
+        ET_FIXEDCATEGORY = 8,
+        ET_TAGS = 9,
+        ET_RATING = 10,
+        ET_ICON = 11,
+        ET_NONE12 = 12,
+        ET_AUTHORS = 13,
+        ET_FORMULA = 14,
+        ET_LOCATION = 15,
+        ET_TIME = 16
+    };
+
+    // Condition operators; stored in collection files.
+    enum FILTERS_OP {
+        FO_EQUAL = 1,
+        FO_NOT_EQUAL = 2,
+        FO_CONTAINS = 3,
+        FO_NOT_CONTAINS = 4,
+        FO_GREATER = 5,
+        FO_GREATER_EQUAL = 6,
+        FO_LESS = 7,
+        FO_LESS_EQUAL = 8,
+        FO_STARTS_WITH = 9,
+        FO_ENDS_WITH = 10
+    };
+
+    // ---- Value objects held in an item, one per field, typed by the field's entry type ----
+
+    struct SDTImageList {
+        SDTImageList() = default;
+        QList<idNameImg> images;
+    };
+
+    struct SDTCategorySet {
+        SDTCategorySet() = default;
+        QList<int> values; // indexes into the field's predefined values
+    };
+
+    struct SDTStringList {
+        SDTStringList() = default;
+        QStringList values;
+    };
+
+    struct SDTFormula {
+        SDTFormula() = default;
+        double result = 0;
+        QString textResult;
+        QString formula; // the item's own formula; empty means the field's default formula applies
+        int reservedInt = 0;
+        QString reservedText;
+    };
+
+    struct SDTIcon {
+        int iconId = 0;
+        qint64 stamp = 0;
+        QList<QImage> icons; // decoded thumbnails, filled by the image store, never stored
+    };
+
+    struct SDTLocation {
+        double latitude = 0;
+        double longitude = 0;
+    };
+
+    // ---- Records ----
+
+    struct sdtype {
+        sdtype() = default;
+        int type = -1;
+        QString title;
+        QString reservedText1;
+        QString fieldID;
+        QVector<QString> values;
+        int gridPos = 100;
+        int fieldClass = 0;
+        int page = 0;
+        int titlePos = 0;
+        int editorPos = 0;
+        int reserved5 = 0;
+        int reserved6 = 0;
+        int titleSize = 0;
+        int editorSize = 0;
+        int reserved9 = 0;
+        int reserved10 = 0;
+        int gridWidth = 80;
+        int gridColumn = 0;
+        int fieldCode = 100;
+        int cardGroup = 0;
+        int cardStyle = 0;
+        int flags = 0; // bit 0: money field; bit 1: the formula result is text
+        QString reservedText2;
+        quint8 gridAlign = 0;
+        bool tagSelected = false; // run-time only
+        QStringList tagValues;    // run-time only
+        QMap<QString, QString> props;
+    };
+
+    struct slinedata {
+        QVector<void*> values;
+        QDateTime lastChange;
+        qint64 staticId = 0;
+        int number = 0;          // run-time only
+        bool isTemplate = false; // run-time only
+    };
+
+    struct sentryform {
+        QString name;
+        QIcon icon;
+    };
+
+    struct sFormulaElement {
+        int connector = 1;
+        int op = FO_EQUAL;
+        int field = 0;
+        QString value;
+        bool caseSensitive = false;
+        QStringList fieldIds; // run-time only: the fields of a quick search over several fields
+        QVector<sFormulaElement> nested;
+        bool result = false; // run-time only: scratch of the last evaluation
+    };
+
+    struct sFilter {
+        QVector<sFormulaElement> conditions;
+        QString name;
+    };
+
+    struct sDocSettings {
+        sDocSettings() = default;
+        int currencyPosition = 0;
+        QString currencySymbol;
+        int numberFormat = 0;
+        QString dateFormat = QStringLiteral("MM/dd/yyyy");
+    };
+
+    struct sPersonInfo {
+        sPersonInfo() = default;
+        QString givenNames;
+        QString surname;
+        QString fullName;
+        QString reservedText3;
+        QString reservedText4;
+        QString reservedText5;
+        qint64 reservedId = 0;
+        int reservedIndex = -1;
+        QString reservedText6;
+        SDTImageList images;
+        QString reservedText7;
+        QString reservedText8;
+        bool reservedFlag = false;
+    };
+
+    struct snames {
+        QString title;
+        QString fieldID;
+        QString reservedText1;
+        QVector<QString> values;
+        int fieldIndex = 0;
+        int gridPos = 0;
+        int gridWidth = 0;
+        int type = 0;
+        int gridColumn = 0;
+    };
+
+    struct sDBFile {
+        sDBFile() = default;
+        int typeId = 0;
+        QString title;
+        QString filePath;
+        QImage picture;
+        QString uniqueId;
+        int passwordFlag = 0;
+        int itemCount = 0;
+        QString password;
+        QDateTime fileTime;
+    };
+
+    struct layoutBlock {
+        int pos = 0;
+        QString fieldID;
+        QColor titleColor;
+        QColor valueColor;
+        int fieldCode = 0;
+        QFont titleFont;
+        QFont valueFont;
+        bool titleVisible = true;
+        bool valueVisible = true;
+        QString emptyLine;
+        QString align;
+        QString imageMode;
+    };
+
+    struct layoutType {
+        QString name;
+        QList<layoutBlock> blocks;
+        QString htmlFrame;
+    };
+
+    struct sdoc {
+        sdoc() = default;
+        int passwordFlag = 0;
+        QString password;
+        QString uniqueId;
+        QString title;
+        int typeId = 0;
+        QImage picture;
+        QVector<sdtype> fields;
+        QVector<slinedata*> items;
+        slinedata* templateItem = nullptr;
+        QVector<sentryform> forms;
+        QVector<sFilter> filters;
+        QVector<sPersonInfo> persons; // memory only
+        int rowHeight = 0;
+        QString reservedText;
+        int sortState = 0;
+        int categoryField = 0;
+        sDocSettings format;
+        QString reservedCode;
+        QStringList diagramSets;
+        QStringList cardViewSettings;
+        QList<QByteArray> cardDesigns;
+        QMap<QString, QString> options;
+        QStringList layoutStrings;
+        int currentLayout = 0;
+        int nextItemNumber = 0;       // run-time only
+        QString name;
+        bool tagFilterOn = false;     // run-time only
+        bool formulasChanged = false; // run-time only
+        quint8 imagesPerItem = 1;
+        quint8 previewQuality = 2;
+        QSize maxImageSize = QSize(-1, -1);
+    };
+
+    // Run-time data of the open collection; nothing here is stored.
+    struct slocalres {
+        QImage smallPicture;
+        QString folder;
+        int currentItem = -1;
+        bool modified = false;
+        sFilter activeFilter;
+        int filterMode = 0;
+        int previousFilterMode = 0;
+        QVector<snames> columns;
+        // The shown rows must be rebuilt, not just redrawn (an edited item no longer passes the filter).
+        bool fullRefreshPending = false;
+    };
+
+    // ---- Members ----
+
+    bool hideEmptyFields = false;
+    QList<layoutType> layouts;
+    sdoc doc;
+    slocalres local;
+    CStorage* storage = nullptr;
+    CAppSettings* settings = nullptr;
+    QString fileName;
+    QString docFolder;
+    bool savePending = false;
+    QScriptEngine engine;
+    bool oldVersion = false;
+    bool previewOnly = false;
+    // Picture shown for items and templates without one; the main window loads it, nothing stores it.
+    QImage noImage;
+
+    // ---- Lifecycle ----
+
+    CDataFile(CStorage* storage, CAppSettings* settings, bool previewOnly);
+    ~CDataFile();
+    CDataFile(const CDataFile&) = delete;
+    CDataFile& operator=(const CDataFile&) = delete;
+
+    void clearDoc();
+    bool isDocEmpty();
+    bool isNewDoc();
+    bool isOldVersionBD();
+
+    // ---- Items and field values ----
+
+    static void* newField(EntryTypes type);
+    static void deleteField(void* value, EntryTypes type);
+    void construcDataLine(slinedata* item);
+    void copyDataLine(slinedata* from, slinedata* to);
+    void freeDataLine(slinedata* item);
+    int getIndex(int number);
+    int indexByFieldID(QString id);
+    static int indexByFieldID(QVector<sdtype>* fields, QString id);
+    int indexByFieldType(EntryTypes type);
+    static QString dtypeName(EntryTypes type);
+    void genLocalData();
+    static bool snamessortbylp(const snames& a, const snames& b);
+    static qint64 OnGenerateStaticID(int m);
+    void OnChectDBToUStaticID();
+    void calcFormula(slinedata* item, int itemIndex);
+
+    // ---- Field values as text ----
+
+    QString fieldToText(slinedata* item, int fieldIndex, bool formatted);
+    static QString dateToString(int year, int month, int day, QString pattern);
+    float toNumber(QString text);
+    static float toNumber(const QString& text, const QLocale& locale);
+    static QString utf16ToString(QString text);
+    static QString styleToHtml(QString text, QFont font, QColor colour, int alignment);
+    static QString addSelectBackground(QString html, QString search, QString colour);
+    static QString addFilterSelectBackground(CDataFile* collection, QString html, QString colour);
+
+    // ---- Formula evaluation ----
+
+    double calcFormula(slinedata* item, QString& formula, int itemCount, bool& error, int itemIndex);
+    void calcFormula(slinedata* item, int fieldIndex, int itemIndex);
+    void calcFormulaField(QString formula, QString fieldId);
+
+    // ---- Collection file (datafile_io.cpp) ----
+
+    void save(QDataStream& stream, QString folder, QString filePath, bool withoutItems, bool keepUnusedFiles);
+    int load(QDataStream& stream, QString folder, QString filePath, CProgressDialog* progress);
+    static bool loadDBPreview(QString filePath, sDBFile& out, QString defaultPicture, const QByteArray* data);
+    void updateDB();
+    void saveDataLine(QDataStream& stream, slinedata* item);
+    void loadDataLine(QDataStream& stream, slinedata* item, int version, int itemIndex, int itemRow);
+    void saveFilters(QDataStream& stream);
+    void loadFilters(QDataStream& stream);
+
+    // ---- Persons and collection password ----
+
+    QString addPerson(QString name);
+    void setPassword(QString password);
+    bool checkPassword(QString candidate, QString stored);
+
+    // ---- Filter evaluation ----
+
+    bool checkFElement(const sFormulaElement* condition, slinedata* item);
+    bool checkFilter(slinedata* item, sFilter* filter);
+    bool checkFilter(slinedata* item);
+
+    // ---- Layout strings ----
+
+    static bool loadLayTemplList(CDataFile* file, QList<layoutType>* layouts);
+    static void saveLayTemplList(CDataFile* file, QList<layoutType>* layouts);
+    void checkOldSetLay();
+    void convertOldLaySet();
+    void convertAndSyncLaySet(bool force);
+
+private:
+    void setFormulaVariable(const sdtype& field, void* value, bool tolerantNumbers);
+    bool evaluateLimited(const QString& program, QScriptValue* result);
+
+    bool formulaAborted = false; // the last evaluation ran into the time limit
+};

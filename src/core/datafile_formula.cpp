@@ -1,0 +1,169 @@
+#include "datafile.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDebug>
+#include <QScriptValue>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+// Formulas come from collection files and downloaded templates; one that never ends must not
+// freeze the program.
+constexpr int formulaTimeLimitMs = 1000;
+constexpr int formulaEventsIntervalMs = 50;
+
+} // namespace
+
+bool CDataFile::evaluateLimited(const QString& program, QScriptValue* result)
+{
+    bool& aborted = formulaAborted;
+    aborted = false;
+    QTimer guard;
+    if (QCoreApplication::instance()) {
+        engine.setProcessEventsInterval(formulaEventsIntervalMs);
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [this, &aborted]() {
+            if (engine.isEvaluating()) {
+                aborted = true;
+                engine.abortEvaluation();
+            }
+        });
+        guard.start(formulaTimeLimitMs);
+    }
+    *result = engine.evaluate(program, QString(), 1);
+    guard.stop();
+    if (aborted) {
+        qWarning() << "Formula aborted after" << formulaTimeLimitMs << "ms:" << program.left(200);
+        engine.clearExceptions();
+        return false;
+    }
+    return true;
+}
+
+void CDataFile::setFormulaVariable(const sdtype& field, void* value, bool tolerantNumbers)
+{
+    if (!value)
+        return;
+    const QString name = QStringLiteral("f_") + field.fieldID;
+    QScriptValue global = engine.globalObject();
+    switch (field.type) {
+    case ET_NUMBER:
+        global.setProperty(name, QScriptValue(*static_cast<double*>(value)));
+        break;
+    case ET_INTEGER:
+    case ET_RATING:
+        global.setProperty(name, QScriptValue(*static_cast<int*>(value)));
+        break;
+    case ET_DATE: {
+        const int v = *static_cast<int*>(value);
+        const QDate date(v >> 16, (v >> 8) & 0xff, v & 0xff);
+        if (date.isValid())
+            global.setProperty(name, engine.newDate(QDateTime(date, QTime(0, 0))));
+        else
+            global.setProperty(name, engine.newDate(qQNaN()));
+        break;
+    }
+    case ET_STRING:
+    case ET_CATEGORY: {
+        const QString& text = *static_cast<QString*>(value);
+        const float number = tolerantNumbers ? toNumber(text) : text.toFloat();
+        global.setProperty(name, QScriptValue(double(number)));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+double CDataFile::calcFormula(slinedata* item, QString& formula, int itemCount, bool& error, int itemIndex)
+{
+    if (!item) {
+        error = true;
+        return qQNaN();
+    }
+    QScriptValue global = engine.globalObject();
+    const int count = qMin(doc.fields.size(), item->values.size());
+    for (int i = 0; i < count; ++i) {
+        const sdtype& field = doc.fields[i];
+        if (formula.contains(QStringLiteral("f_") + field.fieldID))
+            setFormulaVariable(field, item->values[i], true);
+    }
+    global.setProperty(QStringLiteral("item_id"), QScriptValue(itemIndex));
+    if (formula.contains(QLatin1String("db_total")))
+        global.setProperty(QStringLiteral("db_total"), QScriptValue(itemCount));
+
+    QScriptValue value;
+    double number = qQNaN();
+    if (evaluateLimited(formula, &value))
+        number = value.toNumber();
+    engine.clearExceptions();
+    error = QString::number(number, 'g', 6) == QLatin1String("nan");
+    return number;
+}
+
+void CDataFile::calcFormula(slinedata* item, int fieldIndex, int itemIndex)
+{
+    if (!item || fieldIndex < 0 || fieldIndex >= doc.fields.size() || fieldIndex >= item->values.size())
+        return;
+    const sdtype& target = doc.fields[fieldIndex];
+    if (target.type != ET_FORMULA)
+        return;
+    SDTFormula* value = static_cast<SDTFormula*>(item->values[fieldIndex]);
+    if (!value)
+        return;
+
+    QString formula = value->formula;
+    if (formula.isEmpty() && !target.values.isEmpty())
+        formula = target.values.first();
+
+    const int count = qMin(doc.fields.size(), item->values.size());
+    for (int i = 0; i < count; ++i)
+        setFormulaVariable(doc.fields[i], item->values[i], false);
+    engine.globalObject().setProperty(QStringLiteral("item_id"), QScriptValue(itemIndex));
+
+    QScriptValue result;
+    if (!evaluateLimited(formula, &result))
+        return; // an aborted formula leaves the previous result in place
+    if (target.flags & 2)
+        value->textResult = result.toString();
+    else
+        value->result = result.toNumber();
+    engine.clearExceptions();
+}
+
+void CDataFile::calcFormulaField(QString formula, QString fieldId)
+{
+    const int target = indexByFieldID(fieldId);
+    if (target < 0)
+        return;
+    const int type = doc.fields[target].type;
+    if (type != ET_NUMBER && type != ET_INTEGER && type != ET_RATING)
+        return;
+
+    const int itemCount = doc.items.size();
+    for (int i = 0; i < itemCount; ++i) {
+        slinedata* item = doc.items[i];
+        if (target >= item->values.size() || !item->values[target])
+            continue;
+        bool error = false;
+        const double r = calcFormula(item, formula, itemCount, error, i);
+        if (formulaAborted)
+            continue; // a formula stopped by the time limit leaves the field as it was
+        void* value = item->values[target];
+        if (type == ET_NUMBER) {
+            *static_cast<double*>(value) = r;
+        } else if (std::isnan(r)) {
+            // No number: converting it to int would be undefined; the field keeps its value.
+            continue;
+        } else if (type == ET_INTEGER) {
+            // Outside the int range the conversion would be undefined too.
+            if (r > -2147483649.0 && r < 2147483648.0)
+                *static_cast<int*>(value) = int(r);
+        } else {
+            *static_cast<int*>(value) = r < 0 ? 0 : (r > 5 ? 5 : int(r));
+        }
+    }
+}
