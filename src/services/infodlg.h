@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class CAppSettings;
+class CTranslate;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The content of a message, question or prompt box: a centred text and two buttons. Dialogs
+// elsewhere build their own small prompts on it, so its members are public on purpose.
+class CInfoDlg : public QWidget
+{
+    Q_OBJECT
+public:
+    CInfoDlg(CAppSettings* settings, QWidget* parent, double scale, int width);
+
+    QPushButton* okButton;
+    QPushButton* cancelButton;
+    CAppSettings* settings;
+    CTranslate* translator;
+    QLineEdit* backupEdit;
+    QLabel* textLabel;
+    int result;
+    double scale;
+    int boxWidth;
+
+    void initStyle();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+public slots:
+    void OnOk();
+    void OnCancel();
+    void OnMidle();
+    void OnDownload();
+    void OnPrintAll();
+    void OnWhatNes();
+    void OnBrowseBackUp();
+
+private:
+    void finish(int code);
+};
+
+// The box window. Every question and report of the program goes through one of its static
+// functions; each returns 0 for the confirming choice and -1 for declining or closing.
+class CInfoDlgWin : public QDialog
+{
+    Q_OBJECT
+public:
+    CInfoDlgWin(CAppSettings* settings, QWidget* parent, double scale, int width);
+
+    CInfoDlg* infoDlg;
+
+    static int showInfoMessageBox(QString title, QString text, CAppSettings* settings, QWidget* parent);
+    static int showAskMessageBox(QString title, QString text, CAppSettings* settings, QWidget* parent,
+                                 bool* dontAsk = nullptr);
+    static int showCustomMessageBox(QString title, QString text, QString first, CAppSettings* settings,
+                                    QString picture, QWidget* parent, QString second = QString());
+    static int showCustomMessageBox(QString title, QString text, QString first, CAppSettings* settings,
+                                    QWidget* parent, QString second = QString());
+    static int showAskAddUserFiles(QString title, QString text, CAppSettings* settings, QWidget* parent);
+    static int showAskMessagePrint(CAppSettings* settings, QWidget* parent);
+    static int showAskPageSettings(QString title, CAppSettings* settings, QWidget* parent);
+    static int showAskBokupFolder(QString title, CAppSettings* settings, QWidget* parent);
+    static int showAskMessageUpdate(QString title, QString text, CAppSettings* settings, QWidget* parent);
+    static int showAskMessageUpdateInfo(QString title, QString text, CAppSettings* settings,
+                                        QWidget* parent);
+
+    static int showReqPasswordDlg(CAppSettings* settings, QString& password, QWidget* parent);
+    static int showReqNewPasswordDlg(CAppSettings* settings, QString& oldPassword, QString& newPassword,
+                                     QString& repeatPassword, QWidget* parent);
+    static int showReqFilterNameDlg(CAppSettings* settings, QString& name, QWidget* parent);
+    static int showEnterNameDlg(CAppSettings* settings, QString& name, QWidget* parent);
+    static int showReqSearchDlg(CAppSettings* settings, QString& text, QStringList categories, int& index,
+                                QWidget* parent);
+
+    // The page the "What's New?" button opens.
+    static QString changeLogUrl();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+};
+
+// The font-size rule of the boxes: 12 px times the scale, in the shortest decimal form.
+QString infoDlgFontSize(double scale);
