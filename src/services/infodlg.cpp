@@ -89,8 +89,8 @@ CInfoDlg::CInfoDlg(CAppSettings* settings, QWidget* parent, double scale, int wi
 
     initStyle();
 
-    const int w = width();
-    const int h = height();
+    const int w = this->width();
+    const int h = this->height();
     textLabel->setGeometry(16, 20, w - 32, h - 80);
     okButton->move(scaled((w / 2) + 10 * s), scaled(h - 30 * s));
     cancelButton->move(scaled((w / 2) - 90 * s), scaled(h - 30 * s));

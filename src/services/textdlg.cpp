@@ -98,6 +98,8 @@ void CTextDlg::setUpHost()
 {
     QWidget* host = parentWidget();
     resize(dialogWidth, dialogHeight);
+    // A hidden widget gets its resize event only when shown; the buttons stand right before that.
+    placeButtons();
     if (!host)
         return;
     host->setWindowTitle(translator->t(QStringLiteral("Style")));
@@ -129,6 +131,11 @@ void CTextDlg::paintEvent(QPaintEvent*)
 void CTextDlg::resizeEvent(QResizeEvent* event)
 {
     ASProcessResizeEvent(this, event);
+    placeButtons();
+}
+
+void CTextDlg::placeButtons()
+{
     const int w = width();
     const int h = height();
     okButton->move(w / 2 + 10, h - 30);

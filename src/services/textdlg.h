@@ -67,6 +67,7 @@ public slots:
 
 private:
     void setUpHost();
+    void placeButtons();
 };
 
 // The host window of the text style dialog; only its buttons and title bar end it.

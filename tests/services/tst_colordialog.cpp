@@ -515,7 +515,10 @@ void tst_ColorDialog::loadedPictureIsBounded()
     dlg.addImageBox->click();
     (oneToOne ? dlg.oneToOneButton : dlg.fitSizeButton)->setChecked(true);
     dlg.openImageButton->click();
-    QCOMPARE(dlg.ground.image.size(), stored);
+    if (stored.isValid())
+        QCOMPARE(dlg.ground.image.size(), stored);
+    else
+        QVERIFY(dlg.ground.image.isNull());
     if (preview.isValid())
         QCOMPARE(dlg.previewFrame->pixmap(Qt::ReturnByValue).size(), preview);
     else

@@ -353,8 +353,9 @@ void tst_InfoDlg::boxGeometryFollowsSizeFactor()
     QCOMPARE(dlg->okButton->text(), QStringLiteral("Ok"));
     QCOMPARE(dlg->cancelButton->text(), QStringLiteral("Cancel"));
     QCOMPARE(win.windowTitle(), QStringLiteral("Information"));
-    QCOMPARE(win.windowFlags(),
-             Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
+    // A title bar with a close button only (the toolkit adds the system menu that carries it).
+    const Qt::WindowFlags wanted = Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint;
+    QCOMPARE(win.windowFlags() & ~Qt::WindowSystemMenuHint, wanted);
     QCOMPARE(dlg->styleSheet(), settings->style->sheetPanel);
     QCOMPARE(dlg->okButton->styleSheet(), settings->style->sheetOkButton);
     QCOMPARE(dlg->cancelButton->styleSheet(), settings->style->sheetCancelButton);
@@ -899,7 +900,7 @@ void tst_InfoDlg::passwordsAreMaskedAndNeverLogged()
     qInstallMessageHandler(previous);
     loggedMessages = nullptr;
     QCOMPARE(pw, secret);
-    QCOMPARE(modes, QList<QLineEdit::EchoMode>(4, QLineEdit::Password));
+    QCOMPARE(modes, (QList<QLineEdit::EchoMode>{QLineEdit::Password, QLineEdit::Password, QLineEdit::Password, QLineEdit::Password}));
     for (const QString& m : messages)
         QVERIFY2(!m.contains(secret), qPrintable(QStringLiteral("password logged: ") + m));
     for (const QString& t : visibleTexts)

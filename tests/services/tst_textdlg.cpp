@@ -12,6 +12,7 @@
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QtTest>
@@ -84,7 +85,9 @@ void tst_TextDlg::layoutAndHostWindow()
     QCOMPARE(win.size(), QSize(350, 300));
     QCOMPARE(win.minimumSize(), QSize(350, 300));
     QCOMPARE(win.maximumSize(), QSize(350, 300));
-    QCOMPARE(win.windowFlags(), Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
+    // A title bar with a close button only (the toolkit adds the system menu that carries it).
+    const Qt::WindowFlags wanted = Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint;
+    QCOMPARE(win.windowFlags() & ~Qt::WindowSystemMenuHint, wanted);
     QCOMPARE(dlg->size(), QSize(350, 300));
     QCOMPARE(dlg->result, -1);
     QCOMPARE(dlg->align, int(Qt::AlignCenter));
