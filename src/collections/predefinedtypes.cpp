@@ -86,8 +86,8 @@ const char* const kTypeNames[] = {
     "Games",
     "Empty Template",
 };
-// The order in which the new-collection dialog offers the types; users know the list in this order,
-// which is neither that of the ids nor that of the names.
+// The order in which the new-collection dialog lists the types, which sorts them neither by id nor
+// by name.
 const int kDialogOrder[] = {44, 20, 0,  41, 1,  2,  3,  4,  5,  6,  7,  8,  9,  12, 10, 11, 13, 14, 15, 16, 17, 18, 19,
                             21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 42, 43};
 
