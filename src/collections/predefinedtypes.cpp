@@ -942,6 +942,8 @@ QString CPredefinedTypes::typeName(int typeId)
 void CPredefinedTypes::constructBaseFile(CDataFile* doc, const QString& title, const QIcon& icon, int typeId,
                                          const QString& imagesFolder)
 {
+    if (!doc)
+        return;
     doc->clearDoc();
     doc->doc.title = title;
     doc->doc.picture = collectionPicture(icon, imagesFolder);
