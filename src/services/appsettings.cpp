@@ -45,6 +45,21 @@ QString resourcesBase()
     return base;
 }
 
+// At most limit + 1 bytes, so an oversized file (or a device without a size) is recognised
+// without reading all of it.
+QByteArray readBounded(QFile& file, qint64 limit)
+{
+    QByteArray bytes;
+    char chunk[64 * 1024];
+    while (bytes.size() <= limit) {
+        const qint64 n = file.read(chunk, sizeof chunk);
+        if (n <= 0)
+            break;
+        bytes.append(chunk, int(n));
+    }
+    return bytes;
+}
+
 // Reads the settings file's values with every length and count checked against the bytes that
 // are really left, so a damaged or hostile file can neither over-allocate nor read past its end.
 class FieldReader
@@ -449,12 +464,12 @@ CAppSettings::SettingsStatus CAppSettings::loadSettings()
     if (file.open(QIODevice::ReadOnly)) {
         firstRun = false;
         try {
-            if (file.size() > kMaxSettingsFileSize) {
+            const QByteArray bytes = readBounded(file, kMaxSettingsFileSize);
+            if (bytes.size() > kMaxSettingsFileSize) {
                 status = SettingsDamaged;
             } else {
-                const QByteArray bytes = file.read(kMaxSettingsFileSize + 1);
                 FileFields fields;
-                status = bytes.size() > kMaxSettingsFileSize ? SettingsDamaged : readFields(bytes, fields);
+                status = readFields(bytes, fields);
                 if (status == SettingsOk) {
                     applyFields(fields);
                     storedDatabases = fields.knownDatabases;
