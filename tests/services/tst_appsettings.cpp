@@ -307,11 +307,15 @@ void tst_AppSettings::shorterFilesKeepLaterDefaults()
     QCOMPARE(s.printMarginBottom, lastField >= 34 ? 4.0 : 5.0);
     QCOMPARE(s.spareString, lastField >= 35 ? QStringLiteral("last") : QString());
 
-    // The next save writes the whole layout again.
+    // The next save writes the whole layout again, and a file that others could read before
+    // (it holds the Dropbox token pair) becomes private to the user.
+    QFile::setPermissions(settingsPath(s), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                               | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     QCOMPARE(s.saveSettings(), CAppSettings::SettingsOk);
     QFile f(settingsPath(s));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.readAll().endsWith(Bytes::str(s.spareString)));
+    QVERIFY(!(f.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)));
 }
 
 void tst_AppSettings::storedPathsAreNormalised()
