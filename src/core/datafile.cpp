@@ -3,6 +3,8 @@
 #include "appsettings.h"
 #include "storage.h"
 
+#include <QTimer>
+
 CDataFile::CDataFile(CStorage* storage, CAppSettings* settings, bool previewOnly)
     : previewOnly(previewOnly)
 {

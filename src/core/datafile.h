@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
+
 #include "storage.h"
 
 class CStorage;
@@ -21,6 +23,7 @@ class CProgressDialog;
 class QDataStream;
 class QLocale;
 class QScriptValue;
+class QTimer;
 class QWidget;
 
 // The open collection. One full instance lives for the whole run and is refilled in place for every
@@ -383,4 +386,5 @@ private:
     bool evaluateLimited(const QString& program, QScriptValue* result);
 
     bool formulaAborted = false; // the last evaluation ran into the time limit
+    std::unique_ptr<QTimer> formulaGuard;
 };

@@ -19,23 +19,29 @@ constexpr int formulaEventsIntervalMs = 50;
 
 bool CDataFile::evaluateLimited(const QString& program, QScriptValue* result)
 {
-    bool& aborted = formulaAborted;
-    aborted = false;
-    QTimer guard;
-    if (QCoreApplication::instance()) {
-        engine.setProcessEventsInterval(formulaEventsIntervalMs);
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, [this, &aborted]() {
-            if (engine.isEvaluating()) {
-                aborted = true;
-                engine.abortEvaluation();
-            }
-        });
-        guard.start(formulaTimeLimitMs);
+    formulaAborted = false;
+    // Without an event loop no timer can fire; the program always has one, bare tools may not.
+    const bool guarded = QCoreApplication::instance() != nullptr;
+    if (guarded) {
+        if (!formulaGuard) {
+            // One timer for the life of the collection: making one per evaluation doubled the
+            // cost of recomputing a large collection.
+            formulaGuard.reset(new QTimer);
+            formulaGuard->setSingleShot(true);
+            QObject::connect(formulaGuard.get(), &QTimer::timeout, [this]() {
+                if (engine.isEvaluating()) {
+                    formulaAborted = true;
+                    engine.abortEvaluation();
+                }
+            });
+            engine.setProcessEventsInterval(formulaEventsIntervalMs);
+        }
+        formulaGuard->start(formulaTimeLimitMs);
     }
     *result = engine.evaluate(program, QString(), 1);
-    guard.stop();
-    if (aborted) {
+    if (guarded)
+        formulaGuard->stop();
+    if (formulaAborted) {
         qWarning() << "Formula aborted after" << formulaTimeLimitMs << "ms:" << program.left(200);
         engine.clearExceptions();
         return false;

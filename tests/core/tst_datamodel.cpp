@@ -1,4 +1,7 @@
+#include "appsettings.h"
 #include "datafile.h"
+#include "storage.h"
+#include "testfolders.h"
 
 #include <QtTest>
 
@@ -71,6 +74,9 @@ private slots:
     void staticIdUsesTimeAndWrapsProduct();
     void staticIdsAssignedFromLastToFirst();
     void staticIdsAreUnique();
+    void fullInstanceStartsInDocumentsFolder();
+    void copiedPicturesGetTheirOwnFiles();
+    void clearDocForgetsStoredPictures();
 };
 
 void tst_DataModel::newFullInstanceIsEmptyWithDefaults()
@@ -562,6 +568,72 @@ void tst_DataModel::staticIdsAreUnique()
         ids.insert(item->staticId);
     }
     QCOMPARE(ids.size(), 2000);
+}
+
+void tst_DataModel::fullInstanceStartsInDocumentsFolder()
+{
+    ZRTest::TestFolders folders;
+    QVERIFY(folders.isValid());
+    DF df(nullptr, nullptr, false);
+    QCOMPARE(df.local.folder, CAppSettings::getDefaultDocFolder(QString()));
+    QVERIFY(df.local.folder.startsWith(folders.root()));
+}
+
+void tst_DataModel::copiedPicturesGetTheirOwnFiles()
+{
+    ZRTest::TestFolders folders;
+    CStorageSettings storeSettings;
+    storeSettings.imagesFolder = folders.path(QStringLiteral("books/"));
+    storeSettings.cacheFolder = folders.path(QStringLiteral("cache/"));
+    QVERIFY(QDir().mkpath(storeSettings.imagesFolder));
+    CStorage store(nullptr, storeSettings);
+    DF df(&store, nullptr, false);
+    openCollection(df, {makeField(DF::ET_STRING, QStringLiteral("title")),
+                        makeField(DF::ET_IMAGELIST, QStringLiteral("images"))});
+
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QImage blue(8, 8, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    DF::slinedata* from = addItem(df);
+    auto* list = static_cast<DF::SDTImageList*>(from->values[1]);
+    list->images << store.addImage(&red, QStringLiteral("front.jpg")) << store.addImage(&blue, QStringLiteral("back.jpg"));
+    QVERIFY(list->images[0].id >= 0 && list->images[1].id >= 0);
+
+    DF::slinedata* to = addItem(df);
+    df.copyDataLine(from, to);
+
+    const auto& copied = static_cast<DF::SDTImageList*>(to->values[1])->images;
+    QCOMPARE(copied.size(), 2);
+    QSet<int> ids;
+    for (int j = 0; j < 2; ++j) {
+        QCOMPARE(copied[j].name, list->images[j].name);
+        QVERIFY(copied[j].id >= 0);
+        QVERIFY(QFile::exists(store.getNamebyID(copied[j].id, false)));
+        ids << list->images[j].id << copied[j].id;
+    }
+    QCOMPARE(ids.size(), 4);
+    QCOMPARE(QDir(storeSettings.imagesFolder).entryList(QDir::Files).size(), 4);
+    // The copy shows the same picture as its source.
+    const QImage copiedFront(store.getNamebyID(copied[0].id, false));
+    QVERIFY(!copiedFront.isNull());
+    QVERIFY(qRed(copiedFront.pixel(4, 4)) > 200 && qBlue(copiedFront.pixel(4, 4)) < 60);
+}
+
+void tst_DataModel::clearDocForgetsStoredPictures()
+{
+    ZRTest::TestFolders folders;
+    CStorageSettings storeSettings;
+    storeSettings.imagesFolder = folders.path(QStringLiteral("books/"));
+    QVERIFY(QDir().mkpath(storeSettings.imagesFolder));
+    CStorage store(nullptr, storeSettings);
+    DF df(&store, nullptr, false);
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    store.addImage(&picture, QStringLiteral("a"));
+    QVERIFY(store.nextImageId > 1);
+    df.clearDoc();
+    QCOMPARE(store.nextImageId, 1);
 }
 
 QTEST_MAIN(tst_DataModel)

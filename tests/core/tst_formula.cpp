@@ -1,0 +1,280 @@
+#include "datafile.h"
+
+#include <QtTest>
+
+#include <cmath>
+
+using DF = CDataFile;
+
+namespace {
+
+DF::sdtype makeField(int type, const QString& id, int flags = 0)
+{
+    DF::sdtype f;
+    f.type = type;
+    f.fieldID = id;
+    f.flags = flags;
+    return f;
+}
+
+// price (Number), quantity (Integer), note (String), when (Date), stars (Rating), total (Formula),
+// label (Formula with a text result), count (Integer), body (Text).
+struct Collection {
+    DF df{nullptr, nullptr, false};
+
+    Collection()
+    {
+        DF::sdtype total = makeField(DF::ET_FORMULA, QStringLiteral("total"));
+        total.values = {QStringLiteral("f_price * f_quantity")};
+        df.doc.fields = {makeField(DF::ET_NUMBER, QStringLiteral("price")),
+                         makeField(DF::ET_INTEGER, QStringLiteral("quantity")),
+                         makeField(DF::ET_STRING, QStringLiteral("note")),
+                         makeField(DF::ET_DATE, QStringLiteral("when")),
+                         makeField(DF::ET_RATING, QStringLiteral("stars")),
+                         total,
+                         makeField(DF::ET_FORMULA, QStringLiteral("label"), 2),
+                         makeField(DF::ET_INTEGER, QStringLiteral("count")),
+                         makeField(DF::ET_TEXT, QStringLiteral("body"))};
+    }
+
+    DF::slinedata* add(double price, int quantity, const QString& note = QString())
+    {
+        auto* item = new DF::slinedata;
+        df.construcDataLine(item);
+        *static_cast<double*>(item->values[0]) = price;
+        *static_cast<int*>(item->values[1]) = quantity;
+        *static_cast<QString*>(item->values[2]) = note;
+        df.doc.items.append(item);
+        return item;
+    }
+
+    DF::SDTFormula* formula(DF::slinedata* item, int field = 5) { return static_cast<DF::SDTFormula*>(item->values[field]); }
+    int& integer(DF::slinedata* item, int field) { return *static_cast<int*>(item->values[field]); }
+};
+
+} // namespace
+
+class tst_Formula : public QObject
+{
+    Q_OBJECT
+private slots:
+    void formulaFieldUsesDefaultOrOwnFormula();
+    void textResultLeavesNumber();
+    void stringValuesPerEvaluator();
+    void dbTotalOnlyInGeneralEvaluator();
+    void generalEvaluator_data();
+    void generalEvaluator();
+    void fieldCalculatorStores_data();
+    void fieldCalculatorStores();
+    void fieldCalculatorIgnoresUnknownAndTextFields();
+    void endlessLoopIsStopped();
+    void fieldValuesAreNotSource();
+};
+
+void tst_Formula::formulaFieldUsesDefaultOrOwnFormula()
+{
+    Collection c;
+    DF::slinedata* a = c.add(2.5, 4);
+    DF::slinedata* b = c.add(2.5, 4);
+    c.formula(b)->formula = QStringLiteral("f_price + f_quantity + item_id");
+    c.df.calcFormula(a, 0);
+    c.df.calcFormula(b, 1);
+    QCOMPARE(c.formula(a)->result, 10.0);
+    QCOMPARE(c.formula(b)->result, 7.5);
+    QCOMPARE(c.df.fieldToText(a, 5, false), QStringLiteral("10"));
+
+    // A field of another type is left alone by the per-field form.
+    c.df.calcFormula(a, 0, 0);
+    QCOMPARE(*static_cast<double*>(a->values[0]), 2.5);
+}
+
+void tst_Formula::textResultLeavesNumber()
+{
+    Collection c;
+    DF::slinedata* a = c.add(1, 1);
+    c.formula(a, 6)->result = 42;
+    c.formula(a, 6)->formula = QStringLiteral("'n=' + (f_quantity + 1)");
+    c.df.calcFormula(a, 0);
+    QCOMPARE(c.formula(a, 6)->textResult, QStringLiteral("n=2"));
+    QCOMPARE(c.formula(a, 6)->result, 42.0);
+
+    // An error shows as its text in a text result.
+    c.formula(a, 6)->formula = QStringLiteral("undefinedName");
+    c.df.calcFormula(a, 6, 0);
+    QVERIFY2(c.formula(a, 6)->textResult.contains(QStringLiteral("ReferenceError")),
+             qPrintable(c.formula(a, 6)->textResult));
+}
+
+void tst_Formula::stringValuesPerEvaluator()
+{
+    Collection c;
+    DF::slinedata* a = c.add(0, 0, QStringLiteral("12 abc"));
+    QString f = QStringLiteral("f_note");
+    bool error = true;
+    QCOMPARE(c.df.calcFormula(a, f, 1, error, 0), 12.0);
+    QVERIFY(!error);
+
+    c.formula(a)->formula = QStringLiteral("f_note");
+    c.df.calcFormula(a, 0);
+    QCOMPARE(c.formula(a)->result, 0.0);
+}
+
+void tst_Formula::dbTotalOnlyInGeneralEvaluator()
+{
+    Collection c;
+    DF::slinedata* a = c.add(1, 1);
+    c.formula(a)->formula = QStringLiteral("db_total");
+    c.df.calcFormula(a, 0);
+    QVERIFY(std::isnan(c.formula(a)->result));
+
+    QString f = QStringLiteral("db_total * 2");
+    bool error = true;
+    QCOMPARE(c.df.calcFormula(a, f, 7, error, 0), 14.0);
+    QVERIFY(!error);
+
+    // The engine keeps its globals: the per-field form now sees the last total.
+    c.df.calcFormula(a, 0);
+    QCOMPARE(c.formula(a)->result, 7.0);
+}
+
+void tst_Formula::generalEvaluator_data()
+{
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<double>("expected"); // NaN: not a number
+    QTest::addColumn<bool>("error");
+    const double nan = qQNaN();
+    QTest::newRow("fields") << "f_price * f_quantity" << 10.0 << false;
+    QTest::newRow("item id") << "item_id" << 3.0 << false;
+    QTest::newRow("infinity is no error") << "1/0" << qInf() << false;
+    QTest::newRow("minus infinity") << "-1/0" << -qInf() << false;
+    QTest::newRow("syntax error") << "f_price *" << nan << true;
+    QTest::newRow("thrown error") << "throw new Error('x')" << nan << true;
+    QTest::newRow("undefined") << "undefined" << nan << true;
+    QTest::newRow("numeric text") << "'12'" << 12.0 << false;
+    QTest::newRow("non-numeric text") << "'abc'" << nan << true;
+    QTest::newRow("date variable") << "f_when.getFullYear() * 10000 + (f_when.getMonth() + 1) * 100 + f_when.getDate()"
+                                   << 20050315.0 << false;
+    QTest::newRow("date at start of day") << "f_when.getHours() + f_when.getMinutes()" << 0.0 << false;
+    QTest::newRow("rating") << "f_stars" << 1.0 << false;
+    QTest::newRow("text field not set") << "typeof f_body == 'undefined' ? 1 : 0" << 1.0 << false;
+}
+
+void tst_Formula::generalEvaluator()
+{
+    QFETCH(QString, formula);
+    QFETCH(double, expected);
+    QFETCH(bool, error);
+    Collection c;
+    DF::slinedata* a = c.add(2.5, 4);
+    c.integer(a, 3) = 2005 * 65536 + 3 * 256 + 15;
+    bool flagged = !error;
+    const double r = c.df.calcFormula(a, formula, 10, flagged, 3);
+    QCOMPARE(flagged, error);
+    if (std::isnan(expected))
+        QVERIFY(std::isnan(r));
+    else
+        QCOMPARE(r, expected);
+}
+
+void tst_Formula::fieldCalculatorStores_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("rating above 5") << "stars" << "7.9" << 5.0;
+    QTest::newRow("rating below 0") << "stars" << "-1" << 0.0;
+    QTest::newRow("rating truncated") << "stars" << "3.7" << 3.0;
+    QTest::newRow("rating huge") << "stars" << "1e300" << 5.0;
+    QTest::newRow("rating nan keeps old") << "stars" << "'x' * 1" << 2.0;
+    QTest::newRow("integer truncated") << "count" << "3.99" << 3.0;
+    QTest::newRow("integer negative truncated") << "count" << "-3.99" << -3.0;
+    QTest::newRow("integer nan keeps old") << "count" << "0/0" << 9.0;
+    QTest::newRow("integer too large keeps old") << "count" << "1e12" << 9.0;
+    QTest::newRow("integer infinity keeps old") << "count" << "-1/0" << 9.0;
+    QTest::newRow("integer at int max") << "count" << "2147483647.5" << 2147483647.0;
+    QTest::newRow("integer at int min") << "count" << "-2147483648.5" << -2147483648.0;
+    QTest::newRow("number unchanged") << "price" << "f_price * 2 + item_id + db_total" << 6.0;
+}
+
+void tst_Formula::fieldCalculatorStores()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, formula);
+    QFETCH(double, expected);
+    Collection c;
+    DF::slinedata* a = c.add(2.5, 4);
+    c.integer(a, 4) = 2;
+    c.integer(a, 7) = 9;
+    c.df.calcFormulaField(formula, field);
+    const int index = c.df.indexByFieldID(field);
+    const double stored = c.df.doc.fields[index].type == DF::ET_NUMBER ? *static_cast<double*>(a->values[index])
+                                                                         : double(c.integer(a, index));
+    QCOMPARE(stored, expected);
+}
+
+void tst_Formula::fieldCalculatorIgnoresUnknownAndTextFields()
+{
+    Collection c;
+    DF::slinedata* a = c.add(2.5, 4, QStringLiteral("keep"));
+    c.df.calcFormulaField(QStringLiteral("99"), QStringLiteral("nothing"));
+    c.df.calcFormulaField(QStringLiteral("99"), QStringLiteral("note"));
+    c.df.calcFormulaField(QStringLiteral("99"), QStringLiteral("Price"));
+    QCOMPARE(*static_cast<QString*>(a->values[2]), QStringLiteral("keep"));
+    QCOMPARE(*static_cast<double*>(a->values[0]), 2.5);
+
+    // Every item, in order, with its own index.
+    DF::slinedata* b = c.add(1, 1);
+    c.df.calcFormulaField(QStringLiteral("item_id * 10 + db_total"), QStringLiteral("count"));
+    QCOMPARE(c.integer(a, 7), 2);
+    QCOMPARE(c.integer(b, 7), 12);
+}
+
+void tst_Formula::endlessLoopIsStopped()
+{
+    Collection c;
+    DF::slinedata* a = c.add(2.5, 4);
+    c.formula(a)->result = 123;
+    c.formula(a)->formula = QStringLiteral("while (true) {}");
+
+    QElapsedTimer clock;
+    clock.start();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Formula aborted")));
+    c.df.calcFormula(a, 0);
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(c.formula(a)->result, 123.0);
+
+    clock.restart();
+    QString loop = QStringLiteral("for (;;) { f_price = f_price + 1; }");
+    bool error = false;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Formula aborted")));
+    QVERIFY(std::isnan(c.df.calcFormula(a, loop, 1, error, 0)));
+    QVERIFY(error);
+    QVERIFY(clock.elapsed() < 2000);
+
+    clock.restart();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Formula aborted")));
+    c.df.calcFormulaField(QStringLiteral("while (1) {}"), QStringLiteral("price"));
+    QVERIFY(clock.elapsed() < 2000);
+    QCOMPARE(*static_cast<double*>(a->values[0]), 2.5);
+
+    // The engine still works afterwards.
+    c.formula(a)->formula.clear();
+    c.df.calcFormula(a, 0);
+    QCOMPARE(c.formula(a)->result, 10.0);
+}
+
+void tst_Formula::fieldValuesAreNotSource()
+{
+    // A text value or a field id that looks like code must never run as code.
+    Collection c;
+    c.df.doc.fields[2].fieldID = QStringLiteral("x = 5; f_y");
+    DF::slinedata* a = c.add(0, 0, QStringLiteral("1); x = 99; (2"));
+    QString f = QStringLiteral("typeof x == 'undefined' ? 1 : 2");
+    bool error = false;
+    QCOMPARE(c.df.calcFormula(a, f, 1, error, 0), 1.0);
+    c.df.calcFormula(a, 0);
+    QCOMPARE(c.df.calcFormula(a, f, 1, error, 0), 1.0);
+}
+
+QTEST_MAIN(tst_Formula)
+#include "tst_formula.moc"
