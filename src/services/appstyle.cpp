@@ -356,7 +356,7 @@ void CAppStyle::loadPagePictures()
     page.colorBackground = QColor(255, 255, 255);
 }
 
-bool CAppStyle::loadImage(QString path, QImage& image)
+bool CAppStyle::loadImage(QString path, QImage& image) const
 {
     QImage read;
     const bool ok = read.load(path);
@@ -390,7 +390,7 @@ void CAppStyle::setGlobalStyle(int index)
     sheetHeader = theme.sheetHeader;
 }
 
-QString CAppStyle::genStyle(QString sheet, QColor color, int percent)
+QString CAppStyle::genStyle(QString sheet, QColor color, int percent) const
 {
     const int hue = color.hslHue();
     const int saturation = color.hsvSaturation();
@@ -421,7 +421,7 @@ QString CAppStyle::genStyle(QString sheet, QColor color, int percent)
     return result;
 }
 
-QColor CAppStyle::updateColor(QColor color)
+QColor CAppStyle::updateColor(QColor color) const
 {
     const sStyleInfo& theme = themes.at(currentTheme);
     if (theme.fixed)
@@ -430,7 +430,7 @@ QColor CAppStyle::updateColor(QColor color)
     return tint(theme.baseColor.hslHue(), theme.baseColor.hsvSaturation(), grey, theme.valuePercent);
 }
 
-QString CAppStyle::updateColor(QString sheet)
+QString CAppStyle::updateColor(QString sheet) const
 {
     const sStyleInfo& theme = themes.at(currentTheme);
     if (theme.fixed)
@@ -438,12 +438,12 @@ QString CAppStyle::updateColor(QString sheet)
     return genStyle(sheet, theme.baseColor, theme.valuePercent);
 }
 
-QString CAppStyle::getWKStyle()
+QString CAppStyle::getWKStyle() const
 {
     return updateColor(QString(QLatin1String(webKitScrollBars)));
 }
 
-void CAppStyle::setWidgetStyle(QWidget* widget, DialogsID dialog, WidgetType type)
+void CAppStyle::setWidgetStyle(QWidget* widget, DialogsID dialog, WidgetType type) const
 {
     Q_UNUSED(dialog)
     if (!widget)
@@ -518,7 +518,7 @@ void CAppStyle::setWidgetStyle(QWidget* widget, DialogsID dialog, WidgetType typ
     widget->setStyleSheet(*sheet);
 }
 
-void CAppStyle::drawMainDlg(QPainter& painter, QWidget* widget, DialogsID dialog, bool grip)
+void CAppStyle::drawMainDlg(QPainter& painter, QWidget* widget, DialogsID dialog, bool grip) const
 {
     if (!widget)
         return;
@@ -550,14 +550,14 @@ void CAppStyle::drawMainDlg(QPainter& painter, QWidget* widget, DialogsID dialog
     painter.restore();
 }
 
-void CAppStyle::setTitleStyle(QPainter& painter, DialogsID dialog)
+void CAppStyle::setTitleStyle(QPainter& painter, DialogsID dialog) const
 {
     Q_UNUSED(dialog)
     painter.setFont(QFont(QStringLiteral("Arial"), 14, 50));
     painter.setPen(QPen(QColor(40, 40, 40), 1));
 }
 
-void CAppStyle::setTextStyle(QPainter& painter, DialogsID dialog)
+void CAppStyle::setTextStyle(QPainter& painter, DialogsID dialog) const
 {
     Q_UNUSED(dialog)
     painter.setPen(QPen(QColor(40, 40, 40), 1));

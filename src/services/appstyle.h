@@ -107,16 +107,16 @@ public:
     explicit CAppStyle(QString resPath);
 
     void setGlobalStyle(int index);
-    QString genStyle(QString sheet, QColor color, int percent);
-    QColor updateColor(QColor color);
-    QString updateColor(QString sheet);
-    QString getWKStyle();
-    bool loadImage(QString path, QImage& image);
+    QString genStyle(QString sheet, QColor color, int percent) const;
+    QColor updateColor(QColor color) const;
+    QString updateColor(QString sheet) const;
+    QString getWKStyle() const;
+    bool loadImage(QString path, QImage& image) const;
 
-    void setWidgetStyle(QWidget* widget, DialogsID dialog, WidgetType type);
-    void drawMainDlg(QPainter& painter, QWidget* widget, DialogsID dialog, bool grip);
-    void setTitleStyle(QPainter& painter, DialogsID dialog);
-    void setTextStyle(QPainter& painter, DialogsID dialog);
+    void setWidgetStyle(QWidget* widget, DialogsID dialog, WidgetType type) const;
+    void drawMainDlg(QPainter& painter, QWidget* widget, DialogsID dialog, bool grip) const;
+    void setTitleStyle(QPainter& painter, DialogsID dialog) const;
+    void setTextStyle(QPainter& painter, DialogsID dialog) const;
     static QString genStyleToItem(QFont font, QColor color, double scale);
     static void genStyleToItem(QWidget* title, QWidget* editor, QMap<QString, QString> properties, double scale);
     static Qt::Alignment getAlignment(QMap<QString, QString> properties, bool title);
