@@ -6,6 +6,7 @@
 #include "translate.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
@@ -31,22 +32,15 @@ const int basicColors[6][8][3] = {
 };
 
 // A picture file may claim any size in its header; anything beyond this many pixels is decoded
-// straight at its reduced size so that a hostile file cannot make us allocate gigabytes.
+// straight at its reduced size, or refused where the format cannot do that, so that a hostile
+// file cannot make us allocate gigabytes.
 constexpr qint64 maxDecodedPixels = 64LL * 1024 * 1024;
 
+// Fits a size into a square keeping its aspect ratio, never letting a side drop to nothing: a
+// very thin picture would otherwise scale to an empty image and silently vanish.
 QSize fitWithin(const QSize& size, int side)
 {
-    return size.scaled(side, side, Qt::KeepAspectRatio);
-}
-
-QImage readPicture(const QString& path)
-{
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > maxDecodedPixels)
-        reader.setScaledSize(fitWithin(size, CColorDialog::maxImageSide));
-    return reader.read();
+    return size.scaled(side, side, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
 QLabel* makeLabel(const QString& text, QWidget* parent, int x, int y, int w, int h, Qt::Alignment align = {})
@@ -403,6 +397,27 @@ void CColorDialog::slotAddImage(bool on)
     setPageEnabled(on);
 }
 
+QImage CColorDialog::readBackgroundPicture(QIODevice* device)
+{
+    QImageReader reader(device);
+    const QSize size = reader.size();
+    if (!size.isValid())
+        return QImage();
+    if (qint64(size.width()) * size.height() > maxDecodedPixels) {
+        if (!reader.supportsOption(QImageIOHandler::ScaledSize))
+            return QImage();
+        reader.setScaledSize(fitWithin(size, maxImageSide));
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        return image;
+    if (image.width() > maxImageSide || image.height() > maxImageSide)
+        image = image.scaled(fitWithin(image.size(), maxImageSide), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    else if (image.width() < minImageSide || image.height() < minImageSide)
+        image = image.scaled(fitWithin(image.size(), minImageSide), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
 void CColorDialog::slotLoadImage()
 {
     const QString path = CModalSeam::getOpenFileName(
@@ -410,13 +425,12 @@ void CColorDialog::slotLoadImage()
         tr("Image Files (*.png *.jpg *.jpeg *.tiff *.tif *.bmp)"));
     if (path.isEmpty())
         return;
-    QImage image = readPicture(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QImage image = readBackgroundPicture(&file);
     if (image.isNull())
         return;
-    if (image.width() > maxImageSide || image.height() > maxImageSide)
-        image = image.scaled(maxImageSide, maxImageSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    else if (image.width() < minImageSide || image.height() < minImageSide)
-        image = image.scaled(minImageSide, minImageSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     ground.image = image;
     slotSetImage();
 }

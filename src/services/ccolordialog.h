@@ -10,6 +10,7 @@
 class CAppSettings;
 class CTranslate;
 class QCheckBox;
+class QIODevice;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -48,6 +49,10 @@ public:
     // The largest picture side kept, and the smallest one below which a picture is enlarged.
     static constexpr int maxImageSide = 1024;
     static constexpr int minImageSide = 8;
+
+    // Reads a background picture and brings it into the sizes above; a null image when the data
+    // is no picture or claims a size it cannot be safely decoded at.
+    static QImage readBackgroundPicture(QIODevice* device);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -482,32 +482,46 @@ void tst_ColorDialog::presetRecordSetsThePage()
 
 void tst_ColorDialog::loadedPictureIsBounded_data()
 {
-    QTest::addColumn<QSize>("size"); // empty: a file that is no picture
-    QTest::addColumn<QSize>("stored");
+    QTest::addColumn<QSize>("size");      // invalid: the file holds `bytes` instead of a picture
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("stored");    // invalid: no picture taken
     QTest::addColumn<bool>("oneToOne");
     QTest::addColumn<QSize>("preview");
 
-    QTest::newRow("wide picture shrinks to 1024") << QSize(2000, 500) << QSize(1024, 256) << false << QSize(100, 110);
-    QTest::newRow("tiny picture grows to 8") << QSize(5, 5) << QSize(8, 8) << false << QSize(100, 110);
-    QTest::newRow("ordinary picture kept, 1:1 crops") << QSize(300, 60) << QSize(300, 60) << true << QSize(100, 60);
-    QTest::newRow("not a picture") << QSize() << QSize() << false << QSize();
+    QTest::newRow("wide picture shrinks to 1024") << QSize(2000, 500) << QByteArray() << QSize(1024, 256) << false
+                                                  << QSize(100, 110);
+    QTest::newRow("tiny picture grows to 8") << QSize(5, 5) << QByteArray() << QSize(8, 8) << false << QSize(100, 110);
+    QTest::newRow("ordinary picture kept, 1:1 crops") << QSize(300, 60) << QByteArray() << QSize(300, 60) << true
+                                                      << QSize(100, 60);
+    QTest::newRow("thin picture keeps one pixel of width") << QSize(2, 100) << QByteArray() << QSize(1, 8) << false
+                                                           << QSize(100, 110);
+    QTest::newRow("not a picture") << QSize() << QByteArray("\x89PNG\r\n\x1a\n not really") << QSize() << false
+                                   << QSize();
+    // A PNG header claiming 20000 x 20000 pixels and nothing after it: refused before decoding.
+    QTest::newRow("huge claimed size")
+        << QSize()
+        << QByteArray("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x4e\x20\x00\x00\x4e"
+                      "\x20\x08\x02\x00\x00\x00\x6c\x12\xd1\x6e",
+                      33)
+        << QSize() << false << QSize();
 }
 
 void tst_ColorDialog::loadedPictureIsBounded()
 {
     QFETCH(QSize, size);
+    QFETCH(QByteArray, bytes);
     QFETCH(QSize, stored);
     QFETCH(bool, oneToOne);
     QFETCH(QSize, preview);
 
     QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("junk.png"));
+    QString path = dir.filePath(QStringLiteral("raw.png"));
     if (size.isValid()) {
         path = writePicture(dir, QStringLiteral("pic.png"), size);
     } else {
-        QFile junk(path);
-        QVERIFY(junk.open(QIODevice::WriteOnly));
-        junk.write("\x89PNG\r\n\x1a\n not really");
+        QFile raw(path);
+        QVERIFY(raw.open(QIODevice::WriteOnly));
+        raw.write(bytes);
     }
     CModalSeam::hooks().openFile = [&](QWidget*, const QString&, const QString&, const QString&) { return path; };
 
