@@ -36,26 +36,47 @@ double packedDate(const QDate& date)
     return double(date.year()) * 65536.0 + date.month() * 256.0 + date.day();
 }
 
+double parseConditionNumber(int type, const QString& value, const QString& dateFormat)
+{
+    if (type == CDataFile::ET_DATE) {
+        const QDate date = QDate::fromString(value, dateFormat);
+        // A value that is no date must lie below every stored date, partial and negative years included.
+        return date.isValid() ? packedDate(date) : -std::numeric_limits<double>::infinity();
+    }
+    const QTime time = QTime::fromString(value, QStringLiteral("HH:mm"));
+    if (!time.isValid())
+        return 0.0;
+    return time.hour() * 65536.0 + time.minute() * 256.0 + time.second();
+}
+
 // The condition's value read as the number that the field's stored value is compared with.
 double conditionNumber(int type, const QString& value, const QString& dateFormat)
 {
-    switch (type) {
-    case CDataFile::ET_DATE: {
-        const QDate date = QDate::fromString(value, dateFormat);
-        // A value that is no date must lie below every stored date, partial and negative years included.
-        if (!date.isValid())
-            return -std::numeric_limits<double>::infinity();
-        return packedDate(date);
-    }
-    case CDataFile::ET_TIME: {
-        const QTime time = QTime::fromString(value, QStringLiteral("HH:mm"));
-        if (!time.isValid())
-            return 0.0;
-        return time.hour() * 65536.0 + time.minute() * 256.0 + time.second();
-    }
-    default:
+    if (type != CDataFile::ET_DATE && type != CDataFile::ET_TIME)
         return value.toDouble();
+
+    // Parsing with a pattern costs a time-zone look-up (a file system call) each time, and a filter
+    // compares the same few values with every item: keep the latest answers.
+    struct Parsed {
+        int type = -1;
+        QString value;
+        QString format;
+        double number = 0.0;
+    };
+    thread_local Parsed recent[4];
+    thread_local int next = 0;
+    const QString format = type == CDataFile::ET_DATE ? dateFormat : QString();
+    for (const Parsed& p : recent) {
+        if (p.type == type && p.value == value && p.format == format)
+            return p.number;
     }
+    Parsed& slot = recent[next];
+    next = (next + 1) % 4;
+    slot.type = type;
+    slot.value = value;
+    slot.format = format;
+    slot.number = parseConditionNumber(type, value, dateFormat);
+    return slot.number;
 }
 
 bool itemNumber(int type, const void* stored, double* number)
@@ -64,16 +85,16 @@ bool itemNumber(int type, const void* stored, double* number)
         return false;
     switch (type) {
     case CDataFile::ET_NUMBER:
-        *number = *static_cast<const double *>(stored);
+        *number = *static_cast<const double*>(stored);
         return true;
     case CDataFile::ET_INTEGER:
     case CDataFile::ET_DATE:
     case CDataFile::ET_RATING:
     case CDataFile::ET_TIME:
-        *number = *static_cast<const int *>(stored);
+        *number = *static_cast<const int*>(stored);
         return true;
     case CDataFile::ET_FORMULA:
-        *number = static_cast<const CDataFile::SDTFormula *>(stored)->result;
+        *number = static_cast<const CDataFile::SDTFormula*>(stored)->result;
         return true;
     default:
         return false;
@@ -237,7 +258,7 @@ bool CDataFile::checkFilter(CDataFile::slinedata* item)
             if (i >= item->values.size())
                 return false;
             if (field.type == ET_TAGS) {
-                const auto* tags = static_cast<const SDTCategorySet *>(item->values.at(i));
+                const auto* tags = static_cast<const SDTCategorySet*>(item->values.at(i));
                 const bool noTags = !tags || tags->values.isEmpty();
                 bool accepted = false;
                 for (const QString& selected : field.tagValues) {

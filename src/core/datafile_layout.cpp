@@ -294,11 +294,9 @@ bool CDataFile::loadLayTemplList(CDataFile* file, QList<CDataFile::layoutType>* 
 
 void CDataFile::saveLayTemplList(CDataFile* file, QList<CDataFile::layoutType>* layouts)
 {
-    if (!file)
+    if (!file || !layouts)
         return;
     file->doc.layoutStrings.clear();
-    if (!layouts)
-        return;
     for (const layoutType& layout : qAsConst(*layouts)) {
         QString text = stripSeparators(layout.name, false);
         text += LAYOUT_SEP;

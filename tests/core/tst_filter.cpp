@@ -76,6 +76,7 @@ private slots:
     void selection();
     void everyConditionIsEvaluatedAndRecorded();
     void missingItemOrFilterPasses();
+    void dateConditionFollowsTheDateFormat();
 
 private:
     void addField(int type, const QString& id, const QVector<QString>& values = {});
@@ -380,6 +381,25 @@ void tst_Filter::missingItemOrFilterPasses()
     file->local.filterMode = 0;
     QVERIFY(!file->checkFElement(&rejecting.conditions[0], &shortItem));
     CDataFile::deleteField(shortItem.values[0], CDataFile::ET_INTEGER);
+}
+
+void tst_Filter::dateConditionFollowsTheDateFormat()
+{
+    CDataFile::sFilter filter;
+    filter.conditions = {cond(OR, CDataFile::FO_EQUAL, F_DATE, "15/03/2005")};
+    CDataFile::slinedata* coin = file->doc.items.at(COIN);
+    QVERIFY(!file->checkFilter(coin, &filter));
+    file->doc.format.dateFormat = QStringLiteral("dd/MM/yyyy");
+    QVERIFY(file->checkFilter(coin, &filter));
+    // Two date conditions and a time condition in turn, item after item.
+    filter.conditions << cond(AND, CDataFile::FO_LESS, F_DATE, "01/04/2005")
+                      << cond(AND_NOT, CDataFile::FO_GREATER, F_TIME, "14:10");
+    for (int round = 0; round < 3; ++round) {
+        QVERIFY(file->checkFilter(coin, &filter));
+        QVERIFY(!file->checkFilter(file->doc.items.at(BOX), &filter));
+    }
+    file->doc.format.dateFormat = QStringLiteral("MM/dd/yyyy");
+    QVERIFY(!file->checkFilter(coin, &filter));
 }
 
 QTEST_MAIN(tst_Filter)

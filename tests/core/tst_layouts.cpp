@@ -256,7 +256,7 @@ void tst_Layouts::decodeReadsEveryPart()
     setFields({{CDataFile::ET_ICON, "icon", 0, 0, 100},
                {CDataFile::ET_TEXT, "notes", 0, 0, 25},
                {CDataFile::ET_NONE12, "spare", 0, 0, 100}});
-    file->doc.layoutStrings = {QStringLiteral("Mine&") + block};
+    file->doc.layoutStrings = QStringList{QStringLiteral("Mine&") + block};
     QList<CDataFile::layoutType> decoded;
     QVERIFY(CDataFile::loadLayTemplList(file, &decoded));
     QCOMPARE(decoded.size(), 1);
@@ -370,7 +370,7 @@ void tst_Layouts::oldFormConversion()
                {CDataFile::ET_STRING, "maker", 0, 0, 1},
                {CDataFile::ET_NUMBER, "price", 0, 0, 10}});
     // Count differs from the number of card fields, so the sync also runs its add and remove steps.
-    file->doc.layoutStrings = {QStringLiteral("Default&") + slot + '|' + QString::number(style) + '|' + fieldRef
+    file->doc.layoutStrings = QStringList{QStringLiteral("Default&") + slot + '|' + QString::number(style) + '|' + fieldRef
                                + QStringLiteral("|10")};
     file->convertAndSyncLaySet(false);
 
@@ -444,7 +444,7 @@ void tst_Layouts::syncAddsAndRemovesBlocks()
     QList<FieldSpec> specs;
     for (const QString& f : fieldsAfter) {
         const int type = f.contains(':') ? f.section(':', 1).toInt() : int(CDataFile::ET_STRING);
-        specs.append({type, f.section(':', 0, 0), 5, cardStyle(BOLD, 0, 2, 0, 0, 9), 100});
+        specs.append({type, f.section(QLatin1Char(':'), 0, 0), 3, cardStyle(BOLD, 0, 2, 0, 0, 9), 100});
     }
     setFields(specs);
     file->convertAndSyncLaySet(force);
@@ -466,7 +466,7 @@ void tst_Layouts::syncAddsAndRemovesBlocks()
         if (QStringList{"a", "b", "c"}.contains(id)) {
             QVERIFY(before.contains(block));
         } else {
-            QVERIFY2(block.startsWith(QStringLiteral("5|000000|") + id + QStringLiteral("|100|Arial,14,")),
+            QVERIFY2(block.startsWith(QStringLiteral("3|000000|") + id + QStringLiteral("|100|Arial,14,")),
                      qPrintable(block));
         }
     }
@@ -559,7 +559,7 @@ void tst_Layouts::hostileFrameNameBecomesDefault()
     QFETCH(QString, expected);
 
     setFields({{CDataFile::ET_STRING, "title", 0, 0, 0}});
-    file->doc.layoutStrings = {QStringLiteral("Default&&") + frame};
+    file->doc.layoutStrings = QStringList{QStringLiteral("Default&&") + frame};
     QVERIFY(runStartup());
     QCOMPARE(file->layouts.size(), 1);
     QCOMPARE(file->layouts.at(0).htmlFrame, expected);
@@ -580,7 +580,7 @@ void tst_Layouts::badBlockIsSkippedOnItsOwn()
     const QString shiftedByFont =
         QStringLiteral("1|000000|price|0|Odd|Family,14,-1,5,50,0,0,0,0,0|%1|visible|visible|none|000000|none|hide")
             .arg(font);
-    file->doc.layoutStrings = {QStringLiteral("Default&") + title + '#' + price,
+    file->doc.layoutStrings = QStringList{QStringLiteral("Default&") + title + '#' + price,
                                QStringLiteral("Mine&") + title + '#' + splitById + '#' + price + "#3|7#"
                                    + shiftedByFont + "##&card.html"};
     const QStringList stored = file->doc.layoutStrings;
