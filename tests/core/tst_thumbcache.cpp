@@ -1,0 +1,552 @@
+#include "cashthumbimages.h"
+#include "cprogressdialog.h"
+#include "storage.h"
+#include "testfolders.h"
+
+#include <QCryptographicHash>
+#include <QImageReader>
+#include <QtTest>
+
+namespace {
+
+QImage picture(int width, int height, QColor color)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+// JPEG shifts colours a little; a thumbnail is told apart by its dominant channel.
+QString channelOf(const QImage* image)
+{
+    if (!image || image->isNull())
+        return QStringLiteral("null");
+    const QColor c = image->pixelColor(image->width() / 2, image->height() / 2);
+    if (c.red() > 200 && c.green() < 80 && c.blue() < 80)
+        return QStringLiteral("red");
+    if (c.green() > 200 && c.red() < 80 && c.blue() < 80)
+        return QStringLiteral("green");
+    if (c.blue() > 200 && c.red() < 80 && c.green() < 80)
+        return QStringLiteral("blue");
+    return QStringLiteral("other");
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+} // namespace
+
+class tst_ThumbCache : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void thumbnailNames_data();
+    void thumbnailNames();
+    void touchingPictureRenamesThumbnail();
+    void cacheFolderStaysInside_data();
+    void cacheFolderStaysInside();
+    void thumbnailSquare_data();
+    void thumbnailSquare();
+    void itemWithoutPicturesHasNoThumbnails();
+    void loadMakesAllFilesRecordsFirstN();
+    void checkOnlyTrustsExistingFiles();
+    void missingPictureGivesEmptyThumbnail();
+    void dropCachedRereadsThumbnails();
+    void deleteRenumbersLaterItems();
+    void updateFileNameHashKeepsLowerKeys();
+    void eviction_data();
+    void eviction();
+    void previewReferences_data();
+    void previewReferences();
+    void previewLookupTakesLongerEntry();
+    void scaledThumbnailIsMadeOnDemand();
+    void syncRemovesOnlyStaleThumbnails();
+    void syncWithoutPicturesEmptiesOwnFolderOnly();
+    void syncAndRemoveIgnoreUnsafeCacheFolders();
+    void fullRemoveDeletesFilesOnly();
+
+private:
+    int add(QColor color, int width = 40, int height = 20)
+    {
+        QImage image = picture(width, height, color);
+        return store->addImage(&image, QString()).id;
+    }
+    QList<idNameImg> refs(const QList<int>& ids) const
+    {
+        QList<idNameImg> out;
+        for (int id : ids) {
+            idNameImg ref;
+            ref.id = id;
+            out << ref;
+        }
+        return out;
+    }
+    void load(int item, const QList<int>& ids, bool dropCached = false, bool checkOnly = false)
+    {
+        QList<QImage> icons;
+        store->loadThumbIcon(item, icons, 0, refs(ids), dropCached, checkOnly);
+    }
+    QStringList channels(const QList<QImage*>& images) const
+    {
+        QStringList out;
+        for (const QImage* image : images)
+            out << channelOf(image);
+        return out;
+    }
+    QStringList cacheFiles() const
+    {
+        return QDir(cacheFolder).entryList(QDir::Files | QDir::Hidden);
+    }
+    // Computed here from the rule, not with the store's own code.
+    QString expectedThumbName(int id) const
+    {
+        const QFileInfo pic(imagesFolder + QStringLiteral("img%1.jpg").arg(id, 8, 16, QLatin1Char('0')));
+        const quint32 stamp = pic.exists() ? quint32(pic.lastModified().toSecsSinceEpoch()) : 4294967295u;
+        const QByteArray digest = QCryptographicHash::hash((cacheFolder + QString::number(stamp)).toUtf8(),
+                                                           QCryptographicHash::Md5).toHex();
+        return cacheFolder + QStringLiteral("ij") + QString::fromLatin1(digest)
+            + QStringLiteral("%1").arg(id, 16, 16, QLatin1Char('0'));
+    }
+    void setMTime(const QString& path, const QDateTime& when)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(when, QFileDevice::FileModificationTime));
+    }
+
+    ZRTest::TestFolders* folders = nullptr;
+    CStorage* store = nullptr;
+    QString imagesFolder;
+    QString cacheFolder;
+};
+
+void tst_ThumbCache::init()
+{
+    folders = new ZRTest::TestFolders;
+    QVERIFY(folders->isValid());
+    imagesFolder = folders->documentsFolder() + QStringLiteral("/Coins/");
+    cacheFolder = CStorage::cacheFolderFor(folders->dataFolder(), QStringLiteral("5f3a9c"), QStringLiteral("Coins"));
+    QVERIFY(QDir().mkpath(imagesFolder));
+    QVERIFY(QDir().mkpath(cacheFolder));
+    CStorageSettings s;
+    s.imagesFolder = imagesFolder;
+    s.cacheFolder = cacheFolder;
+    store = new CStorage(nullptr, s);
+}
+
+void tst_ThumbCache::cleanup()
+{
+    delete store;
+    store = nullptr;
+    delete folders;
+    folders = nullptr;
+}
+
+void tst_ThumbCache::thumbnailNames_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<bool>("withPicture");
+    QTest::newRow("stored picture") << 26 << true;
+    QTest::newRow("missing picture") << 5 << false;
+    QTest::newRow("largest id, missing") << 0x7fffffff << false;
+}
+
+void tst_ThumbCache::thumbnailNames()
+{
+    QFETCH(int, id);
+    QFETCH(bool, withPicture);
+    if (withPicture) {
+        store->nextImageId = id;
+        QCOMPARE(add(Qt::red), id);
+        setMTime(store->getNamebyID(id, false), QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
+    }
+    QCOMPARE(store->genNamebyID(id, 123), expectedThumbName(id));
+    QCOMPARE(store->genNamebyID(id, 0), store->genNamebyID(id, 99)); // the stamp does not enter the name
+    QVERIFY(store->genNamebyID(id).startsWith(cacheFolder + QStringLiteral("ij")));
+}
+
+void tst_ThumbCache::touchingPictureRenamesThumbnail()
+{
+    const int id = add(Qt::red);
+    const QString path = store->getNamebyID(id, false);
+    setMTime(path, QDateTime::fromSecsSinceEpoch(1600000000, Qt::UTC));
+    const QString before = store->genNamebyID(id);
+    setMTime(path, QDateTime::fromSecsSinceEpoch(1600000001, Qt::UTC));
+    QVERIFY(store->genNamebyID(id) != before);
+    QCOMPARE(store->genNamebyID(id), expectedThumbName(id));
+}
+
+void tst_ThumbCache::cacheFolderStaysInside_data()
+{
+    QTest::addColumn<QString>("uniqueId");
+    QTest::addColumn<QString>("baseName");
+    QTest::addColumn<bool>("idKept");
+    QTest::newRow("hex id") << "5f3a9c" << "Coins" << true;
+    QTest::newRow("letters, dash, underscore") << "A-b_9" << "My Coins" << true;
+    QTest::newRow("empty id") << "" << "Coins" << true;
+    QTest::newRow("climbing id") << "../x" << "Coins" << false;
+    QTest::newRow("absolute id") << "/etc/" << "Coins" << false;
+    QTest::newRow("backslash id") << "..\\..\\x" << "Coins" << false;
+    QTest::newRow("dots only") << ".." << "" << false;
+    QTest::newRow("climbing base name") << "abc" << "../../up" << true;
+}
+
+void tst_ThumbCache::cacheFolderStaysInside()
+{
+    QFETCH(QString, uniqueId);
+    QFETCH(QString, baseName);
+    QFETCH(bool, idKept);
+    const QString data = folders->dataFolder();
+    const QString folder = CStorage::cacheFolderFor(data, uniqueId, baseName);
+    const QString root = data + QStringLiteral("/VarnelZR/");
+    QVERIFY2(folder.startsWith(root) && folder.endsWith(QStringLiteral(".cch/")), qPrintable(folder));
+    const QString leaf = folder.mid(root.size()).chopped(1);
+    QVERIFY2(!leaf.contains(QLatin1Char('/')) && !leaf.contains(QLatin1Char('\\')), qPrintable(folder));
+    QVERIFY(leaf != QStringLiteral("..") && leaf != QStringLiteral("."));
+    QCOMPARE(leaf.startsWith(uniqueId), idKept);
+    QCOMPARE(QDir::cleanPath(folder) + QLatin1Char('/'), folder);
+}
+
+void tst_ThumbCache::thumbnailSquare_data()
+{
+    QTest::addColumn<int>("quality");
+    QTest::addColumn<QSize>("source");
+    QTest::addColumn<QSize>("square");
+    QTest::addColumn<QSize>("thumb");
+    QTest::newRow("low") << 1 << QSize(100, 50) << QSize(256, 256) << QSize(256, 128);
+    QTest::newRow("medium enlarges") << 2 << QSize(100, 50) << QSize(384, 384) << QSize(384, 192);
+    QTest::newRow("high, tall") << 3 << QSize(1000, 2000) << QSize(512, 512) << QSize(256, 512);
+    QTest::newRow("quality 0") << 0 << QSize(100, 50) << QSize(-1, -1) << QSize();
+    QTest::newRow("quality 4") << 4 << QSize(100, 50) << QSize(-1, -1) << QSize();
+}
+
+void tst_ThumbCache::thumbnailSquare()
+{
+    QFETCH(int, quality);
+    QFETCH(QSize, source);
+    QFETCH(QSize, square);
+    QFETCH(QSize, thumb);
+    store->settings.previewQuality = quality;
+    QCOMPARE(store->getImageSize(), square);
+    const int id = add(Qt::red, source.width(), source.height());
+    load(0, {id});
+    const QString file = store->genNamebyID(id);
+    QVERIFY(QFile::exists(file));
+    if (thumb.isValid())
+        QCOMPARE(QImageReader(file).size(), thumb);
+    else
+        QCOMPARE(QFileInfo(file).size(), 0); // no thumbnail picture at a quality outside 1..3
+}
+
+void tst_ThumbCache::itemWithoutPicturesHasNoThumbnails()
+{
+    const int id = add(Qt::red);
+    load(4, {id});
+    QCOMPARE(store->thumbNames.count(4), 1);
+    load(4, {});
+    QCOMPARE(store->thumbNames.count(4), 0);
+    QVERIFY(store->getThumbImage(4).isEmpty());
+    QVERIFY(store->getThumbImage(77).isEmpty());
+}
+
+void tst_ThumbCache::loadMakesAllFilesRecordsFirstN()
+{
+    store->settings.imagesPerItem = 2;
+    const QList<QColor> colors {Qt::red, Qt::green, Qt::blue, Qt::red, Qt::green};
+    QList<int> ids;
+    for (const QColor& c : colors)
+        ids << add(c);
+    load(0, ids);
+    for (int id : ids)
+        QVERIFY2(QFileInfo(store->genNamebyID(id)).size() > 0, qPrintable(QString::number(id)));
+    QCOMPARE(cacheFiles().size(), 5);
+    QCOMPARE(store->thumbNames.count(0), 2);
+    QCOMPARE(channels(store->getThumbImage(0)), QStringList({"red", "green"}));
+    // The second call is served from memory: the same picture objects.
+    QCOMPARE(store->getThumbImage(0), store->getThumbImage(0));
+}
+
+void tst_ThumbCache::checkOnlyTrustsExistingFiles()
+{
+    const int id = add(Qt::blue);
+    const QString file = store->genNamebyID(id);
+    writeFile(file, QByteArray());
+    load(0, {id}, false, true);
+    QCOMPARE(QFileInfo(file).size(), 0);
+    QCOMPARE(channels(store->getThumbImage(0)), QStringList({"null"}));
+
+    load(1, {id}, false, false); // a full check remakes the unreadable file
+    QVERIFY(QFileInfo(file).size() > 0);
+    QCOMPARE(channels(store->getThumbImage(1)), QStringList({"blue"}));
+}
+
+void tst_ThumbCache::missingPictureGivesEmptyThumbnail()
+{
+    load(0, {42});
+    const QString file = store->genNamebyID(42);
+    QVERIFY(QFile::exists(file));
+    QCOMPARE(QFileInfo(file).size(), 0);
+    QCOMPARE(channels(store->getThumbImage(0)), QStringList({"null"}));
+    QVERIFY(store->getScaledThumbImage(42, 0, 64, 64).isNull());
+}
+
+void tst_ThumbCache::dropCachedRereadsThumbnails()
+{
+    const int red = add(Qt::red);
+    const int green = add(Qt::green);
+    load(0, {red});
+    QCOMPARE(channels(store->getThumbImage(0)), QStringList({"red"}));
+    load(0, {green}, false, false);
+    QCOMPARE(channels(store->getThumbImage(0)), QStringList({"red"})); // still the decoded ones
+    load(0, {green}, true, false);
+    QCOMPARE(channels(store->getThumbImage(0)), QStringList({"green"}));
+}
+
+void tst_ThumbCache::deleteRenumbersLaterItems()
+{
+    store->settings.imagesPerItem = 2;
+    const QList<QColor> palette {Qt::red, Qt::green, Qt::blue};
+    const QStringList paletteNames {"red", "green", "blue"};
+    QList<QStringList> expected;
+    QList<QList<QString>> names;
+    for (int item = 0; item < 10; ++item) {
+        load(item, {add(palette.at(item % 3)), add(palette.at((item + 1) % 3))});
+        expected << QStringList({paletteNames.at(item % 3), paletteNames.at((item + 1) % 3)});
+        names << store->thumbNames.values(item);
+        QCOMPARE(channels(store->getThumbImage(item)), expected.last());
+    }
+    store->delImageId(3);
+    QCOMPARE(store->thumbNames.uniqueKeys().size(), 9);
+    QVERIFY(!store->thumbNames.contains(9));
+    QVERIFY(!store->thumbCache.images.contains(9));
+    for (int item = 0; item < 9; ++item) {
+        const int old = item < 3 ? item : item + 1;
+        QCOMPARE(store->thumbNames.values(item), names.at(old));
+        QCOMPARE(store->thumbCache.images.count(item), 2);
+        QCOMPARE(channels(store->getThumbImage(item)), expected.at(old));
+    }
+}
+
+void tst_ThumbCache::updateFileNameHashKeepsLowerKeys()
+{
+    store->thumbNames.insert(1, QStringLiteral("a1"));
+    store->thumbNames.insert(1, QStringLiteral("a2"));
+    store->thumbNames.insert(5, QStringLiteral("b1"));
+    store->thumbNames.insert(5, QStringLiteral("b2"));
+    store->thumbNames.insert(5, QStringLiteral("b3"));
+    store->updateFileNameHash(2);
+    QCOMPARE(store->thumbNames.values(1), QList<QString>({"a2", "a1"}));
+    QCOMPARE(store->thumbNames.values(4), QList<QString>({"b3", "b2", "b1"}));
+    QVERIFY(!store->thumbNames.contains(5));
+}
+
+void tst_ThumbCache::eviction_data()
+{
+    QTest::addColumn<int>("items");
+    QTest::addColumn<int>("perItem");
+    QTest::addColumn<int>("heldBeforeAdding");
+    QTest::newRow("70 pictures, 2 per item") << 35 << 2 << 64;
+    QTest::newRow("65 single pictures") << 65 << 1 << 64;
+    QTest::newRow("exactly 64 stay") << 64 << 1 << 64;
+    QTest::newRow("70 pictures, 7 per item") << 10 << 7 << 63;
+    QTest::newRow("few pictures") << 3 << 2 << 6;
+}
+
+void tst_ThumbCache::eviction()
+{
+    QFETCH(int, items);
+    QFETCH(int, perItem);
+    QFETCH(int, heldBeforeAdding);
+    QMultiHash<int, QImage*> hash;
+    for (int key = 0; key < items; ++key)
+        for (int i = 0; i < perItem; ++i)
+            hash.insert(key, new QImage(picture(2, 2, Qt::red)));
+    CCashThumbImages cache(hash);
+    QCOMPARE(cache.images.size(), items * perItem);
+
+    // A cached item is returned as it is, without eviction.
+    QCOMPARE(cache.getImage(0, {}).size(), perItem);
+    QCOMPARE(cache.images.size(), items * perItem);
+
+    const QString file = QDir(folders->root()).filePath(QStringLiteral("thumb.jpg"));
+    QVERIFY(picture(8, 8, Qt::green).save(file, "JPG"));
+    const QList<QImage*> added = cache.getImage(1000, {file, file, QStringLiteral("/missing/file")});
+    QCOMPARE(added.size(), 3);
+    QCOMPARE(channels(added), QStringList({"null", "green", "green"}));
+    QCOMPARE(cache.images.size(), heldBeforeAdding + 3);
+    // Items go whole: every remaining key still holds all its pictures.
+    for (int key : cache.images.uniqueKeys())
+        QCOMPARE(cache.images.count(key), key == 1000 ? 3 : perItem);
+}
+
+void tst_ThumbCache::previewReferences_data()
+{
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<int>("id");
+    const QString digest(32, QLatin1Char('c'));
+    QTest::newRow("thumbnail name") << "/any/where/ij" + digest + "000000000000001a" << 26;
+    QTest::newRow("with a suffix") << "/x/ij" + digest + "0000000000000003.jpg" << 3;
+    QTest::newRow("largest int") << "ij" + digest + "000000007fffffff" << 0x7fffffff;
+    QTest::newRow("beyond int") << "ij" + digest + "0000000080000000" << 0;
+    QTest::newRow("not hex") << "ij" + digest + "00000000000000zz" << 0;
+    QTest::newRow("short") << QString("/x/1a") << 26;
+    QTest::newRow("empty") << QString() << 0;
+}
+
+void tst_ThumbCache::previewReferences()
+{
+    QFETCH(QString, reference);
+    QFETCH(int, id);
+    QCOMPARE(store->getNamebyPreview(reference), store->getNamebyID(id, false));
+}
+
+void tst_ThumbCache::previewLookupTakesLongerEntry()
+{
+    const int id = add(Qt::red);
+    const QString own = store->genNamebyID(id);
+    QCOMPARE(store->getNamePreviewbyID(id, false), own);
+    QCOMPARE(store->getNamePreviewbyID(id, true), cacheFolder);
+    const QString longer = own + QStringLiteral("_0123456789abcdef");
+    QCOMPARE(longer.size(), own.size() + 17);
+    writeFile(own + QStringLiteral("_short"), QByteArray());
+    writeFile(longer, QByteArray());
+    QCOMPARE(store->getNamePreviewbyID(id, false), longer);
+    QCOMPARE(store->getNamebyPreview(store->getNamePreviewbyID(id, false)), store->getNamebyID(0, false));
+    QCOMPARE(store->getNamebyPreview(own), store->getNamebyID(id, false));
+}
+
+void tst_ThumbCache::scaledThumbnailIsMadeOnDemand()
+{
+    store->settings.previewQuality = 1;
+    const int id = add(Qt::blue, 200, 100);
+    QVERIFY(!QFile::exists(store->genNamebyID(id)));
+    const QImage scaled = store->getScaledThumbImage(id, 0, 64, 64);
+    QCOMPARE(scaled.size(), QSize(64, 32));
+    QCOMPARE(channelOf(&scaled), QStringLiteral("blue"));
+    QCOMPARE(QImageReader(store->genNamebyID(id)).size(), QSize(256, 128));
+}
+
+void tst_ThumbCache::syncRemovesOnlyStaleThumbnails()
+{
+    const int kept = add(Qt::red);
+    const int touched = add(Qt::green);
+    const int gone = add(Qt::blue);
+    load(0, {kept, touched, gone});
+    store->settings.imagesPerItem = 3;
+    const QString keptThumb = store->genNamebyID(kept);
+    setMTime(store->getNamebyID(touched, false), QDateTime::currentDateTimeUtc().addDays(-3));
+    const QString touchedNew = store->genNamebyID(touched);
+    load(0, {kept, touched});
+    QVERIFY(QFile::remove(store->getNamebyID(gone, false)));
+    QCOMPARE(cacheFiles().size(), 4); // kept, old and new of touched, gone
+
+    // Things that are not this cache's plain thumbnail files.
+    writeFile(cacheFolder + QStringLiteral(".hidden"), "h");
+    QVERIFY(QDir().mkpath(cacheFolder + QStringLiteral("sub")));
+    writeFile(cacheFolder + QStringLiteral("sub/inner"), "i");
+    const QString outside = folders->root() + QStringLiteral("/outside.txt");
+    writeFile(outside, "o");
+    QVERIFY(QFile::link(outside, cacheFolder + QStringLiteral("link")));
+    const QString neighbour = CStorage::cacheFolderFor(folders->dataFolder(), QStringLiteral("other"), QStringLiteral("Coins"));
+    QVERIFY(QDir().mkpath(neighbour));
+    writeFile(neighbour + QFileInfo(keptThumb).fileName() + QStringLiteral("x"), "n");
+
+    CProgressDialog progress(QStringLiteral("Loading"), QStringLiteral("Cancel"), 0, 100);
+    store->syncThumbsFolderImage(&progress);
+    QCOMPARE(sorted(cacheFiles()), sorted({QFileInfo(keptThumb).fileName(), QFileInfo(touchedNew).fileName(),
+                                     QStringLiteral(".hidden"), QStringLiteral("link")}));
+    QVERIFY(QFile::exists(cacheFolder + QStringLiteral("sub/inner")));
+    QVERIFY(QFile::exists(outside));
+    QCOMPARE(QDir(neighbour).entryList(QDir::Files).size(), 1);
+    QVERIFY(progress.value() >= 5 && progress.value() <= 10);
+    QCOMPARE(store->thumbNames.count(0), 2); // the tables are not the sync's business
+}
+
+void tst_ThumbCache::syncWithoutPicturesEmptiesOwnFolderOnly()
+{
+    const int id = add(Qt::red);
+    load(0, {id});
+    writeFile(cacheFolder + QStringLiteral("ijstray"), "s");
+    QCOMPARE(cacheFiles().size(), 2);
+
+    QVERIFY(QFile::remove(store->getNamebyID(id, false))); // an empty images folder
+    store->syncThumbsFolderImage(nullptr);
+    QVERIFY(cacheFiles().isEmpty());
+
+    load(0, {add(Qt::green)});
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(imagesFolder)); // no images folder must not mean the current one
+    store->settings.imagesFolder.clear();
+    store->syncThumbsFolderImage(nullptr);
+    QDir::setCurrent(previous);
+    QVERIFY(cacheFiles().isEmpty());
+    QCOMPARE(QDir(imagesFolder).entryList(QDir::Files).size(), 1);
+}
+
+void tst_ThumbCache::syncAndRemoveIgnoreUnsafeCacheFolders()
+{
+    // What a plain concatenation of the hostile id "../x" would have pointed at.
+    const QString victim = folders->dataFolder() + QStringLiteral("/xCoins.cch/");
+    QVERIFY(QDir().mkpath(victim));
+    writeFile(victim + QStringLiteral("precious"), "p");
+
+    store->settings.cacheFolder = CStorage::cacheFolderFor(folders->dataFolder(), QStringLiteral("../x"), QStringLiteral("Coins"));
+    QVERIFY(QDir().mkpath(store->settings.cacheFolder));
+    writeFile(store->settings.cacheFolder + QStringLiteral("ijstale"), "s");
+    store->syncThumbsFolderImage(nullptr);
+    QVERIFY(QDir(store->settings.cacheFolder).entryList(QDir::Files).isEmpty());
+    QVERIFY(QFile::exists(victim + QStringLiteral("precious")));
+
+    // A folder that climbs out is never cleaned, however it was built.
+    store->settings.cacheFolder = folders->dataFolder() + QStringLiteral("/VarnelZR/../xCoins.cch/");
+    store->syncThumbsFolderImage(nullptr);
+    store->fullRemoveCahce();
+    QList<QImage> images {picture(4, 4, Qt::red)};
+    store->saveThumbIcon(images, 0, 1);
+    QCOMPARE(QDir(victim).entryList(QDir::Files), QStringList({"precious"}));
+
+    // Nor is the current folder when no cache folder is set.
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(victim));
+    store->settings.cacheFolder.clear();
+    store->syncThumbsFolderImage(nullptr);
+    store->fullRemoveCahce();
+    store->saveThumbIcon(images, 0, 1);
+    QDir::setCurrent(previous);
+    QCOMPARE(QDir(victim).entryList(QDir::Files), QStringList({"precious"}));
+}
+
+void tst_ThumbCache::fullRemoveDeletesFilesOnly()
+{
+    const int id = add(Qt::red);
+    load(0, {id});
+    QCOMPARE(store->getThumbImage(0).size(), 1);
+    writeFile(cacheFolder + QStringLiteral(".hidden"), "h");
+    QVERIFY(QDir().mkpath(cacheFolder + QStringLiteral("sub")));
+    const QString outside = folders->root() + QStringLiteral("/outside.txt");
+    writeFile(outside, "o");
+    QVERIFY(QFile::link(outside, cacheFolder + QStringLiteral("link")));
+
+    store->fullRemoveCahce();
+    QVERIFY(store->thumbNames.isEmpty());
+    QVERIFY(store->thumbCache.images.isEmpty());
+    QCOMPARE(sorted(QDir(cacheFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)),
+             sorted({QStringLiteral("sub"), QStringLiteral("link")}));
+    QVERIFY(QFile::exists(outside));
+}
+
+QTEST_MAIN(tst_ThumbCache)
+#include "tst_thumbcache.moc"
