@@ -290,6 +290,10 @@ QString CDataFile::addSelectBackground(QString html, QString search, QString col
     const QString opening = QStringLiteral("<span style=\"background-color: ") + colour + QStringLiteral("\">");
     const QString closing = QStringLiteral("</span>");
     const int searchLength = search.size();
+    // The inserted spans are never examined again, so walking the source and appending to a new
+    // text gives the same result as editing in place, without the quadratic copying.
+    QString out;
+    out.reserve(html.size() + 64);
     bool inProtectedTag = false;
     int i = 0;
     while (i < html.size()) {
@@ -300,21 +304,25 @@ QString CDataFile::addSelectBackground(QString html, QString search, QString col
                 || next.startsWith(QLatin1String("</a")))
                 inProtectedTag = true;
         }
-        if (c == QLatin1Char('>') && inProtectedTag)
+        if (c == QLatin1Char('>') && inProtectedTag) {
             inProtectedTag = false;
-        else if (inProtectedTag) {
+        } else if (inProtectedTag) {
+            out += c;
             ++i;
             continue;
         }
-        if (html.midRef(i, searchLength).compare(search, Qt::CaseInsensitive) == 0) {
-            const QString matched = html.mid(i, searchLength);
-            html.replace(i, searchLength, opening + matched + closing);
-            i += opening.size() + searchLength + closing.size();
+        const QStringRef candidate = html.midRef(i, searchLength);
+        if (candidate.compare(search, Qt::CaseInsensitive) == 0) {
+            out += opening;
+            out += candidate;
+            out += closing;
+            i += searchLength;
         } else {
+            out += c;
             ++i;
         }
     }
-    return html;
+    return out;
 }
 
 QString CDataFile::addFilterSelectBackground(CDataFile* collection, QString html, QString colour)
