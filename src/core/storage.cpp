@@ -208,11 +208,11 @@ idNameImg CStorage::storeWorkImage(idNameImg result, bool nameFromId)
     // Ids past the int range would read as "not stored" everywhere else.
     if (file.isEmpty() || id < 0)
         return result;
-    if (nameFromId)
-        result.name = QString::number(id);
     if (!writePicture(file, *workImage, QByteArray(settings.formats[0].name), settings.formats[0].quality))
         return result;
     result.id = id;
+    if (nameFromId)
+        result.name = QString::number(id);
     const int cell = chooseCell(id);
     if (cell >= 0) {
         cells[cell]->id = id;

@@ -276,6 +276,7 @@ void tst_Storage::readOnlyImagesFolderWritesNothing()
             QSKIP("cannot make a folder read-only for this user");
         const idNameImg ref = store.addImage(&image, QStringLiteral("x"));
         QCOMPARE(ref.id, -1);
+        QCOMPARE(store.addImage(&image, QString()).name, QString()); // no name from an unused id
         QCOMPARE(store.nextImageId, 1);
     }
     QCOMPARE(listing(), QStringList() << imgName(1));
