@@ -352,7 +352,24 @@ public:
 
     // ---- Collection file (datafile_io.cpp) ----
 
-    void save(QDataStream& stream, QString folder, QString filePath, bool withoutItems, bool keepUnusedFiles);
+    // The version this program writes; files above it are refused.
+    static constexpr int fileVersion = 535;
+    // Results of load.
+    enum LoadResult {
+        LOAD_OK = 0,
+        LOAD_NOT_COLLECTION = -1, // wrong magic: nothing changed
+        LOAD_DAMAGED = -2,        // ends early or malformed: the collection is left empty (head untouched
+                                  // when even the version was missing)
+        LOAD_NEWER_VERSION = -1000 // nothing changed
+    };
+
+    // False when the stream or its file could not take every byte. Unused pictures are removed
+    // (unless keepUnusedFiles) only after a complete write; a caller that writes into a temporary
+    // file should pass keepUnusedFiles true and call updateDB once the file is in place, as
+    // saveToFile does.
+    bool save(QDataStream& stream, QString folder, QString filePath, bool withoutItems, bool keepUnusedFiles);
+    // Writes the collection file safely: the old file is replaced only after a complete write.
+    bool saveToFile(QString folder, QString filePath, bool withoutItems, bool keepUnusedFiles);
     int load(QDataStream& stream, QString folder, QString filePath, CProgressDialog* progress);
     static bool loadDBPreview(QString filePath, sDBFile& out, QString defaultPicture, const QByteArray* data);
     void updateDB();
@@ -364,7 +381,10 @@ public:
     // ---- Persons and collection password ----
 
     QString addPerson(QString name);
-    void setPassword(QString password);
+    // False when nothing was set: no open collection, or a password the cipher cannot carry
+    // (characters above U+00FF or U+0000, more than 2046 characters), which could never be typed
+    // back successfully.
+    bool setPassword(QString password);
     bool checkPassword(QString candidate, QString stored);
 
     // ---- Filter evaluation ----
@@ -382,6 +402,9 @@ public:
     void convertAndSyncLaySet(bool force);
 
 private:
+    int loadBody(QDataStream& stream, int version, const QString& folder, const QString& filePath,
+                 CProgressDialog* progress);
+    void pointStorageAt(const QString& folder, bool createImagesFolder);
     void setFormulaVariable(const sdtype& field, void* value, bool tolerantNumbers);
     bool evaluateLimited(const QString& program, QScriptValue* result);
 

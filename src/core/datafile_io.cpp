@@ -1,0 +1,1031 @@
+#include "datafile.h"
+
+#include "appsettings.h"
+#include "cprogressdialog.h"
+#include "storage.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QIcon>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
+
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// The magic is stored as a C string: its length including the closing zero, then the 21 bytes.
+const char fileMagic[] = "DumarovistelleFile->";
+const int magicBytes = 21;
+static_assert(sizeof(fileMagic) == magicBytes, "the stored magic carries its closing zero");
+
+const QString pixmapIconEngineKey = QStringLiteral("QPixmapIconEngine");
+
+bool streamOk(const QDataStream& s)
+{
+    return s.status() == QDataStream::Ok;
+}
+
+// Marks the stream as failed so that every reader further up stops at the same place.
+void markDamaged(QDataStream& s)
+{
+    s.setStatus(QDataStream::ReadCorruptData);
+}
+
+// Bytes the stream can still deliver. A sequential device does not know its end; there the reads
+// failing at the end of the data are the only bound, and no count is ever used to preallocate.
+qint64 bytesLeft(const QDataStream& s)
+{
+    QIODevice* device = s.device();
+    if (!device)
+        return 0;
+    if (device->isSequential())
+        return std::numeric_limits<qint32>::max();
+    return qMax<qint64>(0, device->size() - device->pos());
+}
+
+// A count of elements that each take at least minBytes in the file. A count that the rest of the
+// file cannot hold marks the stream damaged, so no loop or allocation trusts a crafted number.
+// Elements that may be empty in the file still count one byte each: without that, a few bytes
+// could ask for billions of items.
+int checkedCount(QDataStream& s, qint64 count, qint64 minBytes)
+{
+    if (!streamOk(s))
+        return 0;
+    if (count < 0 || count > std::numeric_limits<qint32>::max()
+        || count * qMax<qint64>(1, minBytes) > bytesLeft(s)) {
+        markDamaged(s);
+        return 0;
+    }
+    return int(count);
+}
+
+int readCount(QDataStream& s, qint64 minBytes)
+{
+    qint32 n = 0;
+    s >> n;
+    return checkedCount(s, n, minBytes);
+}
+
+// Qt's own container readers reserve the stored count before reading a single element, so a
+// corrupt count would allocate gigabytes; these read element by element instead.
+int readQtCount(QDataStream& s, qint64 minBytes)
+{
+    quint32 n = 0;
+    s >> n;
+    return checkedCount(s, n, minBytes);
+}
+
+void readStrings(QDataStream& s, QStringList& out)
+{
+    out.clear();
+    const int n = readQtCount(s, 4);
+    for (int i = 0; i < n && streamOk(s); ++i) {
+        QString text;
+        s >> text;
+        out.append(text);
+    }
+}
+
+void readStrings(QDataStream& s, QVector<QString>& out)
+{
+    out.clear();
+    const int n = readQtCount(s, 4);
+    for (int i = 0; i < n && streamOk(s); ++i) {
+        QString text;
+        s >> text;
+        out.append(text);
+    }
+}
+
+void readByteArrays(QDataStream& s, QList<QByteArray>& out)
+{
+    out.clear();
+    const int n = readQtCount(s, 4);
+    for (int i = 0; i < n && streamOk(s); ++i) {
+        QByteArray bytes;
+        s >> bytes;
+        out.append(bytes);
+    }
+}
+
+void readStringMap(QDataStream& s, QMap<QString, QString>& out)
+{
+    out.clear();
+    const int n = readQtCount(s, 8);
+    for (int i = 0; i < n && streamOk(s); ++i) {
+        QString key;
+        QString value;
+        s >> key >> value;
+        if (streamOk(s))
+            out.insert(key, value);
+    }
+}
+
+// Qt's picture encoding in a data stream: a 32-bit flag, 0 for a null picture, else a PNG. The
+// PNG is decoded only after its header's dimensions were checked.
+void readImage(QDataStream& s, QImage& out)
+{
+    out = QImage();
+    qint32 present = 0;
+    s >> present;
+    if (!streamOk(s) || present == 0)
+        return;
+    if (!CStorage::readImage(s.device(), &out, "png"))
+        markDamaged(s);
+}
+
+// Icons are read for the one engine the writer produces (plain pixmaps). Other engines store
+// formats of their own whose length cannot be checked, so a file holding one counts as damaged.
+void readIcon(QDataStream& s, QIcon& out)
+{
+    out = QIcon();
+    QString key;
+    s >> key;
+    if (!streamOk(s) || key.isEmpty())
+        return;
+    if (key != pixmapIconEngineKey) {
+        markDamaged(s);
+        return;
+    }
+    // Per entry at least: picture flag, file name, size, mode and state.
+    const int n = readCount(s, 4 + 4 + 8 + 4 + 4);
+    for (int i = 0; i < n && streamOk(s); ++i) {
+        QImage picture;
+        readImage(s, picture);
+        QString fileName;
+        QSize size;
+        quint32 mode = 0;
+        quint32 state = 0;
+        s >> fileName >> size >> mode >> state;
+        if (!streamOk(s))
+            return;
+        if (mode > QIcon::Selected || state > QIcon::Off) {
+            markDamaged(s);
+            return;
+        }
+        // An entry without a picture names a file for Qt to load later; a name read from a
+        // collection file never becomes a path, so such an entry is dropped.
+        if (!picture.isNull())
+            out.addPixmap(QPixmap::fromImage(picture), QIcon::Mode(mode), QIcon::State(state));
+    }
+}
+
+// Qt writes an icon through its engine; icons of other engines (SVG, theme) are turned into
+// plain pixmaps first so that every icon in the file can be read back by readIcon.
+void writeIcon(QDataStream& s, const QIcon& icon)
+{
+    if (icon.isNull()) {
+        s << QString();
+        return;
+    }
+    QByteArray probe;
+    {
+        QDataStream keyStream(&probe, QIODevice::WriteOnly);
+        keyStream.setVersion(QDataStream::Qt_4_8);
+        keyStream << icon;
+    }
+    QDataStream keyReader(probe);
+    keyReader.setVersion(QDataStream::Qt_4_8);
+    QString key;
+    keyReader >> key;
+    if (key == pixmapIconEngineKey) {
+        s.writeRawData(probe.constData(), probe.size());
+        return;
+    }
+    QList<QSize> sizes = icon.availableSizes();
+    if (sizes.isEmpty())
+        sizes << QSize(64, 64);
+    QIcon plain;
+    for (const QSize& size : qAsConst(sizes))
+        plain.addPixmap(icon.pixmap(size));
+    s << plain;
+}
+
+enum class HeadCheck { Ok, NotCollection, Damaged, Newer };
+
+// Reads the magic and the version. The declared length of the magic is ignored: the 21 bytes
+// decide.
+HeadCheck readMagicAndVersion(QDataStream& s, int& version)
+{
+    quint32 declaredLength = 0;
+    s >> declaredLength;
+    char bytes[magicBytes];
+    if (!streamOk(s) || s.readRawData(bytes, magicBytes) != magicBytes
+        || std::memcmp(bytes, fileMagic, magicBytes) != 0)
+        return HeadCheck::NotCollection;
+    qint32 stored = 0;
+    s >> stored;
+    if (!streamOk(s))
+        return HeadCheck::Damaged;
+    version = stored;
+    return stored > CDataFile::fileVersion ? HeadCheck::Newer : HeadCheck::Ok;
+}
+
+bool hasValueObject(int type)
+{
+    return type >= CDataFile::ET_NUMBER && type <= CDataFile::ET_TIME && type != CDataFile::ET_NONE5;
+}
+
+// Smallest number of bytes one value of a type takes in a file of the given version.
+qint64 minValueBytes(int type)
+{
+    switch (type) {
+    case CDataFile::ET_NUMBER:
+        return 8;
+    case CDataFile::ET_ICON:
+        return 12;
+    case CDataFile::ET_FORMULA:
+        return 8 + 4 + 4 + 4 + 4;
+    case CDataFile::ET_LOCATION:
+        return 16;
+    default:
+        return hasValueObject(type) ? 4 : 0;
+    }
+}
+
+qint64 minFieldBytes(int version)
+{
+    qint64 bytes = 4 + 3 * 4 + 4 + 13 * 4;
+    if (version >= 514)
+        bytes += 8;
+    if (version >= 516)
+        bytes += 4;
+    if (version >= 518)
+        bytes += 8;
+    if (version >= 534)
+        bytes += 4;
+    if (version >= 535)
+        bytes += 1;
+    return bytes;
+}
+
+struct FieldMigration {
+    const char* fieldId;
+    int fieldCode;
+    int cardGroup;
+};
+
+// Static field numbers and card groups of the predefined fields, for files that predate them.
+const FieldMigration fieldMigrations[] = {
+    {"title", 0, 4},      {"manufacturer", 1, 0}, {"date", 2, 0},      {"categ", 3, 0},
+    {"media", 4, 0},      {"genre", 5, 0},        {"type", 6, 0},      {"rating", 7, 0},
+    {"rarity", 8, 0},     {"quantity", 9, 0},     {"price", 10, 0},    {"value", 11, 0},
+    {"country", 12, 0},   {"size", 13, 0},        {"color", 14, 0},    {"lang", 15, 0},
+    {"id", 16, 0},        {"code", 17, 0},        {"myrating", 18, 1}, {"stat", 19, 1},
+    {"adate", 20, 2},     {"condition", 21, 2},   {"defects", 22, 2},  {"descr", 23, 2},
+    {"addr", 24, 2},      {"notes", 25, 2},       {"comments", 26, 2}, {"links", 27, 2},
+    {"custom1", 28, 2},   {"custom2", 29, 2},     {"custom3", 30, 2},  {"custom4", 31, 2},
+    {"custom5", 32, 2},   {"images", 33, 3},      {"custom6", 34, 2},  {"custom7", 35, 2},
+    {"custom8", 36, 2},   {"custom9", 37, 2},
+};
+
+// Files written before the largest picture size was tied to the field maps stored the width of
+// a size menu entry; this maps it to the square the store uses.
+QSize earlyMaxImageSize(const QSize& stored)
+{
+    switch (stored.width()) {
+    case 320:
+    case 640:
+    case 800:
+    case 1024:
+    case 1280:
+    case 1600:
+    case 2048:
+        return QSize(stored.width(), stored.width());
+    case 2816:
+        return QSize(3072, 3072);
+    case 4000:
+        return QSize(4096, 4096);
+    default:
+        return stored;
+    }
+}
+
+void readCondition(QDataStream& s, CDataFile::sFormulaElement& condition)
+{
+    qint32 caseFlag = 0;
+    s >> condition.connector >> condition.op >> condition.field >> caseFlag >> condition.value;
+    condition.caseSensitive = caseFlag == 0;
+}
+
+void writeCondition(QDataStream& s, const CDataFile::sFormulaElement& condition)
+{
+    s << qint32(condition.connector) << qint32(condition.op) << qint32(condition.field)
+      << qint32(condition.caseSensitive ? 0 : 1) << condition.value;
+}
+
+// Smallest stored condition: connector, operator, field, case flag, value, nested count.
+const qint64 minConditionBytes = 4 * 4 + 4 + 4;
+
+bool fieldIndexValid(int field, int fieldCount)
+{
+    return field >= 0 && field < fieldCount;
+}
+
+// Conditions that name no existing field would make every reader of the filter index past the
+// field list; they are dropped, and so is a group left without conditions.
+QVector<CDataFile::sFormulaElement> validConditions(const QVector<CDataFile::sFormulaElement>& conditions,
+                                                    int fieldCount)
+{
+    QVector<CDataFile::sFormulaElement> kept;
+    for (const CDataFile::sFormulaElement& condition : conditions) {
+        if (!fieldIndexValid(condition.field, fieldCount))
+            continue;
+        if (condition.nested.isEmpty()) {
+            kept.append(condition);
+            continue;
+        }
+        CDataFile::sFormulaElement group = condition;
+        group.nested = validConditions(condition.nested, fieldCount);
+        if (!group.nested.isEmpty())
+            kept.append(group);
+    }
+    return kept;
+}
+
+} // namespace
+
+// ---- Writing ----
+
+bool CDataFile::save(QDataStream& stream, QString folder, QString filePath, bool withoutItems, bool keepUnusedFiles)
+{
+    stream.setVersion(QDataStream::Qt_4_8);
+    local.folder = folder;
+    doc.name = QFileInfo(filePath).baseName();
+    pointStorageAt(folder, true);
+
+    // Head.
+    stream.writeBytes(fileMagic, magicBytes);
+    stream << qint32(fileVersion);
+    stream << doc.title << doc.uniqueId << qint32(doc.passwordFlag) << doc.password << qint32(doc.typeId);
+    const int itemCount = withoutItems ? 0 : doc.items.size();
+    stream << qint32(itemCount);
+    stream << doc.picture;
+    stream << qint32(doc.fields.size());
+    stream << doc.diagramSets << doc.cardViewSettings << doc.cardDesigns << doc.options << doc.layoutStrings;
+    stream << qint32(doc.currentLayout) << qint8(doc.imagesPerItem) << doc.reservedCode;
+    stream << doc.maxImageSize << hideEmptyFields;
+
+    // Field definitions; the two map keys stay in the fields afterwards, as loading expects them.
+    for (sdtype& field : doc.fields) {
+        stream << qint32(field.type) << field.title << field.fieldID << field.reservedText1 << field.values;
+        stream << qint32(field.gridPos) << qint32(field.fieldClass) << qint32(field.page) << qint32(field.titlePos)
+               << qint32(field.editorPos) << qint32(field.reserved5) << qint32(field.reserved6)
+               << qint32(field.titleSize) << qint32(field.editorSize) << qint32(field.reserved9)
+               << qint32(field.reserved10) << qint32(field.gridWidth) << qint32(field.gridColumn);
+        stream << qint32(field.fieldCode) << qint32(field.cardGroup) << qint32(field.cardStyle)
+               << qint32(field.flags) << field.reservedText2;
+        field.props.insert(QStringLiteral("SUBVERSION"), QStringLiteral("1"));
+        field.props.insert(QStringLiteral("PREVIEW_QUALITY"), QString::number(doc.previewQuality));
+        stream << field.props << qint8(field.gridAlign);
+    }
+
+    // Entry pages.
+    stream << qint32(doc.forms.size());
+    for (const sentryform& page : qAsConst(doc.forms)) {
+        stream << page.name;
+        writeIcon(stream, page.icon);
+    }
+
+    // Items, after the default-values item.
+    stream << qint32(itemCount);
+    stream << qint32(itemCount > 0 ? doc.items.first()->values.size() : 0);
+    saveDataLine(stream, doc.templateItem);
+    for (int i = 0; i < itemCount; ++i)
+        saveDataLine(stream, doc.items.at(i));
+
+    saveFilters(stream);
+
+    // Trailer. The date format sits before the sort state although it came later: the order is
+    // that of the files in circulation.
+    stream << qint32(doc.rowHeight) << doc.reservedText;
+    stream << qint32(doc.format.numberFormat) << qint32(doc.format.currencyPosition) << doc.format.currencySymbol;
+    stream << doc.format.dateFormat;
+    stream << qint32(doc.sortState) << qint32(doc.categoryField);
+
+    bool written = stream.status() == QDataStream::Ok;
+    // A full disk often shows only when the buffered bytes reach the device.
+    if (QFileDevice* file = qobject_cast<QFileDevice*>(stream.device()))
+        written = file->flush() && written;
+    if (written && !keepUnusedFiles)
+        updateDB();
+    return written;
+}
+
+bool CDataFile::saveToFile(QString folder, QString filePath, bool withoutItems, bool keepUnusedFiles)
+{
+    QSaveFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QDataStream stream(&file);
+    stream.setVersion(QDataStream::Qt_4_8);
+    // Unused pictures are removed only once the new file is in place: until then the old file
+    // may still refer to them.
+    if (!save(stream, folder, filePath, withoutItems, true)) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit())
+        return false;
+    if (!keepUnusedFiles)
+        updateDB();
+    return true;
+}
+
+void CDataFile::saveDataLine(QDataStream& stream, slinedata* item)
+{
+    if (!item) {
+        // Callers always pass an item; an absent one is written as a fresh default line so
+        // that the file stays readable.
+        slinedata empty;
+        construcDataLine(&empty);
+        saveDataLine(stream, &empty);
+        freeDataLine(&empty);
+        return;
+    }
+    stream << item->lastChange << qint64(item->staticId);
+    for (int i = 0; i < doc.fields.size(); ++i) {
+        const int type = doc.fields.at(i).type;
+        void* value = i < item->values.size() ? item->values.at(i) : nullptr;
+        // A missing value is written as the type's default: the reader expects one per field.
+        void* fallback = nullptr;
+        if (!value && hasValueObject(type))
+            value = fallback = newField(EntryTypes(type));
+        switch (type) {
+        case ET_NUMBER:
+            stream << *static_cast<double*>(value);
+            break;
+        case ET_INTEGER:
+        case ET_DATE:
+        case ET_RATING:
+        case ET_NONE12:
+        case ET_TIME:
+            stream << qint32(*static_cast<int*>(value));
+            break;
+        case ET_STRING:
+        case ET_TEXT:
+        case ET_CATEGORY:
+        case ET_FIXEDCATEGORY:
+            stream << *static_cast<QString*>(value);
+            break;
+        case ET_IMAGELIST: {
+            const QList<idNameImg>& images = static_cast<SDTImageList*>(value)->images;
+            stream << qint32(images.size());
+            for (const idNameImg& image : images)
+                stream << qint32(image.id) << image.name;
+            break;
+        }
+        case ET_TAGS: {
+            const QList<int>& tags = static_cast<SDTCategorySet*>(value)->values;
+            stream << qint32(tags.size());
+            for (int tag : tags)
+                stream << qint32(tag);
+            break;
+        }
+        case ET_ICON: {
+            const SDTIcon* icon = static_cast<SDTIcon*>(value);
+            stream << qint32(icon->iconId) << qint64(icon->stamp);
+            break;
+        }
+        case ET_AUTHORS: {
+            const QStringList& names = static_cast<SDTStringList*>(value)->values;
+            stream << qint32(names.size());
+            for (const QString& name : names)
+                stream << name;
+            break;
+        }
+        case ET_FORMULA: {
+            const SDTFormula* formula = static_cast<SDTFormula*>(value);
+            stream << formula->result << formula->textResult << formula->formula << qint32(formula->reservedInt)
+                   << formula->reservedText;
+            break;
+        }
+        case ET_LOCATION: {
+            const SDTLocation* location = static_cast<SDTLocation*>(value);
+            stream << location->latitude << location->longitude;
+            break;
+        }
+        default:
+            break;
+        }
+        if (fallback)
+            deleteField(fallback, EntryTypes(type));
+    }
+}
+
+void CDataFile::saveFilters(QDataStream& stream)
+{
+    stream << qint32(doc.filters.size());
+    for (const sFilter& filter : qAsConst(doc.filters)) {
+        stream << filter.name << qint32(filter.conditions.size());
+        for (const sFormulaElement& condition : filter.conditions) {
+            writeCondition(stream, condition);
+            stream << qint32(condition.nested.size());
+            // Groups nest one level deep: conditions below a nested one are never stored.
+            for (const sFormulaElement& nested : condition.nested) {
+                writeCondition(stream, nested);
+                stream << qint32(0);
+            }
+        }
+    }
+}
+
+// ---- Reading ----
+
+int CDataFile::load(QDataStream& stream, QString folder, QString filePath, CProgressDialog* progress)
+{
+    stream.setVersion(QDataStream::Qt_4_8);
+    if (progress)
+        progress->setValue(0);
+
+    // Nothing of the open collection changes before the file has shown it is one we can read.
+    int version = 0;
+    switch (readMagicAndVersion(stream, version)) {
+    case HeadCheck::NotCollection:
+        return LOAD_NOT_COLLECTION;
+    case HeadCheck::Damaged:
+        return LOAD_DAMAGED;
+    case HeadCheck::Newer:
+        return LOAD_NEWER_VERSION;
+    case HeadCheck::Ok:
+        break;
+    }
+
+    doc.currentLayout = 0;
+    doc.imagesPerItem = 1;
+    doc.diagramSets.clear();
+    doc.cardDesigns.clear();
+    doc.cardViewSettings.clear();
+    doc.reservedCode = QStringLiteral("0");
+    oldVersion = version < fileVersion;
+    if (!previewOnly)
+        clearDoc();
+
+    const int result = loadBody(stream, version, folder, filePath, progress);
+    if (result == LOAD_DAMAGED && !previewOnly) {
+        // A half-read collection must not look open: saving it would overwrite the file with
+        // what little was read.
+        clearDoc();
+        doc.title.clear();
+        doc.uniqueId.clear();
+        doc.typeId = 0;
+        doc.picture = QImage();
+        genLocalData();
+    }
+    return result;
+}
+
+int CDataFile::loadBody(QDataStream& stream, int version, const QString& folder, const QString& filePath,
+                        CProgressDialog* progress)
+{
+    qint32 headItemCount = 0;
+    stream >> doc.title >> doc.uniqueId >> doc.passwordFlag >> doc.password >> doc.typeId >> headItemCount;
+    readImage(stream, doc.picture);
+    if (!streamOk(stream))
+        return LOAD_DAMAGED;
+
+    if (!previewOnly) {
+        local.folder = folder;
+        doc.name = QFileInfo(filePath).baseName();
+        pointStorageAt(folder, false);
+        docFolder = folder.endsWith(QLatin1Char('/')) ? folder.left(folder.size() - 1) : folder;
+        fileName = QFileInfo(filePath).fileName();
+    }
+
+    const int fieldCount = readCount(stream, minFieldBytes(version));
+    // Each entry of this group came with a later version than the one before it.
+    if (version >= 520) {
+        readStrings(stream, doc.diagramSets);
+        if (version >= 521) {
+            readStrings(stream, doc.cardViewSettings);
+            if (version >= 528) {
+                readByteArrays(stream, doc.cardDesigns);
+                if (version >= 529) {
+                    readStringMap(stream, doc.options);
+                    if (version >= 530) {
+                        readStrings(stream, doc.layoutStrings);
+                        stream >> doc.currentLayout;
+                        if (version >= 531) {
+                            qint8 perItem = 1;
+                            stream >> perItem;
+                            doc.imagesPerItem = quint8(perItem);
+                            if (storage && !previewOnly)
+                                storage->settings.imagesPerItem = doc.imagesPerItem;
+                            if (version >= 533)
+                                stream >> doc.reservedCode;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    if (!streamOk(stream))
+        return LOAD_DAMAGED;
+    if (previewOnly)
+        return LOAD_OK;
+
+    if (version >= 535) {
+        stream >> doc.maxImageSize >> hideEmptyFields;
+    } else {
+        doc.maxImageSize = QSize(-1, -1);
+        hideEmptyFields = false;
+    }
+    if (storage)
+        storage->settings.maxImageSize = doc.maxImageSize;
+
+    for (int i = 0; i < fieldCount && streamOk(stream); ++i) {
+        sdtype field;
+        stream >> field.type >> field.title >> field.fieldID >> field.reservedText1;
+        readStrings(stream, field.values);
+        stream >> field.gridPos >> field.fieldClass >> field.page >> field.titlePos >> field.editorPos
+            >> field.reserved5 >> field.reserved6 >> field.titleSize >> field.editorSize >> field.reserved9
+            >> field.reserved10 >> field.gridWidth >> field.gridColumn;
+        if (version >= 514)
+            stream >> field.fieldCode >> field.cardGroup;
+        if (version >= 516)
+            stream >> field.cardStyle;
+        if (version >= 518) {
+            stream >> field.flags >> field.reservedText2;
+        } else {
+            const bool money = field.fieldID == QLatin1String("price") || field.fieldID == QLatin1String("value");
+            field.flags = money ? 1 : 0;
+        }
+        if (version >= 534)
+            readStringMap(stream, field.props);
+        if (version >= 535) {
+            qint8 align = 0;
+            stream >> align;
+            field.gridAlign = quint8(align);
+        }
+        if (!streamOk(stream))
+            break;
+        if (field.gridWidth <= 0)
+            field.gridWidth = 32;
+        if (field.props.value(QStringLiteral("SUBVERSION")) != QLatin1String("1"))
+            doc.maxImageSize = earlyMaxImageSize(doc.maxImageSize);
+        field.props.insert(QStringLiteral("SUBVERSION"), QStringLiteral("1"));
+        // Reading through operator[] keeps an empty entry for a missing key, as the files in
+        // circulation expect; the last field decides.
+        int quality = field.props[QStringLiteral("PREVIEW_QUALITY")].toInt();
+        if (quality < 1 || quality > 3)
+            quality = 1;
+        doc.previewQuality = quint8(quality);
+        if (storage)
+            storage->settings.previewQuality = quality;
+        doc.fields.append(field);
+    }
+    if (!streamOk(stream))
+        return LOAD_DAMAGED;
+
+    const int pageCount = readCount(stream, 8);
+    for (int i = 0; i < pageCount && streamOk(stream); ++i) {
+        sentryform page;
+        stream >> page.name;
+        readIcon(stream, page.icon);
+        if (streamOk(stream))
+            doc.forms.append(page);
+    }
+
+    qint64 minLine = version >= 531 ? 9 + 8 : 0;
+    for (const sdtype& field : qAsConst(doc.fields))
+        minLine += minValueBytes(field.type);
+    const int itemCount = readCount(stream, minLine);
+    qint32 valuesPerItem = 0;
+    stream >> valuesPerItem;
+    if (!streamOk(stream))
+        return LOAD_DAMAGED;
+
+    construcDataLine(doc.templateItem);
+    loadDataLine(stream, doc.templateItem, version, 0, 0);
+
+    if (storage) {
+        storage->clearThumbImage();
+        if (!folder.isEmpty() && !filePath.isEmpty())
+            storage->syncThumbsFolderImage(progress);
+    }
+
+    int shown = 1;
+    for (int i = 0; i < itemCount && streamOk(stream); ++i) {
+        slinedata* item = new slinedata;
+        construcDataLine(item);
+        loadDataLine(stream, item, version, i, i);
+        doc.items.append(item);
+        if (progress) {
+            const int step = int(qint64(98) * i / itemCount);
+            const int value = int((step + 1) * 0.9 + 10);
+            if (value != shown) {
+                shown = value;
+                progress->setValue(value);
+                QCoreApplication::processEvents();
+            }
+        }
+    }
+
+    if (version >= 512)
+        loadFilters(stream);
+    if (version >= 513) {
+        stream >> doc.rowHeight >> doc.reservedText;
+        if (version >= 515)
+            stream >> doc.format.numberFormat >> doc.format.currencyPosition >> doc.format.currencySymbol;
+        // Stored before the two ints of 516 although it came with 519.
+        if (version >= 519)
+            stream >> doc.format.dateFormat;
+        if (version >= 516)
+            stream >> doc.sortState >> doc.categoryField;
+    }
+    if (!streamOk(stream))
+        return LOAD_DAMAGED;
+
+    if (version <= 513) {
+        for (sdtype& field : doc.fields) {
+            for (const FieldMigration& migration : fieldMigrations) {
+                if (field.fieldID == QLatin1String(migration.fieldId)) {
+                    field.fieldCode = migration.fieldCode;
+                    field.cardGroup = migration.cardGroup;
+                    break;
+                }
+            }
+        }
+    }
+
+    genLocalData();
+    return LOAD_OK;
+}
+
+void CDataFile::loadDataLine(QDataStream& stream, slinedata* item, int version, int itemIndex, int itemRow)
+{
+    if (!item)
+        return;
+    item->staticId = 0;
+    if (version >= 531) {
+        QDateTime lastChange;
+        qint64 staticId = 0;
+        stream >> lastChange >> staticId;
+        if (streamOk(stream)) {
+            item->lastChange = lastChange;
+            item->staticId = staticId;
+        }
+    }
+
+    QList<SDTIcon*> icons;
+    QList<SDTImageList*> imageLists;
+    const int valueSlots = qMin(item->values.size(), doc.fields.size());
+    for (int i = 0; i < valueSlots && streamOk(stream); ++i) {
+        const int type = doc.fields.at(i).type;
+        void* value = item->values.at(i);
+        // A slot without its object still has its bytes in the file; they are read and dropped.
+        void* scratch = nullptr;
+        if (!value && hasValueObject(type))
+            value = scratch = newField(EntryTypes(type));
+        switch (type) {
+        case ET_NUMBER:
+            stream >> *static_cast<double*>(value);
+            break;
+        case ET_INTEGER:
+        case ET_DATE:
+        case ET_RATING:
+        case ET_NONE12:
+        case ET_TIME:
+            stream >> *static_cast<int*>(value);
+            break;
+        case ET_STRING:
+        case ET_TEXT:
+        case ET_CATEGORY:
+        case ET_FIXEDCATEGORY:
+            stream >> *static_cast<QString*>(value);
+            break;
+        case ET_IMAGELIST: {
+            SDTImageList* list = static_cast<SDTImageList*>(value);
+            const bool named = version >= 534;
+            const int n = readCount(stream, named ? 8 : 4);
+            for (int j = 0; j < n && streamOk(stream); ++j) {
+                idNameImg image;
+                stream >> image.id;
+                if (named)
+                    stream >> image.name;
+                else
+                    image.name = QString::number(image.id);
+                if (streamOk(stream))
+                    list->images.append(image);
+            }
+            if (!scratch)
+                imageLists.append(list);
+            break;
+        }
+        case ET_TAGS: {
+            SDTCategorySet* tags = static_cast<SDTCategorySet*>(value);
+            const int n = readCount(stream, 4);
+            for (int j = 0; j < n && streamOk(stream); ++j) {
+                qint32 tag = 0;
+                stream >> tag;
+                if (streamOk(stream))
+                    tags->values.append(tag);
+            }
+            break;
+        }
+        case ET_ICON: {
+            SDTIcon* icon = static_cast<SDTIcon*>(value);
+            stream >> icon->iconId >> icon->stamp;
+            if (!scratch)
+                icons.append(icon);
+            break;
+        }
+        case ET_AUTHORS: {
+            SDTStringList* names = static_cast<SDTStringList*>(value);
+            const int n = readCount(stream, 4);
+            for (int j = 0; j < n && streamOk(stream); ++j) {
+                QString name;
+                stream >> name;
+                if (streamOk(stream))
+                    names->values.append(name);
+            }
+            break;
+        }
+        case ET_FORMULA: {
+            SDTFormula* formula = static_cast<SDTFormula*>(value);
+            stream >> formula->result >> formula->textResult >> formula->formula >> formula->reservedInt
+                >> formula->reservedText;
+            break;
+        }
+        case ET_LOCATION: {
+            SDTLocation* location = static_cast<SDTLocation*>(value);
+            stream >> location->latitude >> location->longitude;
+            break;
+        }
+        default:
+            break;
+        }
+        if (scratch)
+            deleteField(scratch, EntryTypes(type));
+    }
+    if (!streamOk(stream))
+        return;
+
+    // The k-th Icon value shows the thumbnails of the k-th Image List value of the same item.
+    if (storage && !previewOnly) {
+        for (int k = 0; k < icons.size(); ++k) {
+            SDTIcon* icon = icons.at(k);
+            const QList<idNameImg> images = k < imageLists.size() ? imageLists.at(k)->images : QList<idNameImg>();
+            storage->loadThumbIcon(itemRow, icon->icons, icon->stamp, images, false, true);
+        }
+    }
+    calcFormula(item, itemIndex);
+}
+
+void CDataFile::loadFilters(QDataStream& stream)
+{
+    const int filterCount = readCount(stream, 4 + 4);
+    for (int f = 0; f < filterCount && streamOk(stream); ++f) {
+        sFilter filter;
+        stream >> filter.name;
+        const int conditionCount = readCount(stream, minConditionBytes);
+        for (int c = 0; c < conditionCount && streamOk(stream); ++c) {
+            sFormulaElement condition;
+            readCondition(stream, condition);
+            const int nestedCount = readCount(stream, minConditionBytes);
+            for (int n = 0; n < nestedCount && streamOk(stream); ++n) {
+                sFormulaElement nested;
+                readCondition(stream, nested);
+                qint32 deeper = 0;
+                stream >> deeper;
+                // Groups nest one level deep; a writer never stores conditions below a nested
+                // one, so bytes claiming some are not a collection file's.
+                if (streamOk(stream) && deeper != 0)
+                    markDamaged(stream);
+                condition.nested.append(nested);
+            }
+            filter.conditions.append(condition);
+        }
+        if (!streamOk(stream))
+            return;
+        filter.conditions = validConditions(filter.conditions, doc.fields.size());
+        doc.filters.append(filter);
+    }
+}
+
+bool CDataFile::loadDBPreview(QString filePath, sDBFile& out, QString defaultPicture, const QByteArray* data)
+{
+    out.fileTime = QFileInfo(filePath).lastModified();
+    QBuffer buffer;
+    QFile file(filePath);
+    QIODevice* device = nullptr;
+    if (data) {
+        buffer.setData(*data);
+        buffer.open(QIODevice::ReadOnly);
+        device = &buffer;
+    } else {
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        device = &file;
+    }
+    QDataStream stream(device);
+    stream.setVersion(QDataStream::Qt_4_8);
+    int version = 0;
+    if (readMagicAndVersion(stream, version) != HeadCheck::Ok)
+        return false;
+    out.filePath = filePath;
+
+    sDBFile head = out;
+    stream >> head.title >> head.uniqueId >> head.passwordFlag >> head.password >> head.typeId >> head.itemCount;
+    readImage(stream, head.picture);
+    if (!streamOk(stream))
+        return false;
+    if (head.picture.isNull() && !defaultPicture.isEmpty())
+        head.picture.load(defaultPicture);
+    out = head;
+    return true;
+}
+
+// ---- Clean-up of picture files ----
+
+void CDataFile::updateDB()
+{
+    if (!storage)
+        return;
+    // Every picture a stored value refers to stays: item and default-values Image Lists, Icon
+    // values and the persons' pictures. Thumbnails are kept for the items' Image Lists only;
+    // they are made again when needed.
+    QSet<int> pictures;
+    QSet<int> thumbnails;
+    auto collect = [&](slinedata* item, bool forThumbnails) {
+        if (!item)
+            return;
+        const int n = qMin(item->values.size(), doc.fields.size());
+        for (int i = 0; i < n; ++i) {
+            void* value = item->values.at(i);
+            if (!value)
+                continue;
+            if (doc.fields.at(i).type == ET_IMAGELIST) {
+                for (const idNameImg& image : static_cast<SDTImageList*>(value)->images) {
+                    pictures.insert(image.id);
+                    if (forThumbnails)
+                        thumbnails.insert(image.id);
+                }
+            } else if (doc.fields.at(i).type == ET_ICON) {
+                pictures.insert(static_cast<SDTIcon*>(value)->iconId);
+            }
+        }
+    };
+    for (slinedata* item : qAsConst(doc.items))
+        collect(item, true);
+    collect(doc.templateItem, false);
+    for (const sPersonInfo& person : qAsConst(doc.persons)) {
+        for (const idNameImg& image : person.images.images)
+            pictures.insert(image.id);
+    }
+
+    const QDir::Filters listing = QDir::Files | QDir::NoSymLinks;
+    const QDir::SortFlags order = QDir::Name | QDir::IgnoreCase;
+
+    // Only names the store itself writes are ours to remove; anything else a user put there stays.
+    static const QRegularExpression storeName(QStringLiteral("^img([0-9a-f]{8})\\.jpg$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    const QString imagesFolder = storage->getNamebyID(0, true);
+    if (!imagesFolder.isEmpty()) {
+        const QFileInfoList files =
+            QDir(imagesFolder).entryInfoList(QStringList() << QStringLiteral("img*.jpg"), listing, order);
+        for (const QFileInfo& file : files) {
+            const QRegularExpressionMatch match = storeName.match(file.fileName());
+            if (!match.hasMatch())
+                continue;
+            const int id = int(match.captured(1).toUInt(nullptr, 16));
+            if (!pictures.contains(id))
+                QFile::remove(file.filePath());
+        }
+    }
+
+    const QString cacheFolder = storage->settings.cacheFolder;
+    if (!cacheFolder.isEmpty()) {
+        const QFileInfoList files =
+            QDir(cacheFolder).entryInfoList(QStringList() << QStringLiteral("i*"), listing, order);
+        for (const QFileInfo& file : files) {
+            const QString name = file.fileName();
+            const quint64 number = name.right(16).toULongLong(nullptr, 16);
+            const int id = int(quint32(number & 0xFFFFFFFFu));
+            if (name.startsWith(QLatin1String("it")) || !thumbnails.contains(id))
+                QFile::remove(file.filePath());
+        }
+    }
+}
+
+void CDataFile::pointStorageAt(const QString& folder, bool createImagesFolder)
+{
+    // Without a folder there is nowhere sensible to point the store; an empty folder would make
+    // the images folder the file system root or the working folder.
+    if (!storage || folder.isEmpty())
+        return;
+    storage->settings.imagesFolder = folder + doc.name + QLatin1Char('/');
+    storage->settings.cacheFolder =
+        CStorage::cacheFolderFor(settings ? settings->dataFolder : QString(), doc.uniqueId, doc.name);
+    QDir().mkpath(storage->settings.cacheFolder);
+    if (createImagesFolder)
+        QDir().mkpath(storage->settings.imagesFolder);
+}

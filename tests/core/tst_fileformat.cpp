@@ -1,0 +1,1331 @@
+#include "appsettings.h"
+#include "collectionfixture.h"
+#include "cprogressdialog.h"
+#include "datafile.h"
+#include "storage.h"
+#include "testfolders.h"
+
+#include <QProgressBar>
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// A folder for the collection, the settings and the store, as the main window sets them up.
+struct Env {
+    ZRTest::TestFolders folders;
+    CAppSettings settings;
+    CStorage storage{nullptr, CStorageSettings()};
+    CDataFile file{&storage, &settings, false};
+
+    Env() { QDir().mkpath(folder()); }
+    QString folder() const { return folders.root() + QStringLiteral("/docs/"); }
+    QString path(const QString& name = QStringLiteral("Coins.zr")) const { return folder() + name; }
+};
+
+QDateTime utc(int y, int mo, int d, int h, int mi, int s, int ms = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
+}
+
+// An Image List value of one picture. Written out because a braced list holding one list is
+// taken as a copy of that list, not as a list of one element.
+QVariant oneImage(int id, const QString& name)
+{
+    QVariantList images;
+    images.append(QVariant(QVariantList{id, name}));
+    return QVariant(images);
+}
+
+QVariantList lineOf(const QVariant& value)
+{
+    QVariantList values;
+    values.append(value);
+    return values;
+}
+
+Fixture::Field field(int type, const QString& title, const QString& id)
+{
+    Fixture::Field f;
+    f.type = type;
+    f.title = title;
+    f.id = id;
+    return f;
+}
+
+// One field of every entry type, values that differ from every default, two items, a nested
+// filter and every head and trailer entry filled.
+Fixture::Collection sample()
+{
+    Fixture::Collection c;
+    c.title = QStringLiteral("Coins of Europe");
+    c.uniqueId = QStringLiteral("5f3a9c");
+    c.typeId = 7;
+    c.diagramSets = QStringList{QStringLiteral("pie;country"), QStringLiteral("bar;year")};
+    c.cardViewSettings = QStringList{QStringLiteral("0"), QStringLiteral("100[,]80")};
+    c.cardDesigns = QList<QByteArray>{QByteArray("design one"), QByteArray("\x00\x01\x02", 3)};
+    c.options = QMap<QString, QString>{{QStringLiteral("rew_author_name"), QStringLiteral("true")},
+                                       {QStringLiteral("ViewMode"), QStringLiteral("2")},
+                                       {QStringLiteral("a"), QString()}};
+    c.layoutStrings = QStringList{QStringLiteral("[layout one]"), QStringLiteral("[layout two]")};
+    c.currentLayout = 1;
+    c.imagesPerItem = 2;
+    c.reservedCode = QStringLiteral("R7");
+    c.maxImageSize = QSize(1600, 1200);
+    c.hideEmptyFields = true;
+
+    const QStringList ids = {QStringLiteral("title"), QStringLiteral("quantity"), QStringLiteral("date"),
+                             QStringLiteral("country"), QStringLiteral("notes"), QStringLiteral("gap5"),
+                             QStringLiteral("images"), QStringLiteral("categ"), QStringLiteral("media"),
+                             QStringLiteral("tags"), QStringLiteral("rating"), QStringLiteral("icon"),
+                             QStringLiteral("gap12"), QStringLiteral("authors"), QStringLiteral("price"),
+                             QStringLiteral("place"), QStringLiteral("time")};
+    for (int type = 0; type <= 16; ++type) {
+        Fixture::Field f = field(type, QStringLiteral("Field %1").arg(type), ids.at(type));
+        f.reserved1 = QStringLiteral("r1-%1").arg(type);
+        if (type == 7 || type == 8 || type == 9)
+            f.values = QStringList{QStringLiteral("gold"), QStringLiteral("silver"), QStringLiteral("copper")};
+        if (type == 14)
+            f.values = QStringList{QStringLiteral("2+3")};
+        for (int k = 0; k < f.ints.size(); ++k)
+            f.ints[k] = type * 100 + k + 1;
+        f.fieldCode = 40 + type;
+        f.cardGroup = type % 4;
+        f.cardStyle = 1000 + type;
+        f.flags = type == 14 ? 0 : (type == 0 ? 1 : 0);
+        f.reserved2 = QStringLiteral("r2-%1").arg(type);
+        f.props = QMap<QString, QString>{{QStringLiteral("font"), QStringLiteral("Arial,%1").arg(type)},
+                                         {QStringLiteral("SUBVERSION"), QStringLiteral("1")},
+                                         {QStringLiteral("PREVIEW_QUALITY"), QStringLiteral("3")}};
+        f.gridAlign = type % 3;
+        c.fields.append(f);
+    }
+    c.pages = QStringList{QStringLiteral("Main"), QStringLiteral("More")};
+
+    auto line = [](double number, int seed) {
+        Fixture::Line l;
+        l.lastChange = utc(2021, 3, 4 + seed, 5, 6, 7, 8);
+        l.staticId = 1234567890123LL + seed;
+        l.values = QVariantList{
+            number,
+            42 + seed,
+            2005 * 65536 + 3 * 256 + 15,
+            QStringLiteral("Germany %1").arg(seed),
+            QStringLiteral("line one\nline two"),
+            QVariant(),
+            QVariantList{QVariantList{16 + seed, QStringLiteral("front.jpg")}, QVariantList{17 + seed, QStringLiteral("back")}},
+            QStringLiteral("gold"),
+            QStringLiteral("silver"),
+            QVariantList{0, 2},
+            4,
+            QVariantList{16 + seed, 99LL + seed},
+            -7,
+            QStringList{QStringLiteral("Smith, John"), QStringLiteral("Anna Adams")},
+            QVariantList{5.0, QString(), QStringLiteral("2+3"), 11, QStringLiteral("rt")},
+            QVariantList{48.137154, 11.576124},
+            13 * 65536 + 14 * 256 + 15};
+        return l;
+    };
+    c.templateLine = line(0.5, 0);
+    c.items = QList<Fixture::Line>{line(1.25, 1), line(-3.5, 2)};
+
+    Fixture::Condition plain;
+    plain.connector = 6;
+    plain.op = 3;
+    plain.field = 3;
+    plain.caseSensitive = true;
+    plain.value = QStringLiteral("Ger");
+    Fixture::Condition group;
+    group.connector = 3;
+    group.op = 1;
+    group.field = 0;
+    Fixture::Condition inner1;
+    inner1.connector = 1;
+    inner1.op = 5;
+    inner1.field = 1;
+    inner1.value = QStringLiteral("40");
+    Fixture::Condition inner2;
+    inner2.connector = 4;
+    inner2.op = 9;
+    inner2.field = 7;
+    inner2.caseSensitive = true;
+    inner2.value = QStringLiteral("go");
+    group.nested = QList<Fixture::Condition>{inner1, inner2};
+    c.filters = QList<Fixture::Filter>{Fixture::Filter{QStringLiteral("German gold"), {plain, group}},
+                                       Fixture::Filter{QStringLiteral("empty"), {}}};
+
+    c.rowHeight = 64;
+    c.reservedText = QStringLiteral("reserved");
+    c.numberFormat = 1;
+    c.currencyPosition = 2;
+    c.currencySymbol = QStringLiteral("EUR");
+    c.dateFormat = QStringLiteral("dd/MM/yyyy");
+    c.sortState = 3 | 0x10000;
+    c.categoryField = 4;
+    return c;
+}
+
+void setValue(int type, void* target, const QVariant& v)
+{
+    switch (type) {
+    case 0:
+        *static_cast<double*>(target) = v.toDouble();
+        break;
+    case 1:
+    case 2:
+    case 10:
+    case 12:
+    case 16:
+        *static_cast<int*>(target) = v.toInt();
+        break;
+    case 3:
+    case 4:
+    case 7:
+    case 8:
+        *static_cast<QString*>(target) = v.toString();
+        break;
+    case 6:
+        for (const QVariant& image : v.toList()) {
+            idNameImg ref;
+            ref.id = image.toList().value(0).toInt();
+            ref.name = image.toList().value(1).toString();
+            static_cast<CDataFile::SDTImageList*>(target)->images.append(ref);
+        }
+        break;
+    case 9:
+        for (const QVariant& tag : v.toList())
+            static_cast<CDataFile::SDTCategorySet*>(target)->values.append(tag.toInt());
+        break;
+    case 11:
+        static_cast<CDataFile::SDTIcon*>(target)->iconId = v.toList().value(0).toInt();
+        static_cast<CDataFile::SDTIcon*>(target)->stamp = v.toList().value(1).toLongLong();
+        break;
+    case 13:
+        static_cast<CDataFile::SDTStringList*>(target)->values = v.toStringList();
+        break;
+    case 14: {
+        CDataFile::SDTFormula* f = static_cast<CDataFile::SDTFormula*>(target);
+        const QVariantList l = v.toList();
+        f->result = l.value(0).toDouble();
+        f->textResult = l.value(1).toString();
+        f->formula = l.value(2).toString();
+        f->reservedInt = l.value(3).toInt();
+        f->reservedText = l.value(4).toString();
+        break;
+    }
+    case 15:
+        static_cast<CDataFile::SDTLocation*>(target)->latitude = v.toList().value(0).toDouble();
+        static_cast<CDataFile::SDTLocation*>(target)->longitude = v.toList().value(1).toDouble();
+        break;
+    default:
+        break;
+    }
+}
+
+// The value in the fixture's terms, so that loaded values compare with what was written.
+QVariant valueOf(int type, void* v)
+{
+    if (!v)
+        return QVariant();
+    switch (type) {
+    case 0:
+        return *static_cast<double*>(v);
+    case 1:
+    case 2:
+    case 10:
+    case 12:
+    case 16:
+        return *static_cast<int*>(v);
+    case 3:
+    case 4:
+    case 7:
+    case 8:
+        return *static_cast<QString*>(v);
+    case 6: {
+        QVariantList images;
+        for (const idNameImg& ref : static_cast<CDataFile::SDTImageList*>(v)->images)
+            images.append(QVariant(QVariantList{ref.id, ref.name}));
+        return images;
+    }
+    case 9: {
+        QVariantList tags;
+        for (int tag : static_cast<CDataFile::SDTCategorySet*>(v)->values)
+            tags.append(tag);
+        return tags;
+    }
+    case 11:
+        return QVariantList{static_cast<CDataFile::SDTIcon*>(v)->iconId,
+                            static_cast<CDataFile::SDTIcon*>(v)->stamp};
+    case 13:
+        return static_cast<CDataFile::SDTStringList*>(v)->values;
+    case 14: {
+        const CDataFile::SDTFormula* f = static_cast<CDataFile::SDTFormula*>(v);
+        return QVariantList{f->result, f->textResult, f->formula, f->reservedInt, f->reservedText};
+    }
+    case 15:
+        return QVariantList{static_cast<CDataFile::SDTLocation*>(v)->latitude,
+                            static_cast<CDataFile::SDTLocation*>(v)->longitude};
+    default:
+        return QVariant();
+    }
+}
+
+CDataFile::sFormulaElement toCondition(const Fixture::Condition& k)
+{
+    CDataFile::sFormulaElement e;
+    e.connector = k.connector;
+    e.op = k.op;
+    e.field = k.field;
+    e.caseSensitive = k.caseSensitive;
+    e.value = k.value;
+    for (const Fixture::Condition& n : k.nested)
+        e.nested.append(toCondition(n));
+    return e;
+}
+
+void fillLine(CDataFile& file, CDataFile::slinedata* item, const Fixture::Collection& c, const Fixture::Line& line)
+{
+    item->lastChange = line.lastChange;
+    item->staticId = line.staticId;
+    for (int i = 0; i < c.fields.size(); ++i)
+        setValue(c.fields.at(i).type, item->values.at(i), line.values.value(i));
+    Q_UNUSED(file);
+}
+
+// Puts the fixture's collection into the object as the editors would have built it.
+void fill(CDataFile& file, const Fixture::Collection& c)
+{
+    file.clearDoc();
+    CDataFile::sdoc& d = file.doc;
+    d.title = c.title;
+    d.uniqueId = c.uniqueId;
+    d.passwordFlag = c.passwordFlag;
+    d.password = c.password;
+    d.typeId = c.typeId;
+    d.diagramSets = c.diagramSets;
+    d.cardViewSettings = c.cardViewSettings;
+    d.cardDesigns = c.cardDesigns;
+    d.options = c.options;
+    d.layoutStrings = c.layoutStrings;
+    d.currentLayout = c.currentLayout;
+    d.imagesPerItem = quint8(c.imagesPerItem);
+    d.reservedCode = c.reservedCode;
+    d.maxImageSize = c.maxImageSize;
+    file.hideEmptyFields = c.hideEmptyFields;
+    d.previewQuality = 3;
+    for (const Fixture::Field& f : c.fields) {
+        CDataFile::sdtype t;
+        t.type = f.type;
+        t.title = f.title;
+        t.fieldID = f.id;
+        t.reservedText1 = f.reserved1;
+        t.values = f.values.toVector();
+        int* ints[] = {&t.gridPos, &t.fieldClass, &t.page, &t.titlePos, &t.editorPos, &t.reserved5, &t.reserved6,
+                       &t.titleSize, &t.editorSize, &t.reserved9, &t.reserved10, &t.gridWidth, &t.gridColumn};
+        for (int k = 0; k < 13; ++k)
+            *ints[k] = f.ints.at(k);
+        t.fieldCode = f.fieldCode;
+        t.cardGroup = f.cardGroup;
+        t.cardStyle = f.cardStyle;
+        t.flags = f.flags;
+        t.reservedText2 = f.reserved2;
+        t.props = f.props;
+        t.props.remove(QStringLiteral("SUBVERSION"));
+        t.props.remove(QStringLiteral("PREVIEW_QUALITY"));
+        t.gridAlign = quint8(f.gridAlign);
+        d.fields.append(t);
+    }
+    for (const QString& page : c.pages) {
+        CDataFile::sentryform form;
+        form.name = page;
+        d.forms.append(form);
+    }
+    file.construcDataLine(d.templateItem);
+    fillLine(file, d.templateItem, c, c.templateLine);
+    for (const Fixture::Line& line : c.items) {
+        CDataFile::slinedata* item = new CDataFile::slinedata;
+        file.construcDataLine(item);
+        fillLine(file, item, c, line);
+        d.items.append(item);
+    }
+    for (const Fixture::Filter& f : c.filters) {
+        CDataFile::sFilter filter;
+        filter.name = f.name;
+        for (const Fixture::Condition& k : f.conditions)
+            filter.conditions.append(toCondition(k));
+        d.filters.append(filter);
+    }
+    d.rowHeight = c.rowHeight;
+    d.reservedText = c.reservedText;
+    d.format.numberFormat = c.numberFormat;
+    d.format.currencyPosition = c.currencyPosition;
+    d.format.currencySymbol = c.currencySymbol;
+    d.format.dateFormat = c.dateFormat;
+    d.sortState = c.sortState;
+    d.categoryField = c.categoryField;
+}
+
+QByteArray saveToBytes(Env& env, bool withoutItems = false)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QDataStream stream(&buffer);
+    stream.setVersion(QDataStream::Qt_4_8);
+    const bool saved = env.file.save(stream, env.folder(), env.path(), withoutItems, true);
+    return saved ? bytes : QByteArray();
+}
+
+int loadBytes(CDataFile& file, const QByteArray& bytes, const QString& folder = QString(),
+              const QString& path = QString(), CProgressDialog* progress = nullptr)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QDataStream stream(&buffer);
+    stream.setVersion(QDataStream::Qt_4_8);
+    return file.load(stream, folder, path, progress);
+}
+
+QString firstDifference(const QByteArray& actual, const QByteArray& expected)
+{
+    const int n = qMin(actual.size(), expected.size());
+    for (int i = 0; i < n; ++i) {
+        if (actual.at(i) != expected.at(i))
+            return QStringLiteral("first difference at byte %1: actual %2, expected %3")
+                .arg(i)
+                .arg(QString::fromLatin1(actual.mid(qMax(0, i - 8), 24).toHex()))
+                .arg(QString::fromLatin1(expected.mid(qMax(0, i - 8), 24).toHex()));
+    }
+    return QStringLiteral("sizes differ: actual %1, expected %2").arg(actual.size()).arg(expected.size());
+}
+
+QStringList conditionTexts(const QVector<CDataFile::sFormulaElement>& conditions)
+{
+    QStringList out;
+    for (const CDataFile::sFormulaElement& e : conditions) {
+        out << QStringLiteral("%1/%2/%3/%4/%5[%6]")
+                   .arg(e.connector)
+                   .arg(e.op)
+                   .arg(e.field)
+                   .arg(e.caseSensitive)
+                   .arg(e.value)
+                   .arg(conditionTexts(e.nested).join(QLatin1Char(';')));
+    }
+    return out;
+}
+
+QStringList filterTexts(const QVector<CDataFile::sFilter>& filters)
+{
+    QStringList out;
+    for (const CDataFile::sFilter& f : filters)
+        out << f.name + QLatin1Char(':') + conditionTexts(f.conditions).join(QLatin1Char('|'));
+    return out;
+}
+
+// A device that accepts a given number of bytes and then fails, as a disk that fills up.
+class FailingDevice : public QIODevice
+{
+public:
+    explicit FailingDevice(qint64 capacity) : m_capacity(capacity) { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 len) override
+    {
+        if (m_written + len > m_capacity)
+            return -1;
+        m_written += len;
+        return len;
+    }
+
+private:
+    qint64 m_capacity;
+    qint64 m_written = 0;
+};
+
+void writeFile(const QString& path, const QByteArray& data = QByteArray("x"))
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QImage testPicture(int w, int h)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgba(x * 7 % 256, y * 13 % 256, (x + y) % 256, 255));
+    return image;
+}
+
+} // namespace
+
+class tst_FileFormat : public QObject
+{
+    Q_OBJECT
+private slots:
+    void writerMatchesLayoutByteForByte();
+    void roundTripKeepsEveryMember();
+    void savedWithoutItemsKeepsEverythingElse();
+    void olderVersionsLoadWithDefaults_data();
+    void olderVersionsLoadWithDefaults();
+    void earlyMaxImageSize_data();
+    void earlyMaxImageSize();
+    void lastFieldDecidesPreviewQuality();
+    void magicIsCheckedByItsBytes_data();
+    void magicIsCheckedByItsBytes();
+    void rejectedFileLeavesCollectionUntouched_data();
+    void rejectedFileLeavesCollectionUntouched();
+    void truncationAtEveryByteIsDamaged();
+    void randomBytesNeverCrash();
+    void absurdCountsAreDamaged_data();
+    void absurdCountsAreDamaged();
+    void invalidFilterFieldsAreDropped();
+    void iconEntriesNamingFilesAreIgnored();
+    void saveReportsFailure_data();
+    void saveReportsFailure();
+    void saveToFileReplacesOnlyAfterSuccess();
+    void updateDBKeepsReferencedPictures_data();
+    void updateDBKeepsReferencedPictures();
+    void updateDBCleansThumbnailCache();
+    void headPreview_data();
+    void headPreview();
+    void previewOnlyInstanceReadsHeadOnly();
+    void progressRunsFromTenToNinetyEight();
+    void hostileUniqueIdStaysInsideDataFolder();
+};
+
+void tst_FileFormat::writerMatchesLayoutByteForByte()
+{
+    Env env;
+    const Fixture::Collection c = sample();
+    fill(env.file, c);
+    const QByteArray actual = saveToBytes(env);
+    const QByteArray expected = Fixture::write(c, 535);
+    QVERIFY2(actual == expected, qPrintable(firstDifference(actual, expected)));
+    // The two keys the writer adds stay in the fields in memory.
+    for (const CDataFile::sdtype& f : qAsConst(env.file.doc.fields)) {
+        QCOMPARE(f.props.value(QStringLiteral("SUBVERSION")), QStringLiteral("1"));
+        QCOMPARE(f.props.value(QStringLiteral("PREVIEW_QUALITY")), QStringLiteral("3"));
+    }
+}
+
+void tst_FileFormat::roundTripKeepsEveryMember()
+{
+    Env env;
+    Fixture::Collection c = sample();
+    c.passwordFlag = 1;
+    c.password = QStringLiteral("aBcDeFgH");
+    fill(env.file, c);
+    CDataFile::sdoc& a = env.file.doc;
+    a.picture = testPicture(40, 30);
+    QIcon icon;
+    icon.addPixmap(QPixmap::fromImage(testPicture(16, 16)));
+    a.forms[0].icon = icon;
+    // An icon of another engine is stored as its pixmaps so that it can be read back.
+    QTemporaryDir svgDir;
+    const QString svgPath = svgDir.path() + QStringLiteral("/page.svg");
+    writeFile(svgPath, "<svg xmlns='http://www.w3.org/2000/svg' width='24' height='24'>"
+                       "<rect width='24' height='24' fill='#3060c0'/></svg>");
+    a.forms[1].icon = QIcon(svgPath);
+    QVERIFY(!a.forms[1].icon.isNull());
+
+    const QByteArray bytes = saveToBytes(env);
+    QVERIFY(!bytes.isEmpty());
+
+    CDataFile loaded(&env.storage, &env.settings, false);
+    QCOMPARE(loadBytes(loaded, bytes, env.folder(), env.path()), int(CDataFile::LOAD_OK));
+    const CDataFile::sdoc& b = loaded.doc;
+    QVERIFY(!loaded.isOldVersionBD());
+    QCOMPARE(b.passwordFlag, a.passwordFlag);
+    QCOMPARE(b.password, a.password);
+    QCOMPARE(b.uniqueId, a.uniqueId);
+    QCOMPARE(b.title, a.title);
+    QCOMPARE(b.typeId, a.typeId);
+    QCOMPARE(b.picture.convertToFormat(QImage::Format_ARGB32), a.picture);
+    QCOMPARE(b.diagramSets, a.diagramSets);
+    QCOMPARE(b.cardViewSettings, a.cardViewSettings);
+    QCOMPARE(b.cardDesigns, a.cardDesigns);
+    QCOMPARE(b.options, a.options);
+    QCOMPARE(b.layoutStrings, a.layoutStrings);
+    QCOMPARE(b.currentLayout, a.currentLayout);
+    QCOMPARE(b.imagesPerItem, a.imagesPerItem);
+    QCOMPARE(b.reservedCode, a.reservedCode);
+    QCOMPARE(b.maxImageSize, a.maxImageSize);
+    QCOMPARE(loaded.hideEmptyFields, env.file.hideEmptyFields);
+    QCOMPARE(b.previewQuality, a.previewQuality);
+    QCOMPARE(b.name, QStringLiteral("Coins"));
+    QCOMPARE(loaded.fileName, QStringLiteral("Coins.zr"));
+    QCOMPARE(loaded.docFolder + QLatin1Char('/'), env.folder());
+    QCOMPARE(loaded.local.folder, env.folder());
+
+    QCOMPARE(b.fields.size(), a.fields.size());
+    for (int i = 0; i < a.fields.size(); ++i) {
+        const CDataFile::sdtype& x = a.fields.at(i);
+        const CDataFile::sdtype& y = b.fields.at(i);
+        const QString where = QStringLiteral("field %1").arg(i);
+        QVERIFY2(x.type == y.type && x.title == y.title && x.fieldID == y.fieldID
+                     && x.reservedText1 == y.reservedText1 && x.values == y.values,
+                 qPrintable(where));
+        QVERIFY2(x.gridPos == y.gridPos && x.fieldClass == y.fieldClass && x.page == y.page
+                     && x.titlePos == y.titlePos && x.editorPos == y.editorPos && x.reserved5 == y.reserved5
+                     && x.reserved6 == y.reserved6 && x.titleSize == y.titleSize && x.editorSize == y.editorSize
+                     && x.reserved9 == y.reserved9 && x.reserved10 == y.reserved10 && x.gridWidth == y.gridWidth
+                     && x.gridColumn == y.gridColumn,
+                 qPrintable(where));
+        QVERIFY2(x.fieldCode == y.fieldCode && x.cardGroup == y.cardGroup && x.cardStyle == y.cardStyle
+                     && x.flags == y.flags && x.reservedText2 == y.reservedText2 && x.gridAlign == y.gridAlign,
+                 qPrintable(where));
+        QCOMPARE(y.props, x.props);
+    }
+    QCOMPARE(b.forms.size(), a.forms.size());
+    QCOMPARE(b.forms.at(0).name, QStringLiteral("Main"));
+    QCOMPARE(b.forms.at(0).icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32),
+             testPicture(16, 16));
+    QVERIFY(!b.forms.at(1).icon.isNull());
+    QCOMPARE(b.forms.at(1).icon.pixmap(24, 24).toImage().pixelColor(12, 12), QColor(QStringLiteral("#3060c0")));
+
+    QCOMPARE(b.items.size(), a.items.size());
+    QList<CDataFile::slinedata*> pairsA = {a.templateItem};
+    QList<CDataFile::slinedata*> pairsB = {b.templateItem};
+    for (int i = 0; i < a.items.size(); ++i) {
+        pairsA << a.items.at(i);
+        pairsB << b.items.at(i);
+    }
+    for (int k = 0; k < pairsA.size(); ++k) {
+        QCOMPARE(pairsB.at(k)->lastChange, pairsA.at(k)->lastChange);
+        QCOMPARE(pairsB.at(k)->staticId, pairsA.at(k)->staticId);
+        QCOMPARE(pairsB.at(k)->values.size(), a.fields.size());
+        for (int i = 0; i < a.fields.size(); ++i) {
+            const int type = a.fields.at(i).type;
+            QVERIFY2(valueOf(type, pairsB.at(k)->values.at(i)) == valueOf(type, pairsA.at(k)->values.at(i)),
+                     qPrintable(QStringLiteral("line %1, field %2 of type %3").arg(k).arg(i).arg(type)));
+        }
+    }
+    QCOMPARE(filterTexts(b.filters), filterTexts(a.filters));
+    QCOMPARE(b.rowHeight, a.rowHeight);
+    QCOMPARE(b.reservedText, a.reservedText);
+    QCOMPARE(b.format.numberFormat, a.format.numberFormat);
+    QCOMPARE(b.format.currencyPosition, a.format.currencyPosition);
+    QCOMPARE(b.format.currencySymbol, a.format.currencySymbol);
+    QCOMPARE(b.format.dateFormat, a.format.dateFormat);
+    QCOMPARE(b.sortState, a.sortState);
+    QCOMPARE(b.categoryField, a.categoryField);
+
+    // The store follows the loaded collection.
+    QCOMPARE(env.storage.settings.imagesFolder, env.folder() + QStringLiteral("Coins/"));
+    QCOMPARE(env.storage.settings.imagesPerItem, 2);
+    QCOMPARE(env.storage.settings.previewQuality, 3);
+    QCOMPARE(env.storage.settings.maxImageSize, QSize(1600, 1200));
+    QVERIFY(QFileInfo(env.storage.settings.cacheFolder).isDir());
+}
+
+void tst_FileFormat::savedWithoutItemsKeepsEverythingElse()
+{
+    Env env;
+    fill(env.file, sample());
+    const QByteArray bytes = saveToBytes(env, true);
+    CDataFile::sDBFile head;
+    QVERIFY(CDataFile::loadDBPreview(QString(), head, QString(), &bytes));
+    QCOMPARE(head.itemCount, 0);
+
+    CDataFile loaded(&env.storage, &env.settings, false);
+    QCOMPARE(loadBytes(loaded, bytes), int(CDataFile::LOAD_OK));
+    QVERIFY(loaded.doc.items.isEmpty());
+    QCOMPARE(loaded.doc.fields.size(), 17);
+    QCOMPARE(loaded.doc.forms.size(), 2);
+    QCOMPARE(loaded.doc.filters.size(), 2);
+    QCOMPARE(loaded.doc.format.currencySymbol, QStringLiteral("EUR"));
+    QCOMPARE(valueOf(3, loaded.doc.templateItem->values.at(3)), QVariant(QStringLiteral("Germany 0")));
+}
+
+void tst_FileFormat::olderVersionsLoadWithDefaults_data()
+{
+    QTest::addColumn<int>("version");
+    for (int v : {511, 512, 513, 514, 515, 516, 518, 519, 520, 521, 528, 529, 530, 531, 533, 534, 535})
+        QTest::newRow(qPrintable(QString::number(v))) << v;
+}
+
+void tst_FileFormat::olderVersionsLoadWithDefaults()
+{
+    QFETCH(int, version);
+    Env env;
+    const Fixture::Collection c = sample();
+    env.file.doc.format.dateFormat = QStringLiteral("yyyy/dd/MM");
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    QCOMPARE(loadBytes(env.file, Fixture::write(c, version), env.folder(), env.path()), int(CDataFile::LOAD_OK));
+    const CDataFile::sdoc& d = env.file.doc;
+
+    QCOMPARE(env.file.isOldVersionBD(), version < 535);
+    QCOMPARE(d.title, c.title);
+    QCOMPARE(d.fields.size(), c.fields.size());
+    QCOMPARE(d.items.size(), c.items.size());
+    QCOMPARE(d.forms.size(), 2);
+
+    QCOMPARE(d.diagramSets, version >= 520 ? c.diagramSets : QStringList());
+    QCOMPARE(d.cardViewSettings, version >= 521 ? c.cardViewSettings : QStringList());
+    QCOMPARE(d.cardDesigns, version >= 528 ? c.cardDesigns : QList<QByteArray>());
+    QCOMPARE(d.options, version >= 529 ? c.options : (QMap<QString, QString>()));
+    QCOMPARE(d.layoutStrings, version >= 530 ? c.layoutStrings : QStringList());
+    QCOMPARE(d.currentLayout, version >= 530 ? c.currentLayout : 0);
+    QCOMPARE(int(d.imagesPerItem), version >= 531 ? c.imagesPerItem : 1);
+    QCOMPARE(d.reservedCode, version >= 533 ? c.reservedCode : QStringLiteral("0"));
+    QCOMPARE(d.maxImageSize, version >= 535 ? c.maxImageSize : QSize(-1, -1));
+    QCOMPARE(env.file.hideEmptyFields, version >= 535);
+    QCOMPARE(int(d.previewQuality), version >= 534 ? 3 : 1);
+
+    for (int i = 0; i < c.fields.size(); ++i) {
+        const Fixture::Field& f = c.fields.at(i);
+        const CDataFile::sdtype& t = d.fields.at(i);
+        const QString where = QStringLiteral("field %1 (%2)").arg(i).arg(f.id);
+        QVERIFY2(t.type == f.type && t.fieldID == f.id && t.gridWidth == f.ints.at(11), qPrintable(where));
+        int code = 100;
+        int group = 0;
+        if (version >= 514) {
+            code = f.fieldCode;
+            group = f.cardGroup;
+        } else if (f.id == QLatin1String("title")) {
+            code = 0;
+            group = 4;
+        } else if (f.id == QLatin1String("price")) {
+            code = 10;
+        } else if (f.id == QLatin1String("notes")) {
+            code = 25;
+            group = 2;
+        } else if (f.id == QLatin1String("images")) {
+            code = 33;
+            group = 3;
+        } else if (f.id == QLatin1String("quantity")) {
+            code = 9;
+        } else if (f.id == QLatin1String("date")) {
+            code = 2;
+        } else if (f.id == QLatin1String("country")) {
+            code = 12;
+        } else if (f.id == QLatin1String("categ")) {
+            code = 3;
+        } else if (f.id == QLatin1String("media")) {
+            code = 4;
+        } else if (f.id == QLatin1String("rating")) {
+            code = 7;
+        }
+        QVERIFY2(t.fieldCode == code && t.cardGroup == group,
+                 qPrintable(where + QStringLiteral(": %1/%2").arg(t.fieldCode).arg(t.cardGroup)));
+        QVERIFY2(t.cardStyle == (version >= 516 ? f.cardStyle : 0), qPrintable(where));
+        const int oldFlags = (f.id == QLatin1String("price") || f.id == QLatin1String("value")) ? 1 : 0;
+        QVERIFY2(t.flags == (version >= 518 ? f.flags : oldFlags), qPrintable(where));
+        QVERIFY2(t.reservedText2 == (version >= 518 ? f.reserved2 : QString()), qPrintable(where));
+        QMap<QString, QString> props = version >= 534 ? f.props : QMap<QString, QString>();
+        props.insert(QStringLiteral("SUBVERSION"), QStringLiteral("1"));
+        if (version < 534)
+            props.insert(QStringLiteral("PREVIEW_QUALITY"), QString());
+        QCOMPARE(t.props, props);
+        QVERIFY2(t.gridAlign == (version >= 535 ? f.gridAlign : 0), qPrintable(where));
+    }
+
+    const QDateTime after = QDateTime::currentDateTimeUtc().addSecs(1);
+    for (int k = 0; k < c.items.size(); ++k) {
+        const CDataFile::slinedata* item = d.items.at(k);
+        if (version >= 531) {
+            QCOMPARE(item->lastChange, c.items.at(k).lastChange);
+            QCOMPARE(item->staticId, c.items.at(k).staticId);
+        } else {
+            QCOMPARE(item->staticId, qint64(0));
+            QVERIFY(item->lastChange >= before && item->lastChange <= after);
+        }
+        QVariantList images = c.items.at(k).values.at(6).toList();
+        if (version < 534) {
+            for (QVariant& image : images)
+                image = QVariantList{image.toList().at(0), image.toList().at(0).toString()};
+        }
+        QCOMPARE(valueOf(6, item->values.at(6)), QVariant(images));
+        QCOMPARE(valueOf(13, item->values.at(13)), c.items.at(k).values.at(13));
+        QCOMPARE(valueOf(15, item->values.at(15)), c.items.at(k).values.at(15));
+    }
+
+    QCOMPARE(d.filters.size(), version >= 512 ? 2 : 0);
+    QCOMPARE(d.rowHeight, version >= 513 ? c.rowHeight : 0);
+    QCOMPARE(d.reservedText, version >= 513 ? c.reservedText : QString());
+    QCOMPARE(d.format.numberFormat, version >= 515 ? c.numberFormat : 0);
+    QCOMPARE(d.format.currencyPosition, version >= 515 ? c.currencyPosition : 0);
+    QCOMPARE(d.format.currencySymbol, version >= 515 ? c.currencySymbol : QString());
+    QCOMPARE(d.format.dateFormat, version >= 519 ? c.dateFormat : QStringLiteral("yyyy/dd/MM"));
+    QCOMPARE(d.sortState, version >= 516 ? c.sortState : 0);
+    QCOMPARE(d.categoryField, version >= 516 ? c.categoryField : 0);
+}
+
+void tst_FileFormat::earlyMaxImageSize_data()
+{
+    QTest::addColumn<QSize>("stored");
+    QTest::addColumn<bool>("subversion");
+    QTest::addColumn<QSize>("expected");
+    QTest::newRow("2816 wide") << QSize(2816, 2112) << false << QSize(3072, 3072);
+    QTest::newRow("4000 wide") << QSize(4000, 3000) << false << QSize(4096, 4096);
+    QTest::newRow("1024 wide") << QSize(1024, 768) << false << QSize(1024, 1024);
+    QTest::newRow("320 wide") << QSize(320, 240) << false << QSize(320, 320);
+    QTest::newRow("2048 wide") << QSize(2048, 1) << false << QSize(2048, 2048);
+    QTest::newRow("other width") << QSize(1000, 800) << false << QSize(1000, 800);
+    QTest::newRow("not set") << QSize(-1, -1) << false << QSize(-1, -1);
+    QTest::newRow("current file") << QSize(2816, 2112) << true << QSize(2816, 2112);
+}
+
+void tst_FileFormat::earlyMaxImageSize()
+{
+    QFETCH(QSize, stored);
+    QFETCH(bool, subversion);
+    QFETCH(QSize, expected);
+    Env env;
+    Fixture::Collection c;
+    c.maxImageSize = stored;
+    Fixture::Field f = field(3, QStringLiteral("Title"), QStringLiteral("title"));
+    if (subversion)
+        f.props.insert(QStringLiteral("SUBVERSION"), QStringLiteral("1"));
+    c.fields << f;
+    QCOMPARE(loadBytes(env.file, Fixture::write(c, 535)), int(CDataFile::LOAD_OK));
+    QCOMPARE(env.file.doc.maxImageSize, expected);
+    QCOMPARE(env.storage.settings.maxImageSize, stored);
+}
+
+void tst_FileFormat::lastFieldDecidesPreviewQuality()
+{
+    Env env;
+    Fixture::Collection c;
+    Fixture::Field a = field(3, QStringLiteral("A"), QStringLiteral("a"));
+    a.props.insert(QStringLiteral("PREVIEW_QUALITY"), QStringLiteral("3"));
+    Fixture::Field b = field(3, QStringLiteral("B"), QStringLiteral("b"));
+    b.props.insert(QStringLiteral("PREVIEW_QUALITY"), QStringLiteral("0"));
+    c.fields << a << b;
+    QCOMPARE(loadBytes(env.file, Fixture::write(c, 535)), int(CDataFile::LOAD_OK));
+    QCOMPARE(int(env.file.doc.previewQuality), 1);
+    QCOMPARE(env.storage.settings.previewQuality, 1);
+
+    c.fields.swapItemsAt(0, 1);
+    QCOMPARE(loadBytes(env.file, Fixture::write(c, 535)), int(CDataFile::LOAD_OK));
+    QCOMPARE(int(env.file.doc.previewQuality), 3);
+}
+
+void tst_FileFormat::magicIsCheckedByItsBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("expected");
+    const QByteArray good = Fixture::write(sample(), 535);
+    QByteArray otherLength = good;
+    otherLength[3] = char(99);
+    QTest::newRow("another declared length") << otherLength << int(CDataFile::LOAD_OK);
+    QByteArray lastChar = good;
+    lastChar[4 + 19] = '<';
+    QTest::newRow("last character differs") << lastChar << int(CDataFile::LOAD_NOT_COLLECTION);
+    QByteArray noZero = good;
+    noZero[4 + 20] = 'x';
+    QTest::newRow("no closing zero") << noZero << int(CDataFile::LOAD_NOT_COLLECTION);
+    QTest::newRow("empty file") << QByteArray() << int(CDataFile::LOAD_NOT_COLLECTION);
+    QTest::newRow("version missing") << good.left(25) << int(CDataFile::LOAD_DAMAGED);
+    QByteArray newer = good;
+    newer[28] = char(536 & 0xFF);
+    QTest::newRow("version 536") << newer << int(CDataFile::LOAD_NEWER_VERSION);
+}
+
+void tst_FileFormat::magicIsCheckedByItsBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, expected);
+    Env env;
+    QCOMPARE(loadBytes(env.file, bytes), expected);
+    CDataFile::sDBFile head;
+    QCOMPARE(CDataFile::loadDBPreview(QString(), head, QString(), &bytes), expected == CDataFile::LOAD_OK);
+}
+
+void tst_FileFormat::rejectedFileLeavesCollectionUntouched_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("expected");
+    QByteArray bad = Fixture::write(sample(), 535);
+    bad[4] = 'd';
+    QTest::newRow("bad magic") << bad << int(CDataFile::LOAD_NOT_COLLECTION);
+    QTest::newRow("version 536") << Fixture::write(sample(), 536) << int(CDataFile::LOAD_NEWER_VERSION);
+    QTest::newRow("version missing") << Fixture::write(sample(), 535).left(27) << int(CDataFile::LOAD_DAMAGED);
+}
+
+void tst_FileFormat::rejectedFileLeavesCollectionUntouched()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, expected);
+    Env env;
+    const QByteArray original = Fixture::write(sample(), 530);
+    QCOMPARE(loadBytes(env.file, original, env.folder(), env.path()), int(CDataFile::LOAD_OK));
+    env.file.doc.imagesPerItem = 3;
+    env.file.doc.currentLayout = 1;
+    env.file.doc.diagramSets = QStringList{QStringLiteral("kept")};
+    env.file.doc.cardDesigns = QList<QByteArray>{QByteArray("kept")};
+    env.file.doc.reservedCode = QStringLiteral("kept");
+    QVERIFY(env.file.isOldVersionBD());
+    CDataFile::slinedata* firstItem = env.file.doc.items.first();
+    const QString imagesFolder = env.storage.settings.imagesFolder;
+
+    QCOMPARE(loadBytes(env.file, bytes, env.folder(), env.path(QStringLiteral("Other.zr"))), expected);
+    const CDataFile::sdoc& d = env.file.doc;
+    QCOMPARE(d.title, sample().title);
+    QCOMPARE(d.items.size(), 2);
+    QCOMPARE(d.items.first(), firstItem);
+    QCOMPARE(d.fields.size(), 17);
+    QCOMPARE(int(d.imagesPerItem), 3);
+    QCOMPARE(d.currentLayout, 1);
+    QCOMPARE(d.diagramSets, QStringList{QStringLiteral("kept")});
+    QCOMPARE(d.cardDesigns.size(), 1);
+    QCOMPARE(d.reservedCode, QStringLiteral("kept"));
+    QVERIFY(env.file.isOldVersionBD());
+    QCOMPARE(env.file.fileName, QStringLiteral("Coins.zr"));
+    QCOMPARE(env.storage.settings.imagesFolder, imagesFolder);
+}
+
+void tst_FileFormat::truncationAtEveryByteIsDamaged()
+{
+    Env env;
+    Fixture::Collection c = sample();
+    c.items.removeLast();
+    c.filters.removeLast();
+    const QByteArray full = Fixture::write(c, 535);
+    // Where the head reader has everything it needs.
+    int headEnd = 0;
+    {
+        Fixture::Bytes head;
+        head.magic().i32(535).str(c.title).str(c.uniqueId).i32(0).str(QString()).i32(0).i32(0).nullImage();
+        headEnd = head.data.size();
+    }
+    QCOMPARE(loadBytes(env.file, full, env.folder(), env.path()), int(CDataFile::LOAD_OK));
+    for (int cut = 0; cut < full.size(); ++cut) {
+        const QByteArray part = full.left(cut);
+        const int result = loadBytes(env.file, part);
+        const int expected = cut < 25 ? int(CDataFile::LOAD_NOT_COLLECTION) : int(CDataFile::LOAD_DAMAGED);
+        QVERIFY2(result == expected, qPrintable(QStringLiteral("cut at %1 gave %2").arg(cut).arg(result)));
+        if (cut >= 29) {
+            // A half-read collection must not look open.
+            QVERIFY2(env.file.isDocEmpty() && env.file.doc.items.isEmpty() && env.file.doc.fields.isEmpty()
+                         && env.file.local.columns.isEmpty(),
+                     qPrintable(QStringLiteral("cut at %1").arg(cut)));
+        }
+        CDataFile::sDBFile head;
+        QVERIFY2(CDataFile::loadDBPreview(QString(), head, QString(), &part) == (cut >= headEnd),
+                 qPrintable(QStringLiteral("head reader, cut at %1").arg(cut)));
+    }
+}
+
+void tst_FileFormat::randomBytesNeverCrash()
+{
+    Env env;
+    QRandomGenerator random(20261212);
+    const QByteArray valid = Fixture::write(sample(), 535);
+    const QSet<int> codes = {CDataFile::LOAD_OK, CDataFile::LOAD_NOT_COLLECTION, CDataFile::LOAD_DAMAGED,
+                             CDataFile::LOAD_NEWER_VERSION};
+    for (int round = 0; round < 300; ++round) {
+        QByteArray bytes;
+        if (round % 3 == 0) {
+            bytes.resize(int(random.bounded(2000)));
+            for (char& ch : bytes)
+                ch = char(random.bounded(256));
+        } else {
+            // Mutations of a valid file reach far further than pure noise.
+            bytes = valid;
+            const int flips = 1 + int(random.bounded(8));
+            for (int k = 0; k < flips; ++k)
+                bytes[int(25 + random.bounded(quint32(bytes.size() - 25)))] = char(random.bounded(256));
+        }
+        const int result = loadBytes(env.file, bytes);
+        QVERIFY2(codes.contains(result), qPrintable(QString::number(result)));
+        CDataFile::sDBFile head;
+        CDataFile::loadDBPreview(QString(), head, QString(), &bytes);
+    }
+}
+
+void tst_FileFormat::absurdCountsAreDamaged_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    Fixture::Collection c;
+    c.fields << field(3, QStringLiteral("Title"), QStringLiteral("title"));
+    c.items << Fixture::Line{utc(2020, 1, 1, 0, 0, 0), 1, {QStringLiteral("one")}};
+    const QByteArray good = Fixture::write(c, 535);
+
+    // Offsets in the file above: magic 25, version 4, title..picture, then the field count.
+    Fixture::Bytes head;
+    head.magic().i32(535).str(c.title).str(c.uniqueId).i32(0).str(QString()).i32(0).i32(1).nullImage();
+    const int fieldCountAt = head.data.size();
+    QByteArray hugeFields = good;
+    hugeFields.replace(fieldCountAt, 4, QByteArray::fromHex("7fffffff"));
+    QTest::newRow("field count") << hugeFields;
+    QByteArray negativeFields = good;
+    negativeFields.replace(fieldCountAt, 4, QByteArray::fromHex("ffffffff"));
+    QTest::newRow("negative field count") << negativeFields;
+    QByteArray hugeDiagrams = good;
+    hugeDiagrams.replace(fieldCountAt + 4, 4, QByteArray::fromHex("40000000"));
+    QTest::newRow("string list count") << hugeDiagrams;
+
+    // Items that store no bytes at all (old file, fields without values) still count.
+    Fixture::Collection empty;
+    empty.fields << field(5, QStringLiteral("Gap"), QStringLiteral("gap"));
+    QByteArray zeroByteItems = Fixture::write(empty, 511);
+    Fixture::Bytes itemHead;
+    itemHead.magic().i32(511).str(QString()).str(QString()).i32(0).str(QString()).i32(0).i32(0).nullImage().i32(1);
+    const int itemCountAt = zeroByteItems.size() - 8;
+    zeroByteItems.replace(itemCountAt, 4, QByteArray::fromHex("7fffffff"));
+    QTest::newRow("items without bytes") << zeroByteItems;
+
+    Fixture::Collection images;
+    images.fields << field(6, QStringLiteral("Images"), QStringLiteral("images"));
+    images.templateLine.values = lineOf(oneImage(1, QStringLiteral("a")));
+    QByteArray hugeImages = Fixture::write(images, 535);
+    const QByteArray countOne = QByteArray::fromHex("00000001");
+    const int imageCountAt = hugeImages.indexOf(countOne + QByteArray::fromHex("00000001") + QByteArray::fromHex("00000002"));
+    QVERIFY(imageCountAt > 0);
+    hugeImages.replace(imageCountAt, 4, QByteArray::fromHex("10000000"));
+    QTest::newRow("image list count") << hugeImages;
+
+    Fixture::Collection filters = c;
+    Fixture::Condition k;
+    Fixture::Condition inner;
+    k.nested << inner;
+    filters.filters << Fixture::Filter{QStringLiteral("f"), {k}};
+    QByteArray deeper = Fixture::write(filters, 535);
+    // The nested condition's own nested count sits 16 bytes before the trailer.
+    Fixture::Bytes trailer;
+    trailer.i32(0).str(QString()).i32(0).i32(0).str(QString()).str(QString()).i32(0).i32(0);
+    const int deeperAt = deeper.size() - trailer.data.size() - 4;
+    deeper.replace(deeperAt, 4, QByteArray::fromHex("00000001"));
+    QTest::newRow("conditions below a nested one") << deeper;
+    QByteArray hugeFilters = Fixture::write(c, 535);
+    hugeFilters.replace(hugeFilters.size() - trailer.data.size() - 4, 4, QByteArray::fromHex("7ffffff0"));
+    QTest::newRow("filter count") << hugeFilters;
+}
+
+void tst_FileFormat::absurdCountsAreDamaged()
+{
+    QFETCH(QByteArray, bytes);
+    Env env;
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(loadBytes(env.file, bytes), int(CDataFile::LOAD_DAMAGED));
+    QVERIFY2(timer.elapsed() < 5000, "a crafted count must not make the loader work for it");
+    QVERIFY(env.file.doc.fields.isEmpty());
+}
+
+void tst_FileFormat::invalidFilterFieldsAreDropped()
+{
+    Env env;
+    Fixture::Collection c;
+    c.fields << field(3, QStringLiteral("Title"), QStringLiteral("title"))
+             << field(1, QStringLiteral("Year"), QStringLiteral("year"));
+    auto condition = [](int fieldIndex, const QString& value) {
+        Fixture::Condition k;
+        k.field = fieldIndex;
+        k.value = value;
+        return k;
+    };
+    Fixture::Condition group = condition(0, QString());
+    group.nested << condition(1, QStringLiteral("kept")) << condition(7, QStringLiteral("gone"));
+    Fixture::Condition emptied = condition(1, QString());
+    emptied.nested << condition(-1, QStringLiteral("gone"));
+    c.filters << Fixture::Filter{QStringLiteral("f"),
+                                 {condition(0, QStringLiteral("a")), condition(2, QStringLiteral("gone")),
+                                  condition(-3, QStringLiteral("gone")), group, emptied,
+                                  condition(1, QStringLiteral("b"))}};
+    QCOMPARE(loadBytes(env.file, Fixture::write(c, 535)), int(CDataFile::LOAD_OK));
+    QCOMPARE(filterTexts(env.file.doc.filters),
+             QStringList{QStringLiteral("f:1/1/0/0/a[]|1/1/0/0/[1/1/1/0/kept[]]|1/1/1/0/b[]")});
+}
+
+void tst_FileFormat::iconEntriesNamingFilesAreIgnored()
+{
+    Env env;
+    QTemporaryDir dir;
+    const QString picturePath = dir.path() + QStringLiteral("/secret.png");
+    QVERIFY(testPicture(8, 8).save(picturePath));
+    Fixture::Collection c;
+    c.fields << field(1, QStringLiteral("N"), QStringLiteral("n"));
+    c.templateLine = Fixture::Line{utc(2020, 1, 1, 0, 0, 0), 0, {5}};
+    const QByteArray bytes = Fixture::write(c, 535);
+    // Everything from the page count on: no pages, no items, the default-values line, no
+    // filters, the trailer.
+    Fixture::Bytes tail;
+    tail.i32(0).i32(0).i32(0).utc(c.templateLine.lastChange).i64(0).i32(5).i32(0);
+    tail.i32(0).str(QString()).i32(0).i32(0).str(QString()).str(QString()).i32(0).i32(0);
+    QVERIFY(bytes.endsWith(tail.data));
+    const QByteArray before = bytes.left(bytes.size() - tail.data.size());
+    const QByteArray after = tail.data.mid(4);
+
+    // One page whose icon entry has no picture and names a file on disk instead.
+    Fixture::Bytes page;
+    page.i32(1).str(QStringLiteral("Page")).str(QStringLiteral("QPixmapIconEngine")).i32(1);
+    page.nullImage().str(picturePath).size(QSize(8, 8)).u32(0).u32(1);
+    QCOMPARE(loadBytes(env.file, before + page.data + after), int(CDataFile::LOAD_OK));
+    QCOMPARE(env.file.doc.forms.size(), 1);
+    QVERIFY(env.file.doc.forms.at(0).icon.isNull());
+
+    // Engines other than plain pixmaps store formats whose length cannot be checked.
+    Fixture::Bytes svg;
+    svg.i32(1).str(QStringLiteral("Page")).str(QStringLiteral("svg")).i32(0).i32(0);
+    QCOMPARE(loadBytes(env.file, before + svg.data + after), int(CDataFile::LOAD_DAMAGED));
+}
+
+void tst_FileFormat::saveReportsFailure_data()
+{
+    QTest::addColumn<qint64>("capacity");
+    for (qint64 capacity : {0LL, 10LL, 100LL, 1000LL, 3000LL})
+        QTest::newRow(qPrintable(QStringLiteral("device full after %1 bytes").arg(capacity))) << capacity;
+    QTest::newRow("full disk") << qint64(-1);
+}
+
+void tst_FileFormat::saveReportsFailure()
+{
+    QFETCH(qint64, capacity);
+    Env env;
+    fill(env.file, sample());
+    // An unreferenced picture shows whether the clean-up ran after the failed write.
+    const QString stray = env.folder() + QStringLiteral("Coins/img000000ff.jpg");
+    writeFile(stray);
+    std::unique_ptr<QIODevice> device;
+    if (capacity >= 0) {
+        device.reset(new FailingDevice(capacity));
+    } else {
+        if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+            QSKIP("no /dev/full here");
+        device.reset(new QFile(QStringLiteral("/dev/full")));
+        QVERIFY(device->open(QIODevice::WriteOnly));
+    }
+    QDataStream stream(device.get());
+    stream.setVersion(QDataStream::Qt_4_8);
+    QVERIFY(!env.file.save(stream, env.folder(), env.path(), false, false));
+    QVERIFY2(QFileInfo::exists(stray), "pictures must stay when the file was not written");
+}
+
+void tst_FileFormat::saveToFileReplacesOnlyAfterSuccess()
+{
+    Env env;
+    fill(env.file, sample());
+    const QString path = env.path();
+    QVERIFY(env.file.saveToFile(env.folder(), path, false, false));
+    const QByteArray first = readFile(path);
+    QCOMPARE(first, Fixture::write(sample(), 535));
+
+    // The unreferenced picture goes once the new file is in place; the referenced ones stay.
+    const QString stray = env.folder() + QStringLiteral("Coins/img000000ff.jpg");
+    const QString used = env.folder() + QStringLiteral("Coins/img00000011.jpg");
+    writeFile(stray);
+    writeFile(used);
+    env.file.doc.title = QStringLiteral("Renamed");
+    QVERIFY(env.file.saveToFile(env.folder(), path, false, false));
+    QVERIFY(!QFileInfo::exists(stray));
+    QVERIFY(QFileInfo::exists(used));
+    CDataFile::sDBFile head;
+    QVERIFY(CDataFile::loadDBPreview(path, head, QString(), nullptr));
+    QCOMPARE(head.title, QStringLiteral("Renamed"));
+
+    // A target that cannot be written leaves nothing half-done.
+    const QString blocked = env.folder() + QStringLiteral("Blocked.zr");
+    QDir().mkpath(blocked);
+    writeFile(stray);
+    QVERIFY(!env.file.saveToFile(env.folder(), blocked, false, false));
+    QVERIFY(QFileInfo(blocked).isDir());
+    QVERIFY(QFileInfo::exists(stray));
+}
+
+void tst_FileFormat::updateDBKeepsReferencedPictures_data()
+{
+    QTest::addColumn<QString>("holder");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("no reference") << QString() << false;
+    QTest::newRow("item image list") << QStringLiteral("item") << true;
+    QTest::newRow("person") << QStringLiteral("person") << true;
+    QTest::newRow("default-values item") << QStringLiteral("template") << true;
+    QTest::newRow("icon value") << QStringLiteral("icon") << true;
+}
+
+void tst_FileFormat::updateDBKeepsReferencedPictures()
+{
+    QFETCH(QString, holder);
+    QFETCH(bool, kept);
+    Env env;
+    Fixture::Collection c;
+    c.fields << field(6, QStringLiteral("Images"), QStringLiteral("images"))
+             << field(11, QStringLiteral("Icon"), QStringLiteral("icon"));
+    c.templateLine.values = {QVariantList(), QVariantList{0, 0}};
+    Fixture::Line keeper;
+    keeper.values = QVariantList{oneImage(3, QStringLiteral("other")), QVariantList{0, 0}};
+    c.items << keeper;
+    Fixture::Line line;
+    line.values = QVariantList{QVariantList(), QVariantList{0, 0}};
+    if (holder == QLatin1String("item"))
+        line.values[0] = oneImage(16, QStringLiteral("x"));
+    if (holder == QLatin1String("template"))
+        c.templateLine.values[0] = oneImage(16, QStringLiteral("x"));
+    if (holder == QLatin1String("icon"))
+        line.values[1] = QVariantList{16, 0};
+    c.items << line;
+    fill(env.file, c);
+    if (holder == QLatin1String("person")) {
+        CDataFile::sPersonInfo person;
+        idNameImg ref;
+        ref.id = 16;
+        person.images.images << ref;
+        env.file.doc.persons << person;
+    }
+    QVERIFY(env.file.saveToFile(env.folder(), env.path(), false, true));
+    const QString picture = env.folder() + QStringLiteral("Coins/img00000010.jpg");
+    const QString foreign = env.folder() + QStringLiteral("Coins/img-holiday.jpg");
+    const QString other = env.folder() + QStringLiteral("Coins/img00000003.jpg");
+    writeFile(picture);
+    writeFile(foreign);
+    writeFile(other);
+    env.file.updateDB();
+    QCOMPARE(QFileInfo::exists(picture), kept);
+    QVERIFY2(QFileInfo::exists(foreign), "files the store did not name are not ours to remove");
+    QVERIFY(QFileInfo::exists(other));
+}
+
+void tst_FileFormat::updateDBCleansThumbnailCache()
+{
+    Env env;
+    Fixture::Collection c;
+    c.fields << field(6, QStringLiteral("Images"), QStringLiteral("images"));
+    c.templateLine.values = lineOf(oneImage(5, QStringLiteral("t")));
+    c.items << Fixture::Line{utc(2020, 1, 1, 0, 0, 0), 1, lineOf(oneImage(16, QStringLiteral("x")))};
+    fill(env.file, c);
+    CDataFile::sPersonInfo person;
+    idNameImg ref;
+    ref.id = 7;
+    person.images.images << ref;
+    env.file.doc.persons << person;
+    QVERIFY(env.file.saveToFile(env.folder(), env.path(), false, true));
+    const QString cache = env.storage.settings.cacheFolder;
+    QVERIFY(cache.startsWith(env.settings.dataFolder));
+    const QString digest = QStringLiteral("0123456789abcdef0123456789abcdef");
+    const QString used = cache + QStringLiteral("ij") + digest + QStringLiteral("0000000000000010");
+    const QString usedHigh = cache + QStringLiteral("ij") + digest + QStringLiteral("ffffffff00000010");
+    const QString unused = cache + QStringLiteral("ij") + digest + QStringLiteral("0000000000000011");
+    const QString person7 = cache + QStringLiteral("ij") + digest + QStringLiteral("0000000000000007");
+    const QString template5 = cache + QStringLiteral("ij") + digest + QStringLiteral("0000000000000005");
+    const QString legacy = cache + QStringLiteral("it") + digest + QStringLiteral("0000000000000010");
+    const QString notThumb = cache + QStringLiteral("readme.txt");
+    for (const QString& p : {used, usedHigh, unused, person7, template5, legacy, notThumb})
+        writeFile(p);
+    env.file.updateDB();
+    QVERIFY(QFileInfo::exists(used));
+    QVERIFY(QFileInfo::exists(usedHigh));
+    QVERIFY(!QFileInfo::exists(unused));
+    QVERIFY(!QFileInfo::exists(person7));
+    QVERIFY(!QFileInfo::exists(template5));
+    QVERIFY(!QFileInfo::exists(legacy));
+    QVERIFY(QFileInfo::exists(notThumb));
+}
+
+void tst_FileFormat::headPreview_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<bool>("fromBytes");
+    QTest::addColumn<bool>("withDefault");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("file") << 535 << false << true << true;
+    QTest::newRow("bytes") << 535 << true << true << true;
+    QTest::newRow("no default picture") << 535 << false << false << true;
+    QTest::newRow("old file") << 511 << false << true << true;
+    QTest::newRow("version 536") << 536 << false << true << false;
+    QTest::newRow("version 536 in bytes") << 536 << true << true << false;
+}
+
+void tst_FileFormat::headPreview()
+{
+    QFETCH(int, version);
+    QFETCH(bool, fromBytes);
+    QFETCH(bool, withDefault);
+    QFETCH(bool, expected);
+    Env env;
+    Fixture::Collection c = sample();
+    c.passwordFlag = 1;
+    c.password = QStringLiteral("enciphered");
+    const QByteArray bytes = Fixture::write(c, version);
+    const QString path = env.path();
+    writeFile(path, bytes);
+    const QString defaultPicture = env.folders.path(QStringLiteral("default.png"));
+    QVERIFY(testPicture(5, 4).save(defaultPicture));
+
+    CDataFile::sDBFile head;
+    QCOMPARE(CDataFile::loadDBPreview(path, head, withDefault ? defaultPicture : QString(),
+                                      fromBytes ? &bytes : nullptr),
+             expected);
+    QCOMPARE(head.fileTime, QFileInfo(path).lastModified());
+    if (!expected) {
+        QVERIFY(head.title.isEmpty());
+        return;
+    }
+    QCOMPARE(head.filePath, path);
+    QCOMPARE(head.title, c.title);
+    QCOMPARE(head.uniqueId, c.uniqueId);
+    QCOMPARE(head.passwordFlag, 1);
+    QCOMPARE(head.password, c.password);
+    QCOMPARE(head.typeId, c.typeId);
+    QCOMPARE(head.itemCount, 2);
+    QCOMPARE(head.picture.isNull(), !withDefault);
+    if (withDefault)
+        QCOMPARE(head.picture.size(), QSize(5, 4));
+
+    CDataFile::sDBFile missing;
+    QVERIFY(!CDataFile::loadDBPreview(env.path(QStringLiteral("missing.zr")), missing, QString(), nullptr));
+}
+
+void tst_FileFormat::previewOnlyInstanceReadsHeadOnly()
+{
+    Env env;
+    const QString imagesFolder = env.storage.settings.imagesFolder;
+    CDataFile preview(nullptr, nullptr, true);
+    QCOMPARE(loadBytes(preview, Fixture::write(sample(), 535), env.folder(), env.path()), int(CDataFile::LOAD_OK));
+    QCOMPARE(preview.doc.title, sample().title);
+    QCOMPARE(int(preview.doc.imagesPerItem), 2);
+    QCOMPARE(preview.doc.options, sample().options);
+    QVERIFY(preview.doc.fields.isEmpty());
+    QVERIFY(preview.doc.items.isEmpty());
+    QVERIFY(preview.fileName.isEmpty());
+    QCOMPARE(env.storage.settings.imagesFolder, imagesFolder);
+}
+
+void tst_FileFormat::progressRunsFromTenToNinetyEight()
+{
+    Env env;
+    Fixture::Collection c;
+    c.fields << field(1, QStringLiteral("N"), QStringLiteral("n"));
+    c.templateLine.values = {0};
+    for (int i = 0; i < 500; ++i)
+        c.items << Fixture::Line{utc(2020, 1, 1, 0, 0, 0), i + 1, {i}};
+    CProgressDialog progress(QStringLiteral("Loading"), QString(), 0, 100);
+    QList<int> shown;
+    connect(progress.bar, &QProgressBar::valueChanged, this, [&shown](int v) { shown << v; });
+    QCOMPARE(loadBytes(env.file, Fixture::write(c, 535), env.folder(), env.path(), &progress),
+             int(CDataFile::LOAD_OK));
+    QVERIFY(!shown.isEmpty());
+    const int itemSteps = int(std::count_if(shown.begin(), shown.end(), [](int v) { return v >= 10; }));
+    QVERIFY2(itemSteps <= 90, qPrintable(QString::number(itemSteps)));
+    QCOMPARE(shown.last(), 98);
+    QVERIFY(std::is_sorted(shown.begin(), shown.end()));
+}
+
+void tst_FileFormat::hostileUniqueIdStaysInsideDataFolder()
+{
+    Env env;
+    Fixture::Collection c = sample();
+    c.uniqueId = QStringLiteral("../../../victim/");
+    QCOMPARE(loadBytes(env.file, Fixture::write(c, 535), env.folder(), env.path()), int(CDataFile::LOAD_OK));
+    const QString cache = QDir::cleanPath(env.storage.settings.cacheFolder);
+    const QString base = QDir::cleanPath(env.settings.dataFolder + QStringLiteral("/VarnelZR"));
+    QVERIFY2(cache.startsWith(base + QLatin1Char('/')), qPrintable(cache));
+    QVERIFY(!cache.contains(QStringLiteral("victim")));
+}
+
+QTEST_MAIN(tst_FileFormat)
+#include "tst_fileformat.moc"
