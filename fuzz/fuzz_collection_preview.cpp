@@ -30,7 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CDataFile::sDBFile head;
     const bool headRead = CDataFile::loadDBPreview(QString(), head, QString(), &bytes);
 
-    CDataFile preview(nullptr, nullptr, true);
+    // One instance refilled for every input: building a script engine per input would make the
+    // run measure that instead of the reader.
+    static CDataFile preview(nullptr, nullptr, true);
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);

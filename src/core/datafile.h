@@ -33,7 +33,8 @@ class CDataFile
 {
 public:
     // The entry type of a field. The codes are stored in collection files and must never change.
-    enum EntryTypes {
+    // Fixed to int: field types come from files, and codes outside the list must stay representable.
+    enum EntryTypes : int {
         ET_NUMBER = 0,
         ET_INTEGER = 1,
         ET_DATE = 2,
@@ -54,7 +55,7 @@ public:
     };
 
     // Condition operators; stored in collection files.
-    enum FILTERS_OP {
+    enum FILTERS_OP : int {
         FO_EQUAL = 1,
         FO_NOT_EQUAL = 2,
         FO_CONTAINS = 3,
