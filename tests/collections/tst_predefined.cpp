@@ -1,6 +1,8 @@
 #include "datafile.h"
 #include "predefinedtypes.h"
 
+#include <QBuffer>
+#include <QDataStream>
 #include <QDir>
 #include <QIcon>
 #include <QPainter>
@@ -64,6 +66,27 @@ const QString* textValue(CDataFile& doc, const QString& fieldId)
     return index < 0 ? nullptr : static_cast<const QString*>(doc.doc.templateItem->values.at(index));
 }
 
+QByteArray saveToBytes(CDataFile& doc, const QString& folder)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QDataStream out(&buffer);
+    out.setVersion(QDataStream::Qt_4_8);
+    if (!doc.save(out, folder, folder + QStringLiteral("/mine.zr"), false, true))
+        return QByteArray();
+    return bytes;
+}
+
+// The template item's values compared as the texts the collection shows for them.
+QStringList templateTexts(CDataFile& doc)
+{
+    QStringList texts;
+    for (int i = 0; i < doc.doc.fields.size(); ++i)
+        texts << doc.fieldToText(doc.doc.templateItem, i, false);
+    return texts;
+}
+
 } // namespace
 
 class TestPredefined : public QObject
@@ -87,6 +110,8 @@ private slots:
     void uniqueIdsAreLowerHexAndDistinct();
     void pictureComesFromIconOrDefault();
     void missingResourcesStillBuild();
+    void everyTypeSavesAndLoadsBack_data();
+    void everyTypeSavesAndLoadsBack();
 };
 
 void TestPredefined::typeListHoldsEveryIdOnceInDialogOrder()
@@ -1028,6 +1053,60 @@ void TestPredefined::missingResourcesStillBuild()
     QVERIFY(doc.doc.forms.first().icon.isNull());
     QCOMPARE(doc.doc.fields.size(), 3);
     QVERIFY(doc.doc.title.isEmpty());
+}
+
+void TestPredefined::everyTypeSavesAndLoadsBack_data()
+{
+    QTest::addColumn<int>("typeId");
+    for (const CPredefinedTypes::sColTypeNames& entry : CPredefinedTypes::typeList())
+        QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(entry.id).arg(entry.name))) << entry.id;
+}
+
+void TestPredefined::everyTypeSavesAndLoadsBack()
+{
+    QFETCH(int, typeId);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+
+    CDataFile doc(nullptr, nullptr, false);
+    build(doc, typeId);
+    const QByteArray bytes = saveToBytes(doc, dir.path());
+    QVERIFY(!bytes.isEmpty());
+
+    CDataFile loaded(nullptr, nullptr, false);
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_4_8);
+    QCOMPARE(loaded.load(in, dir.path(), dir.path() + QStringLiteral("/mine.zr"), nullptr), 0);
+
+    QCOMPARE(loaded.doc.title, doc.doc.title);
+    QCOMPARE(loaded.doc.uniqueId, doc.doc.uniqueId);
+    QCOMPARE(loaded.doc.typeId, typeId);
+    QCOMPARE(loaded.doc.picture.convertToFormat(QImage::Format_ARGB32),
+             doc.doc.picture.convertToFormat(QImage::Format_ARGB32));
+    QCOMPARE(pageNames(loaded), pageNames(doc));
+    for (int i = 0; i < doc.doc.forms.size(); ++i)
+        QCOMPARE(loaded.doc.forms.at(i).icon.isNull(), doc.doc.forms.at(i).icon.isNull());
+    QCOMPARE(loaded.doc.fields.size(), doc.doc.fields.size());
+    for (int i = 0; i < doc.doc.fields.size(); ++i) {
+        const CDataFile::sdtype& a = doc.doc.fields.at(i);
+        const CDataFile::sdtype& b = loaded.doc.fields.at(i);
+        QCOMPARE(b.fieldID, a.fieldID);
+        QCOMPARE(b.title, a.title);
+        QCOMPARE(b.type, a.type);
+        QCOMPARE(b.values, a.values);
+        QVector<int> expected = storedInts(a);
+        // The file format reads a grid width of 0 (the templates' thumbnail) as 32.
+        if (expected[11] <= 0)
+            expected[11] = 32;
+        QCOMPARE(storedInts(b), expected);
+    }
+    QCOMPARE(templateTexts(loaded), templateTexts(doc));
+
+    // Writing the loaded collection again gives the same file, so nothing else was lost.
+    for (CDataFile::sdtype& field : doc.doc.fields)
+        if (field.gridWidth <= 0)
+            field.gridWidth = 32;
+    QCOMPARE(saveToBytes(loaded, dir.path()), saveToBytes(doc, dir.path()));
 }
 
 QTEST_MAIN(TestPredefined)
