@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 #include "storage.h"
@@ -401,6 +402,23 @@ public:
     void checkOldSetLay();
     void convertOldLaySet();
     void convertAndSyncLaySet(bool force);
+
+    // ---- Backups and folder copying (datafile_backup.cpp) ----
+
+    bool checkForBackup();
+    bool doBackup();
+    void manualBackup(QString folder);
+    void manualBackup(QString filePath, QString folder);
+    // openCollectionReplaced, when given, tells whether the files of the open collection were
+    // replaced, so that the caller reloads it before anything saves the old content back.
+    int restoreBackup(QString backupFile, bool* openCollectionReplaced = nullptr);
+    static QString getFreePath(QString path);
+    static bool cpDir(QString source, QString destination, CAppSettings* settings, QWidget* parent);
+    static bool removeDir(QString folder, CAppSettings* settings, QWidget* parent);
+    static bool rmDir(QString folder);
+    static void pause(int milliseconds);
+    // Seconds since 1970-01-01 UTC used in manual backup names; tests replace it with a fixed clock.
+    static std::function<qint64()> backupClock;
 
 private:
     int loadBody(QDataStream& stream, int version, const QString& folder, const QString& filePath,
