@@ -5,6 +5,7 @@
 #include "testfolders.h"
 
 #include <QDialog>
+#include <QDirIterator>
 #include <QLabel>
 #include <QtTest>
 
@@ -32,12 +33,23 @@ private slots:
     void secondManualBackupInTheSameSecondKeepsFirstFile();
     void dueCheck();
 
+    void restoreIntoNewFolder();
+    void restoreOverOneMatch();
+    void restoreWithSeveralMatches();
+    void restoreRefusesUnreadableBackup();
+    void failedRestoreLeavesCollectionIntact();
+
     void freePathSkipsTakenNames();
     void copyAndRemoveTrees();
     void removalNeverFollowsLinks();
 
 private:
     DiskCollection makeCollection(const QString& parent, const QString& name, const QByteArray& content);
+    // A collection whose file is a real collection file with the given unique id.
+    DiskCollection makeRealCollection(const QString& parent, const QString& name, const QString& uniqueId,
+                                      const QString& title);
+    QString manualBackupOf(const DiskCollection& c);
+    static QMap<QString, QByteArray> snapshot(const QString& folder);
     static void write(const QString& path, const QByteArray& data);
     static QByteArray read(const QString& path);
 
@@ -69,6 +81,39 @@ DiskCollection tst_Backup::makeCollection(const QString& parent, const QString& 
     write(c.images() + QStringLiteral("/img00000001.jpg"), "picture one of " + content);
     write(c.images() + QStringLiteral("/sub/img00000002.jpg"), "picture two of " + content);
     return c;
+}
+
+DiskCollection tst_Backup::makeRealCollection(const QString& parent, const QString& name, const QString& uniqueId,
+                                              const QString& title)
+{
+    DiskCollection c = makeCollection(parent, name, title.toUtf8());
+    CStorage store(nullptr, CStorageSettings());
+    CDataFile file(&store, settings, false);
+    file.doc.uniqueId = uniqueId;
+    file.doc.title = title;
+    [&] { QVERIFY(file.saveToFile(c.folder + QLatin1Char('/'), c.file(), false, true)); }();
+    return c;
+}
+
+QString tst_Backup::manualBackupOf(const DiskCollection& c)
+{
+    CDataFile::backupClock = [] { return qint64(1600000000); };
+    const QString target = folders->path(QStringLiteral("manual"));
+    QDir().mkpath(target);
+    data->manualBackup(c.file(), target);
+    return target + QLatin1Char('/') + c.name + QStringLiteral("_5f5e1000.zr0/") + c.name
+        + QStringLiteral("_5f5e1000.zr");
+}
+
+QMap<QString, QByteArray> tst_Backup::snapshot(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(path.mid(folder.size()), read(path));
+    }
+    return files;
 }
 
 void tst_Backup::init()
@@ -233,6 +278,137 @@ void tst_Backup::dueCheck()
     QVERIFY(!data->checkForBackup()); // made today
     settings->backupCount = 0;
     QVERIFY(!data->checkForBackup());
+}
+
+void tst_Backup::restoreIntoNewFolder()
+{
+    const DiskCollection c =
+        makeRealCollection(folders->path(QStringLiteral("docs")), QStringLiteral("Coins"), QStringLiteral("abc1"),
+                           QStringLiteral("My coins"));
+    const QString backup = manualBackupOf(c);
+    const QString recovery = folders->path(QStringLiteral("recovery"));
+    QDir().mkpath(recovery);
+    QString askedTitle;
+    CModalSeam::hooks().folder = [&](QWidget*, const QString& caption, const QString&, QFileDialog::Options) {
+        askedTitle = caption;
+        return recovery;
+    };
+
+    bool replacedOpen = true;
+    QCOMPARE(data->restoreBackup(backup, &replacedOpen), 0);
+    QVERIFY(!replacedOpen);
+    QCOMPARE(askedTitle, QStringLiteral("Select path to recovery"));
+    const QString restored = recovery + QStringLiteral("/Coins.zr/Coins.zr");
+    QCOMPARE(read(restored), read(c.file()));
+    QCOMPARE(snapshot(recovery + QStringLiteral("/Coins.zr/Coins")), snapshot(c.images()));
+    QCOMPARE(settings->knownDatabases, QStringList() << restored);
+
+    // The same backup restored again while nothing knows the first copy goes beside it.
+    settings->knownDatabases.clear();
+    QCOMPARE(data->restoreBackup(backup), 0);
+    QVERIFY(QFileInfo(recovery + QStringLiteral("/Coins1.zr/Coins1.zr")).isFile());
+
+    // A cancelled folder prompt changes nothing.
+    settings->knownDatabases.clear();
+    CModalSeam::hooks().folder = [](QWidget*, const QString&, const QString&, QFileDialog::Options) {
+        return QString();
+    };
+    QCOMPARE(data->restoreBackup(backup), -1);
+    QVERIFY(!QFileInfo::exists(recovery + QStringLiteral("/Coins2.zr")));
+}
+
+void tst_Backup::restoreOverOneMatch()
+{
+    const DiskCollection original =
+        makeRealCollection(folders->path(QStringLiteral("docs")), QStringLiteral("Coins"), QStringLiteral("abc1"),
+                           QStringLiteral("backed up"));
+    const QString backup = manualBackupOf(original);
+    // The known collection with that id has moved on since: other title, one more picture.
+    const DiskCollection known =
+        makeRealCollection(folders->path(QStringLiteral("elsewhere")), QStringLiteral("Coins"),
+                           QStringLiteral("abc1"), QStringLiteral("changed later"));
+    write(known.images() + QStringLiteral("/img00000009.jpg"), "added later");
+    const DiskCollection unrelated =
+        makeRealCollection(folders->path(QStringLiteral("other")), QStringLiteral("Stamps"), QStringLiteral("zzz"),
+                           QStringLiteral("stamps"));
+    settings->knownDatabases = QStringList() << unrelated.file() << known.file();
+    const auto unrelatedBefore = snapshot(unrelated.folder);
+
+    bool replacedOpen = true;
+    QCOMPARE(data->restoreBackup(backup, &replacedOpen), 0);
+    QVERIFY(!replacedOpen); // the matching collection is not the open one
+    QCOMPARE(read(known.file()), read(backup));
+    QCOMPARE(snapshot(known.images()), snapshot(QFileInfo(backup).path() + QStringLiteral("/Coins_5f5e1000")));
+    QCOMPARE(snapshot(unrelated.folder), unrelatedBefore);
+    QCOMPARE(settings->knownDatabases.size(), 2);
+    // Nothing of the staging is left beside the collection.
+    QCOMPARE(QDir(known.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList() << QStringLiteral("Coins") << QStringLiteral("Coins.zr"));
+}
+
+void tst_Backup::restoreWithSeveralMatches()
+{
+    const DiskCollection a = makeRealCollection(folders->path(QStringLiteral("a")), QStringLiteral("Coins"),
+                                                QStringLiteral("same"), QStringLiteral("a"));
+    const QString backup = manualBackupOf(a);
+    const DiskCollection b = makeRealCollection(folders->path(QStringLiteral("b")), QStringLiteral("Coins"),
+                                                QStringLiteral("same"), QStringLiteral("b"));
+    const DiskCollection c = makeRealCollection(folders->path(QStringLiteral("c")), QStringLiteral("Coins"),
+                                                QStringLiteral("same"), QStringLiteral("c"));
+    settings->knownDatabases = QStringList() << b.file() << c.file();
+    const auto bBefore = snapshot(b.folder);
+    const auto cBefore = snapshot(c.folder);
+
+    // None of them is open: the user must open the one meant first.
+    QCOMPARE(data->restoreBackup(backup), 1);
+    QCOMPARE(snapshot(b.folder), bBefore);
+    QCOMPARE(snapshot(c.folder), cBefore);
+
+    // With b open, b is the target, and the caller learns that the open collection changed on disk.
+    openOnDisk(data, storage, b);
+    bool replacedOpen = false;
+    QCOMPARE(data->restoreBackup(backup, &replacedOpen), 0);
+    QVERIFY(replacedOpen);
+    QCOMPARE(read(b.file()), read(backup));
+    QCOMPARE(snapshot(c.folder), cBefore);
+}
+
+void tst_Backup::restoreRefusesUnreadableBackup()
+{
+    const QString garbage = folders->path(QStringLiteral("bad/Coins.zr0/Coins.zr"));
+    write(garbage, "not a collection file at all");
+    QCOMPARE(data->restoreBackup(garbage), -1);
+    QCOMPARE(data->restoreBackup(folders->path(QStringLiteral("missing/Coins.zr0/Coins.zr"))), -1);
+
+    // A collection without a unique id cannot be matched to anything.
+    const DiskCollection noId = makeRealCollection(folders->path(QStringLiteral("docs")), QStringLiteral("Coins"),
+                                                   QString(), QStringLiteral("no id"));
+    QCOMPARE(data->restoreBackup(manualBackupOf(noId)), -1);
+}
+
+void tst_Backup::failedRestoreLeavesCollectionIntact()
+{
+    const DiskCollection original = makeRealCollection(folders->path(QStringLiteral("docs")), QStringLiteral("Coins"),
+                                                       QStringLiteral("abc1"), QStringLiteral("backed up"));
+    // The backup holds a picture whose name cannot be placed inside the deep target folder below:
+    // its copy fails half-way through the images, after others were copied.
+    const QString longName = QString(120, QLatin1Char('p')) + QStringLiteral(".jpg");
+    write(original.images() + QLatin1Char('/') + longName, "long");
+    const QString backup = manualBackupOf(original);
+
+    QString deep = folders->path(QStringLiteral("deep"));
+    while (deep.size() < 3900)
+        deep += QLatin1Char('/') + QString(200, QLatin1Char('d'));
+    deep = deep.left(3920);
+    const DiskCollection known =
+        makeRealCollection(deep, QStringLiteral("Coins"), QStringLiteral("abc1"), QStringLiteral("current"));
+    QVERIFY((known.images() + QLatin1Char('/') + longName).size() > 4096);
+    settings->knownDatabases = QStringList() << known.file();
+    const auto before = snapshot(known.folder);
+    QVERIFY(!before.isEmpty());
+
+    QCOMPARE(data->restoreBackup(backup), -1);
+    QCOMPARE(snapshot(known.folder), before);
 }
 
 void tst_Backup::freePathSkipsTakenNames()
