@@ -392,7 +392,7 @@ void tst_Backup::failedRestoreLeavesCollectionIntact()
                                                        QStringLiteral("abc1"), QStringLiteral("backed up"));
     // The backup holds a picture whose name cannot be placed inside the deep target folder below:
     // its copy fails half-way through the images, after others were copied.
-    const QString longName = QString(120, QLatin1Char('p')) + QStringLiteral(".jpg");
+    const QString longName = QString(200, QLatin1Char('p')) + QStringLiteral(".jpg");
     write(original.images() + QLatin1Char('/') + longName, "long");
     const QString backup = manualBackupOf(original);
 
