@@ -191,40 +191,14 @@ void CInfoDlg::OnBrowseBackUp()
 // ---------------------------------------------------------------------------------------------
 
 CInfoDlgWin::CInfoDlgWin(CAppSettings* settings, QWidget* parent, double scale, int width)
-    : QDialog(parent)
+    : CHostDialog(parent)
 {
-    ASCreateWindow(this);
     infoDlg = new CInfoDlg(settings, this, scale, width);
 }
 
 QString CInfoDlgWin::changeLogUrl()
 {
     return QStringLiteral("https://www.varnel.com/dumarovistelle/changelog.html");
-}
-
-void CInfoDlgWin::keyPressEvent(QKeyEvent* event)
-{
-    // A box ends only through its buttons or the title bar, never by a stray key.
-    switch (event->key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        event->accept();
-        return;
-    default:
-        QDialog::keyPressEvent(event);
-    }
-}
-
-void CInfoDlgWin::showEvent(QShowEvent* event)
-{
-    // A focused push button would otherwise click itself on Return; buttons that callers add
-    // after construction are covered too, since this runs when the box appears.
-    for (QPushButton* button : findChildren<QPushButton*>()) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
-    QDialog::showEvent(event);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hostdialog.h"
+
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -51,7 +53,7 @@ private:
 
 // The box window. Every question and report of the program goes through one of its static
 // functions; each returns 0 for the confirming choice and -1 for declining or closing.
-class CInfoDlgWin : public QDialog
+class CInfoDlgWin : public CHostDialog
 {
     Q_OBJECT
 public:
@@ -84,10 +86,6 @@ public:
 
     // The page the "What's New?" button opens.
     static QString changeLogUrl();
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 };
 
 // The font-size rule of the boxes: 12 px times the scale, in the shortest decimal form.

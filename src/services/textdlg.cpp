@@ -292,31 +292,7 @@ void CTextDlg::OnCancel()
 // ---------------------------------------------------------------------------------------------
 
 CTextDlgWin::CTextDlgWin(CDataFile* file, CAppSettings* settings, QWidget* parent)
-    : QDialog(parent)
+    : CHostDialog(parent)
 {
-    ASCreateWindow(this);
     textDlg = new CTextDlg(file, settings, this);
-}
-
-void CTextDlgWin::keyPressEvent(QKeyEvent* event)
-{
-    switch (event->key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        event->accept();
-        return;
-    default:
-        QDialog::keyPressEvent(event);
-    }
-}
-
-void CTextDlgWin::showEvent(QShowEvent* event)
-{
-    // Return on a focused push button would click it; the dialog ends only by a deliberate click.
-    for (QPushButton* button : findChildren<QPushButton*>()) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
-    QDialog::showEvent(event);
 }

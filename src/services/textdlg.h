@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hostdialog.h"
+
 #include <QColor>
 #include <QDialog>
 #include <QFont>
@@ -71,15 +73,11 @@ private:
 };
 
 // The host window of the text style dialog; only its buttons and title bar end it.
-class CTextDlgWin : public QDialog
+class CTextDlgWin : public CHostDialog
 {
     Q_OBJECT
 public:
     CTextDlgWin(CDataFile* file, CAppSettings* settings, QWidget* parent);
 
     CTextDlg* textDlg;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 };
