@@ -8,6 +8,7 @@
 namespace {
 
 const QChar blackStar(0x2605);
+const int maxRatingStars = 100;
 
 QString moneyText(const CDataFile::sDocSettings& format, double value, const int* intValue)
 {
@@ -91,7 +92,9 @@ QString CDataFile::fieldToText(slinedata* item, int fieldIndex, bool formatted)
         break;
     }
     case ET_RATING: {
-        const int v = *static_cast<const int*>(value);
+        // Ratings are a handful of stars; a forged file may hold any int, which would not even
+        // fit in a text.
+        const int v = qMin(*static_cast<const int*>(value), maxRatingStars);
         if (v > 0)
             text = QString(v, blackStar);
         break;
@@ -230,8 +233,14 @@ QString CDataFile::utf16ToString(QString text)
         if (pos < 0)
             break;
         const QString taken = text.mid(pos, 6);
-        bool ok = false;
-        ushort code = taken.right(4).toUShort(&ok, 16);
+        const QString digits = taken.right(4);
+        // The number reader also takes blanks, signs and a "0x" prefix; an escape needs four hex digits.
+        bool ok = digits.size() == 4;
+        for (const QChar c : digits) {
+            const ushort u = c.unicode();
+            ok = ok && ((u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F'));
+        }
+        ushort code = ok ? digits.toUShort(&ok, 16) : 0;
         if (!ok)
             code = 0;
         text.replace(pos, taken.size(), QChar(code));

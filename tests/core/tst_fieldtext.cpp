@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 using DF = CDataFile;
 
 namespace {
@@ -82,6 +84,8 @@ void tst_FieldText::plainAndFormatted_data()
     QTest::newRow("rating 3") << int(DF::ET_RATING) << QVariant(3) << star + star + star;
     QTest::newRow("rating 0") << int(DF::ET_RATING) << QVariant(0) << "";
     QTest::newRow("rating negative") << int(DF::ET_RATING) << QVariant(-2) << "";
+    // A forged file may hold any int; the text must stay small enough to build and draw.
+    QTest::newRow("rating beyond any scale") << int(DF::ET_RATING) << QVariant(std::numeric_limits<int>::max()) << QString(100, star.at(0));
     QTest::newRow("formula") << int(DF::ET_FORMULA) << QVariant(1234567.0) << "1.23457e+06";
     QTest::newRow("formula nan") << int(DF::ET_FORMULA) << QVariant(qQNaN()) << "nan";
     QTest::newRow("location") << int(DF::ET_LOCATION) << QVariant(QPointF(48.8566, 2.3522)) << "48.8566; 2.3522";
@@ -327,6 +331,10 @@ void tst_FieldText::utf16ToString_data()
     QTest::newRow("escaped backslash forms new escape") << "\\u005cu0041" << "A";
     QTest::newRow("u after backslash forms new escape") << "\\\\u00750041" << "A";
     QTest::newRow("capital U untouched") << "\\U0041" << "\\U0041";
+    // The number reader would take these as 0x41; only four hexadecimal digits name a character.
+    QTest::newRow("0x prefix is not hex") << "\\u0x41b" << QString(QChar(0)) + QLatin1Char('b');
+    QTest::newRow("blank is not hex") << "\\u 041b" << QString(QChar(0)) + QLatin1Char('b');
+    QTest::newRow("sign is not hex") << "\\u+041b" << QString(QChar(0)) + QLatin1Char('b');
 }
 
 void tst_FieldText::utf16ToString()
