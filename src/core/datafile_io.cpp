@@ -16,6 +16,7 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -39,6 +40,30 @@ void markDamaged(QDataStream& s)
     s.setStatus(QDataStream::ReadCorruptData);
 }
 
+// The size of the device being loaded. A file's size() asks the file system every time, and
+// the bound below is checked for every list of every item; while load runs, the size is taken once.
+struct LoadedDevice {
+    const QIODevice* device = nullptr;
+    qint64 size = 0;
+};
+LoadedDevice loadedDevice;
+
+class LoadedDeviceScope
+{
+public:
+    explicit LoadedDeviceScope(QIODevice* device) : m_saved(loadedDevice)
+    {
+        loadedDevice.device = device;
+        loadedDevice.size = device && !device->isSequential() ? device->size() : 0;
+    }
+    ~LoadedDeviceScope() { loadedDevice = m_saved; }
+    LoadedDeviceScope(const LoadedDeviceScope&) = delete;
+    LoadedDeviceScope& operator=(const LoadedDeviceScope&) = delete;
+
+private:
+    LoadedDevice m_saved;
+};
+
 // Bytes the stream can still deliver. A sequential device does not know its end; there the reads
 // failing at the end of the data are the only bound, and no count is ever used to preallocate.
 qint64 bytesLeft(const QDataStream& s)
@@ -48,7 +73,8 @@ qint64 bytesLeft(const QDataStream& s)
         return 0;
     if (device->isSequential())
         return std::numeric_limits<qint32>::max();
-    return qMax<qint64>(0, device->size() - device->pos());
+    const qint64 size = device == loadedDevice.device ? loadedDevice.size : device->size();
+    return qMax<qint64>(0, size - device->pos());
 }
 
 // A count of elements that each take at least minBytes in the file. A count that the rest of the
@@ -227,6 +253,15 @@ HeadCheck readMagicAndVersion(QDataStream& s, int& version)
         return HeadCheck::Damaged;
     version = stored;
     return stored > CDataFile::fileVersion ? HeadCheck::Newer : HeadCheck::Ok;
+}
+
+// The script engine keeps numbers NaN-boxed: a NaN with another bit pattern than its own reads
+// there as a pointer. Every NaN from a file is therefore made the one quiet NaN.
+void readDouble(QDataStream& s, double& value)
+{
+    s >> value;
+    if (std::isnan(value))
+        value = std::numeric_limits<double>::quiet_NaN();
 }
 
 bool hasValueObject(int type)
@@ -559,6 +594,7 @@ int CDataFile::load(QDataStream& stream, QString folder, QString filePath, CProg
         break;
     }
 
+    const LoadedDeviceScope sizeOnce(stream.device());
     doc.currentLayout = 0;
     doc.imagesPerItem = 1;
     doc.diagramSets.clear();
@@ -787,7 +823,7 @@ void CDataFile::loadDataLine(QDataStream& stream, slinedata* item, int version, 
             value = scratch = newField(EntryTypes(type));
         switch (type) {
         case ET_NUMBER:
-            stream >> *static_cast<double*>(value);
+            readDouble(stream, *static_cast<double*>(value));
             break;
         case ET_INTEGER:
         case ET_DATE:
@@ -851,13 +887,14 @@ void CDataFile::loadDataLine(QDataStream& stream, slinedata* item, int version, 
         }
         case ET_FORMULA: {
             SDTFormula* formula = static_cast<SDTFormula*>(value);
-            stream >> formula->result >> formula->textResult >> formula->formula >> formula->reservedInt
-                >> formula->reservedText;
+            readDouble(stream, formula->result);
+            stream >> formula->textResult >> formula->formula >> formula->reservedInt >> formula->reservedText;
             break;
         }
         case ET_LOCATION: {
             SDTLocation* location = static_cast<SDTLocation*>(value);
-            stream >> location->latitude >> location->longitude;
+            readDouble(stream, location->latitude);
+            readDouble(stream, location->longitude);
             break;
         }
         default:

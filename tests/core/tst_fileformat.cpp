@@ -9,6 +9,8 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -504,6 +506,7 @@ private slots:
     void previewOnlyInstanceReadsHeadOnly();
     void progressRunsFromTenToNinetyEight();
     void hostileUniqueIdStaysInsideDataFolder();
+    void nanBitPatternsFromFilesAreHarmless();
 };
 
 void tst_FileFormat::writerMatchesLayoutByteForByte()
@@ -1325,6 +1328,31 @@ void tst_FileFormat::hostileUniqueIdStaysInsideDataFolder()
     const QString base = QDir::cleanPath(env.settings.dataFolder + QStringLiteral("/VarnelZR"));
     QVERIFY2(cache.startsWith(base + QLatin1Char('/')), qPrintable(cache));
     QVERIFY(!cache.contains(QStringLiteral("victim")));
+}
+
+void tst_FileFormat::nanBitPatternsFromFilesAreHarmless()
+{
+    // Found by fuzzing: a NaN with all bits set reached the script engine, which took it for a
+    // pointer when the formulas of the item were evaluated.
+    Env env;
+    Fixture::Collection c;
+    c.fields << field(0, QStringLiteral("Price"), QStringLiteral("price"))
+             << field(14, QStringLiteral("Total"), QStringLiteral("total"))
+             << field(15, QStringLiteral("Place"), QStringLiteral("place"));
+    c.fields[1].values = QStringList{QStringLiteral("f_price * 2")};
+    double odd = 0;
+    const quint64 bits = 0xFFFFFFFF00000000ull;
+    std::memcpy(&odd, &bits, sizeof odd);
+    Fixture::Line line;
+    line.lastChange = utc(2020, 1, 1, 0, 0, 0);
+    line.values = QVariantList{odd, QVariantList{odd, QString(), QString(), 0, QString()}, QVariantList{odd, odd}};
+    c.templateLine = line;
+    c.items << line << line;
+    QCOMPARE(loadBytes(env.file, Fixture::write(c, 535)), int(CDataFile::LOAD_OK));
+    for (CDataFile::slinedata* item : qAsConst(env.file.doc.items)) {
+        QVERIFY(std::isnan(*static_cast<double*>(item->values.at(0))));
+        QVERIFY(std::isnan(static_cast<CDataFile::SDTLocation*>(item->values.at(2))->latitude));
+    }
 }
 
 QTEST_MAIN(tst_FileFormat)
