@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
+#include <cmath>
 #include <new>
 
 namespace {
@@ -28,6 +29,21 @@ constexpr qint64 kMaxSettingsFileSize = 16 * 1024 * 1024;
 // Number of fields every settings file has; later fields were added over time and may be missing.
 constexpr int kAlwaysPresentFields = 20;
 constexpr int kAllFields = 35;
+
+// The platform's data location ends in the program's own folder; the data folder is the one
+// above it, where the settings file has always been.
+const QString kOwnDataFolderName = QStringLiteral("Varnel Dumarovistelle Free");
+
+// Every dialog multiplies its pixel positions and font sizes by the size factor; a value far
+// outside what the preferences offer (1, 1.5, 2) can only come from a damaged file, and turning
+// it into pixels would overflow.
+constexpr double kMinSizeFactor = 0.25;
+constexpr double kMaxSizeFactor = 8.0;
+
+bool usableSizeFactor(double value)
+{
+    return std::isfinite(value) && value >= kMinSizeFactor && value <= kMaxSizeFactor;
+}
 
 QString defaultBackupFolder()
 {
@@ -295,8 +311,11 @@ CAppSettings::~CAppSettings()
 QString CAppSettings::defaultDataFolder()
 {
     QString folder = qEnvironmentVariable("ZR_DATA_DIR");
-    if (folder.isEmpty())
+    if (folder.isEmpty()) {
         folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        if (folder.endsWith(kOwnDataFolderName))
+            folder.chop(kOwnDataFolderName.size() + 1);
+    }
     while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
     return folder;
@@ -444,12 +463,13 @@ void CAppSettings::applyFields(const FileFields& f)
     if (n >= 26) hideDatabasePath = f.hideDatabasePath;
     if (n >= 27) dropboxToken = f.dropboxToken;
     if (n >= 28) dropboxTokenSecret = f.dropboxTokenSecret;
-    if (n >= 29) sizeFactor = f.sizeFactor;
+    // A number that cannot be a size factor or a margin keeps the value held, as if absent.
+    if (n >= 29 && usableSizeFactor(f.sizeFactor)) sizeFactor = f.sizeFactor;
     if (n >= 30) attachMode = f.attachMode;
-    if (n >= 31) printMarginLeft = f.printMarginLeft;
-    if (n >= 32) printMarginRight = f.printMarginRight;
-    if (n >= 33) printMarginTop = f.printMarginTop;
-    if (n >= 34) printMarginBottom = f.printMarginBottom;
+    if (n >= 31 && std::isfinite(f.printMarginLeft)) printMarginLeft = f.printMarginLeft;
+    if (n >= 32 && std::isfinite(f.printMarginRight)) printMarginRight = f.printMarginRight;
+    if (n >= 33 && std::isfinite(f.printMarginTop)) printMarginTop = f.printMarginTop;
+    if (n >= 34 && std::isfinite(f.printMarginBottom)) printMarginBottom = f.printMarginBottom;
     if (n >= 35) spareString = f.spareString;
 }
 

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <limits>
 #include <sys/resource.h>
 
 // Bytes of the settings file as its layout describes them, written here by hand so that the
@@ -112,6 +113,8 @@ private slots:
     void saveAndLoadReproduceMembers();
     void shorterFilesKeepLaterDefaults_data();
     void shorterFilesKeepLaterDefaults();
+    void implausibleNumbersKeepTheirDefaults_data();
+    void implausibleNumbersKeepTheirDefaults();
     void storedPathsAreNormalised();
     void badFilesChangeNothing_data();
     void badFilesChangeNothing();
@@ -121,6 +124,8 @@ private slots:
     void addAndRemoveSaveAsDocumented();
     void findDatabasesListsFilesThenFolders();
     void languageListAndChosenLanguage();
+    void dataFolderDropsTheProgramsOwnFolder_data();
+    void dataFolderDropsTheProgramsOwnFolder();
 
 private:
     QString settingsPath(const CAppSettings& s) const { return s.dataFolder + QStringLiteral("/zrset.cfg"); }
@@ -316,6 +321,39 @@ void tst_AppSettings::shorterFilesKeepLaterDefaults()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.readAll().endsWith(Bytes::str(s.spareString)));
     QVERIFY(!(f.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)));
+}
+
+void tst_AppSettings::implausibleNumbersKeepTheirDefaults_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<double>("value");
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("size factor not a number") << 29 << nan;
+    QTest::newRow("size factor infinite") << 29 << inf;
+    QTest::newRow("size factor huge") << 29 << 1e300;
+    QTest::newRow("size factor zero") << 29 << 0.0;
+    QTest::newRow("size factor negative") << 29 << -1.5;
+    QTest::newRow("left margin not a number") << 31 << nan;
+    QTest::newRow("bottom margin infinite") << 34 << -inf;
+}
+
+void tst_AppSettings::implausibleNumbersKeepTheirDefaults()
+{
+    QFETCH(int, field);
+    QFETCH(double, value);
+    FileBuilder file = FileBuilder::typical();
+    file.fields[field - 1] = Bytes::dbl(value);
+    CAppSettings s;
+    writeSettingsFile(s, file.upTo(35));
+    QCOMPARE(s.loadSettings(), CAppSettings::SettingsOk);
+
+    // Every dialog turns the size factor into pixel positions: only the damaged value is dropped.
+    QCOMPARE(s.sizeFactor, field == 29 ? 1.0 : 1.5);
+    QCOMPARE(s.printMarginLeft, field == 31 ? 5.0 : 1.0);
+    QCOMPARE(s.printMarginBottom, field == 34 ? 5.0 : 4.0);
+    QCOMPARE(int(s.attachMode), 2);
+    QCOMPARE(s.spareString, QStringLiteral("last"));
 }
 
 void tst_AppSettings::storedPathsAreNormalised()
@@ -544,6 +582,39 @@ void tst_AppSettings::languageListAndChosenLanguage()
     writeSettingsFile(t, file.upTo(35));
     QCOMPARE(t.loadSettings(), CAppSettings::SettingsOk);
     QCOMPARE(t.translator->t(QStringLiteral("Cancel")), QStringLiteral("Zweite"));
+}
+
+void tst_AppSettings::dataFolderDropsTheProgramsOwnFolder_data()
+{
+    QTest::addColumn<QString>("appName");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("the program's own folder") << "Varnel Dumarovistelle Free" << true;
+    QTest::newRow("letter case differs") << "varnel dumarovistelle free" << false;
+    QTest::newRow("another name") << "Dumarovistelle" << false;
+}
+
+void tst_AppSettings::dataFolderDropsTheProgramsOwnFolder()
+{
+    QFETCH(QString, appName);
+    QFETCH(bool, cut);
+    const QString savedName = QCoreApplication::applicationName();
+    const QString savedOrg = QCoreApplication::organizationName();
+    const QByteArray savedDataDir = qgetenv("ZR_DATA_DIR");
+    const bool dataDirSet = qEnvironmentVariableIsSet("ZR_DATA_DIR");
+    QCoreApplication::setOrganizationName(QStringLiteral("Varnel"));
+    QCoreApplication::setApplicationName(appName);
+    qunsetenv("ZR_DATA_DIR");
+
+    const QString platform = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString folder = CAppSettings::defaultDataFolder();
+
+    QCoreApplication::setApplicationName(savedName);
+    QCoreApplication::setOrganizationName(savedOrg);
+    if (dataDirSet)
+        qputenv("ZR_DATA_DIR", savedDataDir);
+
+    QVERIFY(platform.endsWith(QLatin1Char('/') + appName));
+    QCOMPARE(folder, cut ? platform.left(platform.size() - appName.size() - 1) : platform);
 }
 
 QTEST_MAIN(tst_AppSettings)
