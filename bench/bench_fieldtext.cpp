@@ -62,4 +62,15 @@ static void BM_FieldToText(benchmark::State& state)
 }
 BENCHMARK(BM_FieldToText)->Unit(benchmark::kMillisecond);
 
+// A web answer of about 1 MB in which every character is escaped.
+static void BM_Utf16ToString(benchmark::State& state)
+{
+    QString text;
+    for (int i = 0; i < 170000; ++i)
+        text += QStringLiteral("\\u00e9");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CDataFile::utf16ToString(text));
+}
+BENCHMARK(BM_Utf16ToString)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_MAIN();

@@ -226,14 +226,21 @@ float CDataFile::toNumber(const QString& text, const QLocale& locale)
 
 QString CDataFile::utf16ToString(QString text)
 {
-    const QString escape = QStringLiteral("\\u");
-    int from = 0;
-    for (;;) {
-        const int pos = text.indexOf(escape, from);
-        if (pos < 0)
-            break;
-        const QString taken = text.mid(pos, 6);
-        const QString digits = taken.right(4);
+    // Replacing in place moves the rest of the text for every escape, which took minutes on a
+    // large web answer. One pass gives the same result: the finished part never holds an escape,
+    // and a new character can only start one itself or complete one with a backslash just before
+    // it, so it goes back in front of the unread text, together with such a backslash.
+    QString out;
+    out.reserve(text.size());
+    const int size = text.size();
+    int i = 0;
+    while (i < size) {
+        if (text.at(i) != QLatin1Char('\\') || i + 1 >= size || text.at(i + 1) != QLatin1Char('u')) {
+            out += text.at(i++);
+            continue;
+        }
+        const int taken = qMin(6, size - i);
+        const QStringRef digits = text.midRef(i, taken).right(4);
         // The number reader also takes blanks, signs and a "0x" prefix; an escape needs four hex digits.
         bool ok = digits.size() == 4;
         for (const QChar c : digits) {
@@ -243,11 +250,14 @@ QString CDataFile::utf16ToString(QString text)
         ushort code = ok ? digits.toUShort(&ok, 16) : 0;
         if (!ok)
             code = 0;
-        text.replace(pos, taken.size(), QChar(code));
-        // Nothing before pos - 1 can start an escape now; the new character may complete one.
-        from = qMax(0, pos - 1);
+        i += taken - 1;
+        text[i] = QChar(code);
+        if (out.endsWith(QLatin1Char('\\'))) {
+            out.chop(1);
+            text[--i] = QLatin1Char('\\');
+        }
     }
-    return text;
+    return out;
 }
 
 QString CDataFile::styleToHtml(QString text, QFont font, QColor colour, int alignment)
