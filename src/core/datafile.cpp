@@ -68,6 +68,7 @@ void CDataFile::clearDoc()
     doc.sortState = 0;
     doc.categoryField = 0;
     doc.tagFilterOn = false;
+    abortedFormulas.clear();
 
     if (storage)
         storage->Clear();

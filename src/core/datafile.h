@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMap>
 #include <QScriptEngine>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -428,5 +429,7 @@ private:
     bool evaluateLimited(const QString& program, QScriptValue* result);
 
     bool formulaAborted = false; // the last evaluation ran into the time limit
+    // Formula texts of the open collection that ran into the time limit; they are not run again.
+    QSet<QString> abortedFormulas;
     std::unique_ptr<QTimer> formulaGuard;
 };

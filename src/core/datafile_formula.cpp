@@ -19,6 +19,12 @@ constexpr int formulaEventsIntervalMs = 50;
 
 bool CDataFile::evaluateLimited(const QString& program, QScriptValue* result)
 {
+    // Every item runs the same few formulas: one that never ends would cost the time limit again
+    // for each of them, and opening a large collection would take hours.
+    if (abortedFormulas.contains(program)) {
+        formulaAborted = true;
+        return false;
+    }
     formulaAborted = false;
     // Without an event loop no timer can fire; the program always has one, bare tools may not.
     const bool guarded = QCoreApplication::instance() != nullptr;
@@ -43,6 +49,7 @@ bool CDataFile::evaluateLimited(const QString& program, QScriptValue* result)
         formulaGuard->stop();
     if (formulaAborted) {
         qWarning() << "Formula aborted after" << formulaTimeLimitMs << "ms:" << program.left(200);
+        abortedFormulas.insert(program);
         engine.clearExceptions();
         return false;
     }

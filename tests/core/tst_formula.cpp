@@ -68,6 +68,7 @@ private slots:
     void fieldCalculatorStores();
     void fieldCalculatorIgnoresUnknownAndTextFields();
     void endlessLoopIsStopped();
+    void endlessDefaultFormulaDoesNotStallEveryItem();
     void fieldValuesAreNotSource();
 };
 
@@ -261,6 +262,42 @@ void tst_Formula::endlessLoopIsStopped()
     c.formula(a)->formula.clear();
     c.df.calcFormula(a, 0);
     QCOMPARE(c.formula(a)->result, 10.0);
+}
+
+void tst_Formula::endlessDefaultFormulaDoesNotStallEveryItem()
+{
+    // Opening a file recomputes every item; an endless default formula must not cost the time
+    // limit once per item.
+    Collection c;
+    c.df.doc.fields[5].values = {QStringLiteral("while (true) {}")};
+    for (int i = 0; i < 20; ++i)
+        c.add(i, 1);
+
+    QElapsedTimer clock;
+    clock.start();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Formula aborted")));
+    for (int i = 0; i < c.df.doc.items.size(); ++i)
+        c.df.calcFormula(c.df.doc.items[i], i);
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+
+    // Another formula still runs, and a newly opened collection may run the same text again.
+    DF::slinedata* first = c.df.doc.items.first();
+    c.formula(first)->formula = QStringLiteral("f_price + 7");
+    c.df.calcFormula(first, 0);
+    QCOMPARE(c.formula(first)->result, 7.0);
+    QString loop = QStringLiteral("while (true) {}");
+    bool error = false;
+    c.df.calcFormula(first, loop, 1, error, 0);
+    QVERIFY(error);
+    const QVector<DF::sdtype> fields = c.df.doc.fields;
+    c.df.clearDoc();
+    c.df.doc.fields = fields;
+    DF::slinedata* fresh = c.add(1, 1);
+    clock.restart();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Formula aborted")));
+    c.df.calcFormula(fresh, loop, 1, error, 0);
+    QVERIFY(error);
+    QVERIFY2(clock.elapsed() >= 500, qPrintable(QString::number(clock.elapsed())));
 }
 
 void tst_Formula::fieldValuesAreNotSource()
