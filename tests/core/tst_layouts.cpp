@@ -4,7 +4,7 @@
 
 namespace {
 
-struct FieldSpec {
+struct FieldDef {
     int type;
     QString id;
     int cardGroup;
@@ -69,7 +69,7 @@ private slots:
     void encoderStripsSeparators();
 
 private:
-    void setFields(const QList<FieldSpec>& specs);
+    void setFields(const QList<FieldDef>& defs);
     // What the main window runs after opening a collection: returns whether the first decoding succeeded.
     bool runStartup();
 
@@ -87,17 +87,17 @@ void tst_Layouts::cleanup()
     file = nullptr;
 }
 
-void tst_Layouts::setFields(const QList<FieldSpec>& specs)
+void tst_Layouts::setFields(const QList<FieldDef>& defs)
 {
     file->doc.fields.clear();
-    for (const FieldSpec& spec : specs) {
+    for (const FieldDef& def : defs) {
         CDataFile::sdtype field;
-        field.type = spec.type;
-        field.fieldID = spec.id;
-        field.title = spec.id;
-        field.cardGroup = spec.cardGroup;
-        field.cardStyle = spec.cardStyle;
-        field.fieldCode = spec.fieldCode;
+        field.type = def.type;
+        field.fieldID = def.id;
+        field.title = def.id;
+        field.cardGroup = def.cardGroup;
+        field.cardStyle = def.cardStyle;
+        field.fieldCode = def.fieldCode;
         file->doc.fields.append(field);
     }
 }
@@ -441,12 +441,12 @@ void tst_Layouts::syncAddsAndRemovesBlocks()
     // A layout without blocks is not mistaken for one with a single empty block.
     QCOMPARE(blockIds(file->doc.layoutStrings.at(1)), (QStringList{"a", "b", "c"}));
 
-    QList<FieldSpec> specs;
+    QList<FieldDef> defs;
     for (const QString& f : fieldsAfter) {
         const int type = f.contains(':') ? f.section(':', 1).toInt() : int(CDataFile::ET_STRING);
-        specs.append({type, f.section(QLatin1Char(':'), 0, 0), 3, cardStyle(BOLD, 0, 2, 0, 0, 9), 100});
+        defs.append({type, f.section(QLatin1Char(':'), 0, 0), 3, cardStyle(BOLD, 0, 2, 0, 0, 9), 100});
     }
-    setFields(specs);
+    setFields(defs);
     file->convertAndSyncLaySet(force);
 
     QCOMPARE(file->doc.layoutStrings.size(), 3);
