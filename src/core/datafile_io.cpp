@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QIcon>
+#include <QImageReader>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -155,22 +156,45 @@ void readStringMap(QDataStream& s, QMap<QString, QString>& out)
     }
 }
 
+// Page icons stay decoded for the whole session. A PNG of a few kilobytes can claim megapixels,
+// so icon pictures have a size limit and one budget for the whole file: otherwise a small crafted
+// file could make the loader hold gigabytes.
+const int maxIconSide = 1024;
+const qint64 maxIconPixels = 16 * 1024 * 1024;
+
 // Qt's picture encoding in a data stream: a 32-bit flag, 0 for a null picture, else a PNG. The
 // PNG is decoded only after its header's dimensions were checked.
-void readImage(QDataStream& s, QImage& out)
+void readImage(QDataStream& s, QImage& out, int maxSide = 0, qint64* budget = nullptr)
 {
     out = QImage();
     qint32 present = 0;
     s >> present;
     if (!streamOk(s) || present == 0)
         return;
-    if (!CStorage::readImage(s.device(), &out, "png"))
+    QIODevice* device = s.device();
+    if (maxSide > 0 && device && !device->isSequential()) {
+        const qint64 start = device->pos();
+        QSize size;
+        {
+            QImageReader probe(device, "png");
+            size = probe.size();
+        }
+        const qint64 pixels = qint64(size.width()) * size.height();
+        if (!size.isValid() || size.width() > maxSide || size.height() > maxSide || (budget && pixels > *budget)
+            || !device->seek(start)) {
+            markDamaged(s);
+            return;
+        }
+        if (budget)
+            *budget -= pixels;
+    }
+    if (!CStorage::readImage(device, &out, "png"))
         markDamaged(s);
 }
 
 // Icons are read for the one engine the writer produces (plain pixmaps). Other engines store
 // formats of their own whose length cannot be checked, so a file holding one counts as damaged.
-void readIcon(QDataStream& s, QIcon& out)
+void readIcon(QDataStream& s, QIcon& out, qint64& pixelBudget)
 {
     out = QIcon();
     QString key;
@@ -185,7 +209,7 @@ void readIcon(QDataStream& s, QIcon& out)
     const int n = readCount(s, 4 + 4 + 8 + 4 + 4);
     for (int i = 0; i < n && streamOk(s); ++i) {
         QImage picture;
-        readImage(s, picture);
+        readImage(s, picture, maxIconSide, &pixelBudget);
         QString fileName;
         QSize size;
         quint32 mode = 0;
@@ -204,35 +228,51 @@ void readIcon(QDataStream& s, QIcon& out)
     }
 }
 
-// Qt writes an icon through its engine; icons of other engines (SVG, theme) are turned into
-// plain pixmaps first so that every icon in the file can be read back by readIcon.
-void writeIcon(QDataStream& s, const QIcon& icon)
+QByteArray qtIconBytes(const QIcon& icon)
 {
-    if (icon.isNull()) {
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_4_8);
+    out << icon;
+    return bytes;
+}
+
+// Whether readIcon takes these bytes whole within what is left of the budget; on success the
+// budget is spent.
+bool iconReadsBack(const QByteArray& bytes, qint64& pixelBudget)
+{
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_4_8);
+    qint64 trial = pixelBudget;
+    QIcon ignored;
+    readIcon(in, ignored, trial);
+    if (!streamOk(in) || !in.atEnd())
+        return false;
+    pixelBudget = trial;
+    return true;
+}
+
+// The writer keeps every icon readable by readIcon: icons of other engines (SVG, theme) and
+// pictures above the reader's limits are stored as plain pixmaps that fit, and an icon that
+// would still break the budget is stored as none rather than making the file unreadable.
+void writeIcon(QDataStream& s, const QIcon& icon, qint64& pixelBudget)
+{
+    QByteArray bytes = icon.isNull() ? QByteArray() : qtIconBytes(icon);
+    if (!icon.isNull() && !iconReadsBack(bytes, pixelBudget)) {
+        QList<QSize> sizes = icon.availableSizes();
+        if (sizes.isEmpty())
+            sizes << QSize(64, 64);
+        QIcon plain;
+        for (const QSize& size : qAsConst(sizes))
+            plain.addPixmap(icon.pixmap(size.boundedTo(QSize(maxIconSide, maxIconSide))));
+        bytes = qtIconBytes(plain);
+        if (!iconReadsBack(bytes, pixelBudget))
+            bytes.clear();
+    }
+    if (bytes.isEmpty())
         s << QString();
-        return;
-    }
-    QByteArray probe;
-    {
-        QDataStream keyStream(&probe, QIODevice::WriteOnly);
-        keyStream.setVersion(QDataStream::Qt_4_8);
-        keyStream << icon;
-    }
-    QDataStream keyReader(probe);
-    keyReader.setVersion(QDataStream::Qt_4_8);
-    QString key;
-    keyReader >> key;
-    if (key == pixmapIconEngineKey) {
-        s.writeRawData(probe.constData(), probe.size());
-        return;
-    }
-    QList<QSize> sizes = icon.availableSizes();
-    if (sizes.isEmpty())
-        sizes << QSize(64, 64);
-    QIcon plain;
-    for (const QSize& size : qAsConst(sizes))
-        plain.addPixmap(icon.pixmap(size));
-    s << plain;
+    else
+        s.writeRawData(bytes.constData(), bytes.size());
 }
 
 enum class HeadCheck { Ok, NotCollection, Damaged, Newer };
@@ -425,9 +465,10 @@ bool CDataFile::save(QDataStream& stream, QString folder, QString filePath, bool
 
     // Entry pages.
     stream << qint32(doc.forms.size());
+    qint64 iconPixels = maxIconPixels;
     for (const sentryform& page : qAsConst(doc.forms)) {
         stream << page.name;
-        writeIcon(stream, page.icon);
+        writeIcon(stream, page.icon, iconPixels);
     }
 
     // Items, after the default-values item.
@@ -722,10 +763,11 @@ int CDataFile::loadBody(QDataStream& stream, int version, const QString& folder,
         return LOAD_DAMAGED;
 
     const int pageCount = readCount(stream, 8);
+    qint64 iconPixels = maxIconPixels;
     for (int i = 0; i < pageCount && streamOk(stream); ++i) {
         sentryform page;
         stream >> page.name;
-        readIcon(stream, page.icon);
+        readIcon(stream, page.icon, iconPixels);
         if (streamOk(stream))
             doc.forms.append(page);
     }

@@ -495,6 +495,9 @@ private slots:
     void absurdCountsAreDamaged();
     void invalidFilterFieldsAreDropped();
     void iconEntriesNamingFilesAreIgnored();
+    void iconPicturesAreBounded_data();
+    void iconPicturesAreBounded();
+    void iconsAreSavedSoThatTheyLoadBack();
     void saveReportsFailure_data();
     void saveReportsFailure();
     void saveToFileReplacesOnlyAfterSuccess();
@@ -1045,12 +1048,9 @@ void tst_FileFormat::invalidFilterFieldsAreDropped()
              QStringList{QStringLiteral("f:1/1/0/0/a[]|1/1/0/0/[1/1/1/0/kept[]]|1/1/1/0/b[]")});
 }
 
-void tst_FileFormat::iconEntriesNamingFilesAreIgnored()
+// A small collection whose entry pages are the given bytes (page count included).
+QByteArray withPages(const QByteArray& pages)
 {
-    Env env;
-    QTemporaryDir dir;
-    const QString picturePath = dir.path() + QStringLiteral("/secret.png");
-    QVERIFY(testPicture(8, 8).save(picturePath));
     Fixture::Collection c;
     c.fields << field(1, QStringLiteral("N"), QStringLiteral("n"));
     c.templateLine = Fixture::Line{utc(2020, 1, 1, 0, 0, 0), 0, {5}};
@@ -1060,22 +1060,108 @@ void tst_FileFormat::iconEntriesNamingFilesAreIgnored()
     Fixture::Bytes tail;
     tail.i32(0).i32(0).i32(0).utc(c.templateLine.lastChange).i64(0).i32(5).i32(0);
     tail.i32(0).str(QString()).i32(0).i32(0).str(QString()).str(QString()).i32(0).i32(0);
-    QVERIFY(bytes.endsWith(tail.data));
-    const QByteArray before = bytes.left(bytes.size() - tail.data.size());
-    const QByteArray after = tail.data.mid(4);
+    if (!bytes.endsWith(tail.data))
+        return QByteArray();
+    return bytes.left(bytes.size() - tail.data.size()) + pages + tail.data.mid(4);
+}
+
+// One page whose icon holds the given pictures, as Qt's pixmap engine writes them.
+QByteArray pageWithIcon(const QList<QImage>& pictures)
+{
+    Fixture::Bytes page;
+    page.i32(1).str(QStringLiteral("Page")).str(QStringLiteral("QPixmapIconEngine")).i32(pictures.size());
+    for (const QImage& picture : pictures) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        page.i32(1);
+        page.data.append(png);
+        page.str(QString()).size(picture.size()).u32(0).u32(1);
+    }
+    return page.data;
+}
+
+void tst_FileFormat::iconEntriesNamingFilesAreIgnored()
+{
+    Env env;
+    QTemporaryDir dir;
+    const QString picturePath = dir.path() + QStringLiteral("/secret.png");
+    QVERIFY(testPicture(8, 8).save(picturePath));
 
     // One page whose icon entry has no picture and names a file on disk instead.
     Fixture::Bytes page;
     page.i32(1).str(QStringLiteral("Page")).str(QStringLiteral("QPixmapIconEngine")).i32(1);
     page.nullImage().str(picturePath).size(QSize(8, 8)).u32(0).u32(1);
-    QCOMPARE(loadBytes(env.file, before + page.data + after), int(CDataFile::LOAD_OK));
+    QCOMPARE(loadBytes(env.file, withPages(page.data)), int(CDataFile::LOAD_OK));
     QCOMPARE(env.file.doc.forms.size(), 1);
     QVERIFY(env.file.doc.forms.at(0).icon.isNull());
 
     // Engines other than plain pixmaps store formats whose length cannot be checked.
     Fixture::Bytes svg;
     svg.i32(1).str(QStringLiteral("Page")).str(QStringLiteral("svg")).i32(0).i32(0);
-    QCOMPARE(loadBytes(env.file, before + svg.data + after), int(CDataFile::LOAD_DAMAGED));
+    QCOMPARE(loadBytes(env.file, withPages(svg.data)), int(CDataFile::LOAD_DAMAGED));
+}
+
+void tst_FileFormat::iconPicturesAreBounded_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("two small pictures") << 32 << 32 << 2 << int(CDataFile::LOAD_OK);
+    QTest::newRow("largest side") << 1024 << 16 << 1 << int(CDataFile::LOAD_OK);
+    QTest::newRow("too wide") << 1025 << 1 << 1 << int(CDataFile::LOAD_DAMAGED);
+    QTest::newRow("too tall") << 1 << 1025 << 1 << int(CDataFile::LOAD_DAMAGED);
+    QTest::newRow("exactly the budget") << 1024 << 1024 << 16 << int(CDataFile::LOAD_OK);
+    // Each picture is allowed; together they claim more than the budget for all icons.
+    QTest::newRow("over the budget together") << 1024 << 1024 << 17 << int(CDataFile::LOAD_DAMAGED);
+}
+
+void tst_FileFormat::iconPicturesAreBounded()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, count);
+    QFETCH(int, expected);
+    Env env;
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QList<QImage> pictures;
+    for (int i = 0; i < count; ++i)
+        pictures << picture;
+    QCOMPARE(loadBytes(env.file, withPages(pageWithIcon(pictures))), expected);
+    if (expected == CDataFile::LOAD_OK)
+        QCOMPARE(env.file.doc.forms.at(0).icon.availableSizes().value(0), QSize(width, height));
+}
+
+void tst_FileFormat::iconsAreSavedSoThatTheyLoadBack()
+{
+    Env env;
+    fill(env.file, sample());
+    QImage big(2000, 1000, QImage::Format_RGB32);
+    big.fill(Qt::darkRed);
+    QIcon large;
+    large.addPixmap(QPixmap::fromImage(big));
+    env.file.doc.forms[0].icon = large;
+    // Forty more pages of large icons together exceed what the reader accepts for all icons.
+    for (int i = 0; i < 40; ++i) {
+        CDataFile::sentryform page;
+        page.name = QStringLiteral("Extra %1").arg(i);
+        page.icon = large;
+        env.file.doc.forms.append(page);
+    }
+    const QByteArray bytes = saveToBytes(env);
+    CDataFile loaded(&env.storage, &env.settings, false);
+    QCOMPARE(loadBytes(loaded, bytes), int(CDataFile::LOAD_OK));
+    QCOMPARE(loaded.doc.forms.size(), 42);
+    QCOMPARE(loaded.doc.forms.at(0).icon.availableSizes().value(0), QSize(1024, 512));
+    // Scaled to 1024 x 512, 32 of them fit; the rest are stored without an icon.
+    int withIcon = 0;
+    for (const CDataFile::sentryform& page : qAsConst(loaded.doc.forms))
+        withIcon += page.icon.isNull() ? 0 : 1;
+    QCOMPARE(withIcon, 32);
+    QVERIFY(loaded.doc.forms.last().icon.isNull());
 }
 
 void tst_FileFormat::saveReportsFailure_data()
