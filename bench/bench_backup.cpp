@@ -1,18 +1,14 @@
 #include "datafile.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
+#include "benchmain.h"
 
 // A large images folder: 20,000 small picture files in the folder itself and two sub-folders.
 static void BM_CopyFolder20000Files(benchmark::State& state)
 {
-    int argc = 0;
-    static QCoreApplication* app = new QCoreApplication(argc, nullptr);
-    Q_UNUSED(app)
     QTemporaryDir dir;
     const QString source = dir.path() + QStringLiteral("/images");
     QDir().mkpath(source + QStringLiteral("/a"));
@@ -36,4 +32,4 @@ static void BM_CopyFolder20000Files(benchmark::State& state)
 }
 BENCHMARK(BM_CopyFolder20000Files)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-BENCHMARK_MAIN();
+ZR_BENCHMARK_MAIN()

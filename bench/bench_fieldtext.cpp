@@ -1,16 +1,6 @@
 #include "datafile.h"
 
-#include <QCoreApplication>
-
-#include <benchmark/benchmark.h>
-
-namespace {
-// The collection owns a script engine, which needs an application object.
-int appArgc = 1;
-char appName[] = "bench";
-char* appArgv[] = {appName, nullptr};
-QCoreApplication app(appArgc, appArgv);
-} // namespace
+#include "benchmain.h"
 
 // A grid refresh of a large collection turns every shown value into text: 100,000 items with
 // ten fields of the common types, formatted as the grid shows them.
@@ -73,4 +63,4 @@ static void BM_Utf16ToString(benchmark::State& state)
 }
 BENCHMARK(BM_Utf16ToString)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+ZR_BENCHMARK_MAIN()

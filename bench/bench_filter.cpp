@@ -1,20 +1,8 @@
 #include "datafile.h"
 
-#include <QCoreApplication>
-
-#include <benchmark/benchmark.h>
+#include "benchmain.h"
 
 namespace {
-
-// The collection owns a script engine, which needs an application object.
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "bench_filter";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
-}
 
 enum Field { F_NAME, F_COUNT, F_PRICE, F_BOUGHT, F_KIND, F_STARS, F_NOTES, FIELD_COUNT };
 
@@ -40,7 +28,6 @@ CDataFile::sFormulaElement cond(int connector, int op, int field, const QString&
 // builds: text, numbers and a date range.
 void BM_CheckFilter(benchmark::State& state)
 {
-    ensureApplication();
     CDataFile file(nullptr, nullptr, true);
     addField(&file, CDataFile::ET_STRING, QStringLiteral("title"));
     addField(&file, CDataFile::ET_INTEGER, QStringLiteral("count"));
@@ -88,4 +75,4 @@ BENCHMARK(BM_CheckFilter)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+ZR_BENCHMARK_MAIN()

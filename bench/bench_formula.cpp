@@ -1,16 +1,6 @@
 #include "datafile.h"
 
-#include <QCoreApplication>
-
-#include <benchmark/benchmark.h>
-
-namespace {
-// The collection owns a script engine, which needs an application object.
-int appArgc = 1;
-char appName[] = "bench";
-char* appArgv[] = {appName, nullptr};
-QCoreApplication app(appArgc, appArgv);
-} // namespace
+#include "benchmain.h"
 
 // Loading a collection recomputes every Formula field of every item, each under the time limit.
 static void BM_FormulaFieldPerItem(benchmark::State& state)
@@ -41,4 +31,4 @@ static void BM_FormulaFieldPerItem(benchmark::State& state)
 }
 BENCHMARK(BM_FormulaFieldPerItem)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+ZR_BENCHMARK_MAIN()

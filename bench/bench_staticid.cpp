@@ -1,16 +1,6 @@
 #include "datafile.h"
 
-#include <QCoreApplication>
-
-#include <benchmark/benchmark.h>
-
-namespace {
-// The collection owns a script engine, which needs an application object.
-int appArgc = 1;
-char appName[] = "bench";
-char* appArgv[] = {appName, nullptr};
-QCoreApplication app(appArgc, appArgv);
-} // namespace
+#include "benchmain.h"
 
 // Opening a large collection written before items had static ids numbers every item at once.
 static void BM_StaticIdsForNewItems(benchmark::State& state)
@@ -42,4 +32,4 @@ static void BM_StaticIdsForNewItems(benchmark::State& state)
 }
 BENCHMARK(BM_StaticIdsForNewItems)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+ZR_BENCHMARK_MAIN()

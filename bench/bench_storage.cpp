@@ -1,23 +1,13 @@
 #include "storage.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
+#include "benchmain.h"
 
 namespace {
-
-void ensureApp()
-{
-    static int argc = 1;
-    static char name[] = "bench_storage";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    Q_UNUSED(app);
-}
 
 void touch(const QString& path)
 {
@@ -36,7 +26,6 @@ QString pictureName(const QString& folder, int id)
 // thumbnails of pictures that are gone, which every run has to find and delete.
 static void BM_SyncThumbsFolder(benchmark::State& state)
 {
-    ensureApp();
     QTemporaryDir dir;
     CStorageSettings s;
     s.imagesFolder = dir.path() + QStringLiteral("/Coins/");
@@ -71,7 +60,6 @@ BENCHMARK(BM_SyncThumbsFolder)->Unit(benchmark::kMillisecond)->Iterations(5);
 // After Clear() the counter starts at 1 again, so the first new picture walks past every taken id.
 static void BM_AddImageAfterClear(benchmark::State& state)
 {
-    ensureApp();
     QTemporaryDir dir;
     CStorageSettings s;
     s.imagesFolder = dir.path() + QStringLiteral("/Coins/");
@@ -98,7 +86,6 @@ BENCHMARK(BM_AddImageAfterClear)->Unit(benchmark::kMillisecond)->Iterations(10);
 // The same addition with the counter already past the taken ids, for comparison.
 static void BM_AddImageNextId(benchmark::State& state)
 {
-    ensureApp();
     QTemporaryDir dir;
     CStorageSettings s;
     s.imagesFolder = dir.path() + QStringLiteral("/Coins/");
@@ -115,4 +102,4 @@ static void BM_AddImageNextId(benchmark::State& state)
 }
 BENCHMARK(BM_AddImageNextId)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-BENCHMARK_MAIN();
+ZR_BENCHMARK_MAIN()

@@ -1,11 +1,10 @@
 #include "translate.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
 
-#include <benchmark/benchmark.h>
+#include "benchmain.h"
 
 // 2,000 pairs and 100,000 look-ups, as a large language file and a busy start-up would give.
 static void BM_TranslateLookups(benchmark::State& state)
@@ -51,4 +50,4 @@ static void BM_TranslateLookups(benchmark::State& state)
 }
 BENCHMARK(BM_TranslateLookups)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+ZR_BENCHMARK_MAIN()
