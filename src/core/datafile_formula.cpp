@@ -56,6 +56,13 @@ bool CDataFile::evaluateLimited(const QString& program, QScriptValue* result)
     return true;
 }
 
+// The script engine keeps numbers NaN-boxed: a NaN with another bit pattern than its own would be
+// taken for a pointer, so every NaN handed to it is the plain quiet NaN.
+static QScriptValue scriptNumber(double number)
+{
+    return QScriptValue(std::isnan(number) ? qQNaN() : number);
+}
+
 void CDataFile::setFormulaVariable(const sdtype& field, void* value, bool tolerantNumbers)
 {
     if (!value)
@@ -64,7 +71,7 @@ void CDataFile::setFormulaVariable(const sdtype& field, void* value, bool tolera
     QScriptValue global = engine.globalObject();
     switch (field.type) {
     case ET_NUMBER:
-        global.setProperty(name, QScriptValue(*static_cast<double*>(value)));
+        global.setProperty(name, scriptNumber(*static_cast<double*>(value)));
         break;
     case ET_INTEGER:
     case ET_RATING:
@@ -83,7 +90,7 @@ void CDataFile::setFormulaVariable(const sdtype& field, void* value, bool tolera
     case ET_CATEGORY: {
         const QString& text = *static_cast<QString*>(value);
         const float number = tolerantNumbers ? toNumber(text) : text.toFloat();
-        global.setProperty(name, QScriptValue(double(number)));
+        global.setProperty(name, scriptNumber(double(number)));
         break;
     }
     default:

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 
 using DF = CDataFile;
 
@@ -62,6 +63,7 @@ private slots:
     void textResultLeavesNumber();
     void stringValuesPerEvaluator();
     void dbTotalOnlyInGeneralEvaluator();
+    void oddNaNValuesReachTheEngineSafely();
     void generalEvaluator_data();
     void generalEvaluator();
     void fieldCalculatorStores_data();
@@ -118,6 +120,24 @@ void tst_Formula::stringValuesPerEvaluator()
     c.formula(a)->formula = QStringLiteral("f_note");
     c.df.calcFormula(a, 0);
     QCOMPARE(c.formula(a)->result, 0.0);
+}
+
+void tst_Formula::oddNaNValuesReachTheEngineSafely()
+{
+    // A NaN whose bits the script engine would read as a pointer (values can come from files,
+    // imports and editors).
+    const quint64 bits = Q_UINT64_C(0xFFFFFFFF00000000);
+    double oddNaN;
+    std::memcpy(&oddNaN, &bits, sizeof oddNaN);
+    QVERIFY(std::isnan(oddNaN));
+    Collection c;
+    DF::slinedata* a = c.add(oddNaN, 2);
+    QString f = QStringLiteral("f_price + 1");
+    bool error = false;
+    QVERIFY(std::isnan(c.df.calcFormula(a, f, 1, error, 0)));
+    QVERIFY(error);
+    c.df.calcFormula(a, 0);
+    QVERIFY(std::isnan(c.formula(a)->result));
 }
 
 void tst_Formula::dbTotalOnlyInGeneralEvaluator()
