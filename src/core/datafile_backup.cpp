@@ -117,6 +117,11 @@ bool copyGeneration(const QString& imagesSource, const QString& collectionFile, 
 bool manualBackupOf(const QString& name, const QString& imagesSource,
                     const QString& collectionFile, const QString& destination, CAppSettings* settings)
 {
+    // An empty destination would put the backup at the top of the file system.
+    if (destination.isEmpty() || QFileInfo(destination).isRelative()) {
+        showError(settings, QStringLiteral("Wrong backup folder!"));
+        return false;
+    }
     const QString stamp = QString::number(quint32(CDataFile::backupClock()), 16);
     const QString backupName = name + QLatin1Char('_') + stamp;
     const QString source = normalised(imagesSource);

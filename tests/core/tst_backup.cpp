@@ -27,6 +27,7 @@ private slots:
     void rotationKeepsThreeGenerations();
     void backupInsideImagesFolderIsRefused_data();
     void backupInsideImagesFolderIsRefused();
+    void emptyManualDestinationIsRefused();
     void missingCollectionFileFailsTheBackup();
     void manualBackupNamesCarryTheClock_data();
     void manualBackupNamesCarryTheClock();
@@ -201,6 +202,14 @@ void tst_Backup::backupInsideImagesFolderIsRefused()
     shownTexts.clear();
     data->manualBackup(docs + QLatin1Char('/') + backupFolder);
     QCOMPARE(shownTexts.contains(QStringLiteral("Wrong backup folder!")), refused);
+}
+
+void tst_Backup::emptyManualDestinationIsRefused()
+{
+    const DiskCollection c = makeCollection(folders->path(QStringLiteral("docs")), QStringLiteral("Coins"), "v1");
+    openOnDisk(data, storage, c);
+    data->manualBackup(QString());
+    QVERIFY(shownTexts.contains(QStringLiteral("Wrong backup folder!")));
 }
 
 void tst_Backup::missingCollectionFileFailsTheBackup()
