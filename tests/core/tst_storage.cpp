@@ -1,43 +1,10 @@
+#include "permissionsenforced.h"
 #include "storage.h"
 
 #include <QImageReader>
 #include <QtTest>
 
-#include <linux/capability.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 namespace {
-
-// Root ignores folder permissions; dropping the override capability from the effective set lets a
-// read-only folder refuse writes in this thread as it would for a normal user.
-class PermissionsEnforced
-{
-public:
-    PermissionsEnforced()
-    {
-        if (geteuid() != 0)
-            return;
-        header.version = _LINUX_CAPABILITY_VERSION_3;
-        header.pid = 0;
-        if (syscall(SYS_capget, &header, saved) != 0)
-            return;
-        __user_cap_data_struct reduced[2] = {saved[0], saved[1]};
-        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
-        dropped = syscall(SYS_capset, &header, reduced) == 0;
-    }
-    ~PermissionsEnforced()
-    {
-        if (dropped)
-            syscall(SYS_capset, &header, saved);
-    }
-    bool active() const { return geteuid() != 0 || dropped; }
-
-private:
-    __user_cap_header_struct header {};
-    __user_cap_data_struct saved[2] {};
-    bool dropped = false;
-};
 
 QImage picture(int width, int height, QColor color = Qt::darkCyan)
 {
@@ -271,7 +238,7 @@ void tst_Storage::readOnlyImagesFolderWritesNothing()
     QImage image = picture(64, 64);
     {
         QVERIFY(QFile::setPermissions(imagesFolder, QFile::ReadOwner | QFile::ExeOwner));
-        PermissionsEnforced enforced;
+        ZRTest::PermissionsEnforced enforced;
         if (!enforced.active())
             QSKIP("cannot make a folder read-only for this user");
         const idNameImg ref = store.addImage(&image, QStringLiteral("x"));

@@ -1,5 +1,6 @@
 #include "appsettings.h"
 #include "appstyle.h"
+#include "permissionsenforced.h"
 #include "testfolders.h"
 #include "translate.h"
 
@@ -470,14 +471,15 @@ void tst_AppSettings::failedWriteKeepsOldFile()
     CAppSettings::SettingsStatus result;
     if (how == QLatin1String("readonly")) {
         QFile::setPermissions(s.dataFolder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        QFile probe(s.dataFolder + QStringLiteral("/probe"));
-        const bool stillWritable = probe.open(QIODevice::WriteOnly);
-        if (stillWritable) {
-            probe.remove();
-            QFile::setPermissions(s.dataFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-            QSKIP("running with rights that ignore folder permissions");
+        {
+            ZRTest::PermissionsEnforced enforced;
+            if (!enforced.active()) {
+                QFile::setPermissions(s.dataFolder,
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+                QSKIP("running with rights that ignore folder permissions");
+            }
+            result = s.saveSettings();
         }
-        result = s.saveSettings();
         QFile::setPermissions(s.dataFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     } else {
         // Every write past a few kilobytes fails, as on a full disk.
