@@ -93,6 +93,11 @@ bool CDataFile::setPassword(QString password)
         return false;
     QString enciphered = password;
     settings->eString(enciphered, password);
+    // A password that does not read back as itself (the cipher turns its stand-in for an empty
+    // text into an empty one) would lock the collection for good.
+    QString readBack = enciphered;
+    if (!settings->dString(readBack, password) || readBack != password)
+        return false;
     doc.passwordFlag = 1;
     doc.password = enciphered;
     return true;

@@ -195,6 +195,8 @@ void tst_Persons::passwordTheCipherCannotCarryIsRefused_data()
     QTest::newRow("one character above U+00FF") << QStringLiteral("secret\u20ac");
     QTest::newRow("zero character") << QString(QStringLiteral("ab")).insert(1, QChar(0));
     QTest::newRow("longer than the cipher's buffer") << QString(2047, QLatin1Char('a'));
+    // The cipher reads this text back as an empty one, so no check could ever accept it.
+    QTest::newRow("the cipher's stand-in for an empty text") << QStringLiteral("Qz7kWp2rTn4xLm8c");
 }
 
 void tst_Persons::passwordTheCipherCannotCarryIsRefused()
