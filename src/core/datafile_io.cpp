@@ -491,7 +491,9 @@ bool CDataFile::save(QDataStream& stream, QString folder, QString filePath, bool
     // A full disk often shows only when the buffered bytes reach the device.
     if (QFileDevice* file = qobject_cast<QFileDevice*>(stream.device()))
         written = file->flush() && written;
-    if (written && !keepUnusedFiles)
+    // Without a folder the store still points at whatever collection it served before; cleaning
+    // there would delete that collection's pictures.
+    if (written && !keepUnusedFiles && !folder.isEmpty())
         updateDB();
     return written;
 }
@@ -511,7 +513,7 @@ bool CDataFile::saveToFile(QString folder, QString filePath, bool withoutItems, 
     }
     if (!file.commit())
         return false;
-    if (!keepUnusedFiles)
+    if (!keepUnusedFiles && !folder.isEmpty())
         updateDB();
     return true;
 }

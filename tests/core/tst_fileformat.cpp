@@ -5,6 +5,7 @@
 #include "storage.h"
 #include "testfolders.h"
 
+#include <QBuffer>
 #include <QProgressBar>
 #include <QRandomGenerator>
 #include <QtTest>
@@ -504,6 +505,7 @@ private slots:
     void updateDBKeepsReferencedPictures_data();
     void updateDBKeepsReferencedPictures();
     void updateDBCleansThumbnailCache();
+    void saveWithoutFolderRemovesNoPictures();
     void headPreview_data();
     void headPreview();
     void previewOnlyInstanceReadsHeadOnly();
@@ -1313,6 +1315,23 @@ void tst_FileFormat::updateDBCleansThumbnailCache()
     QVERIFY(!QFileInfo::exists(template5));
     QVERIFY(!QFileInfo::exists(legacy));
     QVERIFY(QFileInfo::exists(notThumb));
+}
+
+void tst_FileFormat::saveWithoutFolderRemovesNoPictures()
+{
+    // The store still serves another collection whose pictures this one does not know.
+    Env env;
+    QVERIFY(env.file.saveToFile(env.folder(), env.path(), false, true));
+    const QString other = env.storage.settings.imagesFolder + QStringLiteral("img00000001.jpg");
+    writeFile(other);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QDataStream out(&buffer);
+    QVERIFY(env.file.save(out, QString(), QStringLiteral("Loose.zr"), false, false));
+    QVERIFY(QFileInfo::exists(other));
+    QVERIFY(env.file.saveToFile(QString(), env.path(), false, false));
+    QVERIFY(QFileInfo::exists(other));
 }
 
 void tst_FileFormat::headPreview_data()
