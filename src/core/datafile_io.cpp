@@ -110,36 +110,16 @@ int readQtCount(QDataStream& s, qint64 minBytes)
     return checkedCount(s, n, minBytes);
 }
 
-void readStrings(QDataStream& s, QStringList& out)
+// A list of texts or byte arrays (each at least its 4-byte length).
+template <typename List>
+void readList(QDataStream& s, List& out)
 {
     out.clear();
     const int n = readQtCount(s, 4);
     for (int i = 0; i < n && streamOk(s); ++i) {
-        QString text;
-        s >> text;
-        out.append(text);
-    }
-}
-
-void readStrings(QDataStream& s, QVector<QString>& out)
-{
-    out.clear();
-    const int n = readQtCount(s, 4);
-    for (int i = 0; i < n && streamOk(s); ++i) {
-        QString text;
-        s >> text;
-        out.append(text);
-    }
-}
-
-void readByteArrays(QDataStream& s, QList<QByteArray>& out)
-{
-    out.clear();
-    const int n = readQtCount(s, 4);
-    for (int i = 0; i < n && streamOk(s); ++i) {
-        QByteArray bytes;
-        s >> bytes;
-        out.append(bytes);
+        typename List::value_type element;
+        s >> element;
+        out.append(element);
     }
 }
 
@@ -682,15 +662,15 @@ int CDataFile::loadBody(QDataStream& stream, int version, const QString& folder,
     const int fieldCount = readCount(stream, minFieldBytes(version));
     // Each entry of this group came with a later version than the one before it.
     if (version >= 520) {
-        readStrings(stream, doc.diagramSets);
+        readList(stream, doc.diagramSets);
         if (version >= 521) {
-            readStrings(stream, doc.cardViewSettings);
+            readList(stream, doc.cardViewSettings);
             if (version >= 528) {
-                readByteArrays(stream, doc.cardDesigns);
+                readList(stream, doc.cardDesigns);
                 if (version >= 529) {
                     readStringMap(stream, doc.options);
                     if (version >= 530) {
-                        readStrings(stream, doc.layoutStrings);
+                        readList(stream, doc.layoutStrings);
                         stream >> doc.currentLayout;
                         if (version >= 531) {
                             qint8 perItem = 1;
@@ -723,7 +703,7 @@ int CDataFile::loadBody(QDataStream& stream, int version, const QString& folder,
     for (int i = 0; i < fieldCount && streamOk(stream); ++i) {
         sdtype field;
         stream >> field.type >> field.title >> field.fieldID >> field.reservedText1;
-        readStrings(stream, field.values);
+        readList(stream, field.values);
         stream >> field.gridPos >> field.fieldClass >> field.page >> field.titlePos >> field.editorPos
             >> field.reserved5 >> field.reserved6 >> field.titleSize >> field.editorSize >> field.reserved9
             >> field.reserved10 >> field.gridWidth >> field.gridColumn;
