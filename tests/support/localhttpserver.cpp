@@ -112,7 +112,7 @@ void LocalHttpServer::answer(QTcpSocket* socket, const Request& request)
     if (!hasType)
         out += "Content-Type: text/plain\r\n";
     out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n";
-    out += response.body;
+    out += response.cutAfter >= 0 ? response.body.left(response.cutAfter) : response.body;
 
     QPointer<QTcpSocket> guard(socket);
     auto send = [guard, out] {

@@ -32,6 +32,7 @@ public:
         QByteArray body;
         int delayMs = 0;
         QByteArray redirectTo; // sets status 302 (unless another 3xx is given) and Location
+        int cutAfter = -1;     // >= 0: announce the whole body, send only this many bytes, close
     };
     using Handler = std::function<Response(const Request&)>;
 

@@ -1,0 +1,127 @@
+#include "netwait.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+double g_timeScale = 1.0;
+int g_activeWaits = 0;
+qint64 g_totalWaitedMs = 0;
+QElapsedTimer g_outerWait; // runs while the outermost wait runs
+
+// Counts a wait while it runs; nested waits add their time only once, at the outermost level.
+class WaitScope
+{
+public:
+    WaitScope()
+    {
+        if (g_activeWaits++ == 0)
+            g_outerWait.start();
+    }
+    ~WaitScope()
+    {
+        if (--g_activeWaits == 0)
+            g_totalWaitedMs += g_outerWait.elapsed();
+    }
+};
+
+// Runs a local loop until quit or the time-out; true when it was quit before the time-out.
+bool runLoop(QEventLoop& loop, int timeoutMs)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    bool timedOut = false;
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
+    timer.start(CNetWait::scaled(timeoutMs));
+    // User input stays live: a progress window's Cancel must still work during a download.
+    loop.exec();
+    return !timedOut;
+}
+
+} // namespace
+
+CNetWait::Outcome CNetWait::waitReply(QNetworkReply* reply, int timeoutMs)
+{
+    if (!reply)
+        return Failed;
+    if (!reply->isFinished()) {
+        WaitScope scope;
+        QPointer<QNetworkReply> guard(reply);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QObject::connect(reply, &QObject::destroyed, &loop, &QEventLoop::quit);
+        runLoop(loop, timeoutMs);
+        if (!guard)
+            return Failed;
+        if (!reply->isFinished()) {
+            reply->abort();
+            return TimedOut;
+        }
+    }
+    return replySucceeded(reply) ? Succeeded : Failed;
+}
+
+bool CNetWait::replySucceeded(const QNetworkReply* reply)
+{
+    if (!reply || !reply->isFinished() || reply->error() != QNetworkReply::NoError)
+        return false;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        return false;
+    const int code = status.toInt();
+    return code >= 200 && code <= 299;
+}
+
+bool CNetWait::waitSignal(const QObject* sender, const char* signal, int timeoutMs)
+{
+    if (!sender || !signal)
+        return false;
+    QEventLoop loop;
+    bool came = false;
+    QMetaObject::Connection c = QObject::connect(sender, signal, &loop, SLOT(quit()));
+    if (!c)
+        return false;
+    QObject::connect(sender, &QObject::destroyed, &loop, &QEventLoop::quit);
+    WaitScope scope;
+    QPointer<const QObject> guard(sender);
+    came = runLoop(loop, timeoutMs) && guard;
+    QObject::disconnect(c);
+    return came;
+}
+
+double CNetWait::timeScale()
+{
+    return g_timeScale;
+}
+
+void CNetWait::setTimeScale(double scale)
+{
+    g_timeScale = scale > 0 ? scale : 1.0;
+}
+
+int CNetWait::scaled(int ms)
+{
+    if (ms <= 0)
+        return 0;
+    const double v = std::ceil(ms * g_timeScale);
+    return v < 1 ? 1 : (v > 2147483647.0 ? 2147483647 : int(v));
+}
+
+int CNetWait::activeWaits()
+{
+    return g_activeWaits;
+}
+
+qint64 CNetWait::totalWaitedMs()
+{
+    return g_activeWaits > 0 ? g_totalWaitedMs + g_outerWait.elapsed() : g_totalWaitedMs;
+}
