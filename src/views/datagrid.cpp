@@ -1,0 +1,90 @@
+#include "datagrid.h"
+
+#include "gridmodel.h"
+
+#include <QItemSelectionModel>
+#include <QMouseEvent>
+
+CCustomHeaderView::CCustomHeaderView(Qt::Orientation orientation, QWidget* parent)
+    : QHeaderView(orientation, parent)
+{
+}
+
+CCustomHeaderView::~CCustomHeaderView() = default;
+
+void CCustomHeaderView::mousePressEvent(QMouseEvent* event)
+{
+    QHeaderView::mousePressEvent(event);
+    emit mousePressEventSignal(event);
+}
+
+CDataGrid::CDataGrid(QWidget* parent)
+    : QTableView(parent)
+    , header(new CCustomHeaderView(Qt::Horizontal))
+{
+    // The table view takes ownership of a header it is given.
+    setHorizontalHeader(header);
+    // One fixed height for every row keeps a grid of many thousand rows as cheap as a short one.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    connect(this, &QAbstractItemView::doubleClicked, this, &CDataGrid::itemDoubleClicked);
+}
+
+CDataGrid::~CDataGrid() = default;
+
+void CDataGrid::setModel(QAbstractItemModel* model)
+{
+    QTableView::setModel(model);
+    if (QItemSelectionModel* selection = selectionModel()) {
+        connect(selection, &QItemSelectionModel::currentChanged, this, &CDataGrid::currentItemChanged);
+        connect(selection, &QItemSelectionModel::selectionChanged, this, &CDataGrid::itemSelectionChanged);
+    }
+}
+
+int CDataGrid::rowCount() const
+{
+    return model() ? model()->rowCount() : 0;
+}
+
+int CDataGrid::columnCount() const
+{
+    return model() ? model()->columnCount() : 0;
+}
+
+void CDataGrid::setRowsHeight(int height)
+{
+    verticalHeader()->setDefaultSectionSize(qMax(1, height));
+}
+
+int CDataGrid::rowsHeight() const
+{
+    return verticalHeader()->defaultSectionSize();
+}
+
+void CDataGrid::mousePressEvent(QMouseEvent* event)
+{
+    QTableView::mousePressEvent(event);
+    emit mousePressEventSignal(event);
+}
+
+void CDataGrid::selectAll()
+{
+    emit signalSelectAllStart();
+    QTableView::selectAll();
+    emit signalSelectAllEnd();
+}
+
+MyTableWidgetItem::MyTableWidgetItem()
+    : QTableWidgetItem(0)
+{
+}
+
+MyTableWidgetItem::~MyTableWidgetItem() = default;
+
+bool MyTableWidgetItem::operator<(const QTableWidgetItem& other) const
+{
+    const QVariant a = data(SortKeyRole);
+    const QVariant b = other.data(SortKeyRole);
+    return gridLessThan(CGridSortKey::make(a, text(), CGridSortKey::NeedAll),
+                        CGridSortKey::make(b, other.text(), CGridSortKey::NeedAll));
+}

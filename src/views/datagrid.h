@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QHeaderView>
+#include <QTableView>
+#include <QTableWidgetItem>
+
+class QMouseEvent;
+
+// The grid's horizontal header: it reports every mouse press after handling it, so that the main
+// window can open its column menus.
+class CCustomHeaderView : public QHeaderView
+{
+    Q_OBJECT
+public:
+    explicit CCustomHeaderView(Qt::Orientation orientation, QWidget* parent = nullptr);
+    ~CCustomHeaderView() override;
+
+signals:
+    void mousePressEventSignal(QMouseEvent* event);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+};
+
+// The item grid: a table view over a model (the collection's CGridModel, or any plain model such as
+// the Dropbox dialog's). All rows share one height, the vertical header's default section size.
+// The item-based signals of a table widget are given here with model indexes.
+class CDataGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit CDataGrid(QWidget* parent = nullptr);
+    ~CDataGrid() override;
+
+    void setModel(QAbstractItemModel* model) override;
+    int rowCount() const;
+    int columnCount() const;
+    void setRowsHeight(int height);
+    int rowsHeight() const;
+
+    CCustomHeaderView* header;
+
+public slots:
+    void selectAll() override;
+
+signals:
+    void mousePressEventSignal(QMouseEvent* event);
+    void signalSelectAllStart();
+    void signalSelectAllEnd();
+    void itemDoubleClicked(const QModelIndex& index);
+    void currentItemChanged(const QModelIndex& current, const QModelIndex& previous);
+    void itemSelectionChanged();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+};
+
+// A table cell that sorts like the item grid. The grid itself keeps no cell objects; this class
+// serves plain table widgets that want the grid's order.
+class MyTableWidgetItem : public QTableWidgetItem
+{
+public:
+    MyTableWidgetItem();
+    ~MyTableWidgetItem() override;
+    bool operator<(const QTableWidgetItem& other) const override;
+};

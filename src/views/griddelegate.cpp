@@ -1,0 +1,121 @@
+#include "griddelegate.h"
+
+#include "appsettings.h"
+#include "appstyle.h"
+#include "datagrid.h"
+#include "gridmodel.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QtMath>
+
+CGridDelegate::CGridDelegate(CDataFile* collection, CDataGrid* grid, CDataFile::sFormulaElement* searchCondition,
+                             QObject* parent)
+    : QItemDelegate(parent)
+    , collection(collection)
+    , grid(grid)
+    , searchCondition(searchCondition)
+    , document(new QTextDocument)
+{
+    document->setUndoRedoEnabled(false);
+}
+
+CGridDelegate::~CGridDelegate() = default;
+
+QFont CGridDelegate::cellFont(const QModelIndex& index) const
+{
+    QFont font;
+    const QVariant role = index.data(Qt::FontRole);
+    if (role.canConvert<QFont>())
+        font = role.value<QFont>();
+    const double scale = collection && collection->settings ? collection->settings->sizeFactor : 1.0;
+    font.setPixelSize(qMax(1, int(12 * scale)));
+    return font;
+}
+
+QString CGridDelegate::truncated(const QString& text, const QFont& font, int width, int height, int lineSpacing)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QVector<int> lineStarts;
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        lineStarts.append(line.textStart());
+    }
+    layout.endLayout();
+
+    int accepted = 0;
+    while (accepted < lineStarts.size() && (accepted + 1) * lineSpacing <= height)
+        ++accepted;
+    accepted = qMax(1, accepted);
+    if (lineStarts.size() <= accepted)
+        return text;
+    const int cut = lineStarts[accepted - 1];
+    const QFontMetrics metrics(font);
+    return text.left(cut) + metrics.elidedText(text.mid(cut), Qt::ElideRight, width);
+}
+
+bool CGridDelegate::highlights(const QString& fieldId) const
+{
+    if (!searchCondition || fieldId.isEmpty())
+        return false;
+    if (searchCondition->fieldIds.contains(fieldId, Qt::CaseSensitive))
+        return true;
+    const int f = searchCondition->field;
+    return collection && f >= 0 && f < collection->doc.fields.size() && collection->doc.fields[f].fieldID == fieldId;
+}
+
+QString CGridDelegate::cellHtml(const QModelIndex& index, const QRect& cell, const QFontMetrics& painterMetrics) const
+{
+    const int alignmentRole = index.data(Qt::TextAlignmentRole).toInt();
+    int alignment = 1;
+    if ((alignmentRole & Qt::AlignCenter) == Qt::AlignCenter)
+        alignment = 4;
+    else if (alignmentRole & Qt::AlignRight)
+        alignment = 2;
+
+    const QFont font = cellFont(index);
+    QString text = truncated(index.data(Qt::DisplayRole).toString(), font, cell.width() - 5, cell.height() - 6,
+                             painterMetrics.lineSpacing());
+    if (highlights(index.data(FieldIdRole).toString()))
+        text = CDataFile::addFilterSelectBackground(collection, text, QStringLiteral("#F6CA29"));
+    return CDataFile::styleToHtml(text, font, QColor(Qt::black), alignment);
+}
+
+void CGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (!index.isValid() || !index.model()
+        || (!index.data(ItemIdRole).isValid() && !index.data(Qt::DisplayRole).isValid()))
+        return;
+    if (option.state & QStyle::State_Selected) {
+        QColor fill(143, 186, 231);
+        if (collection && collection->settings && collection->settings->style)
+            fill = collection->settings->style->updateColor(fill);
+        painter->fillRect(option.rect, fill);
+    }
+
+    const QRect cell = option.rect;
+    const QSizeF box(cell.width() - 5, cell.height() - 6);
+    document->setDefaultFont(cellFont(index));
+    document->setDocumentMargin(0);
+    document->setHtml(cellHtml(index, cell, painter->fontMetrics()));
+    document->setTextWidth(box.width());
+
+    // Drawn as a word-wrapped label of the box would: vertically centred, clipped to the box.
+    const qreal used = document->documentLayout()->documentSize().height();
+    const int top = qFloor(qMax((box.height() - used) / 2, qreal(0)));
+
+    painter->save();
+    painter->translate(cell.left(), cell.top() + 3);
+    painter->setClipRect(QRectF(QPointF(0, 0), box), Qt::IntersectClip);
+    painter->translate(0, top);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, Qt::black);
+    document->documentLayout()->draw(painter, context);
+    painter->restore();
+}

@@ -1,0 +1,416 @@
+#include "gridmodel.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+const QChar blackStar(0x2605);
+// Ratings are a handful of stars; a forged value must not make a text of gigabytes.
+const int maxRatingStars = 100;
+
+CGridSortKey::Kind kindOf(const QVariant& key)
+{
+    if (key.isNull())
+        return CGridSortKey::Null;
+    switch (key.userType()) {
+    case QMetaType::QString:
+        return CGridSortKey::String;
+    case QMetaType::Double:
+        return CGridSortKey::Double;
+    case QMetaType::Int:
+        return CGridSortKey::Int;
+    case QMetaType::QDate:
+        return CGridSortKey::Date;
+    case QMetaType::QStringList:
+        return CGridSortKey::StringList;
+    default:
+        return CGridSortKey::Other;
+    }
+}
+
+QString rewrittenAuthor(const QString& name)
+{
+    const QString collapsed = name.simplified();
+    const QStringList words = collapsed.split(QLatin1Char(' '));
+    if (words.size() >= 3)
+        return words[2] + QLatin1Char(' ') + words[0] + QLatin1Char(' ') + words[1];
+    if (words.size() == 2)
+        return words[1] + QLatin1Char(' ') + words[0];
+    return name;
+}
+
+QString authorKey(const QStringList& names)
+{
+    if (names.isEmpty())
+        return QStringLiteral(" ");
+    const QString collapsed = names.first().simplified();
+    const QStringList words = collapsed.split(QLatin1Char(' '));
+    if (words.size() >= 3)
+        return words[2] + QLatin1Char(' ') + words[0];
+    if (words.size() == 2)
+        return words[1] + QLatin1Char(' ') + words[0];
+    return collapsed;
+}
+
+QString tagsText(const CDataFile::SDTCategorySet* tags, const QVector<QString>& names)
+{
+    QString text;
+    for (int index : tags->values) {
+        if (index >= 0 && index < names.size())
+            text += names[index] + QStringLiteral("; ");
+    }
+    return text;
+}
+
+} // namespace
+
+int CGridSortKey::needFor(Kind kind)
+{
+    switch (kind) {
+    case String:
+    case StringList:
+        return NeedText;
+    case Double:
+        return NeedNumber;
+    case Int:
+        return NeedInt;
+    case Date:
+        return NeedDate;
+    default:
+        return 0;
+    }
+}
+
+CGridSortKey CGridSortKey::make(const QVariant& key, const QString& display, int needs)
+{
+    CGridSortKey k;
+    k.kind = kindOf(key);
+    k.display = display;
+    if (k.kind == String)
+        k.text = key.toString();
+    else if (k.kind == StringList)
+        k.own = key.toStringList().value(0);
+    if (k.kind == String)
+        k.own = k.text;
+    else if (needs & NeedText)
+        k.text = key.toString(); // a one-element list converts to its element
+    if (needs & NeedNumber)
+        k.number = key.toDouble();
+    if (needs & NeedInt)
+        k.integer = key.toInt();
+    if (needs & NeedDate)
+        k.date = key.toDate();
+    return k;
+}
+
+bool gridLessThan(const CGridSortKey& a, const CGridSortKey& b)
+{
+    switch (a.kind) {
+    case CGridSortKey::String:
+    case CGridSortKey::StringList:
+        return a.own < b.text;
+    case CGridSortKey::Double:
+        return a.number < b.number;
+    case CGridSortKey::Int:
+        return a.integer < b.integer;
+    case CGridSortKey::Date:
+        // An invalid date holds the smallest day number and so sorts first.
+        return a.date < b.date;
+    case CGridSortKey::Null:
+    case CGridSortKey::Other:
+        break;
+    }
+    return a.display < b.display;
+}
+
+CGridModel::CGridModel(CDataFile* collection, QObject* parent)
+    : QAbstractTableModel(parent)
+    , collection(collection)
+{
+}
+
+CGridModel::~CGridModel() = default;
+
+int CGridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : rows.size();
+}
+
+int CGridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : columns.size();
+}
+
+CDataFile::slinedata* CGridModel::itemAt(int row) const
+{
+    if (!collection || row < 0 || row >= rows.size())
+        return nullptr;
+    const int position = rows[row];
+    // The collection may have changed under the grid before the next fill; never read past it.
+    if (position < 0 || position >= collection->doc.items.size())
+        return nullptr;
+    return collection->doc.items[position];
+}
+
+int CGridModel::itemIndex(int row) const
+{
+    return itemAt(row) ? rows[row] : -1;
+}
+
+const CDataFile::snames* CGridModel::column(int column) const
+{
+    return column >= 0 && column < columns.size() ? &columns[column] : nullptr;
+}
+
+QVariant CGridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.column() >= columns.size())
+        return QVariant();
+    CDataFile::slinedata* item = itemAt(index.row());
+    if (!item)
+        return QVariant();
+    const CDataFile::snames& col = columns[index.column()];
+    switch (role) {
+    case Qt::DisplayRole:
+        return cellText(collection, item, col, reverseAuthorNames);
+    case Qt::TextAlignmentRole:
+        return alignments[index.column()];
+    case ItemIdRole:
+        return item->number;
+    case SortKeyRole:
+        return cellSortKey(collection, item, col);
+    case FieldIdRole:
+        return col.fieldID;
+    default:
+        return QVariant();
+    }
+}
+
+QVariant CGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columns.size())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::DisplayRole)
+        return columns[section].title;
+    if (role == Qt::UserRole)
+        return columns[section].fieldIndex;
+    return QVariant();
+}
+
+Qt::ItemFlags CGridModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+}
+
+void CGridModel::clear()
+{
+    beginResetModel();
+    columns.clear();
+    alignments.clear();
+    rows.clear();
+    endResetModel();
+}
+
+QVariant CGridModel::alignmentOf(int gridAlign)
+{
+    switch (gridAlign) {
+    case 0:
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    case 1:
+        return int(Qt::AlignCenter);
+    case 2:
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    default:
+        return QVariant();
+    }
+}
+
+void CGridModel::setColumns(const QVector<CDataFile::snames>& newColumns)
+{
+    beginResetModel();
+    columns = newColumns;
+    alignments.clear();
+    alignments.reserve(columns.size());
+    for (const CDataFile::snames& c : qAsConst(columns)) {
+        int align = 0;
+        if (collection && c.fieldIndex >= 0 && c.fieldIndex < collection->doc.fields.size())
+            align = collection->doc.fields[c.fieldIndex].gridAlign;
+        alignments.append(alignmentOf(align));
+    }
+    rows.clear();
+    endResetModel();
+}
+
+void CGridModel::setRows(const QVector<int>& itemPositions)
+{
+    beginResetModel();
+    rows = itemPositions;
+    endResetModel();
+}
+
+void CGridModel::setRowItem(int row, int itemIndex)
+{
+    if (row < 0 || row >= rows.size())
+        return;
+    rows[row] = itemIndex;
+    if (!columns.isEmpty())
+        emit dataChanged(index(row, 0), index(row, columns.size() - 1));
+}
+
+void CGridModel::refreshCell(int row, int column)
+{
+    if (row < 0 || row >= rows.size() || column < 0 || column >= columns.size())
+        return;
+    const QModelIndex i = index(row, column);
+    emit dataChanged(i, i);
+}
+
+QString CGridModel::cellText(int row, int column) const
+{
+    CDataFile::slinedata* item = itemAt(row);
+    if (!item || column < 0 || column >= columns.size())
+        return QString();
+    return cellText(collection, item, columns[column], reverseAuthorNames);
+}
+
+QVariant CGridModel::cellSortKey(int row, int column) const
+{
+    CDataFile::slinedata* item = itemAt(row);
+    if (!item || column < 0 || column >= columns.size())
+        return QVariant();
+    return cellSortKey(collection, item, columns[column]);
+}
+
+QString CGridModel::cellText(CDataFile* collection, CDataFile::slinedata* item, const CDataFile::snames& column,
+                             bool reverseAuthorNames)
+{
+    const int f = column.fieldIndex;
+    if (!collection || !item || f < 0 || f >= item->values.size() || f >= collection->doc.fields.size())
+        return QString();
+    const void* v = item->values[f];
+    if (!v)
+        return QString();
+    switch (column.type) {
+    case CDataFile::ET_NUMBER:
+    case CDataFile::ET_INTEGER:
+    case CDataFile::ET_FORMULA:
+    case CDataFile::ET_LOCATION:
+    case CDataFile::ET_TIME:
+        return collection->fieldToText(item, f, true);
+    case CDataFile::ET_DATE: {
+        const int d = *static_cast<const int*>(v);
+        return CDataFile::dateToString(d >> 16, (d >> 8) & 255, d & 255, collection->doc.format.dateFormat);
+    }
+    case CDataFile::ET_STRING:
+    case CDataFile::ET_TEXT:
+    case CDataFile::ET_CATEGORY:
+    case CDataFile::ET_FIXEDCATEGORY:
+        return *static_cast<const QString*>(v);
+    case CDataFile::ET_TAGS:
+        return tagsText(static_cast<const CDataFile::SDTCategorySet*>(v), column.values);
+    case CDataFile::ET_RATING: {
+        const int r = qMin(*static_cast<const int*>(v), maxRatingStars);
+        return r > 0 ? QString(r, blackStar) : QString();
+    }
+    case CDataFile::ET_AUTHORS: {
+        const QStringList& names = static_cast<const CDataFile::SDTStringList*>(v)->values;
+        QStringList shown;
+        shown.reserve(names.size());
+        for (const QString& name : names)
+            shown.append(reverseAuthorNames ? rewrittenAuthor(name) : name);
+        return shown.join(QStringLiteral("; ")).simplified();
+    }
+    default:
+        return QString();
+    }
+}
+
+QVariant CGridModel::cellSortKey(CDataFile* collection, CDataFile::slinedata* item, const CDataFile::snames& column)
+{
+    const int f = column.fieldIndex;
+    if (!collection || !item || f < 0 || f >= item->values.size() || f >= collection->doc.fields.size())
+        return QVariant();
+    const void* v = item->values[f];
+    if (!v)
+        return QVariant();
+    switch (column.type) {
+    case CDataFile::ET_NUMBER:
+        return *static_cast<const double*>(v);
+    case CDataFile::ET_INTEGER:
+    case CDataFile::ET_DATE:
+    case CDataFile::ET_RATING:
+    case CDataFile::ET_TIME:
+        return *static_cast<const int*>(v);
+    case CDataFile::ET_STRING:
+    case CDataFile::ET_TEXT:
+    case CDataFile::ET_CATEGORY:
+    case CDataFile::ET_FIXEDCATEGORY:
+        return *static_cast<const QString*>(v);
+    case CDataFile::ET_TAGS:
+        return tagsText(static_cast<const CDataFile::SDTCategorySet*>(v), column.values);
+    case CDataFile::ET_ICON:
+        return QStringLiteral("");
+    case CDataFile::ET_AUTHORS:
+        return QStringList(authorKey(static_cast<const CDataFile::SDTStringList*>(v)->values));
+    case CDataFile::ET_FORMULA:
+        return static_cast<const CDataFile::SDTFormula*>(v)->result;
+    case CDataFile::ET_LOCATION:
+        return collection->fieldToText(item, f, true);
+    default:
+        return QVariant();
+    }
+}
+
+void CGridModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= columns.size() || rows.size() < 2)
+        return;
+    emit layoutAboutToBeChanged(QList<QPersistentModelIndex>(), QAbstractItemModel::VerticalSortHint);
+
+    const int n = rows.size();
+    QVector<QVariant> keys(n);
+    int needs = 0;
+    bool needDisplay = false;
+    for (int r = 0; r < n; ++r) {
+        keys[r] = cellSortKey(r, column);
+        const CGridSortKey::Kind kind = kindOf(keys[r]);
+        needs |= CGridSortKey::needFor(kind);
+        if (kind == CGridSortKey::Null || kind == CGridSortKey::Other)
+            needDisplay = true;
+    }
+    QVector<CGridSortKey> sortKeys(n);
+    for (int r = 0; r < n; ++r)
+        sortKeys[r] = CGridSortKey::make(keys[r], needDisplay ? cellText(r, column) : QString(), needs);
+    keys.clear();
+
+    QVector<int> permutation(n);
+    std::iota(permutation.begin(), permutation.end(), 0);
+    if (order == Qt::AscendingOrder) {
+        std::stable_sort(permutation.begin(), permutation.end(),
+                         [&](int x, int y) { return gridLessThan(sortKeys[x], sortKeys[y]); });
+    } else {
+        std::stable_sort(permutation.begin(), permutation.end(),
+                         [&](int x, int y) { return gridLessThan(sortKeys[y], sortKeys[x]); });
+    }
+
+    QVector<int> newRows(n);
+    QVector<int> newRowOf(n);
+    for (int r = 0; r < n; ++r) {
+        newRows[r] = rows[permutation[r]];
+        newRowOf[permutation[r]] = r;
+    }
+    rows = newRows;
+
+    const QModelIndexList persistent = persistentIndexList();
+    QModelIndexList moved;
+    moved.reserve(persistent.size());
+    for (const QModelIndex& i : persistent)
+        moved.append(index(newRowOf.value(i.row(), i.row()), i.column()));
+    changePersistentIndexList(persistent, moved);
+    emit layoutChanged(QList<QPersistentModelIndex>(), QAbstractItemModel::VerticalSortHint);
+}
