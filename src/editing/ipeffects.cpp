@@ -47,6 +47,61 @@ inline void sectorToRGB(int& r, int& g, int& b, int h, int s, int v)
     }
 }
 
+// Truncating division of n (|n| < 65536) by d (1..255) as a multiplication: with
+// recip[d] = floor(2^32 / d) + 1 the error stays below 2^-16, less than the distance of n / d
+// to the next integer, so the result is exact. Two divisions per pixel dominate the HSV
+// adjustment on large pictures otherwise.
+struct Reciprocals {
+    Reciprocals()
+    {
+        recip[0] = 0;
+        for (int d = 1; d < 256; ++d)
+            recip[d] = (quint64(1) << 32) / quint64(d) + 1;
+    }
+    quint64 recip[256];
+};
+
+const Reciprocals& reciprocals()
+{
+    static const Reciprocals table;
+    return table;
+}
+
+inline int divide(int n, int d, const quint64* recip)
+{
+    if (n >= 0)
+        return int((quint64(n) * recip[d]) >> 32);
+    return -int((quint64(-n) * recip[d]) >> 32);
+}
+
+// Step 1 of the fixed-point conversion with the divisions above; equal to RGBtoHSV.
+inline void fastRGBtoHSV(int r, int g, int b, int& h, int& s, int& v, const quint64* recip)
+{
+    v = std::max(r, std::max(g, b));
+    const int m = std::min(r, std::min(g, b));
+    if (v == 0) {
+        s = 0;
+        h = -256;
+        return;
+    }
+    s = divide((v - m) * 256, v, recip);
+    if (v == m) {
+        h = 0;
+        return;
+    }
+    const int d = v - m;
+    int q;
+    if (r == v)
+        q = divide((g - b) * 256, d, recip);
+    else if (g == v)
+        q = divide((b - r) * 256, d, recip) + 512;
+    else
+        q = divide((r - g) * 256, d, recip) + 1024;
+    h = q * 60;
+    if (q < 0)
+        h += fullTurn;
+}
+
 } // namespace
 
 void CIPEffects::RGBtoHSV(int r, int g, int b, int& h, int& s, int& v)
@@ -167,12 +222,13 @@ void CIPEffects::HSVColorAdj(int hue, int saturation, int value, bool colorize, 
     const int fs = int(saturation * 2.56);
     const int fv = int(value * 2.56);
     const int shift = hue * 256;
+    const quint64* recip = reciprocals().recip;
     const uchar* in = source.bits;
     uchar* out = target.bits;
     const size_t n = pixelCount(source);
     for (size_t p = 0; p < n; ++p, in += 4, out += 4) {
         int h, s, v;
-        RGBtoHSV(in[2], in[1], in[0], h, s, v);
+        fastRGBtoHSV(in[2], in[1], in[0], h, s, v, recip);
         if (colorize)
             h = 0;
         h += shift;

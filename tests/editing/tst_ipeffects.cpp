@@ -83,6 +83,7 @@ private slots:
     void hsvAdjustment_data();
     void hsvAdjustment();
     void hsvIdentityMovesColoursByOneAtMost();
+    void hsvAdjustmentMatchesTheConversionsForEveryColour();
     void colourOperationsKeepAlpha();
     void cropPastTheEdgesStaysWhite_data();
     void cropPastTheEdgesStaysWhite();
@@ -301,6 +302,36 @@ void tst_IPEffects::hsvIdentityMovesColoursByOneAtMost()
                      qPrintable(str(a) + QStringLiteral(" -> ") + str(b)));
         }
     }
+}
+
+void tst_IPEffects::hsvAdjustmentMatchesTheConversionsForEveryColour()
+{
+    // Without a change the adjustment is exactly a conversion there and back; the adjustment
+    // converts with its own faster division, so every one of the 2^24 colours is compared.
+    CRAWImage source, target;
+    source.New(4096, 4096);
+    target.New(4096, 4096);
+    for (int c = 0; c < (1 << 24); ++c) {
+        uchar* p = source.bits + size_t(c) * 4;
+        p[0] = uchar(c);
+        p[1] = uchar(c >> 8);
+        p[2] = uchar(c >> 16);
+    }
+    CIPEffects::HSVColorAdj(0, 100, 100, false, source, target);
+    int wrong = 0;
+    QString first;
+    for (int c = 0; c < (1 << 24); ++c) {
+        const uchar* in = source.bits + size_t(c) * 4;
+        int h, s, v, r, g, b;
+        CIPEffects::RGBtoHSV(in[2], in[1], in[0], h, s, v);
+        CIPEffects::HSVtoRGB(r, g, b, h, s, v);
+        const uchar* out = target.bits + size_t(c) * 4;
+        if (out[2] != r || out[1] != g || out[0] != b) {
+            if (wrong++ == 0)
+                first = str({in[2], in[1], in[0]});
+        }
+    }
+    QVERIFY2(wrong == 0, qPrintable(QStringLiteral("%1 colours differ, first %2").arg(wrong).arg(first)));
 }
 
 void tst_IPEffects::colourOperationsKeepAlpha()
