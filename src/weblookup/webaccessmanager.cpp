@@ -1,0 +1,58 @@
+#include "webaccessmanager.h"
+
+#include <QDebug>
+#include <QTimer>
+
+CWebAccessManager::CWebAccessManager(QObject* parent)
+    : QNetworkAccessManager(parent)
+{
+}
+
+bool CWebAccessManager::isAllowed(const QUrl& url)
+{
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+}
+
+QString CWebAccessManager::logText(const QUrl& url)
+{
+    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+}
+
+QString CWebAccessManager::logText(const QString& address)
+{
+    return logText(QUrl::fromEncoded(address.toUtf8()));
+}
+
+QNetworkReply* CWebAccessManager::createRequest(Operation op, const QNetworkRequest& request,
+                                                QIODevice* outgoingData)
+{
+    if (!isAllowed(request.url())) {
+        qDebug() << "refused address:" << logText(request.url());
+        return new CRefusedReply(op, request, this);
+    }
+    return QNetworkAccessManager::createRequest(op, request, outgoingData);
+}
+
+CRefusedReply::CRefusedReply(QNetworkAccessManager::Operation op, const QNetworkRequest& request,
+                             QObject* parent)
+    : QNetworkReply(parent)
+{
+    setRequest(request);
+    setUrl(request.url());
+    setOperation(op);
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    setError(ProtocolUnknownError, QStringLiteral("Address refused"));
+    setFinished(true);
+    QTimer::singleShot(0, this, [this] {
+        emit errorOccurred(ProtocolUnknownError);
+        // The web engine still listens to the older name of the signal.
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        emit error(ProtocolUnknownError);
+        QT_WARNING_POP
+        emit finished();
+    });
+}

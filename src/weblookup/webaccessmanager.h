@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrl>
+
+// The network access manager of the web look-up. Addresses come from downloaded scripts and web
+// pages, so only http and https addresses with a host are sent; any other request (file:, qrc:,
+// data:, ftp: ...) gets a reply that has already failed, and nothing outside the network is read.
+class CWebAccessManager : public QNetworkAccessManager
+{
+    Q_OBJECT
+public:
+    explicit CWebAccessManager(QObject* parent = nullptr);
+
+    static bool isAllowed(const QUrl& url);
+    // An address as it may appear in the debug log: scheme, host, port and path, never the query,
+    // the fragment or user information, which can carry keys and signatures.
+    static QString logText(const QUrl& url);
+    static QString logText(const QString& address);
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request,
+                                 QIODevice* outgoingData = nullptr) override;
+};
+
+// A reply that fails at once with ProtocolUnknownError; it announces the failure through the
+// event loop, as real replies do.
+class CRefusedReply : public QNetworkReply
+{
+    Q_OBJECT
+public:
+    CRefusedReply(QNetworkAccessManager::Operation op, const QNetworkRequest& request, QObject* parent);
+
+    void abort() override {}
+    qint64 bytesAvailable() const override { return 0; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+};
