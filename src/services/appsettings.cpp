@@ -261,6 +261,7 @@ CAppSettings::CAppSettings(QObject* parent)
     resourceImagesFolder = resourcesFolder + QStringLiteral("images/");
     dataFolder = defaultDataFolder();
     documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    templateSiteUrl = QStringLiteral("https://www.varnel.com/dumarovistelle/templates");
 
     hideDatabasePath = false;
     translator = new CTranslate;
