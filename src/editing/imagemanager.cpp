@@ -1,0 +1,442 @@
+#include "imagemanager.h"
+
+#include "appsettings.h"
+#include "appstyle.h"
+#include "datafile.h"
+#include "elistwidget.h"
+#include "imgadj.h"
+#include "infodlg.h"
+#include "modalseam.h"
+#include "translate.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyleOption>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+
+const QString openImageKey = QStringLiteral("openImage");
+const QString askDeleteKey = QStringLiteral("askDeleteImage");
+const QString skipAsk = QStringLiteral("skip_ask");
+
+// Covers one add with the wait cursor, whichever way it returns.
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+bool isImageFileName(const QString& path)
+{
+    static const char* const endings[] = {"bmp", "gif", "png", "jpg", "jpeg", "tif", "tiff"};
+    for (const char* ending : endings) {
+        if (path.endsWith(QLatin1String(ending), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+CImageManager::CImageManager(bool* modifierFlag, QWidget* parent, int maxCount, CStorage* storage,
+                             CAppSettings* settings, QWidget* owner, double scale)
+    : QWidget(parent)
+{
+    this->scale = scale;
+    ownerDialog = owner;
+    this->maxCount = maxCount;
+    this->storage = storage;
+    this->settings = settings;
+    translator = settings->translator;
+    this->modifierFlag = modifierFlag;
+    thumbWidth = thumbHeight = int(80 * scale);
+    pressedRow = -1;
+    iconWidth = iconHeight = -1;
+    iconMode = false;
+    dataFile = nullptr;
+
+    addButton = makeButton(QStringLiteral("Add"), QStringLiteral("edit-add12.png"), 4);
+    editButton = makeButton(QStringLiteral("Edit Image"), QStringLiteral("edit12.png"), int(79 * scale));
+    deleteButton = makeButton(QStringLiteral("Del"), QStringLiteral("remove12.png"), int(29 * scale));
+    moveFirstButton = makeButton(QStringLiteral("Move to First"), QStringLiteral("nav-left12.png"), int(104 * scale));
+    clearButton = makeButton(QStringLiteral("Clear"), QStringLiteral("delete-all12.png"), int(54 * scale));
+    connect(addButton, &QPushButton::clicked, this, &CImageManager::OnAddImage);
+    connect(editButton, &QPushButton::clicked, this, &CImageManager::OnChangeImage);
+    connect(deleteButton, &QPushButton::clicked, this, &CImageManager::OnDeleteImage);
+    connect(moveFirstButton, &QPushButton::clicked, this, &CImageManager::OnMoveFirst);
+    connect(clearButton, &QPushButton::clicked, this, &CImageManager::OnClearAll);
+    if (maxCount == 1) {
+        clearButton->hide();
+        moveFirstButton->hide();
+    }
+
+    imageList = new CEListWidget(this);
+    imageList->setIconSize(QSize(thumbWidth, thumbHeight));
+    imageList->setEditTriggers(QAbstractItemView::SelectedClicked);
+    imageList->setMovement(QListView::Snap);
+    imageList->setFlow(QListView::LeftToRight);
+    imageList->setViewMode(QListView::IconMode);
+    imageList->setSelectionMode(QAbstractItemView::SingleSelection);
+    imageList->setSpacing(2);
+    imageList->setResizeMode(QListView::Adjust);
+    imageList->setGridSize(QSize(thumbWidth + 8, thumbHeight + 32));
+    imageList->move(int(30 * scale) + 4, 4);
+    connect(imageList, &QListWidget::itemDoubleClicked, this, &CImageManager::OnItemDoubleClicked);
+    connect(imageList, &CEListWidget::signalEdited, this, &CImageManager::OnEditImageName);
+    connect(imageList, &CEListWidget::signalMoved, this, &CImageManager::OnMoved);
+    connect(imageList, &QListWidget::itemPressed, this, &CImageManager::OnSelected);
+
+    separator = new QLabel(this);
+    updateStates();
+    setAcceptDrops(true);
+}
+
+QPushButton* CImageManager::makeButton(const QString& tip, const QString& icon, int y)
+{
+    auto* button = new QPushButton(this);
+    button->setToolTip(translator->t(tip));
+    button->setIcon(QIcon(settings->resourceImagesFolder + icon));
+    button->setGeometry(4, y, int(20 * scale), int(20 * scale));
+    return button;
+}
+
+QIcon CImageManager::thumbnailOf(int id)
+{
+    QImage* image = storage ? storage->getImage(id) : nullptr;
+    if (!image || image->isNull())
+        return QIcon();
+    return QIcon(QPixmap::fromImage(
+        image->scaled(thumbWidth, thumbHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+void CImageManager::showMaxReached()
+{
+    CInfoDlgWin::showInfoMessageBox(translator->t(QStringLiteral("Error")),
+                                    translator->t(QStringLiteral("You have added max number of images!")),
+                                    settings, ownerDialog);
+}
+
+void CImageManager::showUnreadable(const QString& path)
+{
+    CInfoDlgWin::showInfoMessageBox(QApplication::applicationName(),
+                                    translator->t(QStringLiteral("The file %1 corrupted or is too large!")).arg(path),
+                                    settings, ownerDialog);
+}
+
+bool CImageManager::addImage(QString path)
+{
+    WaitCursor wait;
+    if (imageList->count() >= maxCount) {
+        showMaxReached();
+        updateStates();
+        return false;
+    }
+    if (path.length() > 3) {
+        QImage image;
+        if (!CStorage::readImage(path, &image)) {
+            showUnreadable(path);
+            return false;
+        }
+        if (iconMode && iconWidth > 0 && iconHeight > 0)
+            image = image.scaled(iconWidth, iconHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const idNameImg stored = storage ? storage->addImage(&image, QString()) : idNameImg();
+        if (stored.id < 0) {
+            showUnreadable(QString());
+            return false;
+        }
+        const QString name = QFileInfo(path).baseName();
+        images.append({stored.id, name});
+        auto* row = new QListWidgetItem(thumbnailOf(stored.id), name);
+        row->setData(Qt::UserRole, stored.id);
+        row->setFlags(row->flags() | Qt::ItemIsEditable | Qt::ItemIsDropEnabled);
+        imageList->addItem(row);
+        row->setSelected(true);
+        imageList->setCurrentItem(row);
+    }
+    updateStates();
+    update();
+    return true;
+}
+
+void CImageManager::addImage(idNameImg image, bool unused)
+{
+    Q_UNUSED(unused);
+    WaitCursor wait;
+    images.append(image);
+    const QImage thumb = storage ? storage->getScaledThumbImage(image.id, 0, thumbWidth, thumbHeight) : QImage();
+    auto* row = thumb.isNull() ? new QListWidgetItem(image.name)
+                               : new QListWidgetItem(QIcon(QPixmap::fromImage(thumb)), image.name);
+    row->setData(Qt::UserRole, image.id);
+    row->setFlags(row->flags() | Qt::ItemIsEditable | Qt::ItemIsDropEnabled);
+    imageList->addItem(row);
+    row->setSelected(true);
+    imageList->setCurrentItem(row);
+    updateStates();
+    update();
+}
+
+void CImageManager::clearAll()
+{
+    imageList->clear();
+    images.clear();
+    updateStates();
+    update();
+}
+
+void CImageManager::updateStates()
+{
+    const int count = imageList->count();
+    addButton->setEnabled(count < maxCount);
+    editButton->setEnabled(count > 0);
+    deleteButton->setEnabled(count > 0);
+    clearButton->setEnabled(count > 0);
+    moveFirstButton->setEnabled(count > 0);
+}
+
+void CImageManager::OnAddImage()
+{
+    if (imageList->count() >= maxCount) {
+        showMaxReached();
+        updateStates();
+        return;
+    }
+    const QStringList files = CModalSeam::getOpenFileNames(
+        this, translator->t(QStringLiteral("Open Image")), settings->namedValues.value(openImageKey),
+        translator->t(QStringLiteral("Image Files")) + QStringLiteral(" (*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff)"));
+    if (files.isEmpty())
+        return;
+    const QString& first = files.first();
+    int cut = first.lastIndexOf(QLatin1Char('\\'));
+    if (cut < 0)
+        cut = first.lastIndexOf(QLatin1Char('/'));
+    settings->namedValues[openImageKey] = first.left(cut + 1);
+    for (const QString& file : files) {
+        if (!addImage(file))
+            break;
+    }
+}
+
+void CImageManager::OnDeleteImage()
+{
+    const QString text = translator->t(QStringLiteral("Are You sure?")) + QStringLiteral("\r\n")
+        + translator->t(QStringLiteral("Do You want to Delete selected Image?"));
+    const QString title = translator->t(QStringLiteral("Question"));
+    if (dataFile) {
+        if (dataFile->doc.options.value(askDeleteKey) != skipAsk) {
+            bool dontAsk = false;
+            if (CInfoDlgWin::showAskMessageBox(title, text, settings, this, &dontAsk) != 0) {
+                updateStates();
+                update();
+                return;
+            }
+            dataFile->doc.options[askDeleteKey] = dontAsk ? skipAsk : QString();
+        }
+    } else if (CInfoDlgWin::showAskMessageBox(title, text, settings, this) != 0) {
+        updateStates();
+        update();
+        return;
+    }
+    const int row = imageList->currentRow();
+    if (row >= 0 && row < images.size() && row < imageList->count()) {
+        images.removeAt(row);
+        delete imageList->takeItem(row);
+    }
+    updateStates();
+    update();
+}
+
+void CImageManager::OnChangeImage()
+{
+    const int row = imageList->currentRow();
+    if (row < 0 || row >= images.size() || row >= imageList->count() || !storage)
+        return;
+    QImage* image = storage->getImage(images.at(row).id);
+    if (!image || image->isNull())
+        return;
+    std::unique_ptr<CImgAdjWin> win(new CImgAdjWin(parentWidget(), storage, settings));
+    CImgAdj* editor = win->imgAdj;
+    editor->setImage(image);
+    editor->changePage(editor->cropEntry, editor->cropEntry);
+    CModalSeam::exec(win.get());
+    if (editor->result == 0) {
+        // The QImage shares the editor's buffer, so it is stored before the window goes.
+        std::unique_ptr<QImage> edited(editor->workImage.toQImage());
+        if (edited) {
+            const idNameImg stored = storage->addImage(edited.get(), QString());
+            if (stored.id < 0) {
+                showUnreadable(QString());
+            } else {
+                images[row].id = stored.id;
+                QListWidgetItem* item = imageList->item(row);
+                item->setIcon(thumbnailOf(stored.id));
+                // The row carries the id too: a later drag finds the row by it.
+                item->setData(Qt::UserRole, stored.id);
+                imageList->setGridSize(QSize(thumbWidth + 8, thumbHeight + 32));
+            }
+        }
+    }
+    win.reset();
+    updateStates();
+    update();
+}
+
+void CImageManager::OnClearAll()
+{
+    const QString text = translator->t(QStringLiteral("Are You sure?")) + QStringLiteral("\r\n")
+        + translator->t(QStringLiteral("Do You want to Delete All Images?"));
+    if (CInfoDlgWin::showAskMessageBox(translator->t(QStringLiteral("Question")), text, settings, ownerDialog) != 0)
+        return;
+    imageList->clear();
+    images.clear();
+    updateStates();
+    update();
+}
+
+void CImageManager::OnMoveFirst()
+{
+    const int row = imageList->currentRow();
+    if (row < 1 || row >= images.size() || row >= imageList->count())
+        return;
+    images.move(row, 0);
+    QListWidgetItem* item = imageList->takeItem(row);
+    imageList->insertItem(0, item);
+    imageList->setCurrentItem(item);
+}
+
+void CImageManager::OnEditImageName()
+{
+    if (imageList->count() != images.size())
+        return;
+    for (int i = 0; i < images.size(); ++i) {
+        const QString text = imageList->item(i)->text();
+        if (text != images.at(i).name) {
+            images[i].name = text;
+            imageList->reset();
+            return;
+        }
+    }
+}
+
+void CImageManager::OnMoved()
+{
+    while (imageList->count() > images.size())
+        delete imageList->takeItem(imageList->count() - 1);
+    const int count = imageList->count();
+    if (pressedRow >= 0 && pressedRow < count) {
+        const int id = imageList->item(pressedRow)->data(Qt::UserRole).toInt();
+        int target = -1;
+        for (int i = 0; i < count; ++i) {
+            if (i != pressedRow && imageList->item(i)->data(Qt::UserRole).toInt() == id) {
+                target = i;
+                break;
+            }
+        }
+        if (target >= 0) {
+            images.move(pressedRow, target);
+            for (int j = 0; j < count; ++j) {
+                QListWidgetItem* item = imageList->item(j);
+                item->setText(images.at(j).name);
+                item->setIcon(thumbnailOf(images.at(j).id));
+                item->setData(Qt::UserRole, images.at(j).id);
+            }
+        }
+    }
+    imageList->reset();
+    pressedRow = -1;
+}
+
+void CImageManager::OnSelected()
+{
+    pressedRow = imageList->currentRow();
+}
+
+void CImageManager::OnItemDoubleClicked(QListWidgetItem* item)
+{
+    Q_UNUSED(item);
+    const int row = imageList->currentRow();
+    imageList->setCurrentItem(nullptr);
+    imageList->setCurrentRow(row);
+    OnChangeImage();
+}
+
+void CImageManager::paintEvent(QPaintEvent* event)
+{
+    Q_UNUSED(event);
+    const QString own = property("isMassEdit").toString();
+    if (imageList->property("isMassEdit").toString() != own) {
+        imageList->setProperty("isMassEdit", own);
+        imageList->setStyleSheet(imageList->styleSheet());
+    }
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+}
+
+void CImageManager::resizeEvent(QResizeEvent* event)
+{
+    Q_UNUSED(event);
+    const int w = width();
+    const int h = height();
+    const int v = int(25 * scale);
+    const QColor line = settings->style->updateColor(QColor(190, 190, 190));
+    separator->setStyleSheet(QStringLiteral("background: %1;").arg(line.name()));
+    addButton->move(4, 4);
+    if (w - int(40 * scale) > h) {
+        deleteButton->move(4, v + 4);
+        clearButton->move(4, 2 * v + 4);
+        editButton->move(4, 3 * v + 4);
+        moveFirstButton->move(4, 4 * v + 4);
+        imageList->setGeometry(int((4 * scale + 35) * scale), 4, w - int(43 * scale), h - 10);
+        separator->setGeometry(int(28 * scale), 4, 1, h - 9);
+    } else {
+        deleteButton->move(v + 4, 4);
+        clearButton->move(2 * v + 4, 4);
+        editButton->move(3 * v + 4, 4);
+        moveFirstButton->move(4 * v + 4, 4);
+        imageList->setGeometry(4, int(39 * scale), w - 8, h - int(43 * scale));
+        separator->setGeometry(4, int(28 * scale), w - 9, 1);
+    }
+}
+
+void CImageManager::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void CImageManager::dragMoveEvent(QDragMoveEvent* event)
+{
+    event->acceptProposedAction();
+}
+
+void CImageManager::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    event->accept();
+}
+
+void CImageManager::dropEvent(QDropEvent* event)
+{
+    event->acceptProposedAction();
+    const QList<QUrl> urls = event->mimeData()->urls();
+    for (const QUrl& url : urls) {
+        const QString path = url.toLocalFile();
+        if (!isImageFileName(path))
+            continue;
+        if (!addImage(path))
+            break;
+    }
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "storage.h"
+
+#include <QList>
+#include <QWidget>
+
+class CAppSettings;
+class CDataFile;
+class CEListWidget;
+class CTranslate;
+class QLabel;
+class QListWidgetItem;
+class QPushButton;
+
+// The editor of an Image List or Icon field: thumbnails of the item's pictures with buttons to
+// add, delete, clear, edit and move one to the front. Every picture it takes in is written to the
+// image store at once; the widget keeps only the references, in display order, and never deletes
+// a picture file (the collection's next save drops the ones no item refers to).
+class CImageManager : public QWidget
+{
+    Q_OBJECT
+public:
+    // The modifier flag is accepted like every field editor's but not used: the image list never
+    // changes its own mass-edit mark.
+    CImageManager(bool* modifierFlag, QWidget* parent, int maxCount, CStorage* storage, CAppSettings* settings,
+                  QWidget* owner, double scale);
+
+    bool addImage(QString path);
+    void addImage(idNameImg image, bool unused);
+    void clearAll();
+    void updateStates();
+
+    double scale;
+    QWidget* ownerDialog;
+    int maxCount;
+    QPushButton* addButton;
+    QPushButton* deleteButton;
+    QPushButton* editButton;
+    QPushButton* clearButton;
+    QPushButton* moveFirstButton;
+    CEListWidget* imageList;
+    QList<idNameImg> images;
+    QLabel* separator;
+    int thumbWidth;
+    int thumbHeight;
+    bool iconMode;
+    int iconWidth;
+    int iconHeight;
+    CStorage* storage;
+    CAppSettings* settings;
+    CTranslate* translator;
+    CDataFile* dataFile;
+    int pressedRow;
+    bool* modifierFlag;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+public slots:
+    void OnAddImage();
+    void OnDeleteImage();
+    void OnChangeImage();
+    void OnClearAll();
+    void OnMoveFirst();
+    void OnEditImageName();
+    void OnMoved();
+    void OnSelected();
+    void OnItemDoubleClicked(QListWidgetItem* item);
+
+private:
+    QPushButton* makeButton(const QString& tip, const QString& icon, int y);
+    QIcon thumbnailOf(int id);
+    void showMaxReached();
+    void showUnreadable(const QString& path);
+};

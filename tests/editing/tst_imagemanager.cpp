@@ -1,0 +1,630 @@
+#include "appsettings.h"
+#include "datafile.h"
+#include "elistwidget.h"
+#include "imagemanager.h"
+#include "imgadj.h"
+#include "infodlg.h"
+#include "modalseam.h"
+#include "storage.h"
+#include "testfolders.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Answers every box and the image editor at once and remembers what was shown.
+struct Answers {
+    struct Box {
+        QString title;
+        QString text;
+        bool tickable = false;
+    };
+    QList<Box> boxes;
+    bool yes = true;
+    bool tick = false;
+    std::function<void(CImgAdj*)> editor; // the image editor's session; none leaves it cancelled
+    int editorRuns = 0;
+
+    void install()
+    {
+        CModalSeam::hooks().exec = [this](QDialog* dialog) {
+            if (auto* box = qobject_cast<CInfoDlgWin*>(dialog)) {
+                auto* check = box->infoDlg->findChild<QCheckBox*>();
+                boxes.append({box->windowTitle(), box->infoDlg->textLabel->text(), check && !check->isHidden()});
+                if (check && tick)
+                    check->setChecked(true);
+                if (yes)
+                    box->infoDlg->okButton->click();
+                else
+                    box->infoDlg->cancelButton->click();
+                return yes ? 0 : -1;
+            }
+            if (auto* win = qobject_cast<CImgAdjWin*>(dialog)) {
+                ++editorRuns;
+                if (editor)
+                    editor(win->imgAdj);
+                return win->imgAdj->result == 0 ? 1 : 0;
+            }
+            return -1;
+        };
+    }
+    QStringList texts() const
+    {
+        QStringList list;
+        for (const Box& b : boxes)
+            list << b.text;
+        return list;
+    }
+};
+
+QStringList namesOf(const CImageManager& m)
+{
+    QStringList names;
+    for (const idNameImg& i : m.images)
+        names << i.name;
+    return names;
+}
+
+QStringList rowTexts(const CImageManager& m)
+{
+    QStringList texts;
+    for (int i = 0; i < m.imageList->count(); ++i)
+        texts << m.imageList->item(i)->text();
+    return texts;
+}
+
+QList<int> idsOf(const CImageManager& m)
+{
+    QList<int> ids;
+    for (const idNameImg& i : m.images)
+        ids << i.id;
+    return ids;
+}
+
+QList<int> rowIds(const CImageManager& m)
+{
+    QList<int> ids;
+    for (int i = 0; i < m.imageList->count(); ++i)
+        ids << m.imageList->item(i)->data(Qt::UserRole).toInt();
+    return ids;
+}
+
+void drop(QWidget* target, const QStringList& paths)
+{
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString& p : paths)
+        urls << QUrl::fromLocalFile(p);
+    mime.setUrls(urls);
+    QDropEvent event(QPointF(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    // Delivered straight to the widget's handler: the application routes drops only from a
+    // drag that it runs itself.
+    static_cast<QObject*>(target)->event(&event);
+}
+
+} // namespace
+
+class tst_ImageManager : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void iconFieldHoldsOnePicture();
+    void itemOverTheMaximumShowsAll();
+    void droppedFilesAreFilteredAndNamed_data();
+    void droppedFilesAreFilteredAndNamed();
+    void storedReferencesShowTheirThumbnails();
+    void deleteAsksUnlessTold_data();
+    void deleteAsksUnlessTold();
+    void deleteWithoutCollectionAsksWithoutTick();
+    void clearAsksFirst_data();
+    void clearAsksFirst();
+    void moveToFirst_data();
+    void moveToFirst();
+    void editImage_data();
+    void editImage();
+    void doubleClickEditsTheRow();
+    void chooserAddsUntilTheFirstFailure();
+    void cancelledChooserKeepsTheFolder();
+    void renameResetsTheView();
+    void movedRowsAreReconciled();
+    void layoutFollowsTheShape_data();
+    void layoutFollowsTheShape();
+    void massEditMarkReachesTheList();
+
+private:
+    CImageManager* make(int maxCount, double scale = 1.0);
+    QString picture(const QString& name, QSize size = QSize(120, 90), QColor colour = Qt::darkCyan);
+    QList<idNameImg> storeSome(int count);
+
+    std::unique_ptr<ZRTest::TestFolders> folders;
+    std::unique_ptr<CAppSettings> settings;
+    std::unique_ptr<CStorage> storage;
+    std::unique_ptr<CDataFile> collection;
+    std::unique_ptr<QWidget> page;
+    Answers answers;
+    QString sourceFolder;
+};
+
+void tst_ImageManager::init()
+{
+    folders.reset(new ZRTest::TestFolders);
+    settings.reset(new CAppSettings);
+    CStorageSettings s;
+    s.imagesFolder = folders->path(QStringLiteral("coins/Coins/"));
+    s.cacheFolder = folders->path(QStringLiteral("cache/"));
+    QDir().mkpath(s.imagesFolder);
+    QDir().mkpath(s.cacheFolder);
+    storage.reset(new CStorage(nullptr, s));
+    collection.reset(new CDataFile(storage.get(), settings.get(), false));
+    sourceFolder = folders->path(QStringLiteral("pictures/"));
+    QDir().mkpath(sourceFolder);
+    answers = Answers();
+    answers.install();
+}
+
+void tst_ImageManager::cleanup()
+{
+    page.reset();
+    CModalSeam::resetHooks();
+    collection.reset();
+    storage.reset();
+    settings.reset();
+    folders.reset();
+}
+
+CImageManager* tst_ImageManager::make(int maxCount, double scale)
+{
+    page.reset(new QWidget);
+    auto* m = new CImageManager(nullptr, page.get(), maxCount, storage.get(), settings.get(), page.get(), scale);
+    m->dataFile = collection.get();
+    m->setGeometry(0, 0, 500, 140);
+    page->resize(600, 400);
+    return m;
+}
+
+QString tst_ImageManager::picture(const QString& name, QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    const QString path = sourceFolder + name;
+    // Written as PNG whatever the ending: the reader goes by the contents, and this Qt has no
+    // TIFF or GIF writer.
+    const QByteArray format = QFileInfo(name).suffix().toLower().toLatin1();
+    const bool own = format == "png" || format == "jpg" || format == "bmp";
+    if (!image.save(path, own ? format.constData() : "png"))
+        qWarning("could not write %s", qPrintable(path));
+    return path;
+}
+
+QList<idNameImg> tst_ImageManager::storeSome(int count)
+{
+    QList<idNameImg> refs;
+    for (int i = 0; i < count; ++i) {
+        QImage image(40 + i, 30, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv(i * 50, 200, 200));
+        idNameImg ref = storage->addImage(&image, QString());
+        ref.name = QStringLiteral("pic%1").arg(i);
+        refs << ref;
+    }
+    return refs;
+}
+
+void tst_ImageManager::iconFieldHoldsOnePicture()
+{
+    CImageManager* m = make(1);
+    m->iconMode = true;
+    m->iconWidth = m->iconHeight = 64;
+    QVERIFY(m->clearButton->isHidden());
+    QVERIFY(m->moveFirstButton->isHidden());
+    QVERIFY(m->addButton->isEnabled());
+    QVERIFY(!m->deleteButton->isEnabled());
+
+    drop(m, {picture(QStringLiteral("a.png"), QSize(200, 100)), picture(QStringLiteral("b.png"))});
+    QCOMPARE(namesOf(*m), QStringList(QStringLiteral("a")));
+    QCOMPARE(answers.texts(), QStringList(QStringLiteral("You have added max number of images!")));
+    QCOMPARE(answers.boxes.first().title, QStringLiteral("Error"));
+    QVERIFY(!m->addButton->isEnabled());
+    QVERIFY(m->deleteButton->isEnabled() && m->editButton->isEnabled());
+    // In icon mode the stored picture is fitted into the icon size first.
+    QCOMPARE(storage->getImage(m->images.first().id)->size(), QSize(64, 32));
+
+    m->OnAddImage();
+    QCOMPARE(answers.boxes.size(), 2);
+    QCOMPARE(m->images.size(), 1);
+}
+
+void tst_ImageManager::itemOverTheMaximumShowsAll()
+{
+    CImageManager* m = make(2);
+    collection->doc.options[QStringLiteral("askDeleteImage")] = QStringLiteral("skip_ask");
+    for (const idNameImg& ref : storeSome(4))
+        m->addImage(ref, false);
+    QCOMPARE(m->imageList->count(), 4);
+    QVERIFY(!m->addButton->isEnabled());
+    m->OnDeleteImage();
+    m->OnDeleteImage();
+    QCOMPARE(m->imageList->count(), 2);
+    QVERIFY(!m->addButton->isEnabled());
+    m->OnDeleteImage();
+    QVERIFY(m->addButton->isEnabled());
+    QVERIFY(answers.boxes.isEmpty());
+}
+
+void tst_ImageManager::droppedFilesAreFilteredAndNamed_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("only picture endings, any case")
+        << QStringList{QStringLiteral("scan.TIFF"), QStringLiteral("notes.txt"), QStringLiteral("photo.png")}
+        << QStringList{QStringLiteral("scan"), QStringLiteral("photo")};
+    QTest::newRow("name up to the first dot") << QStringList{QStringLiteral("coin.front.jpg")}
+                                              << QStringList{QStringLiteral("coin")};
+    QTest::newRow("bmp and gif") << QStringList{QStringLiteral("a.bmp"), QStringLiteral("b.gif")}
+                                 << QStringList{QStringLiteral("a"), QStringLiteral("b")};
+}
+
+void tst_ImageManager::droppedFilesAreFilteredAndNamed()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, names);
+    CImageManager* m = make(50);
+    QStringList paths;
+    for (const QString& f : files) {
+        if (f.endsWith(QLatin1String(".txt"))) {
+            QFile text(sourceFolder + f);
+            QVERIFY(text.open(QIODevice::WriteOnly));
+            text.write("not a picture");
+            paths << text.fileName();
+        } else {
+            paths << picture(f);
+        }
+    }
+    drop(m, paths);
+    QCOMPARE(namesOf(*m), names);
+    QCOMPARE(rowTexts(*m), names);
+    QCOMPARE(rowIds(*m), idsOf(*m));
+    QVERIFY(answers.boxes.isEmpty());
+    for (int i = 0; i < m->imageList->count(); ++i) {
+        QVERIFY(!m->imageList->item(i)->icon().isNull());
+        QVERIFY(m->imageList->item(i)->flags() & Qt::ItemIsEditable);
+        QVERIFY(QFile::exists(storage->getNamebyID(m->images.at(i).id, false)));
+    }
+    QCOMPARE(m->imageList->currentRow(), names.size() - 1);
+}
+
+void tst_ImageManager::storedReferencesShowTheirThumbnails()
+{
+    CImageManager* m = make(50);
+    const QList<idNameImg> refs = storeSome(2);
+    m->addImage(refs.at(0), false);
+    m->addImage({123456, QStringLiteral("gone")}, false);
+    QCOMPARE(m->images, (QList<idNameImg>{refs.at(0), {123456, QStringLiteral("gone")}}));
+    QVERIFY(!m->imageList->item(0)->icon().isNull());
+    QVERIFY(m->imageList->item(1)->icon().isNull()); // a missing picture shows its name only
+    QCOMPARE(rowIds(*m), (QList<int>{refs.at(0).id, 123456}));
+    QCOMPARE(m->imageList->currentRow(), 1);
+
+    m->clearAll();
+    QVERIFY(m->images.isEmpty());
+    QCOMPARE(m->imageList->count(), 0);
+    QVERIFY(!m->deleteButton->isEnabled());
+    QVERIFY(answers.boxes.isEmpty());
+}
+
+void tst_ImageManager::deleteAsksUnlessTold_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<bool>("tick");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("left");
+    QTest::newRow("yes with the tick") << true << true << QStringLiteral("skip_ask") << 1;
+    QTest::newRow("yes without the tick") << true << false << QString() << 1;
+    QTest::newRow("no") << false << true << QStringLiteral("unset") << 2;
+}
+
+void tst_ImageManager::deleteAsksUnlessTold()
+{
+    QFETCH(bool, yes);
+    QFETCH(bool, tick);
+    QFETCH(QString, stored);
+    QFETCH(int, left);
+    CImageManager* m = make(50);
+    const QList<idNameImg> refs = storeSome(2);
+    m->addImage(refs.at(0), false);
+    m->addImage(refs.at(1), false);
+    answers.yes = yes;
+    answers.tick = tick;
+    m->deleteButton->click();
+    QCOMPARE(answers.boxes.size(), 1);
+    QCOMPARE(answers.boxes.first().title, QStringLiteral("Question"));
+    QCOMPARE(answers.boxes.first().text,
+             QStringLiteral("Are You sure?\r\nDo You want to Delete selected Image?"));
+    QVERIFY(answers.boxes.first().tickable);
+    QCOMPARE(collection->doc.options.value(QStringLiteral("askDeleteImage"), QStringLiteral("unset")), stored);
+    QCOMPARE(m->images.size(), left);
+    if (left == 1) {
+        QCOMPARE(m->images.first(), refs.at(0));
+        QVERIFY(QFile::exists(storage->getNamebyID(refs.at(1).id, false))); // the file stays
+    }
+    // Once told not to ask, the next delete goes ahead at once.
+    m->imageList->setCurrentRow(0);
+    m->deleteButton->click();
+    QCOMPARE(answers.boxes.size(), stored == QLatin1String("skip_ask") ? 1 : 2);
+}
+
+void tst_ImageManager::deleteWithoutCollectionAsksWithoutTick()
+{
+    CImageManager* m = make(50);
+    m->dataFile = nullptr;
+    m->addImage(storeSome(1).first(), false);
+    answers.tick = true;
+    m->OnDeleteImage();
+    QCOMPARE(answers.boxes.size(), 1);
+    QVERIFY(!answers.boxes.first().tickable);
+    QVERIFY(m->images.isEmpty());
+}
+
+void tst_ImageManager::clearAsksFirst_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("yes") << true;
+    QTest::newRow("no") << false;
+}
+
+void tst_ImageManager::clearAsksFirst()
+{
+    QFETCH(bool, yes);
+    CImageManager* m = make(50);
+    for (const idNameImg& ref : storeSome(3))
+        m->addImage(ref, false);
+    answers.yes = yes;
+    m->clearButton->click();
+    QCOMPARE(answers.texts(), QStringList(QStringLiteral("Are You sure?\r\nDo You want to Delete All Images?")));
+    QVERIFY(!answers.boxes.first().tickable);
+    QCOMPARE(m->images.size(), yes ? 0 : 3);
+    QCOMPARE(m->imageList->count(), yes ? 0 : 3);
+    QCOMPARE(m->addButton->isEnabled(), true);
+    QCOMPARE(m->clearButton->isEnabled(), !yes);
+}
+
+void tst_ImageManager::moveToFirst_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("row 0 stays") << 0
+                                 << QStringList{QStringLiteral("pic0"), QStringLiteral("pic1"), QStringLiteral("pic2"),
+                                                QStringLiteral("pic3"), QStringLiteral("pic4")};
+    QTest::newRow("row 3 goes first") << 3
+                                      << QStringList{QStringLiteral("pic3"), QStringLiteral("pic0"),
+                                                     QStringLiteral("pic1"), QStringLiteral("pic2"),
+                                                     QStringLiteral("pic4")};
+    QTest::newRow("no current row") << -1
+                                    << QStringList{QStringLiteral("pic0"), QStringLiteral("pic1"),
+                                                   QStringLiteral("pic2"), QStringLiteral("pic3"),
+                                                   QStringLiteral("pic4")};
+}
+
+void tst_ImageManager::moveToFirst()
+{
+    QFETCH(int, row);
+    QFETCH(QStringList, order);
+    CImageManager* m = make(50);
+    for (const idNameImg& ref : storeSome(5))
+        m->addImage(ref, false);
+    m->imageList->setCurrentRow(row);
+    m->moveFirstButton->click();
+    QCOMPARE(namesOf(*m), order);
+    QCOMPARE(rowTexts(*m), order);
+    QCOMPARE(rowIds(*m), idsOf(*m));
+}
+
+void tst_ImageManager::editImage_data()
+{
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("cancelled") << false;
+    QTest::newRow("ok") << true;
+}
+
+void tst_ImageManager::editImage()
+{
+    QFETCH(bool, ok);
+    CImageManager* m = make(50);
+    const QList<idNameImg> refs = storeSome(2);
+    m->addImage(refs.at(0), false);
+    m->addImage(refs.at(1), false);
+    m->imageList->setCurrentRow(0);
+    const QSize before = storage->getImage(refs.at(0).id)->size();
+    const qint64 iconKey = m->imageList->item(0)->icon().cacheKey();
+    answers.editor = [ok](CImgAdj* editor) {
+        QCOMPARE(editor->mode, int(CImgAdj::ModeCrop));
+        editor->OnBut54(); // a quarter turn
+        if (ok)
+            editor->OnOk();
+        else
+            editor->OnCancel();
+    };
+    m->editButton->click();
+    QCOMPARE(answers.editorRuns, 1);
+    QCOMPARE(m->images.at(0).name, refs.at(0).name);
+    QCOMPARE(m->images.at(1), refs.at(1));
+    if (!ok) {
+        QCOMPARE(m->images.at(0), refs.at(0));
+        QCOMPARE(m->imageList->item(0)->icon().cacheKey(), iconKey);
+        QCOMPARE(storage->getImage(refs.at(0).id)->size(), before);
+    } else {
+        const int id = m->images.at(0).id;
+        QVERIFY(id != refs.at(0).id && id >= 0);
+        QCOMPARE(m->imageList->item(0)->data(Qt::UserRole).toInt(), id);
+        QVERIFY(m->imageList->item(0)->icon().cacheKey() != iconKey);
+        QCOMPARE(storage->getImage(id)->size(), before.transposed());
+        QVERIFY(QFile::exists(storage->getNamebyID(refs.at(0).id, false))); // the old file stays
+    }
+}
+
+void tst_ImageManager::doubleClickEditsTheRow()
+{
+    CImageManager* m = make(50);
+    for (const idNameImg& ref : storeSome(3))
+        m->addImage(ref, false);
+    m->imageList->setCurrentRow(1);
+    emit m->imageList->itemDoubleClicked(m->imageList->item(1));
+    QCOMPARE(answers.editorRuns, 1);
+    QCOMPARE(m->imageList->currentRow(), 1);
+
+    // Without a picture in the store the editor does not open.
+    m->addImage({999999, QStringLiteral("missing")}, false);
+    m->editButton->click();
+    QCOMPARE(answers.editorRuns, 1);
+}
+
+void tst_ImageManager::chooserAddsUntilTheFirstFailure()
+{
+    CImageManager* m = make(50);
+    const QString first = picture(QStringLiteral("one.png"));
+    QFile bad(sourceFolder + QStringLiteral("two.png"));
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("this is text, not a PNG");
+    bad.close();
+    const QString third = picture(QStringLiteral("three.png"));
+    QString caption, startDir, filter;
+    CModalSeam::hooks().openFiles = [&](QWidget*, const QString& c, const QString& d, const QString& f) {
+        caption = c;
+        startDir = d;
+        filter = f;
+        return QStringList{first, bad.fileName(), third};
+    };
+    settings->namedValues[QStringLiteral("openImage")] = QStringLiteral("/somewhere/");
+    m->addButton->click();
+    QCOMPARE(caption, QStringLiteral("Open Image"));
+    QCOMPARE(startDir, QStringLiteral("/somewhere/"));
+    QCOMPARE(filter, QStringLiteral("Image Files (*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff)"));
+    QCOMPARE(namesOf(*m), QStringList(QStringLiteral("one")));
+    QCOMPARE(answers.texts(), QStringList(QStringLiteral("The file %1 corrupted or is too large!").arg(bad.fileName())));
+    QCOMPARE(answers.boxes.first().title, QCoreApplication::applicationName());
+    QCOMPARE(settings->namedValues.value(QStringLiteral("openImage")), sourceFolder);
+}
+
+void tst_ImageManager::cancelledChooserKeepsTheFolder()
+{
+    CImageManager* m = make(50);
+    CModalSeam::hooks().openFiles = [](QWidget*, const QString&, const QString&, const QString&) {
+        return QStringList();
+    };
+    settings->namedValues[QStringLiteral("openImage")] = QStringLiteral("/kept/");
+    m->OnAddImage();
+    QCOMPARE(settings->namedValues.value(QStringLiteral("openImage")), QStringLiteral("/kept/"));
+    QVERIFY(m->images.isEmpty());
+}
+
+void tst_ImageManager::renameResetsTheView()
+{
+    CImageManager* m = make(50);
+    collection->doc.options[QStringLiteral("askDeleteImage")] = QStringLiteral("skip_ask");
+    for (const idNameImg& ref : storeSome(3))
+        m->addImage(ref, false);
+    m->imageList->item(1)->setText(QStringLiteral("renamed"));
+    m->imageList->item(2)->setText(QString());
+    m->OnEditImageName(); // one name per call
+    QCOMPARE(namesOf(*m), (QStringList{QStringLiteral("pic0"), QStringLiteral("renamed"), QStringLiteral("pic2")}));
+    m->OnEditImageName();
+    QCOMPARE(namesOf(*m), (QStringList{QStringLiteral("pic0"), QStringLiteral("renamed"), QString()}));
+
+    // After the reset no row is current: the buttons find nothing to work on.
+    QCOMPARE(m->imageList->currentRow(), -1);
+    m->OnDeleteImage();
+    m->OnMoveFirst();
+    m->OnChangeImage();
+    QCOMPARE(m->images.size(), 3);
+    QCOMPARE(answers.editorRuns, 0);
+}
+
+void tst_ImageManager::movedRowsAreReconciled()
+{
+    CImageManager* m = make(50);
+    const QList<idNameImg> refs = storeSome(4);
+    for (const idNameImg& ref : refs)
+        m->addImage(ref, false);
+    // The view's own drop leaves a copy of the dragged row where it was dropped.
+    m->imageList->setCurrentRow(0);
+    emit m->imageList->itemPressed(m->imageList->item(0));
+    QCOMPARE(m->pressedRow, 0);
+    m->imageList->insertItem(2, m->imageList->item(0)->clone());
+    QCOMPARE(m->imageList->count(), 5);
+    m->OnMoved();
+    const QStringList order{QStringLiteral("pic1"), QStringLiteral("pic2"), QStringLiteral("pic0"),
+                            QStringLiteral("pic3")};
+    QCOMPARE(namesOf(*m), order);
+    QCOMPARE(rowTexts(*m), order);
+    QCOMPARE(rowIds(*m), idsOf(*m));
+    QCOMPARE(m->pressedRow, -1);
+    QCOMPARE(m->imageList->currentRow(), -1);
+}
+
+void tst_ImageManager::layoutFollowsTheShape_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("heightOffset");
+    QTest::addColumn<bool>("wide");
+    // Wide when W - 40s > H.
+    QTest::newRow("scale 1, one below") << 1.0 << -1 << true;
+    QTest::newRow("scale 1, equal") << 1.0 << 0 << false;
+    QTest::newRow("scale 1, one above") << 1.0 << 1 << false;
+    QTest::newRow("scale 1.5, one below") << 1.5 << -1 << true;
+    QTest::newRow("scale 1.5, one above") << 1.5 << 1 << false;
+}
+
+void tst_ImageManager::layoutFollowsTheShape()
+{
+    QFETCH(double, scale);
+    QFETCH(int, heightOffset);
+    QFETCH(bool, wide);
+    CImageManager* m = make(50, scale);
+    const int w = 300;
+    const int h = w - int(40 * scale) + heightOffset;
+    m->resize(w, h);
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    const int v = int(25 * scale);
+    QCOMPARE(m->addButton->pos(), QPoint(4, 4));
+    QCOMPARE(m->addButton->size(), QSize(int(20 * scale), int(20 * scale)));
+    if (wide) {
+        QCOMPARE(m->deleteButton->pos(), QPoint(4, v + 4));
+        QCOMPARE(m->moveFirstButton->pos(), QPoint(4, 4 * v + 4));
+        QCOMPARE(m->imageList->geometry(),
+                 QRect(int((4 * scale + 35) * scale), 4, w - int(43 * scale), h - 10));
+        QCOMPARE(m->separator->geometry(), QRect(int(28 * scale), 4, 1, h - 9));
+    } else {
+        QCOMPARE(m->deleteButton->pos(), QPoint(v + 4, 4));
+        QCOMPARE(m->editButton->pos(), QPoint(3 * v + 4, 4));
+        QCOMPARE(m->imageList->geometry(), QRect(4, int(39 * scale), w - 8, h - int(43 * scale)));
+        QCOMPARE(m->separator->geometry(), QRect(4, int(28 * scale), w - 9, 1));
+    }
+    QCOMPARE(m->imageList->gridSize(), QSize(int(80 * scale) + 8, int(80 * scale) + 32));
+}
+
+void tst_ImageManager::massEditMarkReachesTheList()
+{
+    CImageManager* m = make(50);
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    m->setProperty("isMassEdit", QStringLiteral("true"));
+    m->repaint();
+    QCOMPARE(m->imageList->property("isMassEdit").toString(), QStringLiteral("true"));
+    m->setProperty("isMassEdit", QStringLiteral("false"));
+    m->repaint();
+    QCOMPARE(m->imageList->property("isMassEdit").toString(), QStringLiteral("false"));
+}
+
+QTEST_MAIN(tst_ImageManager)
+#include "tst_imagemanager.moc"
