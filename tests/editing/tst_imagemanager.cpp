@@ -141,6 +141,10 @@ private slots:
     void layoutFollowsTheShape_data();
     void layoutFollowsTheShape();
     void massEditMarkReachesTheList();
+    void listReportsLayoutAndRemovedChildren();
+    void listMarksItsHolderOnlyWithBothPointers_data();
+    void listMarksItsHolderOnlyWithBothPointers();
+    void dragsOfUrlsAreAccepted();
 
 private:
     CImageManager* make(int maxCount, double scale = 1.0);
@@ -624,6 +628,65 @@ void tst_ImageManager::massEditMarkReachesTheList()
     m->setProperty("isMassEdit", QStringLiteral("false"));
     m->repaint();
     QCOMPARE(m->imageList->property("isMassEdit").toString(), QStringLiteral("false"));
+}
+
+void tst_ImageManager::listReportsLayoutAndRemovedChildren()
+{
+    CEListWidget list(nullptr);
+    QSignalSpy edited(&list, &CEListWidget::signalEdited);
+    QSignalSpy moved(&list, &CEListWidget::signalMoved);
+    QEvent layout(QEvent::LayoutRequest);
+    QApplication::sendEvent(&list, &layout);
+    QCOMPARE(edited.count(), 1);
+    QCOMPARE(moved.count(), 0);
+    delete new QObject(&list); // a drag object going away is such a child
+    QCOMPARE(moved.count(), 1);
+}
+
+void tst_ImageManager::listMarksItsHolderOnlyWithBothPointers_data()
+{
+    QTest::addColumn<bool>("withFlag");
+    QTest::addColumn<bool>("withHolder");
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<QString>("markAfter");
+    QTest::newRow("both, plain press") << true << true << false << QStringLiteral("true|edited");
+    QTest::newRow("both, modifier held") << true << true << true << QStringLiteral("true");
+    QTest::newRow("no flag") << false << true << false << QStringLiteral("true");
+    QTest::newRow("no holder") << true << false << false << QStringLiteral("true");
+}
+
+void tst_ImageManager::listMarksItsHolderOnlyWithBothPointers()
+{
+    QFETCH(bool, withFlag);
+    QFETCH(bool, withHolder);
+    QFETCH(bool, held);
+    QFETCH(QString, markAfter);
+    QWidget holder;
+    holder.setProperty("isMassEdit", QStringLiteral("true"));
+    bool flag = held;
+    CEListWidget list(nullptr, withFlag ? &flag : nullptr, withHolder ? &holder : nullptr);
+    list.addItem(QStringLiteral("row"));
+    list.resize(200, 100);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, list.visualItemRect(list.item(0)).center());
+    QCOMPARE(holder.property("isMassEdit").toString(), markAfter);
+    QCOMPARE(list.currentRow(), 0); // the press still reaches the view
+}
+
+void tst_ImageManager::dragsOfUrlsAreAccepted()
+{
+    CImageManager* m = make(50);
+    QMimeData urls;
+    urls.setUrls({QUrl::fromLocalFile(picture(QStringLiteral("x.png")))});
+    QMimeData text;
+    text.setText(QStringLiteral("no files"));
+    QDragEnterEvent withUrls(QPoint(5, 5), Qt::CopyAction, &urls, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject*>(m)->event(&withUrls);
+    QVERIFY(withUrls.isAccepted());
+    QDragEnterEvent withText(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject*>(m)->event(&withText);
+    QVERIFY(!withText.isAccepted());
 }
 
 QTEST_MAIN(tst_ImageManager)
