@@ -1,0 +1,90 @@
+#include "reportpe.h"
+
+#include "appsettings.h"
+#include "appstyle.h"
+#include "repage.h"
+#include "repageitem.h"
+#include "reportstyle.h"
+#include "translate.h"
+
+namespace {
+
+QString translated(CTranslate* translator, const char* text)
+{
+    const QString s = QString::fromLatin1(text);
+    return translator ? translator->t(s) : s;
+}
+
+} // namespace
+
+CReportPE::CReportPE(CDataFile* collection, CAppSettings* settings, QWidget* parent)
+    : QAbstractScrollArea(parent), collection(collection), settings(settings)
+{
+    if (settings)
+        translator = settings->translator;
+    drawMode = new CDrawMode;
+    drawMode->preview = false;
+    drawMode->showData = false;
+    drawMode->boundaries = true;
+    drawMode->collection = collection;
+    style = new CStyle;
+    style->page.color = QColor(180, 180, 180, 255);
+    if (settings && settings->style) {
+        const CAppStyle::SPage& from = settings->style->page;
+        style->page.scaleS = from.scaleS;
+        style->page.rotateS = from.rotateS;
+        style->page.moveS = from.moveS;
+        style->page.scaleI = from.scaleI;
+        style->page.scaleResI = from.scaleResI;
+        style->page.dataFieldI = from.dataFieldI;
+        style->page.dataFieldTitleI = from.dataFieldTitleI;
+        style->page.repImage = from.repImage;
+    }
+    margin = 10.0;
+    zoom = 0.6;
+    newReport();
+}
+
+CReportPE::~CReportPE()
+{
+    clear();
+    delete style;
+    delete drawMode;
+}
+
+void CReportPE::newReport()
+{
+    clear();
+    CREPage* page = new CREPage(style, collection);
+    page->name = translated(translator, "Untitled");
+    currentPage = page;
+    SPReport* sequence = new SPReport;
+    sequence->pages.append(page);
+    sequences.append(sequence);
+    reportName = translated(translator, "New report");
+    fileName = QStringLiteral("untitled.zrr");
+    gridOn = 1;
+    snapOn = 1;
+    drawMode->boundaries = true;
+    gridStepX = 10.0;
+    gridStepY = 10.0;
+    zoom = 0.75;
+    updateView();
+}
+
+void CReportPE::clear()
+{
+    currentPage = nullptr;
+    for (SPReport* sequence : qAsConst(sequences)) {
+        qDeleteAll(sequence->pages);
+        delete sequence;
+    }
+    sequences.clear();
+    qDeleteAll(blocks);
+    blocks.clear();
+}
+
+void CReportPE::updateView()
+{
+    viewport()->update();
+}
