@@ -332,7 +332,7 @@ void tst_ReportModel::newReportAndClear()
 {
     ZRTest::TestFolders folders;
     CAppSettings settings;
-    CDataFile collection(nullptr, &settings, true);
+    CDataFile collection(nullptr, &settings, false);
     CReportPE report(&collection, &settings);
 
     QCOMPARE(report.sequences.size(), 1);
