@@ -1,0 +1,337 @@
+#include "itempreview.h"
+
+#include "appsettings.h"
+#include "fastedit.h"
+#include "infodlg.h"
+#include "previewview.h"
+#include "stats.h"
+#include "storage.h"
+#include "translate.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOption>
+#include <QWebPage>
+#include <QWebSettings>
+
+namespace {
+
+const QString whiteArea = QStringLiteral("QScrollArea {background: white;}");
+
+} // namespace
+
+CItemPreview::CItemPreview(CDataFile* collection, QWidget* parent)
+    : QWidget(parent)
+    , collection(collection)
+    , translator(collection && collection->settings ? collection->settings->translator : nullptr)
+{
+    const double s = scale();
+
+    settingsMenu = new QMenu(t(QStringLiteral("Settings")));
+    QWidget* top = window() != this ? window() : nullptr;
+    layoutMenu = new QMenu(t(QStringLiteral("Layout")), top);
+    ownsLayoutMenu = !top;
+    layoutGroup = new QActionGroup(this);
+    layoutGroup->setExclusive(true);
+
+    previewBack = new QWidget(this);
+    previewView = new CPreviewView(collection, this);
+    connect(previewView, &QWebView::linkClicked, this, &CItemPreview::OnLink);
+
+    statSetsMenu = new QMenu;
+
+    statsArea = new QScrollArea(this);
+    stats = new CStats(collection, statsArea);
+    stats->resize(100, int(280 * s));
+    statsArea->setWidget(stats);
+    statsArea->setStyleSheet(whiteArea);
+
+    fastEditArea = new QScrollArea(this);
+    fastEditLabel = new CFastEdit;
+    fastEditArea->setWidget(fastEditLabel);
+    fastEditArea->setStyleSheet(whiteArea);
+    fastEditArea->hide();
+    fastEditLabel->setMinimumWidth(int(800 * s));
+
+    previewView->show();
+    previewBack->show();
+    stats->hide();
+    statsArea->hide();
+    fastEditArea->hide();
+
+    leftStrip = new QWidget(this);
+    topStrip = new QWidget(this);
+}
+
+CItemPreview::~CItemPreview()
+{
+    delete settingsMenu;
+    delete statSetsMenu;
+    if (ownsLayoutMenu)
+        delete layoutMenu;
+}
+
+QString CItemPreview::t(const QString& text) const
+{
+    return translator ? translator->t(text) : text;
+}
+
+double CItemPreview::scale() const
+{
+    return collection && collection->settings ? collection->settings->sizeFactor : 1.0;
+}
+
+CDataFile::slinedata* CItemPreview::currentItem() const
+{
+    if (!collection || currentItemNumber < 0)
+        return nullptr;
+    const int position = collection->getIndex(currentItemNumber);
+    return position >= 0 ? collection->doc.items[position] : nullptr;
+}
+
+void CItemPreview::setCurrentItem(CDataFile* collection, CDataFile::slinedata* item)
+{
+    this->collection = collection;
+    currentItemNumber = item ? item->number : -1;
+    if (!item) {
+        previewView->setPage(nullptr);
+        return;
+    }
+    showCard(item);
+}
+
+void CItemPreview::showCard(CDataFile::slinedata* item)
+{
+    if (!item) {
+        previewView->setPage(nullptr);
+        return;
+    }
+    QString html;
+    genItemHTML(html, collection, item);
+    previewView->prepareSafePage();
+    previewView->setHtml(html, cardBaseUrl);
+    previewView->page()->setLinkDelegationPolicy(QWebPage::DelegateAllLinks);
+    QWebSettings::clearMemoryCaches();
+}
+
+void CItemPreview::updateDetails()
+{
+    setCurrentItem(collection, currentItem());
+}
+
+void CItemPreview::setHTMLPreview()
+{
+    showCard(currentItem());
+}
+
+void CItemPreview::setDefaulText()
+{
+    previewView->prepareSafePage();
+    previewView->setHtml(QStringLiteral("<html><body><h3>") + t(QStringLiteral("Welcome to Varnel Dumarovistelle!"))
+                             + QStringLiteral("</h3></body></html>"),
+                         QUrl());
+}
+
+void CItemPreview::loadMenuTemplates()
+{
+    qDeleteAll(layoutActions);
+    layoutActions.clear();
+    layoutMenu->clear();
+    if (!collection)
+        return;
+    for (int i = 0; i < collection->layouts.size(); ++i) {
+        const QString& name = collection->layouts[i].name;
+        QAction* action = new QAction(i == 0 ? t(name) : name, layoutGroup);
+        action->setCheckable(true);
+        layoutMenu->addAction(action);
+        layoutActions.append(action);
+        connect(action, &QAction::triggered, this, [this] { OnTemplateChange(); });
+    }
+    if (collection->doc.currentLayout < 0 || collection->doc.currentLayout >= layoutActions.size())
+        collection->doc.currentLayout = 0;
+    if (!layoutActions.isEmpty()) {
+        QAction* current = layoutActions[collection->doc.currentLayout];
+        current->setChecked(true);
+        current->activate(QAction::Trigger);
+    }
+}
+
+void CItemPreview::OnDetails()
+{
+    previewView->show();
+    previewBack->show();
+    stats->hide();
+    statsArea->hide();
+    fastEditArea->hide();
+}
+
+void CItemPreview::OnStat()
+{
+    previewView->hide();
+    previewBack->hide();
+    fastEditArea->hide();
+    stats->show();
+    statsArea->show();
+    stats->updateStat();
+    stats->viewport()->update();
+}
+
+void CItemPreview::OnFastEdit(QWidget* widget)
+{
+    fastEditWidget = widget;
+    previewView->hide();
+    previewBack->hide();
+    stats->hide();
+    statsArea->hide();
+    fastEditArea->show();
+    if (widget) {
+        widget->setParent(fastEditLabel);
+        widget->show();
+        updateSize();
+        updateSize();
+    }
+}
+
+bool CItemPreview::isFastEditActive() const
+{
+    return fastEditArea->isVisible();
+}
+
+void CItemPreview::updateSize()
+{
+    const int w = width();
+    const int h = height();
+    const double s = scale();
+
+    if (h - 20 > 260 * s) {
+        stats->resize(stats->width(), h - 4);
+        statsArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    } else {
+        stats->resize(stats->width(), int(260 * s + 14));
+        statsArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
+
+    for (QWidget* widget : {static_cast<QWidget*>(previewView), previewBack, static_cast<QWidget*>(statsArea)}) {
+        widget->move(0, topInset);
+        widget->resize(w, h - 4 - heightReduction);
+    }
+    fastEditArea->resize(w, h);
+
+    fastEditLabel->setMinimumWidth(int(800 * s));
+    const QScrollBar* bar = fastEditArea->verticalScrollBar();
+    const int b = bar && bar->isVisible() ? bar->width() : 0;
+    fastEditLabel->resize(w - b, int(570 * s));
+
+    if (fastEditArea->isVisible() && fastEditWidget) {
+        fastEditWidget->resize(fastEditLabel->size());
+        QPixmap picture(fastEditLabel->size());
+        picture.fill(Qt::transparent);
+        fastEditWidget->render(&picture, QPoint(0, 0), QRegion(),
+                               QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        fastEditLabel->setPixmap(picture);
+    }
+}
+
+void CItemPreview::resizeEvent(QResizeEvent*)
+{
+    updateSize();
+    leftStrip->resize(5, height());
+    topStrip->resize(width(), 5);
+}
+
+void CItemPreview::paintEvent(QPaintEvent*)
+{
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+}
+
+void CItemPreview::slotStatsRefresh()
+{
+    stats->clearCache(true);
+    stats->updateStat();
+    stats->viewport()->update();
+}
+
+void CItemPreview::slotStatSettings()
+{
+    qDeleteAll(statSetsActions);
+    statSetsActions.clear();
+    delete statSetsGroup;
+    statSetsMenu->clear();
+    statSetsGroup = new QActionGroup(statSetsMenu);
+    statSetsGroup->setExclusive(true);
+    for (int i = 0; i < stats->sets.size(); ++i) {
+        QAction* action = new QAction(t(stats->sets[i].name), statSetsGroup);
+        action->setCheckable(true);
+        action->setChecked(i == stats->currentSet);
+        statSetsMenu->addAction(action);
+        statSetsActions.append(action);
+        connect(action, &QAction::triggered, this, &CItemPreview::OnCatChange);
+    }
+    statSetsMenu->popup(QCursor::pos());
+}
+
+void CItemPreview::OnCatChange()
+{
+    for (int i = 0; i < statSetsActions.size(); ++i) {
+        if (!statSetsActions[i]->isChecked())
+            continue;
+        stats->currentSet = i;
+        stats->saveItemsDiagram();
+        stats->clearCache(true);
+        stats->updateStat();
+        if (collection)
+            collection->local.modified = true;
+        stats->viewport()->update();
+        return;
+    }
+}
+
+void CItemPreview::slotStatsDialog()
+{
+    // The statistics manager window is not part of the program yet; its button stays disabled.
+}
+
+void CItemPreview::OnPrint()
+{
+}
+
+bool CItemPreview::isSafeLink(const QUrl& url) const
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto"))
+        return true;
+    if (scheme != QLatin1String("file") || !collection || collection->docFolder.isEmpty()
+        || collection->fileName.size() <= 3)
+        return false;
+    // Only the collection's own pictures and attached files open unasked; canonical paths keep
+    // ".." and symbolic links from leading elsewhere.
+    const QString file = QFileInfo(url.toLocalFile()).canonicalFilePath();
+    const QString images = QFileInfo(collection->docFolder + QLatin1Char('/') + collection->fileName.chopped(3))
+                               .canonicalFilePath();
+    return !file.isEmpty() && !images.isEmpty() && file.startsWith(images + QLatin1Char('/'));
+}
+
+void CItemPreview::OnLink(const QUrl& url)
+{
+    if (!url.isValid() || url.isEmpty())
+        return;
+    if (!isSafeLink(url)) {
+        if (!collection || !collection->settings)
+            return;
+        const QString text = t(QStringLiteral("Open this link?")) + QStringLiteral("<br>")
+                             + url.toDisplayString().toHtmlEscaped();
+        if (CInfoDlgWin::showAskMessageBox(t(QStringLiteral("Question")), text, collection->settings, this) != 0)
+            return;
+    }
+    QDesktopServices::openUrl(url);
+}

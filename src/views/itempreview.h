@@ -1,0 +1,110 @@
+#pragma once
+
+#include "datafile.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QWidget>
+
+class CFastEdit;
+class CPreviewView;
+class CStats;
+class CTranslate;
+class QAction;
+class QActionGroup;
+class QMenu;
+class QScrollArea;
+
+// The right-hand pane of the main window: the current item's card in a web view, the statistics
+// of the shown items, or the fast-edit panel. It also builds the card template of the current
+// card layout and turns it into one item's HTML.
+class CItemPreview : public QWidget
+{
+    Q_OBJECT
+public:
+    CItemPreview(CDataFile* collection, QWidget* parent = nullptr);
+    ~CItemPreview() override;
+
+    void setCurrentItem(CDataFile* collection, CDataFile::slinedata* item);
+    // The shown item, looked up by its number each time: deleting, reloading or synchronising
+    // items never leaves the pane with a freed record. Null when it is gone.
+    CDataFile::slinedata* currentItem() const;
+    void clearCurrentItem() { currentItemNumber = -1; }
+    void updateDetails();
+    void setDefaulText();
+    void loadMenuTemplates();
+    void genItemHTML(QString& html, CDataFile* collection, CDataFile::slinedata* item);
+    static void removeHtmRow(QStringList& parts, int index);
+    QString genTemplateField(int zone, bool heading, const CDataFile::layoutType* layout);
+    void OnFastEdit(QWidget* widget);
+    bool isFastEditActive() const;
+    void updateSize();
+
+    // The built-in card frame at the given scale, with its six zone slots.
+    static QString builtInFrame(double scale);
+    // The folder that holds downloaded card frames, ending in "/".
+    QString templateFolder() const;
+    // The Text value with "custom-files:///" pointed at the collection's attached files and
+    // its web and file addresses made links.
+    QString linkedText(const QString& text) const;
+    QString attachedFilesUrl() const;
+    // Whether a link of the card may open without asking.
+    bool isSafeLink(const QUrl& url) const;
+
+    // Frames larger than this are not card frames; only this much is read.
+    static constexpr qint64 maxFrameBytes = 5 * 1024 * 1024;
+
+    CDataFile* collection;
+    CTranslate* translator;
+    int currentItemNumber = -1;
+    CPreviewView* previewView;
+    QWidget* previewBack;
+    QScrollArea* statsArea;
+    CStats* stats;
+    QScrollArea* fastEditArea;
+    CFastEdit* fastEditLabel;
+    QWidget* fastEditWidget = nullptr;
+    QMenu* layoutMenu;
+    QActionGroup* layoutGroup;
+    QList<QAction*> layoutActions;
+    QMenu* settingsMenu;
+    QMenu* statSetsMenu;
+    QActionGroup* statSetsGroup = nullptr;
+    QList<QAction*> statSetsActions;
+    QString cardTemplate;
+    QUrl cardBaseUrl;
+    int topInset = 0;
+    int heightReduction = 0;
+    QWidget* leftStrip;
+    QWidget* topStrip;
+
+signals:
+    void signalLoadTemplate();
+
+public slots:
+    void OnTemplateChange(const CDataFile::layoutType* layout = nullptr);
+    void OnDetails();
+    void OnStat();
+    void slotStatsRefresh();
+    void OnLink(const QUrl& url);
+    void OnPrint();
+    void slotStatsDialog();
+    void slotStatSettings();
+    void OnCatChange();
+
+private slots:
+    void setHTMLPreview();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QString t(const QString& text) const;
+    double scale() const;
+    void showCard(CDataFile::slinedata* item);
+    QString readFrame(const QString& frameName, bool* opened) const;
+    bool ownsLayoutMenu = false;
+};

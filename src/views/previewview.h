@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QWebView>
+
+class CDataFile;
+
+// The web view of the item card. A double click on a thumbnail opens the full picture; the card
+// has no context menu. Card content is outside data, so every page it gets runs no scripts or
+// plug-ins and local content cannot reach the network.
+class CPreviewView : public QWebView
+{
+    Q_OBJECT
+public:
+    CPreviewView(CDataFile* collection, QWidget* parent = nullptr);
+    ~CPreviewView() override;
+
+    // Applies the safe settings to the current page (a new one is made after setPage(nullptr)).
+    void prepareSafePage();
+    // The picture file a double click at the point would open, or an empty text.
+    QString pictureAt(const QPoint& pos);
+
+    CDataFile* collection;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+};
