@@ -41,16 +41,16 @@ CItemPreview::CItemPreview(CDataFile* collection, QWidget* parent)
     layoutGroup = new QActionGroup(this);
     layoutGroup->setExclusive(true);
 
-    previewBack = new QWidget(this);
-    previewView = new CPreviewView(collection, this);
-    connect(previewView, &QWebView::linkClicked, this, &CItemPreview::OnLink);
+    cardBacking = new QWidget(this);
+    cardView = new CPreviewView(collection, this);
+    connect(cardView, &QWebView::linkClicked, this, &CItemPreview::OnLink);
 
-    statSetsMenu = new QMenu;
+    diagramSetMenu = new QMenu;
 
     statsArea = new QScrollArea(this);
-    stats = new CStats(collection, statsArea);
-    stats->resize(100, int(280 * s));
-    statsArea->setWidget(stats);
+    statsView = new CStats(collection, statsArea);
+    statsView->resize(100, int(280 * s));
+    statsArea->setWidget(statsView);
     statsArea->setStyleSheet(whiteArea);
 
     fastEditArea = new QScrollArea(this);
@@ -60,9 +60,9 @@ CItemPreview::CItemPreview(CDataFile* collection, QWidget* parent)
     fastEditArea->hide();
     fastEditLabel->setMinimumWidth(int(800 * s));
 
-    previewView->show();
-    previewBack->show();
-    stats->hide();
+    cardView->show();
+    cardBacking->show();
+    statsView->hide();
     statsArea->hide();
     fastEditArea->hide();
 
@@ -73,7 +73,7 @@ CItemPreview::CItemPreview(CDataFile* collection, QWidget* parent)
 CItemPreview::~CItemPreview()
 {
     delete settingsMenu;
-    delete statSetsMenu;
+    delete diagramSetMenu;
     if (ownsLayoutMenu)
         delete layoutMenu;
 }
@@ -101,7 +101,7 @@ void CItemPreview::setCurrentItem(CDataFile* collection, CDataFile::slinedata* i
     this->collection = collection;
     currentItemNumber = item ? item->number : -1;
     if (!item) {
-        previewView->setPage(nullptr);
+        cardView->setPage(nullptr);
         return;
     }
     showCard(item);
@@ -110,14 +110,14 @@ void CItemPreview::setCurrentItem(CDataFile* collection, CDataFile::slinedata* i
 void CItemPreview::showCard(CDataFile::slinedata* item)
 {
     if (!item) {
-        previewView->setPage(nullptr);
+        cardView->setPage(nullptr);
         return;
     }
     QString html;
     genItemHTML(html, collection, item);
-    previewView->prepareSafePage();
-    previewView->setHtml(html, cardBaseUrl);
-    previewView->page()->setLinkDelegationPolicy(QWebPage::DelegateAllLinks);
+    cardView->prepareSafePage();
+    cardView->setHtml(html, cardBaseUrl);
+    cardView->page()->setLinkDelegationPolicy(QWebPage::DelegateAllLinks);
     QWebSettings::clearMemoryCaches();
 }
 
@@ -133,8 +133,8 @@ void CItemPreview::setHTMLPreview()
 
 void CItemPreview::setDefaulText()
 {
-    previewView->prepareSafePage();
-    previewView->setHtml(QStringLiteral("<html><body><h3>") + t(QStringLiteral("Welcome to Varnel Dumarovistelle!"))
+    cardView->prepareSafePage();
+    cardView->setHtml(QStringLiteral("<html><body><h3>") + t(QStringLiteral("Welcome to Varnel Dumarovistelle!"))
                              + QStringLiteral("</h3></body></html>"),
                          QUrl());
 }
@@ -165,30 +165,30 @@ void CItemPreview::loadMenuTemplates()
 
 void CItemPreview::OnDetails()
 {
-    previewView->show();
-    previewBack->show();
-    stats->hide();
+    cardView->show();
+    cardBacking->show();
+    statsView->hide();
     statsArea->hide();
     fastEditArea->hide();
 }
 
 void CItemPreview::OnStat()
 {
-    previewView->hide();
-    previewBack->hide();
+    cardView->hide();
+    cardBacking->hide();
     fastEditArea->hide();
-    stats->show();
+    statsView->show();
     statsArea->show();
-    stats->updateStat();
-    stats->viewport()->update();
+    statsView->updateStat();
+    statsView->viewport()->update();
 }
 
 void CItemPreview::OnFastEdit(QWidget* widget)
 {
     fastEditWidget = widget;
-    previewView->hide();
-    previewBack->hide();
-    stats->hide();
+    cardView->hide();
+    cardBacking->hide();
+    statsView->hide();
     statsArea->hide();
     fastEditArea->show();
     if (widget) {
@@ -211,15 +211,15 @@ void CItemPreview::updateSize()
     const double s = scale();
 
     if (h - 20 > 260 * s) {
-        stats->resize(stats->width(), h - 4);
+        statsView->resize(statsView->width(), h - 4);
         statsArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     } else {
-        stats->resize(stats->width(), int(260 * s + 14));
+        statsView->resize(statsView->width(), int(260 * s + 14));
         statsArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     }
 
-    for (QWidget* widget : {static_cast<QWidget*>(previewView), previewBack, static_cast<QWidget*>(statsArea)}) {
-        widget->move(0, topInset);
+    for (QWidget* widget : {static_cast<QWidget*>(cardView), cardBacking, static_cast<QWidget*>(statsArea)}) {
+        widget->move(0, topOffset);
         widget->resize(w, h - 4 - heightReduction);
     }
     fastEditArea->resize(w, h);
@@ -256,42 +256,42 @@ void CItemPreview::paintEvent(QPaintEvent*)
 
 void CItemPreview::slotStatsRefresh()
 {
-    stats->clearCache(true);
-    stats->updateStat();
-    stats->viewport()->update();
+    statsView->clearCache(true);
+    statsView->updateStat();
+    statsView->viewport()->update();
 }
 
 void CItemPreview::slotStatSettings()
 {
-    qDeleteAll(statSetsActions);
-    statSetsActions.clear();
-    delete statSetsGroup;
-    statSetsMenu->clear();
-    statSetsGroup = new QActionGroup(statSetsMenu);
-    statSetsGroup->setExclusive(true);
-    for (int i = 0; i < stats->sets.size(); ++i) {
-        QAction* action = new QAction(t(stats->sets[i].name), statSetsGroup);
+    qDeleteAll(diagramSetActions);
+    diagramSetActions.clear();
+    delete diagramSetGroup;
+    diagramSetMenu->clear();
+    diagramSetGroup = new QActionGroup(diagramSetMenu);
+    diagramSetGroup->setExclusive(true);
+    for (int i = 0; i < statsView->sets.size(); ++i) {
+        QAction* action = new QAction(t(statsView->sets[i].name), diagramSetGroup);
         action->setCheckable(true);
-        action->setChecked(i == stats->currentSet);
-        statSetsMenu->addAction(action);
-        statSetsActions.append(action);
+        action->setChecked(i == statsView->currentSet);
+        diagramSetMenu->addAction(action);
+        diagramSetActions.append(action);
         connect(action, &QAction::triggered, this, &CItemPreview::OnCatChange);
     }
-    statSetsMenu->popup(QCursor::pos());
+    diagramSetMenu->popup(QCursor::pos());
 }
 
 void CItemPreview::OnCatChange()
 {
-    for (int i = 0; i < statSetsActions.size(); ++i) {
-        if (!statSetsActions[i]->isChecked())
+    for (int i = 0; i < diagramSetActions.size(); ++i) {
+        if (!diagramSetActions[i]->isChecked())
             continue;
-        stats->currentSet = i;
-        stats->saveItemsDiagram();
-        stats->clearCache(true);
-        stats->updateStat();
+        statsView->currentSet = i;
+        statsView->saveItemsDiagram();
+        statsView->clearCache(true);
+        statsView->updateStat();
         if (collection)
             collection->local.modified = true;
-        stats->viewport()->update();
+        statsView->viewport()->update();
         return;
     }
 }

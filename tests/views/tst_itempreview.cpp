@@ -83,11 +83,11 @@ struct Pane {
     // Shows the item's card and waits for the page to finish.
     bool show(DF::slinedata* item)
     {
-        QSignalSpy done(pane->previewView, &QWebView::loadFinished);
+        QSignalSpy done(pane->cardView, &QWebView::loadFinished);
         pane->setCurrentItem(&df, item);
         return done.count() > 0 || done.wait(5000);
     }
-    QString bodyText() { return pane->previewView->page()->mainFrame()->toPlainText(); }
+    QString bodyText() { return pane->cardView->page()->mainFrame()->toPlainText(); }
 };
 
 } // namespace
@@ -126,12 +126,12 @@ void tst_ItemPreview::layoutWithInsets()
     QFETCH(int, reduction);
     QFETCH(QRect, card);
     Pane p;
-    p.pane->topInset = top;
+    p.pane->topOffset = top;
     p.pane->heightReduction = reduction;
     p.pane->resize(600, 500);
     p.pane->updateSize();
-    QCOMPARE(p.pane->previewView->geometry(), card);
-    QCOMPARE(p.pane->previewBack->geometry(), card);
+    QCOMPARE(p.pane->cardView->geometry(), card);
+    QCOMPARE(p.pane->cardBacking->geometry(), card);
     QCOMPARE(p.pane->statsArea->geometry(), card);
     QCOMPARE(p.pane->fastEditArea->size(), QSize(600, 500));
 }
@@ -156,7 +156,7 @@ void tst_ItemPreview::statisticsHeightBoundary()
     Pane p(scale);
     p.pane->resize(300, height);
     p.pane->updateSize();
-    QCOMPARE(p.pane->stats->height(), statsHeight);
+    QCOMPARE(p.pane->statsView->height(), statsHeight);
     QCOMPARE(int(p.pane->statsArea->verticalScrollBarPolicy()), policy);
 }
 
@@ -168,7 +168,7 @@ void tst_ItemPreview::fastEditLabelAtScale()
     p.pane->updateSize();
     QVERIFY(p.pane->isFastEditActive() || !p.pane->isVisible());
     QVERIFY(!p.pane->fastEditArea->isHidden());
-    QVERIFY(p.pane->previewView->isHidden());
+    QVERIFY(p.pane->cardView->isHidden());
     QVERIFY(p.pane->fastEditLabel->width() >= 1200);
     QCOMPARE(p.pane->fastEditLabel->height(), 855);
 
@@ -190,15 +190,15 @@ void tst_ItemPreview::modes()
 {
     Pane p;
     p.pane->show();
-    QVERIFY(p.pane->previewView->isVisible());
+    QVERIFY(p.pane->cardView->isVisible());
     QVERIFY(!p.pane->statsArea->isVisible());
     p.pane->OnStat();
-    QVERIFY(!p.pane->previewView->isVisible());
-    QVERIFY(!p.pane->previewBack->isVisible());
+    QVERIFY(!p.pane->cardView->isVisible());
+    QVERIFY(!p.pane->cardBacking->isVisible());
     QVERIFY(p.pane->statsArea->isVisible());
-    QVERIFY(p.pane->stats->isVisible());
+    QVERIFY(p.pane->statsView->isVisible());
     p.pane->OnDetails();
-    QVERIFY(p.pane->previewView->isVisible());
+    QVERIFY(p.pane->cardView->isVisible());
     QVERIFY(!p.pane->statsArea->isVisible());
     QVERIFY(!p.pane->fastEditArea->isVisible());
 }
@@ -256,10 +256,10 @@ void tst_ItemPreview::layoutMenuWithoutLayouts()
 void tst_ItemPreview::welcomeText()
 {
     Pane p;
-    QSignalSpy done(p.pane->previewView, &QWebView::loadFinished);
+    QSignalSpy done(p.pane->cardView, &QWebView::loadFinished);
     p.pane->setDefaulText();
     QVERIFY(done.count() > 0 || done.wait(5000));
-    QCOMPARE(p.pane->previewView->page()->mainFrame()->toHtml().contains(
+    QCOMPARE(p.pane->cardView->page()->mainFrame()->toHtml().contains(
                  QStringLiteral("<h3>Welcome to Varnel Dumarovistelle!</h3>")),
              true);
 }
@@ -299,11 +299,11 @@ void tst_ItemPreview::scriptsInItemTextsNeverRun()
                                 "<img src=\"x\" onerror=\"document.getElementById('n').innerHTML='ran'\">")});
     QVERIFY(p.show(item));
     QTest::qWait(50);
-    const QWebElement name = p.pane->previewView->page()->mainFrame()->findFirstElement(QStringLiteral("#n"));
+    const QWebElement name = p.pane->cardView->page()->mainFrame()->findFirstElement(QStringLiteral("#n"));
     QVERIFY(!name.isNull());
     QCOMPARE(name.toPlainText(), QStringLiteral("Aureus"));
-    QVERIFY(!p.pane->previewView->page()->settings()->testAttribute(QWebSettings::JavascriptEnabled));
-    QVERIFY(!p.pane->previewView->page()->settings()->testAttribute(QWebSettings::LocalContentCanAccessRemoteUrls));
+    QVERIFY(!p.pane->cardView->page()->settings()->testAttribute(QWebSettings::JavascriptEnabled));
+    QVERIFY(!p.pane->cardView->page()->settings()->testAttribute(QWebSettings::LocalContentCanAccessRemoteUrls));
 }
 
 void tst_ItemPreview::linksOpenSafelyOrAfterAsking()
