@@ -136,6 +136,7 @@ private slots:
     void doubleClickEditsTheRow();
     void chooserAddsUntilTheFirstFailure();
     void cancelledChooserKeepsTheFolder();
+    void refusedByTheStoreAddsNothing();
     void renameResetsTheView();
     void movedRowsAreReconciled();
     void layoutFollowsTheShape_data();
@@ -529,6 +530,20 @@ void tst_ImageManager::cancelledChooserKeepsTheFolder()
     m->OnAddImage();
     QCOMPARE(settings->namedValues.value(QStringLiteral("openImage")), QStringLiteral("/kept/"));
     QVERIFY(m->images.isEmpty());
+}
+
+void tst_ImageManager::refusedByTheStoreAddsNothing()
+{
+    // Without a store (or when it refuses the picture) the box names no file.
+    page.reset(new QWidget);
+    CImageManager m(nullptr, page.get(), 50, nullptr, settings.get(), page.get(), 1.0);
+    QVERIFY(!m.addImage(picture(QStringLiteral("fine.png"))));
+    QCOMPARE(answers.texts(), QStringList(QStringLiteral("The file  corrupted or is too large!")));
+    QVERIFY(m.images.isEmpty());
+    QCOMPARE(m.imageList->count(), 0);
+    // A path too short to name a file adds nothing and is not an error.
+    QVERIFY(m.addImage(QStringLiteral("a.b")));
+    QCOMPARE(answers.boxes.size(), 1);
 }
 
 void tst_ImageManager::renameResetsTheView()
