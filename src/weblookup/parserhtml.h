@@ -1,0 +1,72 @@
+#pragma once
+
+#include "scriptstruct.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QScriptProgram>
+#include <QScriptValue>
+#include <QVariant>
+#include <QWebElement>
+
+class QScriptEngine;
+class QWebFrame;
+class QWebPage;
+
+// Loads one web page off-screen and lets a part of the current parser walk its document with CSS
+// selectors; the part hands back result records (a search) or one item's fields (a detail) with
+// setRequest. Scripts reach it as "PTools" through a wrapper that shows only the script members.
+class ParserHtml : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ParserHtml(QObject* parent = nullptr);
+    ~ParserHtml() override;
+
+    void setType(REQUEST_TYPE type) { m_requestType = type; }
+    int requestType() const { return m_requestType; }
+    // Loads the page (an already encoded address) and runs the part when it has loaded; nothing
+    // while no request type was set, nor for an address the web access rule refuses.
+    void setPage(const QString& url, const scriptStruct& parser, int section, int part);
+
+    // Script members.
+    int findAllElements(const QString& tag, const QString& atr = QString(), const QString& atrValue = QString());
+    int findAllElements(int id, int subId, const QString& tag, const QString& atr = QString(),
+                        const QString& atrValue = QString());
+    QStringList getElements(int id, int subId, const QString& tag, const QString& atr = QString(),
+                            const QString& atrValue = QString());
+    QString getAtribute(int id, int subId, const QString& tag, const QString& atr);
+    void arrRemoveLast();
+    void setRequest(const QVariant& value);
+
+    QWebPage* page() const { return m_page; }
+    QScriptEngine* engine() const { return m_engine; }
+    int levelCount() const { return m_levels.size(); }
+
+signals:
+    void finishParserCommon(QList<QMap<QString, QString>> records);
+    void finishParserDetail(QMap<QString, QString> record);
+
+private slots:
+    void loadStart();
+    void loadFinish(bool ok);
+
+private:
+    bool callScript(int section, int part);
+    const QWebElement* element(int id, int subId) const;
+    static QList<QWebElement> filtered(const QList<QWebElement>& found, const QString& atr,
+                                       const QString& atrValue);
+
+    QWebPage* m_page;
+    QWebFrame* m_frame;
+    int m_requestType = -1;
+    QList<QList<QWebElement>> m_levels;
+    scriptStruct m_parser;
+    QScriptEngine* m_engine;
+    QScriptValue m_tools;
+    int m_section = -1;
+    int m_part = -1;
+    QHash<QPair<int, int>, QScriptProgram> m_programs;
+};
