@@ -199,7 +199,8 @@ void ParserHtml::arrRemoveLast()
 
 void ParserHtml::setRequest(const QVariant& value)
 {
-    qDebug() << "value: " << value;
+    // Only the shape: values are page data and may hold addresses with keys.
+    qDebug() << "value: " << value.typeName() << (value.canConvert<QVariantList>() ? value.toList().size() : value.toMap().size());
     if (m_requestType == REQUEST_LIST) {
         QList<QMap<QString, QString>> records;
         for (const QVariant& element : value.toList()) {

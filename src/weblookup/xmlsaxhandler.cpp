@@ -40,8 +40,6 @@ XmlSaxHandler::XmlSaxHandler(QObject* parent)
     : QObject(parent)
     , m_engine(new QScriptEngine(this))
 {
-    m_reader.setContentHandler(this);
-    m_reader.setErrorHandler(this);
     m_tools = CScriptRunner::installTools(m_engine, new XmlSaxTools(this));
     CScriptRunner::prepareEngine(m_engine);
 }
@@ -65,7 +63,12 @@ void XmlSaxHandler::setData(const QByteArray& data, REQUEST_TYPE type)
     m_record.clear();
     m_open.clear();
     m_requestType = type;
-    m_reader.parse(&source, false);
+    // A fresh reader per reply: the reader keeps the entity declarations of every document it
+    // has read, so one reused across replies grows without bound.
+    m_reader.reset(new QXmlSimpleReader);
+    m_reader->setContentHandler(this);
+    m_reader->setErrorHandler(this);
+    m_reader->parse(&source, false);
 }
 
 void XmlSaxHandler::setEtalonIsbn(const QString& isbn)

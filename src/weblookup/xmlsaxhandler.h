@@ -12,6 +12,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
 // The SAX classes are deprecated in Qt 5.15 but are the reader these replies are defined against.
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
@@ -72,7 +74,7 @@ private:
 
     QList<ItemXml> m_open;
     int m_requestType = REQUEST_LIST;
-    QXmlSimpleReader m_reader;
+    std::unique_ptr<QXmlSimpleReader> m_reader;
     QScriptEngine* m_engine;
     QScriptValue m_tools;
     scriptStruct m_parser;
