@@ -108,7 +108,15 @@ void iconDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     const QVariant id = first.data(ItemIdRole);
     if (!id.isValid())
         return;
-    const int itemIndex = collection->getIndex(id.toInt());
+    // The grid's own model knows the position; a look-up by number walks all items.
+    int itemIndex = -1;
+    if (const auto* model = qobject_cast<const CGridModel*>(index.model())) {
+        const int known = model->itemIndex(index.row());
+        if (known >= 0 && known < collection->doc.items.size() && collection->doc.items[known]->number == id.toInt())
+            itemIndex = known;
+    }
+    if (itemIndex < 0)
+        itemIndex = collection->getIndex(id.toInt());
     if (itemIndex < 0 || itemIndex >= collection->doc.items.size())
         return;
 
