@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (char c : parts.value(4).left(16))
         tags->values.append(int(static_cast<signed char>(c)));
     *static_cast<int*>(item->values[3]) = parts.value(5).left(4).toHex().toInt(nullptr, 16);
-    *static_cast<int*>(item->values[4]) = int(static_cast<signed char>(parts.value(6).left(1).value(0)));
+    *static_cast<int*>(item->values[4]) = int(static_cast<signed char>(parts.value(6).isEmpty() ? 0 : parts.value(6).at(0)));
     auto* images = static_cast<CDataFile::SDTImageList*>(item->values[5]);
     images->images.clear();
     if (!parts.value(7).isEmpty())

@@ -82,6 +82,7 @@ private slots:
     void downloadedFrame();
     void frameNamesOutsideTheFolderAreRefused_data();
     void frameNamesOutsideTheFolderAreRefused();
+    void shippedFramesAreComplete();
     void noFieldsNoSignalNoLayoutsEmpty();
     void renderingPerType_data();
     void renderingPerType();
@@ -254,6 +255,28 @@ void tst_ItemCard::frameNamesOutsideTheFolderAreRefused()
     QVERIFY(!c.pane->cardTemplate.contains(QStringLiteral("SECRET")));
     QVERIFY(c.pane->cardTemplate.startsWith(QStringLiteral("<!DOCTYPE")));
     QVERIFY(c.pane->cardBaseUrl.isEmpty());
+}
+
+// Every frame we ship offers all six zones and finds its pictures in its own folder.
+void tst_ItemCard::shippedFramesAreComplete()
+{
+    const QDir folder(qEnvironmentVariable("ZR_RESOURCES_DIR") + QStringLiteral("/templates/templatePreview"));
+    const QStringList frames = folder.entryList({QStringLiteral("*.html")}, QDir::Files);
+    QVERIFY(!frames.isEmpty());
+    for (const QString& name : frames) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromLatin1(file.readAll());
+        for (int zone = 0; zone < 6; ++zone)
+            QVERIFY2(text.contains(QStringLiteral("%%POS%1%%").arg(zone)), qPrintable(name));
+        QVERIFY(!text.contains(QStringLiteral("<script"), Qt::CaseInsensitive));
+        const QString prefix = name.chopped(5) + QLatin1Char('/');
+        QRegularExpression reference(QStringLiteral("=\"(") + QRegularExpression::escape(prefix) + QStringLiteral("[^\"]+)\""));
+        int found = 0;
+        for (auto it = reference.globalMatch(text); it.hasNext(); ++found)
+            QVERIFY2(QFileInfo::exists(folder.filePath(it.next().captured(1))), qPrintable(name));
+        QVERIFY(found > 0);
+    }
 }
 
 void tst_ItemCard::noFieldsNoSignalNoLayoutsEmpty()
