@@ -11,6 +11,7 @@
 #include "xmlsaxhandler.h"
 
 #include <QDebug>
+#include <QNetworkReply>
 #include <QScriptEngine>
 
 Script::Script(CDataFile* file, QObject* parent)
@@ -54,9 +55,15 @@ Script::~Script()
     // Parts let events through while they run, so a dialog slot could try to end the host under
     // a running part; the dialogs delete it only after their own loop has returned.
     Q_ASSERT_X(m_running == 0, "Script", "host deleted while one of its parts runs");
+    // Outstanding replies go with their managers; their handlers must not run on a host being
+    // destroyed.
     for (QNetworkReply* r : {m_searchReply.data(), m_detailReply.data()})
         if (r)
-            r->abort();
+            r->disconnect(this);
+    // The parsers go after this body; a page load they end then must not reach the host either.
+    m_xml->disconnect(this);
+    if (m_html)
+        m_html->disconnect(this);
 }
 
 scriptStruct Script::loadParsers(QString folder)

@@ -66,6 +66,7 @@ private slots:
     void thumbnails();
     void localAddressesReadNothing();
     void debugOutputHoldsNoQuery();
+    void hostDeletedWithRequestsOut();
 
 private:
     std::unique_ptr<Script> newHost(const ParserFileWriter& w);
@@ -477,6 +478,26 @@ void tst_WebRequests::debugOutputHoldsNoQuery()
     QVERIFY(log.contains(QLatin1String("setRequestAmazonCommon")));
     for (const char* secret : {"KEY123", "SECRET", "Keywords=", "SITEKEY", "IdType="})
         QVERIFY2(!log.contains(QLatin1String(secret)), secret);
+}
+
+void tst_WebRequests::hostDeletedWithRequestsOut()
+{
+    LocalHttpServer::Response slow = body("[]");
+    slow.delayMs = 300;
+    m_server.route("GET", "/colnect/search", slow);
+    m_server.route("GET", "/site/search", slow);
+    {
+        auto host = newHost(fixture());
+        host->setNameAndCode(QStringLiteral("x"), QString(), QStringLiteral("Colnect"), QStringLiteral("coins"),
+                             QStringLiteral("English"));
+    }
+    {
+        auto host = newHost(fixture());
+        host->setNameAndCode(QStringLiteral("x"), QString(), QStringLiteral("TestSite"), QStringLiteral("books"),
+                             QStringLiteral("English"));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_server.requests().isEmpty(), 5000);
+    }
+    QTest::qWait(500); // the late replies find no host
 }
 
 QTEST_MAIN(tst_WebRequests)
