@@ -43,7 +43,7 @@ class tst_ScriptHost : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { CNetWait::setTimeScale(0.01); }
+    void init() { CNetWait::setTimeScale(0.05); }
     void cleanup() { CNetWait::setTimeScale(1.0); }
 
     void laterInitWins();

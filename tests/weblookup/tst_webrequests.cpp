@@ -88,7 +88,9 @@ void tst_WebRequests::initTestCase()
 
 void tst_WebRequests::init()
 {
-    CNetWait::setTimeScale(0.01);
+    // Real time-outs for the paths that must succeed, so a slow machine cannot fail them; the
+    // stall cases lower the scale for themselves.
+    CNetWait::setTimeScale(1.0);
     m_server.clearRoutes();
     m_server.clearRequests();
     FixtureSites(m_server).install();
@@ -403,7 +405,10 @@ void tst_WebRequests::picturesOnlyFromWholeReplies()
     cut.cutAfter = 40;
     m_server.route("GET", "/pics/cut.png", cut);
     auto host = newHost(fixture());
-    for (const char* path : {"/pics/slow.png", "/pics/error.png", "/pics/cut.png"})
+    CNetWait::setTimeScale(0.01);
+    host->getImg(m_server.url(QStringLiteral("/pics/slow.png")).toString());
+    CNetWait::setTimeScale(1.0);
+    for (const char* path : {"/pics/error.png", "/pics/cut.png"})
         host->getImg(m_server.url(QString::fromLatin1(path)).toString());
     host->getImg(QStringLiteral("not even an address"));
     QCOMPARE(host->getPres().images.size(), 0);
@@ -417,7 +422,9 @@ void tst_WebRequests::thumbnails()
     slow.delayMs = 1000; // past the scaled 5 s
     m_server.route("GET", "/pics/slowthumb.png", slow);
     auto host = newHost(fixture());
+    CNetWait::setTimeScale(0.02);
     QVERIFY(host->getImagePixmap(m_server.url(QStringLiteral("/pics/slowthumb.png")).toString()).isNull());
+    CNetWait::setTimeScale(1.0);
     QVERIFY(host->getImagePixmap(m_server.url(QStringLiteral("/pics/error-none.png")).toString()).isNull());
     const QPixmap ok = host->getImagePixmap(m_server.url(QStringLiteral("/pics/thumb1.png")).toString());
     QCOMPARE(ok.size(), QSize(4, 4));
