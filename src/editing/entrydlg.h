@@ -1,0 +1,133 @@
+#pragma once
+
+#include "datafile.h"
+
+#include <QDialog>
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+class CAppSettings;
+class CImageManager;
+class CStorage;
+class CTranslate;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QStackedWidget;
+
+// The item entry form: one page per entry page of the collection with a title label and an editor
+// per placed field, the fixed pages "Web search" and "Manage images", and the buttons Apply, "<",
+// ">", Cancel and Ok. Built once per collection structure; items are loaded into it and stored back
+// from it, one at a time or, in mass edit, as the values shared by several items.
+class CEntryDlg : public QWidget
+{
+    Q_OBJECT
+public:
+    // One field on the form: the title label, then the editor.
+    struct sfwidgets {
+        QList<QWidget*> widgets;
+        int fieldIndex = -1;
+    };
+
+    CEntryDlg(QWidget* parent, CStorage* storage, CAppSettings* settings);
+    ~CEntryDlg() override;
+
+    void initStyle();
+    // Builds the pages and editors of a collection; called once on a new form.
+    void updateLayout(CDataFile* collection);
+    // Loads an item (or, with fromTemplate, the template item's values for it) into the editors.
+    void updateLayout(CDataFile* collection, CDataFile::slinedata* item, bool fromTemplate, int row, bool massEdit,
+                      bool firstPage);
+
+    // The height of the screen the form is fitted to; tests replace it.
+    static int (*screenHeight)();
+    // The user's scale factor, made smaller when 570 pixels of it would not fit on the screen.
+    static double fittedScale(double scale);
+
+    QString titleText;
+    QPushButton* applyButton;
+    QPushButton* prevButton;
+    QPushButton* nextButton;
+    QPushButton* okButton;
+    QPushButton* cancelButton;
+    QStackedWidget* pageStack;
+    QListWidget* pageList;
+    double scale;
+    QList<sfwidgets> fieldWidgets;
+    QList<QWidget*> pageWidgets;
+    QList<QWidget*> webLineEdits;
+    CDataFile::slinedata* currentItem = nullptr;
+    int itemRow = 0;
+    CDataFile* collection = nullptr;
+    CStorage* storage;
+    CAppSettings* settings;
+    CTranslate* translator;
+    CImageManager* mainImageList = nullptr;
+    QRect mainImageListHome;
+    int storeResult = -1;
+    bool massEditMode = false;
+    bool modifierFlag = false;
+    bool returnFlag = false;
+
+signals:
+    void moveLeft();
+    void moveRight();
+    void itemUpdated(CDataFile::slinedata* item);
+
+public slots:
+    void OnApply();
+    void OnExit();
+    void OnOk(bool apply);
+    void OnOk();
+    void OnCancel();
+    void OnFormulaUpdated();
+    void OnChangeTab(QListWidgetItem* current, QListWidgetItem* previous);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* createEditor(int fieldIndex, const CDataFile::sdtype& field, QWidget* page, bool& inTabOrder);
+    void loadField(const sfwidgets& entry, void* value, bool fromItem, bool itemIsTemplate);
+    void storeField(const sfwidgets& entry);
+    QVariant editorContent(const sfwidgets& entry) const;
+    void setAllMarks();
+    void applyIconRule(const CDataFile::sdtype& field, const QList<idNameImg>& images);
+    void placeMainImageList(int row);
+    QRect stripGeometry() const;
+    void centreWindow();
+    QString tr_(const QString& text) const;
+
+    // What each editor showed right after loading, by field index: storing leaves a value alone
+    // while its editor still shows exactly that, so a display rounded or cut on loading never
+    // overwrites the stored value.
+    QHash<int, QVariant> loadedContent;
+    bool loadedFromItem = false;
+};
+
+// The window of the entry form. It keeps its size between runs; the main window may borrow the
+// content for fast editing, and restoreMainWidget() takes it back.
+class CEntryDlgWin : public QDialog
+{
+    Q_OBJECT
+public:
+    CEntryDlgWin(QWidget* parent, CStorage* storage, CAppSettings* settings);
+    ~CEntryDlgWin() override;
+
+    void restoreMainWidget();
+
+    CEntryDlg* entryDlg;
+    QSize lastSize;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+};

@@ -1,0 +1,730 @@
+#include "categorymanager.h"
+#include "combobox.h"
+#include "dateedit.h"
+#include "editorfixture.h"
+#include "entrydlg.h"
+#include "formulawidget.h"
+#include "imagemanager.h"
+#include "lineedit.h"
+#include "locationwidget.h"
+#include "massedit.h"
+#include "modalseam.h"
+#include "predefinedtypes.h"
+#include "ratingwidget.h"
+#include "storage.h"
+#include "textedit.h"
+#include "timeedit.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QtTest>
+
+using DF = CDataFile;
+Q_DECLARE_METATYPE(CDataFile::slinedata*)
+
+namespace {
+
+int screen700()
+{
+    return 700;
+}
+int screen1300()
+{
+    return 1300;
+}
+int screen600()
+{
+    return 600;
+}
+
+int packCells(int x, int y)
+{
+    return x + 256 * y;
+}
+
+DF::sdtype makeField(int type, const QString& id, int page, int x, int y, int w = 20, int h = 3)
+{
+    DF::sdtype f;
+    f.type = type;
+    f.fieldID = id;
+    f.title = id;
+    f.page = page;
+    f.titlePos = packCells(x, y);
+    f.titleSize = packCells(10, 2);
+    f.editorPos = packCells(x + 12, y);
+    f.editorSize = packCells(w, h);
+    return f;
+}
+
+template <typename T>
+T& valueOf(DF::slinedata* item, int field)
+{
+    return *static_cast<T*>(item->values[field]);
+}
+
+} // namespace
+
+class tst_EntryDlg : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void buildsTheBaseCollection();
+    void packedGeometryAndScale_data();
+    void packedGeometryAndScale();
+    void tabOrderByRowBands_data();
+    void tabOrderByRowBands();
+    void scaleFitsTheScreen();
+    void longPageListWidensTheList();
+    void fieldBeyondTheEntryPagesLandsOnWebSearch();
+    void mainImageListReturnsToTheFirstPage();
+    void collectionWithoutPages();
+    void controlReturnStoresAndCloses();
+    void escapeClosesUnstored();
+    void untouchedLoadKeepsEveryValue_data();
+    void untouchedLoadKeepsEveryValue();
+    void typedValues_data();
+    void typedValues();
+    void numbersShownWithSixDecimalsAtMost_data();
+    void numbersShownWithSixDecimalsAtMost();
+    void categoryListIsDistinctAndSorted();
+    void templateDateMeansToday();
+    void nextStoresNothing();
+    void applyThenCancelCountsAsStored();
+    void massEditKeepsOnlyEditedFields();
+    void massEditHidesAndDisables();
+    void firstImageBecomesTheIcon();
+
+private:
+    // A one-page collection with the given fields and one item filled with defaults.
+    void buildCustom(const QVector<DF::sdtype>& fields);
+    CEntryDlg* form() { return win->entryDlg; }
+    QWidget* editorOf(int field) const;
+
+    std::unique_ptr<EditorFixture::Env> env;
+    std::unique_ptr<CStorage> storage;
+    std::unique_ptr<DF> df;
+    std::unique_ptr<CEntryDlgWin> win;
+    DF::slinedata* item = nullptr;
+};
+
+// The next widget that Tab reaches after w.
+QWidget* nextTabStop(QWidget* w)
+{
+    for (QWidget* next = w->nextInFocusChain(); next && next != w; next = next->nextInFocusChain())
+        if (next->focusPolicy() & Qt::TabFocus)
+            return next;
+    return nullptr;
+}
+
+void tst_EntryDlg::initTestCase()
+{
+    qRegisterMetaType<CDataFile::slinedata*>();
+    env.reset(new EditorFixture::Env);
+}
+
+void tst_EntryDlg::cleanupTestCase()
+{
+    env.reset();
+}
+
+void tst_EntryDlg::init()
+{
+    CEntryDlg::screenHeight = &screen1300;
+    env->settings->sizeFactor = 1.0;
+    CStorageSettings s;
+    s.imagesFolder = env->folders.path(QStringLiteral("coins/coins/"));
+    s.cacheFolder = env->folders.path(QStringLiteral("cache/"));
+    QDir().mkpath(s.imagesFolder);
+    QDir().mkpath(s.cacheFolder);
+    storage.reset(new CStorage(nullptr, s));
+    df.reset(new DF(storage.get(), env->settings.get(), false));
+}
+
+void tst_EntryDlg::cleanup()
+{
+    win.reset();
+    if (item) {
+        df->freeDataLine(item);
+        delete item;
+        item = nullptr;
+    }
+    df.reset();
+    storage.reset();
+    CModalSeam::resetHooks();
+}
+
+void tst_EntryDlg::buildCustom(const QVector<DF::sdtype>& fields)
+{
+    DF::sentryform page;
+    page.name = QStringLiteral("Main");
+    df->doc.forms = {page};
+    df->doc.fields = fields;
+    item = new DF::slinedata;
+    df->construcDataLine(item);
+    win.reset(new CEntryDlgWin(nullptr, storage.get(), env->settings.get()));
+    form()->updateLayout(df.get());
+}
+
+QWidget* tst_EntryDlg::editorOf(int field) const
+{
+    for (const CEntryDlg::sfwidgets& entry : win->entryDlg->fieldWidgets)
+        if (entry.fieldIndex == field)
+            return entry.widgets[1];
+    return nullptr;
+}
+
+void tst_EntryDlg::buildsTheBaseCollection()
+{
+    CPredefinedTypes::constructBaseFile(df.get(), QStringLiteral("Coins"), QIcon(), 0,
+                                        env->settings->resourceImagesFolder);
+    win.reset(new CEntryDlgWin(nullptr, storage.get(), env->settings.get()));
+    form()->updateLayout(df.get());
+    const int pages = df->doc.forms.size();
+    QCOMPARE(pages, 3);
+    QCOMPARE(form()->pageList->count(), pages + 2);
+    QCOMPARE(form()->pageWidgets.size(), pages + 2);
+    QCOMPARE(form()->pageStack->count(), pages + 2);
+    QCOMPARE(form()->pageList->item(pages)->text(), QStringLiteral("Web search"));
+    QVERIFY(!(form()->pageList->item(pages)->flags() & Qt::ItemIsEnabled)); // no controls yet
+    QCOMPARE(form()->pageList->item(pages + 1)->text(), QStringLiteral("Manage images"));
+    QCOMPARE(form()->pageList->currentRow(), 0);
+
+    int expected = 0;
+    for (int i = 0; i < df->doc.fields.size(); ++i) {
+        const DF::sdtype& f = df->doc.fields[i];
+        const bool placed = f.page >= 1 && f.page <= pages + 2 && f.type != DF::ET_AUTHORS;
+        QWidget* editor = editorOf(i);
+        QVERIFY2(bool(editor) == placed, qPrintable(f.fieldID));
+        if (!editor)
+            continue;
+        ++expected;
+        const char* cls = nullptr;
+        switch (f.type) {
+        case DF::ET_NUMBER: case DF::ET_INTEGER: case DF::ET_STRING: cls = "CLineEdit"; break;
+        case DF::ET_DATE: cls = "CDateEdit"; break;
+        case DF::ET_TEXT: cls = "CTextEdit"; break;
+        case DF::ET_IMAGELIST: case DF::ET_ICON: cls = "CImageManager"; break;
+        case DF::ET_CATEGORY: case DF::ET_FIXEDCATEGORY: cls = "CComboBox"; break;
+        case DF::ET_TAGS: cls = "CCategoryManager"; break;
+        case DF::ET_RATING: cls = "CRatingWidget"; break;
+        case DF::ET_FORMULA: cls = "CFormulaWidget"; break;
+        case DF::ET_LOCATION: cls = "CLocationWidget"; break;
+        case DF::ET_TIME: cls = "CTimeEdit"; break;
+        }
+        QVERIFY2(cls && editor->inherits(cls), qPrintable(f.fieldID));
+        QCOMPARE(editor->parentWidget(), form()->pageWidgets[f.page - 1]);
+    }
+    QCOMPARE(form()->fieldWidgets.size(), expected);
+    for (const CEntryDlg::sfwidgets& entry : form()->fieldWidgets)
+        QVERIFY(qobject_cast<QLabel*>(entry.widgets[0]));
+    // The field at index 2 of the base collection is its image list.
+    QVERIFY(form()->mainImageList);
+    QCOMPARE(static_cast<QWidget*>(form()->mainImageList), editorOf(2));
+}
+
+void tst_EntryDlg::packedGeometryAndScale_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QPoint>("label");
+    QTest::newRow("scale 1") << 1.0 << QPoint(16, 24);
+    QTest::newRow("scale 1.5") << 1.5 << QPoint(24, 36);
+}
+
+void tst_EntryDlg::packedGeometryAndScale()
+{
+    QFETCH(double, scale);
+    QFETCH(QPoint, label);
+    env->settings->sizeFactor = scale;
+    DF::sdtype f = makeField(DF::ET_STRING, "name", 1, 2, 3);
+    f.titlePos = 0x0302 | 0x10000; // bits above 15 are not part of the position
+    buildCustom({f});
+    QCOMPARE(form()->scale, scale);
+    QCOMPARE(form()->fieldWidgets[0].widgets[0]->pos(), label);
+    QCOMPARE(form()->fieldWidgets[0].widgets[0]->size(), QSize(qRound(80 * scale), qRound(16 * scale)));
+    QCOMPARE(form()->fieldWidgets[0].widgets[1]->geometry(),
+             QRect(qRound(112 * scale), qRound(24 * scale), qRound(160 * scale), qRound(24 * scale)));
+}
+
+void tst_EntryDlg::tabOrderByRowBands_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("secondRow"); // cell row of the editor further left
+    QTest::addColumn<bool>("leftFirst");
+    QTest::newRow("y 0 and 8: one band") << 1.0 << 1 << true;
+    QTest::newRow("y 0 and 15: one band") << 1.875 << 1 << true;
+    QTest::newRow("y 0 and 16: next band") << 1.0 << 2 << false;
+}
+
+void tst_EntryDlg::tabOrderByRowBands()
+{
+    QFETCH(double, scale);
+    QFETCH(int, secondRow);
+    QFETCH(bool, leftFirst);
+    env->settings->sizeFactor = scale;
+    DF::sdtype right = makeField(DF::ET_STRING, "right", 1, 0, 0, 6, 1);
+    right.editorPos = packCells(8, 0);
+    DF::sdtype left = makeField(DF::ET_STRING, "left", 1, 0, 0, 6, 1);
+    left.editorPos = packCells(4, secondRow);
+    buildCustom({right, left});
+    QWidget* r = editorOf(0);
+    QWidget* l = editorOf(1);
+    if (scale == 1.875)
+        QCOMPARE(l->y(), 15);
+    if (leftFirst)
+        QCOMPARE(nextTabStop(l), r);
+    else
+        QCOMPARE(nextTabStop(r), l);
+}
+
+void tst_EntryDlg::scaleFitsTheScreen()
+{
+    CEntryDlg::screenHeight = &screen700;
+    env->settings->sizeFactor = 1.2;
+    buildCustom({makeField(DF::ET_STRING, "name", 1, 0, 0)});
+    QCOMPARE(form()->scale, 600.0 / 570.0);
+    QCOMPARE(win->minimumSize(), QSize(int(800 * 600.0 / 570.0), 600));
+    QCOMPARE(CEntryDlg::fittedScale(1.0), 1.0);
+    CEntryDlg::screenHeight = &screen600; // offscreen's default screen: 500 / 570
+    QCOMPARE(CEntryDlg::fittedScale(1.0), 500.0 / 570.0);
+}
+
+void tst_EntryDlg::longPageListWidensTheList()
+{
+    QVector<DF::sentryform> pages(12);
+    for (int i = 0; i < pages.size(); ++i) {
+        pages[i].name = QStringLiteral("Page %1").arg(i + 1);
+        pages[i].icon = QIcon(env->settings->resourceImagesFolder + QStringLiteral("grp1.png"));
+    }
+    buildCustom({makeField(DF::ET_STRING, "name", 1, 0, 0)});
+    win->resize(800, 570);
+    win->show();
+    QCOMPARE(form()->pageList->width(), 115);
+    QCOMPARE(win->minimumWidth(), 800);
+    win.reset();
+    df->doc.forms = pages;
+    win.reset(new CEntryDlgWin(nullptr, storage.get(), env->settings.get()));
+    form()->updateLayout(df.get());
+    win->resize(800, 570);
+    win->show();
+    QTRY_VERIFY(form()->pageList->verticalScrollBar()->maximum() > 0);
+    win->resize(820, 570); // the next layout
+    QTRY_COMPARE(form()->pageList->width(), 130);
+    QCOMPARE(win->minimumWidth(), 815);
+    QCOMPARE(form()->pageList->x(), form()->width() - 10 - 130);
+}
+
+void tst_EntryDlg::fieldBeyondTheEntryPagesLandsOnWebSearch()
+{
+    buildCustom({makeField(DF::ET_STRING, "web", 2, 0, 0), makeField(DF::ET_STRING, "images page", 3, 0, 0),
+                 makeField(DF::ET_STRING, "nowhere", 4, 0, 0), makeField(DF::ET_STRING, "off", 0, 0, 0),
+                 makeField(DF::ET_AUTHORS, "authors", 1, 0, 0)});
+    QCOMPARE(editorOf(0)->parentWidget(), form()->pageWidgets[1]);
+    QCOMPARE(editorOf(1)->parentWidget(), form()->pageWidgets[2]);
+    QVERIFY(!editorOf(2));
+    QVERIFY(!editorOf(3));
+    QVERIFY(!editorOf(4));
+}
+
+void tst_EntryDlg::mainImageListReturnsToTheFirstPage()
+{
+    QVector<DF::sdtype> fields = {makeField(DF::ET_STRING, "a", 1, 0, 0), makeField(DF::ET_STRING, "b", 1, 0, 4),
+                                  makeField(DF::ET_IMAGELIST, "images", 2, 0, 0, 40, 12)};
+    DF::sentryform second;
+    second.name = QStringLiteral("Second");
+    buildCustom(fields);
+    win.reset();
+    DF::sentryform first;
+    first.name = QStringLiteral("Main");
+    df->doc.forms = {first, second};
+    win.reset(new CEntryDlgWin(nullptr, storage.get(), env->settings.get()));
+    form()->updateLayout(df.get());
+    win->resize(900, 600);
+    win->show();
+    CImageManager* list = form()->mainImageList;
+    QVERIFY(list);
+    const QRect home = form()->mainImageListHome;
+    QCOMPARE(home, QRect(96, 0, 320, 96));
+    QCOMPARE(list->parentWidget(), form()->pageWidgets[1]);
+    form()->pageList->setCurrentRow(3); // Manage images
+    QCOMPARE(list->parentWidget(), form()->pageWidgets[3]);
+    const QSize stack = form()->pageStack->size();
+    QCOMPARE(list->geometry(), QRect(8, stack.height() - 128 - 2, stack.width() - 22, 128));
+    form()->pageList->setCurrentRow(1); // its own page: it stays where it was
+    QCOMPARE(list->parentWidget(), form()->pageWidgets[3]);
+    form()->pageList->setCurrentRow(0);
+    QCOMPARE(list->parentWidget(), form()->pageWidgets[0]);
+    QCOMPARE(list->geometry(), home);
+}
+
+void tst_EntryDlg::collectionWithoutPages()
+{
+    df->doc.fields = {makeField(DF::ET_STRING, "name", 1, 0, 0)};
+    item = new DF::slinedata;
+    df->construcDataLine(item);
+    valueOf<QString>(item, 0) = QStringLiteral("kept");
+    win.reset(new CEntryDlgWin(nullptr, storage.get(), env->settings.get()));
+    form()->updateLayout(df.get());
+    QCOMPARE(form()->pageList->count(), 0);
+    QVERIFY(form()->fieldWidgets.isEmpty());
+    form()->updateLayout(df.get(), item, false, 0, false, true);
+    form()->OnOk(true);
+    QCOMPARE(valueOf<QString>(item, 0), QStringLiteral("kept"));
+}
+
+void tst_EntryDlg::controlReturnStoresAndCloses()
+{
+    buildCustom({makeField(DF::ET_STRING, "name", 1, 0, 0)});
+    win->show();
+    form()->updateLayout(df.get(), item, false, 0, false, true);
+    static_cast<CLineEdit*>(editorOf(0))->setText(QStringLiteral("typed"));
+    // Control released before Return: nothing.
+    QTest::keyPress(form(), Qt::Key_Control);
+    QTest::keyRelease(form(), Qt::Key_Control);
+    QTest::keyClick(form(), Qt::Key_Return);
+    QVERIFY(win->isVisible());
+    QCOMPARE(form()->storeResult, -1);
+    QCOMPARE(valueOf<QString>(item, 0), QString());
+    QTest::keyPress(form(), Qt::Key_Control);
+    QTest::keyPress(form(), Qt::Key_Return);
+    QVERIFY(!win->isVisible());
+    QCOMPARE(form()->storeResult, 0);
+    QCOMPARE(valueOf<QString>(item, 0), QStringLiteral("typed"));
+    QVERIFY(!form()->modifierFlag);
+}
+
+void tst_EntryDlg::escapeClosesUnstored()
+{
+    buildCustom({makeField(DF::ET_STRING, "name", 1, 0, 0)});
+    win->show();
+    form()->updateLayout(df.get(), item, false, 0, false, true);
+    static_cast<CLineEdit*>(editorOf(0))->setText(QStringLiteral("typed"));
+    QTest::keyClick(form(), Qt::Key_Escape);
+    QVERIFY(!win->isVisible());
+    QCOMPARE(form()->storeResult, -1);
+    QCOMPARE(valueOf<QString>(item, 0), QString());
+    QCOMPARE(form()->currentItem, nullptr); // closing forgets the item
+}
+
+// ---- Round trips ----
+
+void tst_EntryDlg::untouchedLoadKeepsEveryValue_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("number with more than six decimals") << int(DF::ET_NUMBER) << QVariant(0.12345678912);
+    QTest::newRow("large number") << int(DF::ET_NUMBER) << QVariant(123456789.125);
+    QTest::newRow("integer") << int(DF::ET_INTEGER) << QVariant(-42);
+    QTest::newRow("existing item without a date") << int(DF::ET_DATE) << QVariant(-1);
+    QTest::newRow("Julian-only day") << int(DF::ET_DATE) << QVariant(1500 * 65536 + 2 * 256 + 29);
+    QTest::newRow("date with unknown month") << int(DF::ET_DATE) << QVariant(2013 * 65536 + 5);
+    QTest::newRow("string over 1000 characters") << int(DF::ET_STRING) << QVariant(QString(1500, QLatin1Char('s')));
+    QTest::newRow("text") << int(DF::ET_TEXT) << QVariant(QStringLiteral("line one\nline two"));
+    QTest::newRow("category over 200 characters") << int(DF::ET_CATEGORY) << QVariant(QString(300, QLatin1Char('c')));
+    QTest::newRow("fixed category missing from the list") << int(DF::ET_FIXEDCATEGORY) << QVariant(QStringLiteral("Gone"));
+    QTest::newRow("fixed category in the list") << int(DF::ET_FIXEDCATEGORY) << QVariant(QStringLiteral("Two"));
+    QTest::newRow("rating above five") << int(DF::ET_RATING) << QVariant(10);
+    QTest::newRow("location beyond six digits") << int(DF::ET_LOCATION) << QVariant(QPointF(37.7749295, -122.4194155));
+    QTest::newRow("time") << int(DF::ET_TIME) << QVariant(13 * 65536 + 45 * 256 + 0);
+    QTest::newRow("own formula") << int(DF::ET_FORMULA) << QVariant(QStringLiteral("f_x * 2"));
+    QTest::newRow("tags") << int(DF::ET_TAGS) << QVariant::fromValue(QList<int>{0, 2});
+}
+
+void tst_EntryDlg::untouchedLoadKeepsEveryValue()
+{
+    QFETCH(int, type);
+    QFETCH(QVariant, value);
+    DF::sdtype f = makeField(type, "x", 1, 0, 0, 30, 6);
+    f.values = {QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")};
+    buildCustom({f});
+    void* slot = item->values[0];
+    switch (type) {
+    case DF::ET_NUMBER: *static_cast<double*>(slot) = value.toDouble(); break;
+    case DF::ET_INTEGER: case DF::ET_DATE: case DF::ET_RATING: case DF::ET_TIME: *static_cast<int*>(slot) = value.toInt(); break;
+    case DF::ET_STRING: case DF::ET_TEXT: case DF::ET_CATEGORY: case DF::ET_FIXEDCATEGORY: *static_cast<QString*>(slot) = value.toString(); break;
+    case DF::ET_LOCATION: static_cast<DF::SDTLocation*>(slot)->latitude = value.toPointF().x(); static_cast<DF::SDTLocation*>(slot)->longitude = value.toPointF().y(); break;
+    case DF::ET_FORMULA: static_cast<DF::SDTFormula*>(slot)->formula = value.toString(); break;
+    case DF::ET_TAGS: static_cast<DF::SDTCategorySet*>(slot)->values = value.value<QList<int>>(); break;
+    }
+    df->doc.items.append(item);
+    form()->updateLayout(df.get(), item, false, 0, false, true);
+    form()->OnOk(true);
+    df->doc.items.clear();
+    switch (type) {
+    case DF::ET_NUMBER: QCOMPARE(*static_cast<double*>(slot), value.toDouble()); break;
+    case DF::ET_INTEGER: case DF::ET_DATE: case DF::ET_RATING: case DF::ET_TIME: QCOMPARE(*static_cast<int*>(slot), value.toInt()); break;
+    case DF::ET_STRING: case DF::ET_TEXT: case DF::ET_CATEGORY: case DF::ET_FIXEDCATEGORY: QCOMPARE(*static_cast<QString*>(slot), value.toString()); break;
+    case DF::ET_LOCATION: QCOMPARE(static_cast<DF::SDTLocation*>(slot)->latitude, value.toPointF().x()); QCOMPARE(static_cast<DF::SDTLocation*>(slot)->longitude, value.toPointF().y()); break;
+    case DF::ET_FORMULA: QCOMPARE(static_cast<DF::SDTFormula*>(slot)->formula, value.toString()); break;
+    case DF::ET_TAGS: QCOMPARE(static_cast<DF::SDTCategorySet*>(slot)->values, value.value<QList<int>>()); break;
+    }
+    QCOMPARE(form()->storeResult, 0);
+}
+
+void tst_EntryDlg::typedValues_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QVariant>("stored");
+    QTest::newRow("number 100") << int(DF::ET_NUMBER) << "100" << QVariant(100.0);
+    QTest::newRow("number 0.5") << int(DF::ET_NUMBER) << "0.5" << QVariant(0.5);
+    QTest::newRow("number -2.25") << int(DF::ET_NUMBER) << "-2.25" << QVariant(-2.25);
+    QTest::newRow("number with a comma is no number") << int(DF::ET_NUMBER) << "2,5" << QVariant(0.0);
+    QTest::newRow("number abc") << int(DF::ET_NUMBER) << "abc" << QVariant(0.0);
+    QTest::newRow("integer abc") << int(DF::ET_INTEGER) << "abc" << QVariant(0);
+    QTest::newRow("integer 17") << int(DF::ET_INTEGER) << "17" << QVariant(17);
+    QTest::newRow("string of 1500 characters") << int(DF::ET_STRING) << QString(1500, QLatin1Char('a'))
+                                               << QVariant(QString(1000, QLatin1Char('a')));
+    QTest::newRow("category of 250 characters") << int(DF::ET_CATEGORY) << QString(250, QLatin1Char('k'))
+                                                << QVariant(QString(200, QLatin1Char('k')));
+    QTest::newRow("text of 5000 characters") << int(DF::ET_TEXT) << QString(5000, QLatin1Char('t'))
+                                             << QVariant(QString(4000, QLatin1Char('t')));
+    QTest::newRow("location abc") << int(DF::ET_LOCATION) << "abc" << QVariant(QPointF(0, 12.5));
+}
+
+void tst_EntryDlg::typedValues()
+{
+    QFETCH(int, type);
+    QFETCH(QString, typed);
+    QFETCH(QVariant, stored);
+    // A locale with a decimal comma must not change how numbers are read or written.
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German));
+    buildCustom({makeField(type, "x", 1, 0, 0, 30, 6)});
+    form()->updateLayout(df.get(), item, false, 0, false, true);
+    QWidget* editor = editorOf(0);
+    switch (type) {
+    case DF::ET_NUMBER: case DF::ET_INTEGER: case DF::ET_STRING: static_cast<CLineEdit*>(editor)->setText(typed); break;
+    case DF::ET_CATEGORY: static_cast<CComboBox*>(editor)->setEditText(typed); break;
+    case DF::ET_TEXT: static_cast<CTextEdit*>(editor)->setPlainText(typed); break;
+    case DF::ET_LOCATION: static_cast<CLocationWidget*>(editor)->latitudeEdit->setText(typed);
+        static_cast<CLocationWidget*>(editor)->longitudeEdit->setText(QStringLiteral("12.5")); break;
+    }
+    form()->OnOk(true);
+    QLocale::setDefault(previous);
+    void* slot = item->values[0];
+    switch (type) {
+    case DF::ET_NUMBER: QCOMPARE(*static_cast<double*>(slot), stored.toDouble()); break;
+    case DF::ET_INTEGER: QCOMPARE(*static_cast<int*>(slot), stored.toInt()); break;
+    case DF::ET_STRING: case DF::ET_CATEGORY: case DF::ET_TEXT: QCOMPARE(*static_cast<QString*>(slot), stored.toString()); break;
+    case DF::ET_LOCATION: QCOMPARE(static_cast<DF::SDTLocation*>(slot)->latitude, stored.toPointF().x());
+        QCOMPARE(static_cast<DF::SDTLocation*>(slot)->longitude, stored.toPointF().y()); break;
+    }
+}
+
+void tst_EntryDlg::numbersShownWithSixDecimalsAtMost_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("100") << 100.0 << "100";
+    QTest::newRow("0.5") << 0.5 << "0.5";
+    QTest::newRow("-2.25") << -2.25 << "-2.25";
+    QTest::newRow("0.0000001") << 0.0000001 << "0";
+    QTest::newRow("12.5") << 12.5 << "12.5";
+    QTest::newRow("3") << 3.0 << "3";
+    QTest::newRow("0") << 0.0 << "0";
+}
+
+void tst_EntryDlg::numbersShownWithSixDecimalsAtMost()
+{
+    QFETCH(double, value);
+    QFETCH(QString, shown);
+    QLocale::setDefault(QLocale(QLocale::German));
+    buildCustom({makeField(DF::ET_NUMBER, "x", 1, 0, 0)});
+    valueOf<double>(item, 0) = value;
+    form()->updateLayout(df.get(), item, false, 0, false, true);
+    QLocale::setDefault(QLocale::c());
+    QCOMPARE(static_cast<CLineEdit*>(editorOf(0))->text(), shown);
+}
+
+void tst_EntryDlg::categoryListIsDistinctAndSorted()
+{
+    DF::sdtype f = makeField(DF::ET_CATEGORY, "country", 1, 0, 0);
+    f.values = {QStringLiteral("Spain"), QStringLiteral("Austria")};
+    buildCustom({f});
+    QList<DF::slinedata*> others;
+    for (const QString& v : {QStringLiteral("France"), QStringLiteral("Austria"), QStringLiteral("belgium"), QString(),
+                             QString(128, QLatin1Char('x')), QString(127, QLatin1Char('y')), QStringLiteral("France")}) {
+        auto* other = new DF::slinedata;
+        df->construcDataLine(other);
+        valueOf<QString>(other, 0) = v;
+        df->doc.items.append(other);
+        others << other;
+    }
+    valueOf<QString>(item, 0) = QStringLiteral("Atlantis");
+    form()->updateLayout(df.get(), item, false, 7, false, true);
+    auto* combo = static_cast<CComboBox*>(editorOf(0));
+    QStringList entries;
+    for (int i = 0; i < combo->count(); ++i)
+        entries << combo->itemText(i);
+    QCOMPARE(entries, (QStringList{"Austria", "France", "Spain", "belgium", QString(127, QLatin1Char('y'))}));
+    QCOMPARE(combo->currentText(), QStringLiteral("Atlantis"));
+    for (DF::slinedata* other : others) {
+        df->freeDataLine(other);
+        delete other;
+    }
+    df->doc.items.clear();
+}
+
+void tst_EntryDlg::templateDateMeansToday()
+{
+    buildCustom({makeField(DF::ET_DATE, "bought", 1, 0, 0)});
+    DF::slinedata* tmpl = df->doc.templateItem;
+    if (!tmpl) {
+        tmpl = new DF::slinedata;
+        df->doc.templateItem = tmpl;
+    }
+    if (tmpl->values.isEmpty())
+        df->construcDataLine(tmpl);
+    valueOf<int>(tmpl, 0) = -1;
+    const QDate today = QDate::currentDate();
+    const int todayPacked = today.day() + today.month() * 256 + today.year() * 65536;
+
+    // A new item starts from the template: today, stored as today.
+    form()->updateLayout(df.get(), item, true, 0, false, true);
+    auto* date = static_cast<CDateEdit*>(editorOf(0));
+    QCOMPARE(date->date(), today);
+    QVERIFY(!date->currentDateOption);
+    form()->OnOk(true);
+    QCOMPARE(valueOf<int>(item, 0), todayPacked);
+
+    // "Default Fields Values": the template itself, with the box checked, keeps -1.
+    tmpl->isTemplate = true;
+    form()->updateLayout(df.get(), tmpl, false, 0, false, true);
+    QVERIFY(date->currentDateOption);
+    QVERIFY(date->currentDateChecked);
+    QCOMPARE(date->currentDateLabel, QStringLiteral("Current date"));
+    form()->OnOk(true);
+    QCOMPARE(valueOf<int>(tmpl, 0), -1);
+    // Unchecked, the shown day is stored.
+    date->currentDateChecked = false;
+    form()->OnOk(true);
+    QCOMPARE(valueOf<int>(tmpl, 0), todayPacked);
+    tmpl->isTemplate = false;
+}
+
+void tst_EntryDlg::nextStoresNothing()
+{
+    buildCustom({makeField(DF::ET_STRING, "name", 1, 0, 0)});
+    valueOf<QString>(item, 0) = QStringLiteral("before");
+    form()->updateLayout(df.get(), item, false, 0, false, true);
+    static_cast<CLineEdit*>(editorOf(0))->setText(QStringLiteral("after"));
+    QSignalSpy right(form(), &CEntryDlg::moveRight);
+    QSignalSpy left(form(), &CEntryDlg::moveLeft);
+    form()->nextButton->click();
+    form()->prevButton->click();
+    QCOMPARE(right.count(), 1);
+    QCOMPARE(left.count(), 1);
+    QCOMPARE(valueOf<QString>(item, 0), QStringLiteral("before"));
+    QCOMPARE(form()->storeResult, -1);
+}
+
+void tst_EntryDlg::applyThenCancelCountsAsStored()
+{
+    buildCustom({makeField(DF::ET_STRING, "name", 1, 0, 0)});
+    win->show();
+    form()->updateLayout(df.get(), item, false, 0, false, true);
+    QSignalSpy updated(form(), &CEntryDlg::itemUpdated);
+    form()->applyButton->click();
+    QVERIFY(win->isVisible());
+    form()->cancelButton->click();
+    QVERIFY(!win->isVisible());
+    QCOMPARE(form()->storeResult, 0);
+    QCOMPARE(updated.count(), 1);
+    win->show();
+    QCOMPARE(form()->storeResult, -1);
+    // Ok without an item stores nothing but still reports and closes.
+    form()->OnOk(false);
+    QCOMPARE(form()->storeResult, -1);
+    QCOMPARE(updated.count(), 2);
+    QCOMPARE(updated.last().first().value<DF::slinedata*>(), nullptr);
+}
+
+void tst_EntryDlg::massEditKeepsOnlyEditedFields()
+{
+    buildCustom({makeField(DF::ET_STRING, "name", 1, 0, 0), makeField(DF::ET_INTEGER, "count", 1, 0, 4),
+                 makeField(DF::ET_RATING, "stars", 1, 0, 8, 15, 3), makeField(DF::ET_AUTHORS, "authors", 1, 0, 12)});
+    win->resize(900, 600);
+    win->show();
+    form()->updateLayout(df.get(), item, false, 0, true, true);
+    auto* name = static_cast<CLineEdit*>(editorOf(0));
+    auto* count = static_cast<CLineEdit*>(editorOf(1));
+    auto* stars = static_cast<CRatingWidget*>(editorOf(2));
+    QCOMPARE(CMassEdit::mark(name), CMassEdit::untouched);
+    // Integer typed, then reset with a Control+click; the rating clicked.
+    QTest::keyClicks(count, QStringLiteral("5"));
+    QCOMPARE(CMassEdit::mark(count), CMassEdit::edited);
+    form()->modifierFlag = true;
+    QTest::mouseClick(count, Qt::LeftButton);
+    form()->modifierFlag = false;
+    QCOMPARE(CMassEdit::mark(count), CMassEdit::untouched);
+    QTest::mouseClick(stars, Qt::LeftButton, Qt::NoModifier, QPoint(60, 12));
+    QCOMPARE(CMassEdit::mark(stars), CMassEdit::edited);
+    form()->OnOk(true);
+    QCOMPARE(item->values[0], nullptr);
+    QCOMPARE(item->values[1], nullptr);
+    QVERIFY(item->values[2]);
+    QCOMPARE(valueOf<int>(item, 2), stars->rating);
+    QCOMPARE(item->values[3], nullptr); // no editor on the form
+}
+
+void tst_EntryDlg::massEditHidesAndDisables()
+{
+    buildCustom({makeField(DF::ET_STRING, "a", 1, 0, 0), makeField(DF::ET_STRING, "b", 1, 0, 4),
+                 makeField(DF::ET_IMAGELIST, "images", 1, 0, 8, 40, 12)});
+    win->resize(900, 600);
+    win->show();
+    form()->updateLayout(df.get(), item, false, 0, true, true);
+    const int n = form()->pageList->count();
+    QVERIFY(form()->pageList->item(n - 1)->isHidden());
+    QVERIFY(form()->pageList->item(n - 2)->isHidden());
+    QVERIFY(!editorOf(2)->isEnabled());
+    QVERIFY(!form()->applyButton->isVisible());
+    QVERIFY(!form()->prevButton->isVisible());
+    QVERIFY(!form()->nextButton->isVisible());
+    // The hint is painted in the free space left of the buttons.
+    const QImage painted = form()->grab().toImage();
+    bool dark = false;
+    for (int x = 10; x < 120 && !dark; ++x)
+        dark = qGray(painted.pixel(x, form()->height() - 12)) < 60;
+    QVERIFY(dark);
+
+    form()->updateLayout(df.get(), item, false, 0, false, true);
+    QVERIFY(!form()->pageList->item(n - 1)->isHidden());
+    QVERIFY(!form()->pageList->item(n - 2)->isHidden());
+    QVERIFY(editorOf(2)->isEnabled());
+    QVERIFY(form()->applyButton->isVisible());
+    QCOMPARE(CMassEdit::mark(editorOf(0)), CMassEdit::off);
+}
+
+void tst_EntryDlg::firstImageBecomesTheIcon()
+{
+    DF::sdtype icon = makeField(DF::ET_ICON, "icon", 1, 0, 0, 10, 10);
+    buildCustom({makeField(DF::ET_STRING, "name", 1, 0, 12), icon, makeField(DF::ET_IMAGELIST, "images", 1, 12, 12, 40, 12)});
+    df->doc.items.append(item);
+    form()->updateLayout(df.get(), item, false, 0, false, true);
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    const idNameImg stored = storage->addImage(&picture, QStringLiteral("front"));
+    QVERIFY(stored.id > 0);
+    auto* images = static_cast<CImageManager*>(editorOf(2));
+    images->addImage(stored, false);
+    form()->OnOk(true);
+    auto* value = static_cast<DF::SDTIcon*>(item->values[1]);
+    QCOMPARE(value->iconId, stored.id);
+    QVERIFY(value->stamp > QDateTime::currentMSecsSinceEpoch() - 60000);
+    images->clearAll();
+    form()->OnOk(true);
+    QCOMPARE(value->iconId, 0);
+    QVERIFY(value->icons.isEmpty());
+    df->doc.items.clear();
+}
+
+QTEST_MAIN(tst_EntryDlg)
+#include "tst_entrydlg.moc"
