@@ -514,6 +514,10 @@ void CEntryDlg::updateLayout(CDataFile* file, CDataFile::slinedata* item, bool f
             loadedContent.insert(i, editorContent(entry));
         }
     }
+    // Pictures cannot be shared between several items: the image list takes no part in mass edit.
+    for (const sfwidgets& entry : qAsConst(fieldWidgets))
+        if (file->doc.fields[entry.fieldIndex].type == CDataFile::ET_IMAGELIST)
+            entry.widgets[1]->setEnabled(!massEdit);
     setAllMarks();
     applyButton->setVisible(!massEdit);
     prevButton->setVisible(!massEdit);
@@ -569,17 +573,20 @@ void CEntryDlg::loadField(const sfwidgets& entry, void* value, bool fromItem, bo
     }
     case CDataFile::ET_CATEGORY: {
         auto* combo = static_cast<CComboBox*>(editor);
-        QStringList entries = field.values.toList();
+        // Collections repeat few categories over many items: drop duplicates before sorting.
+        QSet<QString> distinct;
+        for (const QString& text : field.values)
+            distinct.insert(text);
         const int column = entry.fieldIndex;
         for (CDataFile::slinedata* other : qAsConst(collection->doc.items)) {
             if (column >= other->values.size() || !other->values[column])
                 continue;
             const QString& text = *static_cast<QString*>(other->values[column]);
             if (!text.isEmpty() && text.size() <= 127)
-                entries.append(text);
+                distinct.insert(text);
         }
+        QStringList entries = distinct.values();
         std::sort(entries.begin(), entries.end());
-        entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
         combo->clear();
         combo->addItems(entries);
         combo->setEditText(*static_cast<QString*>(value));
