@@ -1,6 +1,7 @@
 #include "datafile.h"
 
 #include "appsettings.h"
+#include "boundedstream.h"
 #include "cprogressdialog.h"
 #include "storage.h"
 
@@ -23,6 +24,8 @@
 
 namespace {
 
+using namespace BoundedStream;
+
 // The magic is stored as a C string: its length including the closing zero, then the 21 bytes.
 const char fileMagic[] = "DumarovistelleFile->";
 const int magicBytes = 21;
@@ -30,147 +33,11 @@ static_assert(sizeof(fileMagic) == magicBytes, "the stored magic carries its clo
 
 const QString pixmapIconEngineKey = QStringLiteral("QPixmapIconEngine");
 
-bool streamOk(const QDataStream& s)
-{
-    return s.status() == QDataStream::Ok;
-}
-
-// Marks the stream as failed so that every reader further up stops at the same place.
-void markDamaged(QDataStream& s)
-{
-    s.setStatus(QDataStream::ReadCorruptData);
-}
-
-// The size of the device being loaded. A file's size() asks the file system every time, and
-// the bound below is checked for every list of every item; while load runs, the size is taken once.
-struct LoadedDevice {
-    const QIODevice* device = nullptr;
-    qint64 size = 0;
-};
-LoadedDevice loadedDevice;
-
-class LoadedDeviceScope
-{
-public:
-    explicit LoadedDeviceScope(QIODevice* device) : m_saved(loadedDevice)
-    {
-        loadedDevice.device = device;
-        loadedDevice.size = device && !device->isSequential() ? device->size() : 0;
-    }
-    ~LoadedDeviceScope() { loadedDevice = m_saved; }
-    LoadedDeviceScope(const LoadedDeviceScope&) = delete;
-    LoadedDeviceScope& operator=(const LoadedDeviceScope&) = delete;
-
-private:
-    LoadedDevice m_saved;
-};
-
-// Bytes the stream can still deliver. A sequential device does not know its end; there the reads
-// failing at the end of the data are the only bound, and no count is ever used to preallocate.
-qint64 bytesLeft(const QDataStream& s)
-{
-    QIODevice* device = s.device();
-    if (!device)
-        return 0;
-    if (device->isSequential())
-        return std::numeric_limits<qint32>::max();
-    const qint64 size = device == loadedDevice.device ? loadedDevice.size : device->size();
-    return qMax<qint64>(0, size - device->pos());
-}
-
-// A count of elements that each take at least minBytes in the file. A count that the rest of the
-// file cannot hold marks the stream damaged, so no loop or allocation trusts a crafted number.
-// Elements that may be empty in the file still count one byte each: without that, a few bytes
-// could ask for billions of items.
-int checkedCount(QDataStream& s, qint64 count, qint64 minBytes)
-{
-    if (!streamOk(s))
-        return 0;
-    if (count < 0 || count > std::numeric_limits<qint32>::max()
-        || count * qMax<qint64>(1, minBytes) > bytesLeft(s)) {
-        markDamaged(s);
-        return 0;
-    }
-    return int(count);
-}
-
-int readCount(QDataStream& s, qint64 minBytes)
-{
-    qint32 n = 0;
-    s >> n;
-    return checkedCount(s, n, minBytes);
-}
-
-// Qt's own container readers reserve the stored count before reading a single element, so a
-// corrupt count would allocate gigabytes; these read element by element instead.
-int readQtCount(QDataStream& s, qint64 minBytes)
-{
-    quint32 n = 0;
-    s >> n;
-    return checkedCount(s, n, minBytes);
-}
-
-// A list of texts or byte arrays (each at least its 4-byte length).
-template <typename List>
-void readList(QDataStream& s, List& out)
-{
-    out.clear();
-    const int n = readQtCount(s, 4);
-    for (int i = 0; i < n && streamOk(s); ++i) {
-        typename List::value_type element;
-        s >> element;
-        out.append(element);
-    }
-}
-
-void readStringMap(QDataStream& s, QMap<QString, QString>& out)
-{
-    out.clear();
-    const int n = readQtCount(s, 8);
-    for (int i = 0; i < n && streamOk(s); ++i) {
-        QString key;
-        QString value;
-        s >> key >> value;
-        if (streamOk(s))
-            out.insert(key, value);
-    }
-}
-
 // Page icons stay decoded for the whole session. A PNG of a few kilobytes can claim megapixels,
 // so icon pictures have a size limit and one budget for the whole file: otherwise a small crafted
 // file could make the loader hold gigabytes.
 const int maxIconSide = 1024;
 const qint64 maxIconPixels = 16 * 1024 * 1024;
-
-// Qt's picture encoding in a data stream: a 32-bit flag, 0 for a null picture, else a PNG. The
-// PNG is decoded only after its header's dimensions were checked.
-void readImage(QDataStream& s, QImage& out, int maxSide = 0, qint64* budget = nullptr)
-{
-    out = QImage();
-    qint32 present = 0;
-    s >> present;
-    if (!streamOk(s) || present == 0)
-        return;
-    QIODevice* device = s.device();
-    if (maxSide > 0 && device && !device->isSequential()) {
-        const qint64 start = device->pos();
-        QSize size;
-        {
-            QImageReader probe(device, "png");
-            size = probe.size();
-        }
-        const qint64 pixels = qint64(size.width()) * size.height();
-        if (!size.isValid() || size.width() > maxSide || size.height() > maxSide || (budget && pixels > *budget)
-            || !device->seek(start)) {
-            markDamaged(s);
-            return;
-        }
-        if (budget)
-            *budget -= pixels;
-    }
-    if (!CStorage::readImage(device, &out, "png"))
-        markDamaged(s);
-}
 
 // Icons are read for the one engine the writer produces (plain pixmaps). Other engines store
 // formats of their own whose length cannot be checked, so a file holding one counts as damaged.
@@ -273,15 +140,6 @@ HeadCheck readMagicAndVersion(QDataStream& s, int& version)
         return HeadCheck::Damaged;
     version = stored;
     return stored > CDataFile::fileVersion ? HeadCheck::Newer : HeadCheck::Ok;
-}
-
-// The script engine keeps numbers NaN-boxed: a NaN with another bit pattern than its own reads
-// there as a pointer. Every NaN from a file is therefore made the one quiet NaN.
-void readDouble(QDataStream& s, double& value)
-{
-    s >> value;
-    if (std::isnan(value))
-        value = std::numeric_limits<double>::quiet_NaN();
 }
 
 bool hasValueObject(int type)

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QList>
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QVector>
@@ -13,6 +14,9 @@
 class CAppSettings;
 class CREPageItem;
 class CStyle;
+class QDataStream;
+class QPainter;
+struct CDrawMode;
 
 // One page of a report, or one block: a page-shaped layout that block references place on
 // pages and that is filled once per record. Sizes are in page units of 0.25 mm.
@@ -38,6 +42,21 @@ public:
     // True when some frame shows record content (field value, record image or barcode), so that
     // an output of this page or block takes a record of its own.
     bool needsRecord() const;
+
+    // Fills the contents of the frames with the values of the record at recordIndex, with
+    // pageNumber for "#pagenumber" labels; both are set by the caller first.
+    void prefillData();
+    // Draws the page in page coordinates; white paints the page rectangle white first.
+    void draw(QPainter* painter, CDrawMode* mode, CStyle* style, bool white);
+    // Draws the page fitted and centred into rect of the painter's device coordinates.
+    void draw(QPainter* painter, QRectF rect, CDrawMode* mode, CStyle* style, bool white);
+    // Renews the preview of at most 256 x 256 pixels; frame adds a black outline.
+    void generateThumbnail(bool frame);
+
+    // One page record of the report file; load returns false on damaged data (the stream is
+    // then marked). pixelBudget, when given, bounds the pixels of the pictures decoded.
+    void save(QDataStream& s) const;
+    bool load(QDataStream& s, int version, qint64* pixelBudget = nullptr);
 
     // "noimage.png" of the settings' images folder, read once and shared by every page.
     static QImage noImage(CAppSettings* settings);

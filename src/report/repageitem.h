@@ -1,5 +1,7 @@
 #pragma once
 
+#include "datafile.h"
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -10,9 +12,12 @@
 #include <QString>
 #include <QTransform>
 
-class CDataFile;
 class CREPage;
+class CStyle;
 class CTranslate;
+class QDataStream;
+class QPainter;
+struct CDrawMode;
 
 // One element of a report page. Every element on a page is a frame (kind 1) that owns one
 // content item of kinds 2..10; frame and content are the same class, a frame using the geometry
@@ -53,6 +58,14 @@ public:
     QSizeF getBoundSize();
     QRectF getShapeBoundRect() const;
     void setShape(QPainterPath path);
+
+    // Draws a frame and its content in the painter's current coordinates. element is the search
+    // condition whose values field values mark when highlight is on (null: the active filter's).
+    void draw(QPainter* painter, CDrawMode* mode, CStyle* style, CDataFile::sFormulaElement* element, bool highlight);
+
+    // One element record of the report file; load returns false on damaged data.
+    void save(QDataStream& s) const;
+    bool load(QDataStream& s, int version, qint64* pixelBudget = nullptr);
 
     // Images of barcode items; they depend on the arguments alone. A null image means nothing
     // to draw (empty text, unknown type, text too long for a QR Code).

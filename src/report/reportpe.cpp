@@ -82,6 +82,9 @@ void CReportPE::clear()
     sequences.clear();
     qDeleteAll(blocks);
     blocks.clear();
+    // Keys only need to be unique among the blocks held; restarting them makes a document
+    // read and written again byte for byte the same.
+    m_blockKeys = 0;
 }
 
 void CReportPE::updateView()

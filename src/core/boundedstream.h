@@ -1,0 +1,74 @@
+#pragma once
+
+// Bounded reading of data streams from files and other outside sources. Every count is checked
+// against the bytes the stream can still deliver before anything is allocated or looped over,
+// pictures are decoded only after their size was checked, and the first error marks the stream
+// so that every reader further up stops at the same place.
+
+#include <QDataStream>
+#include <QImage>
+#include <QMap>
+#include <QString>
+
+class QIODevice;
+
+namespace BoundedStream {
+
+bool streamOk(const QDataStream& s);
+// Marks the stream as damaged.
+void markDamaged(QDataStream& s);
+
+// While one of these lives, the size of the device is taken once instead of asking the file
+// system for every count that is checked.
+class LoadedDeviceScope
+{
+public:
+    explicit LoadedDeviceScope(QIODevice* device);
+    ~LoadedDeviceScope();
+    LoadedDeviceScope(const LoadedDeviceScope&) = delete;
+    LoadedDeviceScope& operator=(const LoadedDeviceScope&) = delete;
+
+private:
+    const QIODevice* m_savedDevice;
+    qint64 m_savedSize;
+};
+
+// Bytes the stream can still deliver (a large number for sequential devices, whose reads
+// failing at the end of the data are the only bound).
+qint64 bytesLeft(const QDataStream& s);
+
+// A count of elements that each take at least minBytes in the stream. A count that the rest of
+// the stream cannot hold marks it damaged and gives 0. Elements that may be empty still count
+// one byte each.
+int checkedCount(QDataStream& s, qint64 count, qint64 minBytes);
+// A signed 32-bit count as the program writes it.
+int readCount(QDataStream& s, qint64 minBytes);
+// An unsigned 32-bit count as Qt's container writers put it.
+int readQtCount(QDataStream& s, qint64 minBytes);
+
+// A list of texts or byte arrays written by Qt's container writer, read element by element:
+// Qt's own reader reserves the stored count before reading anything.
+template <typename List>
+void readList(QDataStream& s, List& out)
+{
+    out.clear();
+    const int n = readQtCount(s, 4);
+    for (int i = 0; i < n && streamOk(s); ++i) {
+        typename List::value_type element;
+        s >> element;
+        out.append(element);
+    }
+}
+
+void readStringMap(QDataStream& s, QMap<QString, QString>& out);
+
+// Qt's picture encoding in a data stream: a 32-bit flag, 0 for a null picture, else a PNG. With
+// maxSide above 0 the PNG header is read first: a side above maxSide, or more pixels than are
+// left in *budget, marks the stream damaged before anything is decoded; the budget is spent.
+void readImage(QDataStream& s, QImage& out, int maxSide = 0, qint64* budget = nullptr);
+
+// Any NaN read becomes the one quiet NaN (the script engine takes other NaN patterns for
+// pointers).
+void readDouble(QDataStream& s, double& value);
+
+} // namespace BoundedStream
