@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QTextOption>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -28,6 +29,41 @@ QLabel* valueLabel()
     return label.get();
 }
 
+// Item sizes in pixels; sizes beyond what a widget or an int can hold are cut (only damaged
+// designs hold them).
+int toPixels(double v)
+{
+    if (!(v > 0))
+        return 0;
+    return int(qMin(v, double(QWIDGETSIZE_MAX)));
+}
+
+QRect visibleLabelPart(QPainter* painter, const QRect& label)
+{
+    const QPaintDevice* device = painter->device();
+    if (!device)
+        return QRect();
+    // A label pixel that shrinks to a hundredth of a device pixel shows nothing legible, and the
+    // painter's clip, which the label takes back into its own coordinates, would grow a hundredfold.
+    const QTransform toDevice = painter->deviceTransform();
+    if (std::hypot(toDevice.m11(), toDevice.m12()) < 0.01 || std::hypot(toDevice.m21(), toDevice.m22()) < 0.01)
+        return QRect();
+    bool invertible = false;
+    const QTransform toLabel = toDevice.inverted(&invertible);
+    if (!invertible)
+        return QRect();
+    const QRectF deviceRect(0, 0, device->width(), device->height());
+    const QRectF reach = toLabel.mapRect(deviceRect).intersected(QRectF(label));
+    if (reach.isEmpty())
+        return QRect();
+    const QRect part = reach.toAlignedRect().intersected(label);
+    // One label pixel covering far more than the device (a degenerate placement) cannot be shown.
+    const QRectF onDevice = painter->deviceTransform().mapRect(QRectF(part));
+    if (onDevice.width() > 2 * deviceRect.width() + 4096 || onDevice.height() > 2 * deviceRect.height() + 4096)
+        return QRect();
+    return part;
+}
+
 // Record images, image strips and barcodes: natural size at the top-left (fit 0), or fitted
 // into the box keeping the aspect and placed left, right or centred (fit 1). Nothing is drawn
 // for a null image or another fit or alignment.
@@ -43,13 +79,13 @@ void drawPlaced(QPainter* painter, const QImage& image, double w, double h, int 
         return;
     int offsetX = 0;
     int offsetY = 0;
-    const double s = calcFitScale(image.width(), image.height(), int(w), int(h), offsetX, offsetY);
-    const int fw = qMax(1, int(image.width() * s));
-    const int fh = qMax(1, int(image.height() * s));
+    const double s = calcFitScale(image.width(), image.height(), toPixels(w), toPixels(h), offsetX, offsetY);
+    const int fw = qMax(1, toPixels(image.width() * s));
+    const int fh = qMax(1, toPixels(image.height() * s));
     QRect target;
     switch (alignment) {
     case 1: target = QRect(0, 0, fw, fh); break;
-    case 2: target = QRect(int(w - fw), 0, fw, fh); break;
+    case 2: target = QRect(toPixels(w) - fw, 0, fw, fh); break;
     case 4: target = QRect(offsetX, 0, fw, fh); break;
     default: return;
     }
@@ -164,8 +200,8 @@ void CREPageItem::draw(QPainter* painter, CDrawMode* mode, CStyle* style, CDataF
         if (!(k > 0))
             k = 1.0;
         QLabel* label = valueLabel();
-        const int lw = int(w * k);
-        const int lh = int(h * k);
+        const int lw = toPixels(w * k);
+        const int lh = toPixels(h * k);
         if (lw <= 0 || lh <= 0)
             break;
         label->resize(lw, lh);
@@ -194,9 +230,14 @@ void CREPageItem::draw(QPainter* painter, CDrawMode* mode, CStyle* style, CDataF
                 s = CDataFile::addFilterSelectBackground(collection, s, QStringLiteral("#F6CA29"));
         }
         painter->scale(1.0 / k, 1.0 / k);
+        // Only the part of the label that can reach the device is rendered: the label's region is
+        // mapped through the painter's transform, and a large or turned item would otherwise make
+        // a region of millions of rectangles.
+        const QRect visible = visibleLabelPart(painter, QRect(0, 0, lw, lh));
+        if (visible.isEmpty())
+            break;
         label->setText(CDataFile::styleToHtml(s, scaled, color, alignment));
-        label->render(painter, QPoint(0, 0), QRegion(0, 0, lw, lh),
-                      QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        label->render(painter, QPoint(0, 0), QRegion(visible), QWidget::DrawWindowBackground | QWidget::DrawChildren);
         break;
     }
 

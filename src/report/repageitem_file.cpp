@@ -12,6 +12,8 @@ using namespace BoundedStream;
 
 namespace {
 
+const double maxCoordinate = 1e6;
+
 bool isFiniteValue(double v)
 {
     return std::isfinite(v);
@@ -44,8 +46,10 @@ void readPath(QDataStream& s, QPainterPath& out)
         if (!streamOk(s))
             return;
         const bool controlPoint = type == QPainterPath::CurveToDataElement;
-        const bool valid = type >= 0 && type <= 3 && isFiniteValue(x) && isFiniteValue(y) && std::fabs(x) < 1e128
-                           && std::fabs(y) < 1e128 && (i > 0 || type == QPainterPath::MoveToElement)
+        // Shapes live in item coordinates, a few thousand units at most; far larger ones become
+        // clip regions of astronomic size when drawn.
+        const bool valid = type >= 0 && type <= 3 && std::fabs(x) <= maxCoordinate && std::fabs(y) <= maxCoordinate
+                           && (i > 0 || type == QPainterPath::MoveToElement)
                            && controlPoint == (pendingControlPoints > 0);
         if (!valid) {
             markDamaged(s);
@@ -179,12 +183,16 @@ bool CREPageItem::load(QDataStream& s, int version, qint64* pixelBudget)
     barcodeType = barcode;
 
     // Geometry that would turn drawing into NaN or take days: only a damaged file holds it.
-    const bool geometryOk = isFiniteValue(rotation) && isFiniteValue(boundSize.width()) && isFiniteValue(boundSize.height())
+    const bool geometryOk = isFiniteValue(rotation) && std::fabs(boundSize.width()) <= maxCoordinate
+                            && std::fabs(boundSize.height()) <= maxCoordinate
                             && isFiniteValue(outlineWidth) && std::fabs(outlineWidth) <= 10000;
     bool transformOk = true;
-    for (double v : {transform.m11(), transform.m12(), transform.m13(), transform.m21(), transform.m22(),
-                     transform.m23(), transform.m31(), transform.m32(), transform.m33()})
-        transformOk = transformOk && isFiniteValue(v);
+    // Placements the designer makes stay far below these bounds; larger ones only come from a
+    // damaged file and would ask the rasterizer for regions of astronomic size.
+    for (double v : {transform.m11(), transform.m12(), transform.m21(), transform.m22(), transform.m31(),
+                     transform.m32()})
+        transformOk = transformOk && isFiniteValue(v) && std::fabs(v) <= maxCoordinate;
+    transformOk = transformOk && transform.m13() == 0 && transform.m23() == 0 && transform.m33() == 1;
     if (!geometryOk || !transformOk) {
         markDamaged(s);
         return false;

@@ -593,9 +593,27 @@ void tst_ReportFile::damagedData_data()
     QByteArray badStart = good;
     badStart.replace(shapeAt + path.size() - 8, 4, QByteArray::fromHex("00000063"));
     QTest::newRow("subpath start outside the path") << badStart;
+    QByteArray farPoint = good;
+    farPoint.replace(shapeAt + 4 + 20 + 4 + 8, 8, QByteArray::fromHex("4535000000000000")); // y = 6e25 or so
+    QTest::newRow("shape coordinate far outside any page") << farPoint;
     QByteArray hugePath = good;
     hugePath.replace(shapeAt, 4, QByteArray::fromHex("7fffffff"));
     QTest::newRow("huge path count") << hugePath;
+
+    // A placement scaled beyond anything the designer makes (it asked the rasterizer for
+    // gigabytes), and one with perspective.
+    const QByteArray identity = qtBytes(QTransform());
+    const int transformAt = good.indexOf(identity);
+    QVERIFY(transformAt > 0);
+    QByteArray sheared = good;
+    sheared.replace(transformAt, identity.size(), qtBytes(QTransform(1, 0, 6e199, 3e221, 0, 0)));
+    QTest::newRow("huge shear") << sheared;
+    QByteArray perspective = good;
+    perspective.replace(transformAt, identity.size(), qtBytes(QTransform(1, 0, 0.01, 0, 1, 0, 0, 0, 1)));
+    QTest::newRow("perspective") << perspective;
+    QByteArray notANumber = good;
+    notANumber.replace(transformAt, identity.size(), qtBytes(QTransform(qQNaN(), 0, 0, 1, 0, 0)));
+    QTest::newRow("transform not a number") << notANumber;
 }
 
 void tst_ReportFile::damagedData()
