@@ -64,7 +64,7 @@ public:
     // A key for a new block, unique within this document; block references carry it.
     QString newBlockKey();
 
-    static const int fileVersion = 262;
+    static constexpr int fileVersion = 262;
 
     CDataFile* collection = nullptr; // not owned
     CAppSettings* settings = nullptr; // not owned

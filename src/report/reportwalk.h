@@ -48,7 +48,7 @@ public:
     // Ends the output after the page last returned, as a cancelled print does.
     void stop();
 
-    static const int unboundedRepeat = 1000000;
+    static constexpr int unboundedRepeat = 1000000;
 
 private:
     bool advancePage();
