@@ -1,0 +1,90 @@
+#include "qdropboxfileinfo.h"
+
+QDropboxFileInfo::QDropboxFileInfo(QObject* parent) : QDropboxJson(parent)
+{
+    _init();
+}
+
+QDropboxFileInfo::QDropboxFileInfo(const QString& text, QObject* parent) : QDropboxJson(text, parent)
+{
+    _init();
+    dataFromJson();
+}
+
+QDropboxFileInfo::QDropboxFileInfo(const QDropboxFileInfo& other) : QDropboxJson(other.parent())
+{
+    _init();
+    copyFrom(other);
+}
+
+QDropboxFileInfo::~QDropboxFileInfo()
+{
+    delete _content;
+}
+
+QDropboxFileInfo& QDropboxFileInfo::operator=(const QDropboxFileInfo& other)
+{
+    if (this != &other)
+        copyFrom(other);
+    return *this;
+}
+
+void QDropboxFileInfo::_init()
+{
+    _size.clear();
+    _revision = 0;
+    _thumbExists = false;
+    _bytes = 0;
+    _modified = QDateTime::currentDateTime();
+    _clientModified = _modified;
+    _icon.clear();
+    _root.clear();
+    _path.clear();
+    _isDir = false;
+    _mimeType.clear();
+    _isDeleted = false;
+    _revisionHash.clear();
+}
+
+void QDropboxFileInfo::dataFromJson()
+{
+    if (!isValid())
+        return;
+    _size = getString(QStringLiteral("size"));
+    // Sizes and revisions are read whatever type code their magnitude gave them.
+    _revision = getUInt(QStringLiteral("revision"), true);
+    _thumbExists = getBool(QStringLiteral("thumb_exists"));
+    _bytes = getUInt(QStringLiteral("bytes"), true);
+    _icon = getString(QStringLiteral("icon"));
+    _root = getString(QStringLiteral("root"));
+    _path = getString(QStringLiteral("path"));
+    _isDir = getBool(QStringLiteral("is_dir"));
+    _mimeType = getString(QStringLiteral("mime_type"));
+    _isDeleted = getBool(QStringLiteral("is_deleted"));
+    _revisionHash = getString(QStringLiteral("rev"));
+    _modified = getTimestamp(QStringLiteral("modified"));
+    _clientModified = getTimestamp(QStringLiteral("client_modified"));
+    if (!_isDir)
+        return;
+    delete _content;
+    _content = new QList<QDropboxFileInfo>;
+    const QStringList items = getArray(QStringLiteral("contents"));
+    for (const QString& item : items) {
+        const QDropboxFileInfo entry(item);
+        if (entry.isValid())
+            _content->append(entry);
+    }
+}
+
+void QDropboxFileInfo::copyFrom(const QDropboxFileInfo& other)
+{
+    parseString(other.strContent());
+    dataFromJson();
+}
+
+QList<QDropboxFileInfo> QDropboxFileInfo::contents() const
+{
+    if (!_isDir || !_content)
+        return QList<QDropboxFileInfo>();
+    return *_content;
+}
