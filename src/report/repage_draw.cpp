@@ -92,7 +92,9 @@ void CREPage::draw(QPainter* painter, CDrawMode* mode, CStyle* style, bool white
             painter->drawLine(QPointF(x, 0), QPointF(x, height));
     }
     painter->setRenderHint(QPainter::Antialiasing, true);
-    painter->setClipRect(QRect(0, 0, int(width), int(height)));
+    // Intersecting keeps the clip of a frame whose block reference draws this page inside it; at
+    // the top level there is no clip yet and the page rectangle becomes the clip.
+    painter->setClipRect(QRect(0, 0, int(width), int(height)), Qt::IntersectClip);
     for (CREPageItem* frame : qAsConst(items)) {
         frame->renderFactor = renderFactor;
         frame->draw(painter, mode, style, highlightElement, highlightOn);

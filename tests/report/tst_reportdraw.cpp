@@ -149,6 +149,7 @@ private slots:
     void placementByAlignment_data();
     void placementByAlignment();
     void nullImagesDrawNothing();
+    void blockStaysInsideItsFrame();
     void highlightOnlyWhenAsked();
     void renderCardSizes_data();
     void renderCardSizes();
@@ -477,6 +478,38 @@ void tst_ReportDraw::nullImagesDrawNothing()
     empty.height = -4;
     empty.generateThumbnail(false);
     QCOMPARE(empty.thumbnail->size(), QSize(1, 1));
+}
+
+void tst_ReportDraw::blockStaysInsideItsFrame()
+{
+    CREPage block(&m_style, m_collection.get());
+    block.width = 200;
+    block.height = 100;
+    CREPageItem* fill = addFrame(&block, CREPageItem::KIND_SHAPE, QRectF(0, 0, 200, 100));
+    fill->setShape(rectPath(200, 100));
+    fill->color = QColor(250, 0, 0);
+    CREPageItem* number = addFrame(&block, CREPageItem::KIND_LABEL, QRectF(0, 0, 40, 20), QStringLiteral("#pagenumber"));
+    number->color = QColor(0, 0, 250);
+
+    CREPage page(&m_style, m_collection.get());
+    page.width = 200;
+    page.height = 100;
+    CREPageItem* reference = addFrame(&page, CREPageItem::KIND_BLOCK, QRectF(0, 0, 50, 50));
+    reference->block = &block;
+    reference->stripRecordIndex = 0;
+    reference->stripPageNumber = 4;
+    reference->imageNumber = 0;
+    CDrawMode mode;
+    mode.showData = true;
+    QImage image = render(page, mode, &m_style);
+    QVERIFY(countColour(image, QColor(250, 0, 0), 0) <= 50 * 50);
+    QVERIFY(countColour(image, QColor(250, 0, 0), 0) > 2000);
+    QCOMPARE(number->text, QStringLiteral("4"));
+
+    // A reference left without a record draws nothing.
+    reference->imageNumber = -1;
+    image = render(page, mode, &m_style);
+    QCOMPARE(countColour(image, QColor(250, 0, 0), 0), 0);
 }
 
 void tst_ReportDraw::highlightOnlyWhenAsked()
