@@ -557,6 +557,13 @@ void CAppStyle::setTitleStyle(QPainter& painter, DialogsID dialog) const
     painter.setPen(QPen(QColor(40, 40, 40), 1));
 }
 
+void CAppStyle::setPainterFont(QPainter* painter)
+{
+    QFont font = painter->font();
+    font.setPixelSize(13);
+    painter->setFont(font);
+}
+
 void CAppStyle::setTextStyle(QPainter& painter, DialogsID dialog) const
 {
     Q_UNUSED(dialog)

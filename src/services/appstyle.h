@@ -117,6 +117,8 @@ public:
     void drawMainDlg(QPainter& painter, QWidget* widget, DialogsID dialog, bool grip) const;
     void setTitleStyle(QPainter& painter, DialogsID dialog) const;
     void setTextStyle(QPainter& painter, DialogsID dialog) const;
+    // Gives the painter its current font at a pixel size of 13 (the status line's text).
+    static void setPainterFont(QPainter* painter);
     static QString genStyleToItem(QFont font, QColor color, double scale);
     static void genStyleToItem(QWidget* title, QWidget* editor, QMap<QString, QString> properties, double scale);
     static Qt::Alignment getAlignment(QMap<QString, QString> properties, bool title);

@@ -1,0 +1,412 @@
+#pragma once
+
+#include "collectorbase.h"
+#include "datafile.h"
+
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+
+class CAppSettings;
+class CCategoryList;
+class CEntryDlgWin;
+class CFastSearch;
+class CItemPreview;
+class CListWidget;
+class CProgressDialog;
+class CStatusWidget;
+class CStorage;
+class CTranslate;
+class QAction;
+class QActionGroup;
+class QMainWindow;
+class QMenu;
+class QModelIndex;
+class QMouseEvent;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QPushButton;
+class QSplitter;
+class QTextDocument;
+class QToolBar;
+class QToolButton;
+class QWebPage;
+struct CStorageSettings;
+
+// The main window widget: owner of the settings, the image store and the one collection object for
+// the whole run, and home of every command. It is a plain child of the top window, which keeps it
+// as large as itself; the top window's tool bar and menu bar are filled from here.
+//
+// The commands live in one .cpp file per area (collector_<area>.cpp). Commands whose work is not
+// built yet are declared here and defined in collector_pending.cpp, where they do nothing; their
+// menu entries and buttons stay disabled (see updateControlStatus).
+class CCollector : public QWidget, public CCollectorBase
+{
+    Q_OBJECT
+public:
+    explicit CCollector(QWidget* parent);
+    ~CCollector() override;
+
+    // Where and how large the top window opens, from the stored geometry and the available area
+    // of its screen. A stored width of -5 marks a window that was closed maximised.
+    struct WindowPlacement {
+        QRect rect;
+        bool maximised = false;
+    };
+    static WindowPlacement placeWindow(bool useStored, int x, int y, int w, int h, const QRect& available);
+
+    // Intervals in milliseconds; tests shorten them before the timers first fire.
+    static int startupTickInterval;
+
+    // ---- CCollectorBase ----
+    void OnNewDoc(bool fromTemplate) override;
+    void OnLoadTemplate() override;
+    void OnOpenDoc(bool given = false) override;
+    bool askSaveChanges() override;
+
+    // ---- Shared members ----
+    CAppSettings* appSettings = nullptr;
+    CTranslate* translator = nullptr;
+    CStorageSettings* storageSettings = nullptr;
+    CStorage* storage = nullptr;
+    CDataFile* dataFile = nullptr;
+    CDataFile::sdoc* docRecord = nullptr;
+    CDataFile::slocalres* localRes = nullptr;
+    QSplitter* outerSplitter = nullptr;
+    QSplitter* innerSplitter = nullptr;
+    CListWidget* listWidget = nullptr;
+    CCategoryList* categoryList = nullptr;
+    CItemPreview* itemPreview = nullptr;
+    CStatusWidget* statusWidget = nullptr;
+    CFastSearch* fastSearch = nullptr;
+    CDataFile::sFormulaElement fastSearchParam;
+    int searchTimerId = -1;
+    QToolBar* toolBar = nullptr;
+    CEntryDlgWin* entryDlg = nullptr;
+    QTimer* autosaveTimer = nullptr;
+    bool autosaveSuspended = false;
+    QTimer* startupTimer = nullptr;
+    int startupTicks = 0;
+    QNetworkAccessManager* updateManager = nullptr;
+    QNetworkAccessManager* addOnManager = nullptr;
+    CProgressDialog* downloadProgress = nullptr;
+    QPushButton* downloadCancelButton = nullptr;
+    QTimer downloadWatchdog;
+    QTimer updateDownloadTimer;
+    bool startupUpdateCheck = false;
+    bool forcedAddOnUpdate = false;
+    QWebPage* pdfPage = nullptr;
+    QTextDocument* printDocument = nullptr;
+    int gridRowHeight = 64;
+    bool altHeld = false;
+    bool aKeyHeld = false;
+    QString appTitle;
+    // The maker's getting-started page, opened in the browser on the first start.
+    QUrl gettingStartedUrl;
+
+    // ---- Menus, actions and buttons ----
+    QMenu* fileMenu = nullptr;
+    QMenu* exportMenu = nullptr;
+    QMenu* importMenu = nullptr;
+    QMenu* toolsMenu = nullptr;
+    QMenu* settingsMenu = nullptr;
+    QMenu* layoutMenu = nullptr;
+    QMenu* styleMenu = nullptr;
+    QMenu* helpMenu = nullptr;
+    QMenu* itemMenu = nullptr;
+    QMenu* ebayMenu = nullptr;
+    QMenu* sortingMenu = nullptr;
+    QMenu* sortMenu = nullptr;
+    QMenu* subSortMenu = nullptr;
+    QMenu* cardTemplateMenu = nullptr;
+    QMenu* cardSetMenu = nullptr;
+    QActionGroup* sortGroup = nullptr;
+    QActionGroup* subSortGroup = nullptr;
+    QActionGroup* cardTemplateGroup = nullptr;
+    QActionGroup* layoutGroup = nullptr;
+    QActionGroup* styleGroup = nullptr;
+    QList<QAction*> sortActions;
+    QList<QAction*> subSortActions;
+    QList<QAction*> layoutActions;
+    QList<QAction*> styleActions;
+    QList<QAction*> cardSetActions;
+    QObject* cardSetOwner = nullptr;
+
+    QAction* actNew = nullptr;
+    QAction* actOpen = nullptr;
+    QAction* actSave = nullptr;
+    QAction* actSaveAs = nullptr;
+    QAction* actSaveTemplate = nullptr;
+    QAction* actExit = nullptr;
+    QAction* actExportAll = nullptr;
+    QAction* actExportVisible = nullptr;
+    QAction* actSendDropbox = nullptr;
+    QAction* actImportCsv = nullptr;
+    QAction* actImportColnect = nullptr;
+    QAction* actSyncColnect = nullptr;
+    QAction* actImportDropbox = nullptr;
+    QAction* actReport = nullptr;
+    QAction* actDefaultValues = nullptr;
+    QAction* actEditTemplate = nullptr;
+    QAction* actDbSettings = nullptr;
+    QAction* actCurrencyDate = nullptr;
+    QAction* actRefreshStatistic = nullptr;
+    QAction* actRefreshDb = nullptr;
+    QAction* actUpdateAddOns = nullptr;
+    QAction* actCheckUpdates = nullptr;
+    QAction* actCalculate = nullptr;
+    QAction* actPreferences = nullptr;
+    QAction* actUserFiles = nullptr;
+    QAction* actUserGuide = nullptr;
+    QAction* actSupport = nullptr;
+    QAction* actAbout = nullptr;
+    QAction* actSetPassword = nullptr;
+    QAction* actCategoryManager = nullptr;
+    QAction* actBackupNow = nullptr;
+    QAction* actBackupManager = nullptr;
+    QAction* actFeatureRequest = nullptr;
+    QAction* actItemEdit = nullptr;
+    QAction* actItemEditSelected = nullptr;
+    QAction* actItemCopy = nullptr;
+    QAction* actItemPrint = nullptr;
+    QAction* actItemPdf = nullptr;
+    QAction* actItemHtml = nullptr;
+    QAction* actItemExportSel = nullptr;
+    QAction* actItemExportVisible = nullptr;
+    QAction* actStatSelected = nullptr;
+    QAction* actStatVisible = nullptr;
+    QAction* actItemDelete = nullptr;
+    QAction* actDelcampe = nullptr;
+    QAction* actEbayCom = nullptr;
+    QAction* actEbayCoUk = nullptr;
+    QAction* actEbayFr = nullptr;
+    QAction* actEbayDe = nullptr;
+    QAction* actEbayEs = nullptr;
+    QAction* actEbayIt = nullptr;
+
+    QToolButton* btnAdd = nullptr;
+    QToolButton* btnAddWeb = nullptr;
+    QToolButton* btnDelete = nullptr;
+    QPushButton* btnLogo = nullptr;
+    QToolButton* btnList = nullptr;
+    QToolButton* btnCards = nullptr;
+    QToolButton* btnCardsManager = nullptr;
+    QToolButton* btnSorting = nullptr;
+    QToolButton* btnDetails = nullptr;
+    QToolButton* btnStatistic = nullptr;
+    QToolButton* btnFastEdit = nullptr;
+    QToolButton* btnLayoutManager = nullptr;
+    QToolButton* btnLayoutSettings = nullptr;
+    QToolButton* btnStatManager = nullptr;
+    QToolButton* btnFilter = nullptr;
+    QToolButton* btnFilterOnOff = nullptr;
+    QToolButton* btnTagsFilter = nullptr;
+    QToolButton* btnPrintSelected = nullptr;
+    // The eleven group widgets of the tool bar, in tool-bar order.
+    QList<QWidget*> toolBarGroups;
+
+    // Actions and buttons whose command is not built yet: updateControlStatus keeps them disabled.
+    QList<QObject*> unbuiltCommands;
+
+    // ---- Category choice remembered by the views (see the category tree) ----
+    QString selectedCategory;
+    int selectedCategoryIndex = -1;
+
+public slots:
+    // ---- Shell ----
+    void OnLUTimer();
+    void OnHide();
+    void OnMaximize();
+
+    // ---- Document ----
+    virtual void OnExit();
+    virtual void listenUPDParam(const QString& uri);
+
+public:
+    // ---- Command states, settings, style and layout ----
+    void updateControlStatus(bool forceItemActions = false);
+    void initStyle();
+    void OnStyleChange();
+    void OnApplyStyle(int index);
+    void OnLayoutChange();
+    void OnSettings();
+    void onExport();
+    void onImport();
+    void onLayout();
+    void onStyle();
+
+    // ---- Commands built in other areas. Each is defined by its area's collector_<area>.cpp; the
+    // ones still in collector_pending.cpp do nothing and are reached by no enabled control. ----
+
+    // Document, new collections, autosave and backups
+    void OnSaveDoc();
+    void saveDocument(bool asTemplate);
+    void loadDocument(bool showProgress);
+    void slotCreatDBDialog();
+    void OnSaveCopy(bool asTemplate = false);
+    void OnSaveTemplate();
+    void newCollector(bool fromTemplate);
+    void OnAutoSave();
+    void OnSaveAfterClosing();
+    void startTmr();
+    void stopTmr();
+    void autoBackupNow();
+    void manualBackupNow();
+    void OnBackupManager();
+    // Structure, password, attached files, localisation
+    void OnChangeStructure(bool silent = false);
+    void OnSetPassword();
+    void OnShowUserFiles();
+    bool OnLocalize();
+    void addThumbToCash(bool renewStamps);
+    // Item commands
+    virtual void OnAddItem(bool massEdit, QList<int>* positions, bool fromWeb);
+    void OnAddItemNoWeb();
+    void OnAddItemWeb();
+    virtual void OnDelItem();
+    void OnEditItem();
+    void OnEditItems();
+    void OnCopyItem();
+    void OnFastEdit();
+    void OnThumbItemDoubleClicked();
+    void OnGridItemDoubleClicked(const QModelIndex& index);
+    void OnChectDBToUStaticID();
+    void OnGenerateStaticID(int factor);
+    // Field defaults, categories, calculator
+    void OnDataDefValues();
+    void OnCategoryManager();
+    void OnFieldCalculator();
+    void OnShowFormulaEditor();
+    void OnSelAllSearchFiled();
+    void OnClearSelSearchFiled();
+    // Search, filter, sorting
+    void OnFilter();
+    void OnFilterTrig();
+    void OnTagsTrig();
+    void OnSearch();
+    void slotOnSearch(QString text);
+    void slotOnSearchSetting();
+    void slotSearchSetting(QStringList& fieldIds, CDataFile::FILTERS_OP& op);
+    bool checkItemFilter(CDataFile::slinedata* item);
+    void slotSubSortingList(bool noPopup = false);
+    void slotSubSorting();
+    void OnGridMouseClicked(int column, Qt::SortOrder order);
+    // Parser and card-template downloads, updates
+    void onUpdateAddOns();
+    void onForcedUpdate();
+    void slotLoadParsersList(QNetworkReply* reply);
+    void slotRepFinPars(QNetworkReply* reply);
+    void slotLoadItemTemplates(QNetworkReply* reply);
+    void slotDownloadDataClose();
+    void OnUpdateTemplatesSet();
+    void OnTemplateSelected();
+    void OnPopupTemplates();
+    void checkForUpdates();
+    void onUpdate();
+    void replyFinished(QNetworkReply* reply);
+    void OnDownloadUpdate();
+    void setValueUpdateRpogress(qint64 received, qint64 total);
+    // Marketplace look-ups and help
+    void OnLookDelcampe();
+    void OnLookEBay(QString searchAddress);
+    void OnLookEBayCom();
+    void OnLookEBayCoUk();
+    void OnLookEBayFr();
+    void OnLookEBayDe();
+    void OnLookEBayEs();
+    void OnLookEBayIt();
+    void OnManual();
+    void OnSupport();
+    void OnContact();
+    void OnAbout();
+    void OnRequest(bool);
+    void OnLogo();
+    void qerRequest(QString url);
+    // Colnect and Dropbox
+    void onImportColnect();
+    void onSyncColnect();
+    void OnSendDropBox();
+    void onSyncDropBox();
+    void regDropBox();
+    void dropBoxTokenExpired(QString link);
+    // Settings dialogs
+    void OnPreferences();
+    void OnCurSettings();
+    void OnRefreshAll();
+    // Reports, transfer, statistics, structure editor, cards
+    void OnReport();
+    void genPDFReport();
+    void genHTMLReport();
+    void OnTACT();
+    void OnGenFullPDFReport();
+    void slotOnContentList();
+    void slotOnCards();
+    void OnExportCSV();
+    void OnExportCSVSel();
+    void OnExportCSVVisible();
+    void OnImportCSV();
+    void OnPrintItem();
+    void OnSavePDFItem();
+    void OnSaveHTMLItem();
+    void OnPrintPreview();
+    void OnCalcSelectedItemsStat();
+    void OnCalcVisibleItemsStat();
+    void OnGFPDFLoadFinished(bool ok);
+    void OnEditTemplate();
+    void slotOnThumbSet();
+    // Views
+    void UpdateList(bool keepSorting);
+    void OnList();
+    void OnThumb();
+    void OnDetails();
+    void OnStat();
+    void OnLayoutManager();
+    void OnLayoutSettings();
+    void OnThumbSelSet();
+    void OnCatChange();
+    void OnCatItemSelected(int itemId);
+    void OnThreeMouseContext(const QPoint& pos);
+    void OnThumbMouseContext(const QPoint& pos);
+    void OnThumbItemChanged();
+    void OnGridItemChanged(const QModelIndex& current, const QModelIndex& previous);
+    void OnGridListMouseClick(QMouseEvent* event);
+    void OnGridMouseClick(QMouseEvent* event);
+    void OnSectionMoved(int logical, int oldVisual, int newVisual);
+    void OnSectionResized(int logical, int oldSize, int newSize);
+    void selectAllStart();
+    void selectAllEnd();
+    void slotScaledThumbs(int value);
+    void slotScaledGrid(int value);
+    void OnRowList(bool update);
+
+signals:
+    void updateSize(int size);
+    void loadedBytes(int bytes);
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QMainWindow* topWindow() const;
+    void copyFirstStartFiles();
+    void applyWindowGeometry();
+    void recordScreen();
+    void createBottomButtons();
+    // Menus, tool bar, bottom and logo buttons and the pane connections.
+    void createMenus();
+    void createToolBar();
+    void connectPanes();
+    void createLogoButton();
+    QWidget* toolGroup(const QList<QWidget*>& widgets, int left, int right);
+    QToolButton* toolButton(const QString& tip, const QString& picture, const QString& look,
+                            bool checkable, QSize size = QSize(41, 23), QSize iconSize = QSize(16, 16));
+};

@@ -1,0 +1,31 @@
+#include "collector.h"
+
+// Commands the shell already calls but whose work is built with their own areas. Until then each
+// does nothing, and every menu entry or button that would reach it stays disabled; the file
+// shrinks as the areas define them.
+
+void CCollector::OnOpenDoc(bool)
+{
+}
+
+void CCollector::OnNewDoc(bool)
+{
+}
+
+void CCollector::OnLoadTemplate()
+{
+}
+
+void CCollector::OnSaveDoc()
+{
+}
+
+void CCollector::OnAddItem(bool, QList<int>*, bool)
+{
+    altHeld = false;
+    aKeyHeld = false;
+}
+
+void CCollector::OnDelItem()
+{
+}

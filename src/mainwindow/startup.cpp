@@ -1,0 +1,73 @@
+#include "startup.h"
+
+#include "collector.h"
+#include "euladlg.h"
+#include "modalseam.h"
+#include "urieventfilter.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QFileOpenEvent>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace ZRStartup {
+
+namespace {
+const QString kProgramFolder = QStringLiteral("Varnel Dumarovistelle Free");
+}
+
+void setApplicationNames()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Varnel"));
+    QCoreApplication::setApplicationName(kProgramFolder);
+}
+
+QString dataLocation()
+{
+    const QString overridden = qEnvironmentVariable("ZR_DATA_DIR");
+    if (!overridden.isEmpty())
+        return overridden;
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+QString settingsFilePath(const QString& location)
+{
+    QString folder = location;
+    if (folder.endsWith(kProgramFolder))
+        folder.chop(kProgramFolder.size() + 1);
+    return folder + QStringLiteral("/zrset.cfg");
+}
+
+bool agreementAccepted(const QString& settingsPath)
+{
+    if (QFileInfo::exists(settingsPath))
+        return true;
+    CEulaDlg dialog;
+    CModalSeam::exec(&dialog);
+    return dialog.result == 0;
+}
+
+int run(const QStringList& paths, const std::function<int(ZR& top)>& loop, const ZR::CollectorFactory& factory)
+{
+    if (!agreementAccepted(settingsFilePath(dataLocation())))
+        return 0;
+
+    ZR top(nullptr, Qt::WindowFlags(), factory);
+    auto* filter = new CURIEventFilter;
+    qApp->installEventFilter(filter);
+    QObject::connect(filter, &CURIEventFilter::uriOpened, top.collector, &CCollector::listenUPDParam);
+
+    // Collections named on the command line take the road of the desktop's file-open requests,
+    // so they meet the same guard and the same checks.
+    for (const QString& path : paths)
+        QCoreApplication::postEvent(qApp, new QFileOpenEvent(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())));
+
+    top.show();
+    const int code = loop ? loop(top) : QApplication::exec();
+    qApp->removeEventFilter(filter);
+    delete filter;
+    return code;
+}
+
+} // namespace ZRStartup

@@ -1,0 +1,91 @@
+#include "statuswidget.h"
+
+#include "appstyle.h"
+
+#include <QPainter>
+#include <QStyleOption>
+#include <QTimer>
+
+namespace {
+
+// A message keeps its line and full strength for this long, then rises while it fades.
+constexpr int kSteadyMs = 1000;
+constexpr int kLifeMs = 2000;
+// Rising one pixel per quarter tick keeps the fade smooth at the 40 ms repaint rate.
+constexpr int kRiseDivisor = CStatusWidget::tick / 4;
+constexpr int kAlphaPerPixel = 6;
+
+} // namespace
+
+CStatusWidget::CStatusWidget(QWidget* parent)
+    : QWidget(parent)
+{
+    timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, &CStatusWidget::OnPTmr);
+    timer->start(tick);
+}
+
+CStatusWidget::~CStatusWidget()
+{
+    delete timer;
+}
+
+void CStatusWidget::addStatus(QString text)
+{
+    list.prepend(stexts{text, 0});
+}
+
+void CStatusWidget::updateLastStatus(QString text)
+{
+    if (!list.isEmpty() && list.first().age < kSteadyMs) {
+        list.first().text = text;
+        list.first().age = 0;
+        return;
+    }
+    addStatus(text);
+}
+
+void CStatusWidget::OnPTmr()
+{
+    if (list.isEmpty())
+        return;
+    for (stexts& message : list)
+        message.age += tick;
+    list.erase(std::remove_if(list.begin(), list.end(), [](const stexts& m) { return m.age > kLifeMs; }),
+               list.end());
+    if (!list.isEmpty())
+        repaint();
+}
+
+void CStatusWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    QStyleOption option;
+    option.initFrom(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(11);
+    painter.setFont(font);
+    CAppStyle::setPainterFont(&painter);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+
+    const int h = height();
+    const int w = width();
+    for (int i = 0; i < list.size(); ++i) {
+        const int age = list.at(i).age;
+        const int shift = age <= kSteadyMs ? lineHeight : lineHeight + (age - kSteadyMs) / kRiseDivisor;
+        const int alpha = qMax(0, 255 - kAlphaPerPixel * (shift - lineHeight));
+        painter.setPen(QColor(0, 0, 0, alpha));
+        // Inclusive corners (3, top) and (w - 4, top + 10): one 11-pixel line.
+        const QRect line(QPoint(3, h - shift - lineHeight * i), QPoint(w - 4, h - shift - lineHeight * i + 10));
+        painter.save();
+        painter.setClipRect(line);
+        painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, list.at(i).text);
+        painter.restore();
+    }
+}
+
+void CStatusWidget::resizeEvent(QResizeEvent*)
+{
+}

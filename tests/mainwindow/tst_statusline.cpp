@@ -1,0 +1,159 @@
+#include "statuswidget.h"
+
+#include <QImage>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+// Ages the messages by driving the tick by hand, as the timer would every 40 ms.
+void advance(CStatusWidget& status, int ms)
+{
+    for (int t = 0; t < ms; t += CStatusWidget::tick)
+        status.OnPTmr();
+}
+
+// The strongest alpha drawn on one 11-pixel line counted from the bottom (0 = bottom line).
+int lineAlpha(const QImage& image, int top, int bottom)
+{
+    int best = 0;
+    for (int y = qMax(0, top); y <= bottom && y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            best = qMax(best, qAlpha(image.pixel(x, y)));
+    return best;
+}
+
+QImage render(CStatusWidget& status)
+{
+    QImage image(status.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    status.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+} // namespace
+
+class tst_StatusLine : public QObject
+{
+    Q_OBJECT
+private slots:
+    void endMessageReplacesYoungStartMessage_data();
+    void endMessageReplacesYoungStartMessage();
+    void emptyLineTakesTheEndMessage();
+    void messageLivesTwoSecondsAfterItsLastChange();
+    void fadesAsItRises_data();
+    void fadesAsItRises();
+    void newestMessageIsLowest();
+};
+
+void tst_StatusLine::endMessageReplacesYoungStartMessage_data()
+{
+    QTest::addColumn<int>("ageMs");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("960 ms: replaced") << 960 << QStringList{"Saving database...done"};
+    QTest::newRow("1000 ms: added") << 1000 << QStringList{"Saving database...done", "Saving database..."};
+}
+
+void tst_StatusLine::endMessageReplacesYoungStartMessage()
+{
+    QFETCH(int, ageMs);
+    QFETCH(QStringList, expected);
+    CStatusWidget status(nullptr);
+    status.tickTimer()->stop();
+    status.addStatus(QStringLiteral("Saving database..."));
+    advance(status, ageMs);
+    status.updateLastStatus(QStringLiteral("Saving database...done"));
+    QStringList texts;
+    for (const auto& m : status.messages())
+        texts << m.text;
+    QCOMPARE(texts, expected);
+    QCOMPARE(status.messages().first().age, 0);
+}
+
+void tst_StatusLine::emptyLineTakesTheEndMessage()
+{
+    CStatusWidget status(nullptr);
+    status.tickTimer()->stop();
+    status.updateLastStatus(QStringLiteral("done"));
+    QCOMPARE(status.messages().size(), 1);
+    // The timer keeps ticking at the line's pace.
+    CStatusWidget running(nullptr);
+    QVERIFY(running.tickTimer()->isActive());
+    QCOMPARE(running.tickTimer()->interval(), 40);
+}
+
+void tst_StatusLine::messageLivesTwoSecondsAfterItsLastChange()
+{
+    CStatusWidget status(nullptr);
+    status.tickTimer()->stop();
+    status.addStatus(QStringLiteral("Item deleted"));
+    advance(status, 2000);
+    QCOMPARE(status.messages().size(), 1);
+    QCOMPARE(status.messages().first().age, 2000);
+    status.OnPTmr();
+    QVERIFY(status.messages().isEmpty());
+}
+
+void tst_StatusLine::fadesAsItRises_data()
+{
+    QTest::addColumn<int>("ageMs");
+    QTest::addColumn<int>("shift");
+    QTest::addColumn<int>("alpha");
+    QTest::newRow("1000 ms steady") << 1000 << 11 << 255;
+    QTest::newRow("1040 ms") << 1040 << 15 << 231;
+    QTest::newRow("1400 ms") << 1400 << 51 << 15;
+    QTest::newRow("1440 ms invisible") << 1440 << 55 << 0;
+}
+
+void tst_StatusLine::fadesAsItRises()
+{
+    QFETCH(int, ageMs);
+    QFETCH(int, shift);
+    QFETCH(int, alpha);
+    CStatusWidget status(nullptr);
+    status.tickTimer()->stop();
+    status.resize(300, 80);
+    status.addStatus(QStringLiteral("WWWWWWWWWWWW"));
+    advance(status, ageMs);
+    const QImage image = render(status);
+    const int top = status.height() - shift;
+    const int drawn = lineAlpha(image, top, top + 10);
+    if (alpha == 0) {
+        QCOMPARE(lineAlpha(image, 0, image.height() - 1), 0);
+    } else {
+        // Antialiased glyph cores carry the pen's alpha.
+        QCOMPARE(drawn, alpha);
+        QCOMPARE(lineAlpha(image, 0, top - 1), 0);
+        QCOMPARE(lineAlpha(image, top + 11, image.height() - 1), 0);
+    }
+}
+
+void tst_StatusLine::newestMessageIsLowest()
+{
+    CStatusWidget status(nullptr);
+    status.tickTimer()->stop();
+    status.resize(300, 44);
+    status.addStatus(QStringLiteral("HHH first"));
+    status.addStatus(QStringLiteral("HHH second"));
+    status.addStatus(QStringLiteral("HHH third"));
+    QCOMPARE(status.messages().first().text, QStringLiteral("HHH third"));
+    const QImage image = render(status);
+    const int h = status.height();
+    // Three lines of 11 pixels from the bottom up, each holding text.
+    for (int line = 0; line < 3; ++line) {
+        const int top = h - 11 - 11 * line;
+        QVERIFY2(lineAlpha(image, top, top + 10) == 255, qPrintable(QString::number(line)));
+    }
+    QCOMPARE(lineAlpha(image, 0, h - 34), 0);
+
+    // Only the newest line changes when the newest message does.
+    CStatusWidget single(nullptr);
+    single.tickTimer()->stop();
+    single.resize(300, 44);
+    single.addStatus(QStringLiteral("HHH third"));
+    const QImage bottomOnly = render(single);
+    QCOMPARE(bottomOnly.copy(0, h - 11, 300, 11), image.copy(0, h - 11, 300, 11));
+}
+
+QTEST_MAIN(tst_StatusLine)
+#include "tst_statusline.moc"
