@@ -142,6 +142,15 @@ CCollector::CCollector(QWidget* parent)
     listWidget->setMinimumWidth(150);
     itemPreview->setMinimumWidth(200);
 
+    // 24., 26. Menus, tool bar and the pane connections.
+    createMenus();
+    createToolBar();
+    connectPanes();
+
+    // 27.
+    createLogoButton();
+    connectCommands();
+
     // 28. The current theme's action, checked and triggered, applies the theme.
     {
         int theme = appSettings->style->currentTheme;
@@ -176,6 +185,9 @@ CCollector::CCollector(QWidget* parent)
 
     // 33.
     copyFirstStartFiles();
+
+    // 34. Nothing is open yet.
+    updateControlStatus(false);
 
     // 35.
     statusWidget->addStatus(translator->t(QStringLiteral("Starting Varnel Dumarovistelle...")));
@@ -224,6 +236,11 @@ CCollector::~CCollector()
     cardSetActions.clear();
     delete cardSetOwner;
     cardSetOwner = nullptr;
+
+    // Menus without an owner.
+    delete itemMenu;
+    delete toolsMenu;
+    delete helpMenu;
 
     // 4.-5. The collection goes before the settings and the image store it refers to, which
     // the QWidget base deletes with the other children.

@@ -225,7 +225,6 @@ public slots:
     virtual void OnExit();
     virtual void listenUPDParam(const QString& uri);
 
-public:
     // ---- Command states, settings, style and layout ----
     void updateControlStatus(bool forceItemActions = false);
     void initStyle();
@@ -233,11 +232,14 @@ public:
     void OnApplyStyle(int index);
     void OnLayoutChange();
     void OnSettings();
+    void OnPreferences();
+    void OnBackupManager();
     void onExport();
     void onImport();
     void onLayout();
     void onStyle();
 
+public:
     // ---- Commands built in other areas. Each is defined by its area's collector_<area>.cpp; the
     // ones still in collector_pending.cpp do nothing and are reached by no enabled control. ----
 
@@ -255,7 +257,6 @@ public:
     void stopTmr();
     void autoBackupNow();
     void manualBackupNow();
-    void OnBackupManager();
     // Structure, password, attached files, localisation
     void OnChangeStructure(bool silent = false);
     void OnSetPassword();
@@ -333,7 +334,6 @@ public:
     void regDropBox();
     void dropBoxTokenExpired(QString link);
     // Settings dialogs
-    void OnPreferences();
     void OnCurSettings();
     void OnRefreshAll();
     // Reports, transfer, statistics, structure editor, cards
@@ -401,12 +401,15 @@ private:
     void applyWindowGeometry();
     void recordScreen();
     void createBottomButtons();
-    // Menus, tool bar, bottom and logo buttons and the pane connections.
+    // Menus, tool bar, bottom and logo buttons, the command and pane connections.
     void createMenus();
     void createToolBar();
+    void connectCommands();
     void connectPanes();
     void createLogoButton();
+    QAction* newAction(QAction*& member, const char* name, const QString& text, QObject* owner = nullptr);
     QWidget* toolGroup(const QList<QWidget*>& widgets, int left, int right);
-    QToolButton* toolButton(const QString& tip, const QString& picture, const QString& look,
+    QToolButton* toolButton(const char* name, const QString& tip, const QString& picture, const QString& look,
                             bool checkable, QSize size = QSize(41, 23), QSize iconSize = QSize(16, 16));
+    void setCommandEnabled(QObject* command, bool enabled);
 };

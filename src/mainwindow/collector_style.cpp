@@ -1,0 +1,256 @@
+#include "collector.h"
+
+#include "appsettings.h"
+#include "appstyle.h"
+#include "backupmanagerdlg.h"
+#include "categorylist.h"
+#include "cprogressdialog.h"
+#include "datagrid.h"
+#include "itempreview.h"
+#include "listwidget.h"
+#include "modalseam.h"
+#include "settingsdlg.h"
+#include "stats.h"
+#include "translate.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <cmath>
+
+namespace {
+
+QString number(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+// Each side rounded to the nearest pixel, halves upwards.
+QPixmap scaledIcon(const QString& path, double scale)
+{
+    const QImage image(path);
+    if (image.isNull())
+        return QPixmap();
+    const int w = int(std::floor(image.width() * scale + 0.5));
+    const int h = int(std::floor(image.height() * scale + 0.5));
+    return QPixmap::fromImage(image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+// The pane arrangements of the "Layout" submenu, by index.
+struct PaneLayout {
+    Qt::Orientation inner;
+    int outerFirst;  // category pane; -1: keep the sum of the current sizes for the rest
+    int outerSecond;
+    int topOffset;
+    int heightReduction;
+};
+const PaneLayout kLayouts[] = {
+    {Qt::Horizontal, 100, 600, 7, 4},
+    {Qt::Vertical, 150, 600, 0, -3},
+    {Qt::Horizontal, 0, -1, 7, 4},
+    {Qt::Vertical, 0, 300, 0, -3},
+};
+
+} // namespace
+
+void CCollector::initStyle()
+{
+    const double scale = appSettings->sizeFactor;
+    CAppStyle* style = appSettings->style;
+    const QString fontSize = QStringLiteral("font-size: ") + number(12 * scale) + QStringLiteral("px;");
+
+    // 1. The theme sheets select on these properties.
+    const QList<QWidget*> paneParts = {listWidget, categoryList, itemPreview, itemPreview->statsView,
+                                       listWidget->grid, listWidget->cardsView, listWidget->sliderPanel,
+                                       categoryList->tree};
+    for (QWidget* widget : paneParts) {
+        if (widget)
+            widget->setProperty("isPLayout", true);
+    }
+    for (QWidget* button : QList<QWidget*>{categoryList->fieldButton, categoryList->expandButton, categoryList->collapseButton})
+        button->setProperty("isRectButton", true);
+
+    // 2. The download progress window keeps one Cancel button, restyled on every pass.
+    downloadProgress->setStyleSheet(QString());
+    if (!downloadCancelButton) {
+        downloadCancelButton = new QPushButton(downloadProgress);
+        connect(downloadCancelButton, &QPushButton::clicked, downloadProgress, &CProgressDialog::cancel);
+    }
+    downloadCancelButton->setText(translator->t(QStringLiteral("Cancel")));
+    downloadProgress->setFixedSize(downloadProgress->size());
+
+    // 3.
+    style->setWidgetStyle(this, DLG_MAIN, WT_DIALOG);
+    style->setWidgetStyle(outerSplitter, DLG_MAIN, WT_PANE);
+    style->setWidgetStyle(innerSplitter, DLG_MAIN, WT_PANE);
+    style->setWidgetStyle(listWidget, DLG_MAIN, WT_PANE);
+    style->setWidgetStyle(categoryList, DLG_MAIN, WT_PANE_LIST);
+    style->setWidgetStyle(itemPreview, DLG_MAIN, WT_PREVIEW);
+    style->setWidgetStyle(btnAdd, DLG_MAIN, WT_BUTTON);
+    style->setWidgetStyle(btnAddWeb, DLG_MAIN, WT_BUTTON);
+
+    // 4.
+    const QString bottomSheet = QStringLiteral(
+        "QToolButton { background: transparent; border: none; color: #111111; font-size: 12px; }"
+        "            QToolButton:disabled {color: #888888;}            QToolButton:hover {color: #dddddd;}");
+    btnDelete->setStyleSheet(bottomSheet);
+    btnAdd->setStyleSheet(bottomSheet);
+    btnAddWeb->setStyleSheet(bottomSheet);
+
+    // 5.
+    if (itemPreview->statsView)
+        style->setWidgetStyle(itemPreview->statsView, DLG_MAIN, WT_VIEW);
+    style->setWidgetStyle(listWidget->cardsView, DLG_MAIN, WT_VIEW);
+    style->setWidgetStyle(listWidget->grid, DLG_MAIN, WT_VIEW);
+    listWidget->grid->setStyleSheet(fontSize);
+    listWidget->grid->horizontalHeader()->setMinimumHeight(int(25 * scale));
+
+    // 6.
+    style->setWidgetStyle(listWidget->sliderPanel, DLG_MAIN, WT_PANEL);
+
+    // 7.
+    style->setWidgetStyle(categoryList->fieldButton, DLG_MAIN, WT_PANE_BUTTON);
+    categoryList->fieldButton->setStyleSheet(
+        categoryList->fieldButton->styleSheet().replace(QStringLiteral("/*FONT_SCALE_12PX*/"), fontSize));
+    style->setWidgetStyle(categoryList->expandButton, DLG_MAIN, WT_PANE_BUTTON);
+    style->setWidgetStyle(categoryList->collapseButton, DLG_MAIN, WT_PANE_BUTTON);
+
+    // 8.
+    const QPixmap expand = scaledIcon(appSettings->resourceImagesFolder + QStringLiteral("expand.png"), scale);
+    const QPixmap collapse = scaledIcon(appSettings->resourceImagesFolder + QStringLiteral("collapse.png"), scale);
+    categoryList->expandButton->setIcon(expand);
+    categoryList->expandButton->setIconSize(expand.size());
+    categoryList->collapseButton->setIcon(collapse);
+    categoryList->collapseButton->setIconSize(collapse.size());
+
+    // 9.
+    style->setWidgetStyle(categoryList->tree, DLG_MAIN, WT_TREE);
+    categoryList->tree->setStyleSheet(categoryList->tree->styleSheet()
+                                          .replace(QStringLiteral("/*FONT_SCALE_12PX*/"), fontSize)
+                                          .replace(QStringLiteral("/*TREE_ITEM_HEIGHT_22PX*/"),
+                                                   QStringLiteral("height: ") + number(22 * scale) + QStringLiteral("px;")));
+
+    // 10.
+    setStyleSheet(styleSheet().replace(QStringLiteral("/*FONT_SCALE_12PX*/"), fontSize));
+
+    // 11.
+    itemPreview->fastEditArea->setStyleSheet(QStringLiteral("QScrollArea {background: ")
+                                             + style->updateColor(QStringLiteral("#9f9f9f")) + QStringLiteral(";}"));
+}
+
+void CCollector::OnStyleChange()
+{
+    for (int i = 0; i < styleActions.size(); ++i) {
+        if (styleActions.at(i)->isChecked()) {
+            OnApplyStyle(i);
+            return;
+        }
+    }
+}
+
+void CCollector::OnApplyStyle(int index)
+{
+    CAppStyle* style = appSettings->style;
+    // An index outside the theme list falls back to the first theme, which is then the checked one.
+    if (index < 0 || index >= styleActions.size())
+        index = 0;
+    if (index < styleActions.size())
+        styleActions.at(index)->setChecked(true);
+    style->setGlobalStyle(index);
+    initStyle();
+    update();
+    itemPreview->OnTemplateChange(nullptr);
+    // The next save records the theme in the collection.
+    localRes->modified = true;
+}
+
+void CCollector::OnLayoutChange()
+{
+    int index = -1;
+    for (int i = 0; i < layoutActions.size(); ++i) {
+        if (layoutActions.at(i)->isChecked()) {
+            index = i;
+            break;
+        }
+    }
+    if (index < 0)
+        return;
+    appSettings->layoutIndex = index;
+    const PaneLayout& layout = kLayouts[index];
+    innerSplitter->setOrientation(layout.inner);
+    innerSplitter->setSizes({300, 300});
+    int second = layout.outerSecond;
+    if (second < 0) {
+        const QList<int> sizes = outerSplitter->sizes();
+        int sum = 0;
+        for (int size : sizes)
+            sum += size;
+        second = sum == 0 ? 300 : sum;
+    }
+    outerSplitter->setSizes({layout.outerFirst, second});
+    itemPreview->topOffset = layout.topOffset;
+    itemPreview->heightReduction = layout.heightReduction;
+    if (index >= 2)
+        itemPreview->update();
+    update();
+}
+
+void CCollector::OnSettings()
+{
+    // The pane's "Settings" menu has no entries; an empty menu is not worth popping up.
+    QMenu* menu = itemPreview->settingsMenu;
+    if (menu->actions().isEmpty())
+        return;
+    menu->popup(btnLayoutManager->mapToGlobal(QPoint(0, 28)));
+}
+
+void CCollector::OnPreferences()
+{
+    // Autosave stays suspended while the dialog runs.
+    autosaveSuspended = true;
+    auto* dialog = new CSettingsDlgWin(appSettings, dataFile, this);
+    CModalSeam::exec(dialog);
+    delete dialog;
+
+    if (itemPreview->statsView) {
+        itemPreview->statsView->updateStat();
+        itemPreview->statsView->viewport()->update();
+    }
+    initStyle();
+    itemPreview->loadMenuTemplates();
+    itemPreview->updateSize();
+    categoryList->sizeUpdate();
+    update();
+    autosaveSuspended = false;
+}
+
+void CCollector::OnBackupManager()
+{
+    auto* dialog = new CBackupManagerDlgWin(dataFile, appSettings, this);
+    CModalSeam::exec(dialog);
+    delete dialog;
+}
+
+void CCollector::onExport()
+{
+}
+
+void CCollector::onImport()
+{
+}
+
+void CCollector::onLayout()
+{
+}
+
+void CCollector::onStyle()
+{
+}
