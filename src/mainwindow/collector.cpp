@@ -5,6 +5,7 @@
 #include "categorylist.h"
 #include "cprogressdialog.h"
 #include "diskutils.h"
+#include "entrydlg.h"
 #include "fastsearch.h"
 #include "itempreview.h"
 #include "listwidget.h"
@@ -226,7 +227,9 @@ CCollector::~CCollector()
     }
     appSettings->saveSettings();
 
-    // 2. The kept entry dialog is deleted here once item editing builds one.
+    // 2.
+    delete entryDlg;
+    entryDlg = nullptr;
 
     // 3.
     for (QAction* action : qAsConst(cardSetActions)) {

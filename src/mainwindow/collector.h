@@ -240,6 +240,9 @@ public slots:
     void onStyle();
 
 public:
+    // Deletes the kept item entry dialog and builds a new one for the open collection's structure;
+    // the preview pane forgets the fast-edit page it held.
+    void rebuildEntryDlg();
     // ---- Commands built in other areas. Each is defined by its area's collector_<area>.cpp; the
     // ones still in collector_pending.cpp do nothing and are reached by no enabled control. ----
 

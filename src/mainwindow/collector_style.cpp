@@ -6,6 +6,7 @@
 #include "categorylist.h"
 #include "cprogressdialog.h"
 #include "datagrid.h"
+#include "entrydlg.h"
 #include "itempreview.h"
 #include "listwidget.h"
 #include "modalseam.h"
@@ -167,6 +168,7 @@ void CCollector::OnApplyStyle(int index)
     style->setGlobalStyle(index);
     initStyle();
     update();
+    rebuildEntryDlg();
     itemPreview->OnTemplateChange(nullptr);
     // The next save records the theme in the collection.
     localRes->modified = true;
@@ -224,12 +226,21 @@ void CCollector::OnPreferences()
         itemPreview->statsView->updateStat();
         itemPreview->statsView->viewport()->update();
     }
+    rebuildEntryDlg();
     initStyle();
     itemPreview->loadMenuTemplates();
     itemPreview->updateSize();
     categoryList->sizeUpdate();
     update();
     autosaveSuspended = false;
+}
+
+void CCollector::rebuildEntryDlg()
+{
+    delete entryDlg;
+    itemPreview->fastEditWidget = nullptr;
+    entryDlg = new CEntryDlgWin(this, storage, appSettings);
+    entryDlg->entryDlg->updateLayout(dataFile);
 }
 
 void CCollector::OnBackupManager()

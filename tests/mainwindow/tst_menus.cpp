@@ -5,6 +5,7 @@
 #include "categorylist.h"
 #include "cprogressdialog.h"
 #include "datagrid.h"
+#include "entrydlg.h"
 #include "fastedit.h"
 #include "fastsearch.h"
 #include "itempreview.h"
@@ -14,6 +15,7 @@
 
 #include <QAction>
 #include <QLayout>
+#include <QPointer>
 #include <QWidgetAction>
 #include <QHeaderView>
 #include <QLabel>
@@ -408,7 +410,15 @@ void tst_Menus::themeChoice()
     MainWindowFixture fixture;
     CCollector* c = fixture.collector;
     QVERIFY(c->styleActions.size() >= 2);
+    // A new theme rebuilds the kept entry dialog; the preview pane forgets its fast-edit page.
+    QPointer<CEntryDlgWin> before = c->entryDlg;
+    QVERIFY(before);
+    QWidget page;
+    c->itemPreview->fastEditWidget = &page;
     c->styleActions.at(1)->trigger();
+    QVERIFY(before.isNull());
+    QVERIFY(c->entryDlg);
+    QVERIFY(!c->itemPreview->fastEditWidget);
     QVERIFY(c->styleActions.at(1)->isChecked());
     QVERIFY(!c->styleActions.at(0)->isChecked());
     QCOMPARE(c->appSettings->style->currentTheme, 1);
