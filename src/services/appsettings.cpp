@@ -262,6 +262,7 @@ CAppSettings::CAppSettings(QObject* parent)
     dataFolder = defaultDataFolder();
     documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     templateSiteUrl = QStringLiteral("https://www.varnel.com/dumarovistelle/templates");
+    userGuideUrl = QStringLiteral("https://www.varnel.com/dumarovistelle/manual.html");
 
     hideDatabasePath = false;
     translator = new CTranslate;

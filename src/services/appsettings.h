@@ -95,6 +95,7 @@ public:
     int screenNumber;          // screen the main window was last on; -1 = not known
     QString documentsFolder;   // the user's documents location
     QString templateSiteUrl;   // base address of the on-line template site, without a trailing "/"
+    QString userGuideUrl;      // the on-line manual page
 
     // Keys of the string cipher. They are not in the settings file; their defaults are the keys
     // the program has always used, so texts enciphered earlier stay readable.
