@@ -388,6 +388,16 @@ void tst_DataModel::copyDataLineCopiesEveryType()
     // Deep copy: changing the source afterwards leaves the copy alone.
     static_cast<QString*>(from->values[2])->append(QStringLiteral(" II"));
     QCOMPARE(*static_cast<QString*>(to->values[2]), QStringLiteral("Dune"));
+
+    // A target with an empty slot (as a mass edit leaves one) takes every other value.
+    DF::slinedata* holed = addItem(df);
+    DF::deleteField(holed->values[2], DF::ET_STRING);
+    holed->values[2] = nullptr;
+    df.copyDataLine(from, holed);
+    QVERIFY(!holed->values[2]);
+    QCOMPARE(*static_cast<double*>(holed->values[0]), 2.5);
+    QCOMPARE(static_cast<DF::SDTCategorySet*>(holed->values[3])->values, (QList<int>{2, 0}));
+    QCOMPARE(*static_cast<int*>(holed->values[8]), 14 * 65536 + 5 * 256 + 30);
 }
 
 void tst_DataModel::freeDataLineEmptiesValues()

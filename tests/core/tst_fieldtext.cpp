@@ -80,6 +80,8 @@ void tst_FieldText::plainAndFormatted_data()
     QTest::newRow("tags") << int(DF::ET_TAGS) << QVariant::fromValue(QList<int>{0, 1}) << "Red; Blue; ";
     QTest::newRow("tags out of range") << int(DF::ET_TAGS) << QVariant::fromValue(QList<int>{1, 5, -1, 0})
                                        << "Blue; Red; ";
+    QTest::newRow("tags index equal to the value count") << int(DF::ET_TAGS) << QVariant::fromValue(QList<int>{2, 0})
+                                                       << "Red; ";
     QTest::newRow("tags none") << int(DF::ET_TAGS) << QVariant::fromValue(QList<int>{}) << "";
     QTest::newRow("rating 3") << int(DF::ET_RATING) << QVariant(3) << star + star + star;
     QTest::newRow("rating 0") << int(DF::ET_RATING) << QVariant(0) << "";

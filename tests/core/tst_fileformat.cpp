@@ -502,6 +502,8 @@ private slots:
     void saveReportsFailure_data();
     void saveReportsFailure();
     void saveToFileReplacesOnlyAfterSuccess();
+    void saveHonoursKeepUnusedFiles_data();
+    void saveHonoursKeepUnusedFiles();
     void updateDBKeepsReferencedPictures_data();
     void updateDBKeepsReferencedPictures();
     void updateDBCleansThumbnailCache();
@@ -862,6 +864,8 @@ void tst_FileFormat::rejectedFileLeavesCollectionUntouched_data()
     QTest::newRow("bad magic") << bad << int(CDataFile::LOAD_NOT_COLLECTION);
     QTest::newRow("version 536") << Fixture::write(sample(), 536) << int(CDataFile::LOAD_NEWER_VERSION);
     QTest::newRow("version missing") << Fixture::write(sample(), 535).left(27) << int(CDataFile::LOAD_DAMAGED);
+    // Past the magic and the version, inside the title.
+    QTest::newRow("cut inside the head") << Fixture::write(sample(), 535).left(35) << int(CDataFile::LOAD_DAMAGED);
 }
 
 void tst_FileFormat::rejectedFileLeavesCollectionUntouched()
@@ -1226,6 +1230,37 @@ void tst_FileFormat::saveToFileReplacesOnlyAfterSuccess()
     QVERIFY(!env.file.saveToFile(env.folder(), blocked, false, false));
     QVERIFY(QFileInfo(blocked).isDir());
     QVERIFY(QFileInfo::exists(stray));
+}
+
+void tst_FileFormat::saveHonoursKeepUnusedFiles_data()
+{
+    QTest::addColumn<bool>("keepUnusedFiles");
+    QTest::newRow("keep") << true;
+    QTest::newRow("clean up") << false;
+}
+
+void tst_FileFormat::saveHonoursKeepUnusedFiles()
+{
+    QFETCH(bool, keepUnusedFiles);
+    Env env;
+    fill(env.file, sample());
+    QVERIFY(env.file.saveToFile(env.folder(), env.path(), false, true));
+    const QString stray = env.folder() + QStringLiteral("Coins/img000000ff.jpg");
+    const QString used = env.folder() + QStringLiteral("Coins/img00000011.jpg");
+    writeFile(stray);
+    writeFile(used);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QDataStream out(&buffer);
+    QVERIFY(env.file.save(out, env.folder(), env.path(), false, keepUnusedFiles));
+    QCOMPARE(QFileInfo::exists(stray), keepUnusedFiles);
+    QVERIFY(QFileInfo::exists(used));
+
+    // Writing to the file itself follows the same flag.
+    writeFile(stray);
+    QVERIFY(env.file.saveToFile(env.folder(), env.path(), false, keepUnusedFiles));
+    QCOMPARE(QFileInfo::exists(stray), keepUnusedFiles);
 }
 
 void tst_FileFormat::updateDBKeepsReferencedPictures_data()

@@ -380,6 +380,11 @@ void tst_Filter::missingItemOrFilterPasses()
     file->doc.tagFilterOn = false;
     file->local.filterMode = 0;
     QVERIFY(!file->checkFElement(&rejecting.conditions[0], &shortItem));
+    // A numeric field just past the item's values: neither test may hold, whatever it compares.
+    for (int op : {int(CDataFile::FO_EQUAL), int(CDataFile::FO_NOT_EQUAL)}) {
+        const CDataFile::sFormulaElement numeric = cond(OR, op, F_WEIGHT, QStringLiteral("0"));
+        QVERIFY(!file->checkFElement(&numeric, &shortItem));
+    }
     CDataFile::deleteField(shortItem.values[0], CDataFile::ET_INTEGER);
 }
 

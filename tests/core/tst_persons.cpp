@@ -53,6 +53,7 @@ private slots:
     void passwordChecks();
     void emptyPasswordClearsProtection();
     void noPasswordAcceptsAnyCandidate();
+    void storedEmptyPasswordDoesNotOpen();
     void closedCollectionKeepsItsPassword();
     void passwordTheCipherCannotCarryIsRefused_data();
     void passwordTheCipherCannotCarryIsRefused();
@@ -177,6 +178,19 @@ void tst_Persons::noPasswordAcceptsAnyCandidate()
     QVERIFY(env.file.checkPassword(QString(), QString()));
     // A header text too short to be enciphered never matches, not even itself.
     QVERIFY(!env.file.checkPassword(QStringLiteral("abc"), QStringLiteral("abc")));
+}
+
+void tst_Persons::storedEmptyPasswordDoesNotOpen()
+{
+    // A forged or damaged file: protection on, and a stored text that deciphers to nothing.
+    Env env;
+    env.open();
+    QString stored;
+    QVERIFY(env.settings.eString(stored, QString()));
+    env.file.doc.passwordFlag = 1;
+    env.file.doc.password = stored;
+    QVERIFY(!env.file.checkPassword(QString(), QString()));
+    QVERIFY(!env.file.checkPassword(QStringLiteral("anything"), QString()));
 }
 
 void tst_Persons::closedCollectionKeepsItsPassword()

@@ -33,6 +33,8 @@ private slots:
     void idAllocation_data();
     void idAllocation();
     void counterDoesNotLookBack();
+    void idsPastTheIntRangeAreRefused_data();
+    void idsPastTheIntRangeAreRefused();
     void scaling_data();
     void scaling();
     void namesOfAddedPictures();
@@ -152,6 +154,28 @@ void tst_Storage::counterDoesNotLookBack()
     for (int id : {1, 2, 3})
         QVERIFY(QFile::remove(imagesFolder + imgName(id)));
     QCOMPARE(store.addImage(&image, QString()).id, 5);
+}
+
+void tst_Storage::idsPastTheIntRangeAreRefused_data()
+{
+    QTest::addColumn<int>("counter");
+    QTest::addColumn<QList<int>>("taken");
+    QTest::newRow("last id taken") << 0x7fffffff << QList<int>{0x7fffffff};
+    QTest::newRow("counter already wrapped") << int(0x80000000u) << QList<int>();
+    QTest::newRow("counter at -2") << -2 << QList<int>();
+}
+
+void tst_Storage::idsPastTheIntRangeAreRefused()
+{
+    QFETCH(int, counter);
+    QFETCH(QList<int>, taken);
+    touchIds(taken);
+    CStorage store(nullptr, settingsFor(imagesFolder));
+    store.nextImageId = counter;
+    const QStringList before = listing();
+    QImage image = picture(8, 8);
+    QCOMPARE(store.addImage(&image, QString()).id, -1);
+    QCOMPARE(listing(), before);
 }
 
 void tst_Storage::scaling_data()

@@ -116,6 +116,8 @@ private slots:
     void shorterFilesKeepLaterDefaults();
     void implausibleNumbersKeepTheirDefaults_data();
     void implausibleNumbersKeepTheirDefaults();
+    void sizeFactorLimitsAreInclusive_data();
+    void sizeFactorLimitsAreInclusive();
     void storedPathsAreNormalised();
     void badFilesChangeNothing_data();
     void badFilesChangeNothing();
@@ -355,6 +357,28 @@ void tst_AppSettings::implausibleNumbersKeepTheirDefaults()
     QCOMPARE(s.printMarginBottom, field == 34 ? 5.0 : 4.0);
     QCOMPARE(int(s.attachMode), 2);
     QCOMPARE(s.spareString, QStringLiteral("last"));
+}
+
+void tst_AppSettings::sizeFactorLimitsAreInclusive_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("0.25") << 0.25 << true;
+    QTest::newRow("8.0") << 8.0 << true;
+    QTest::newRow("0.24") << 0.24 << false;
+    QTest::newRow("8.01") << 8.01 << false;
+}
+
+void tst_AppSettings::sizeFactorLimitsAreInclusive()
+{
+    QFETCH(double, value);
+    QFETCH(bool, kept);
+    FileBuilder file = FileBuilder::typical();
+    file.fields[28] = Bytes::dbl(value);
+    CAppSettings s;
+    writeSettingsFile(s, file.upTo(35));
+    QCOMPARE(s.loadSettings(), CAppSettings::SettingsOk);
+    QCOMPARE(s.sizeFactor, kept ? value : 1.0);
 }
 
 void tst_AppSettings::storedPathsAreNormalised()

@@ -180,6 +180,25 @@ void tst_Cipher::wrongKeyOrShortTextFails()
     QString seven = QStringLiteral("aAbBcCd");
     QVERIFY(!settings->dString(seven, QStringLiteral("k")));
     QCOMPARE(seven, QStringLiteral("aAbBcCd"));
+
+    // One character is all the check has to go on.
+    QString one = QStringLiteral("q");
+    settings->eString(one, QStringLiteral("first"));
+    for (const QString& other : {QStringLiteral("second"), QStringLiteral("third"), QStringLiteral("fourth")}) {
+        QString copy = one;
+        QVERIFY2(!settings->dString(copy, other), qPrintable(other));
+    }
+    QString same = one;
+    QVERIFY(settings->dString(same, QStringLiteral("first")));
+    QCOMPARE(same, QStringLiteral("q"));
+
+    // The last character of the second copy is compared too: change only its byte.
+    const QString plain = QStringLiteral("abcdef");
+    QString text2 = plain;
+    settings->eString(text2, QStringLiteral("key"));
+    const int lastOfSecondCopy = 2 * (plain.size() + 1) + 2 * (plain.size() - 1);
+    text2[lastOfSecondCopy] = QChar(ushort('a' + ((text2.at(lastOfSecondCopy).unicode() - 'a' + 1) & 0x0F)));
+    QVERIFY(!settings->dString(text2, QStringLiteral("key")));
 }
 
 void tst_Cipher::longAndForeignInputsAreHandled()
