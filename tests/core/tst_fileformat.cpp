@@ -490,6 +490,7 @@ private slots:
     void magicIsCheckedByItsBytes();
     void rejectedFileLeavesCollectionUntouched_data();
     void rejectedFileLeavesCollectionUntouched();
+    void damagedHeadKeepsTheImageStore();
     void truncationAtEveryByteIsDamaged();
     void randomBytesNeverCrash();
     void absurdCountsAreDamaged_data();
@@ -864,8 +865,6 @@ void tst_FileFormat::rejectedFileLeavesCollectionUntouched_data()
     QTest::newRow("bad magic") << bad << int(CDataFile::LOAD_NOT_COLLECTION);
     QTest::newRow("version 536") << Fixture::write(sample(), 536) << int(CDataFile::LOAD_NEWER_VERSION);
     QTest::newRow("version missing") << Fixture::write(sample(), 535).left(27) << int(CDataFile::LOAD_DAMAGED);
-    // Past the magic and the version, inside the title.
-    QTest::newRow("cut inside the head") << Fixture::write(sample(), 535).left(35) << int(CDataFile::LOAD_DAMAGED);
 }
 
 void tst_FileFormat::rejectedFileLeavesCollectionUntouched()
@@ -897,6 +896,18 @@ void tst_FileFormat::rejectedFileLeavesCollectionUntouched()
     QCOMPARE(d.reservedCode, QStringLiteral("kept"));
     QVERIFY(env.file.isOldVersionBD());
     QCOMPARE(env.file.fileName, QStringLiteral("Coins.zr"));
+    QCOMPARE(env.storage.settings.imagesFolder, imagesFolder);
+}
+
+void tst_FileFormat::damagedHeadKeepsTheImageStore()
+{
+    Env env;
+    QCOMPARE(loadBytes(env.file, Fixture::write(sample(), 530), env.folder(), env.path()), int(CDataFile::LOAD_OK));
+    const QString imagesFolder = env.storage.settings.imagesFolder;
+    QVERIFY(!imagesFolder.isEmpty());
+    // Past the magic and the version, inside the title.
+    const QByteArray cut = Fixture::write(sample(), 535).left(35);
+    QCOMPARE(loadBytes(env.file, cut, env.folder(), env.path(QStringLiteral("Other.zr"))), int(CDataFile::LOAD_DAMAGED));
     QCOMPARE(env.storage.settings.imagesFolder, imagesFolder);
 }
 
