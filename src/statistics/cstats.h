@@ -1,0 +1,155 @@
+#pragma once
+
+#include <QColor>
+#include <QGraphicsView>
+#include <QPair>
+#include <QVector>
+#include <QList>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+
+class CDataFile;
+class CInterfaceScriptDB;
+class CTranslate;
+class QGraphicsItem;
+
+// One statistics item of a diagram set; the field order is that of the stored form.
+struct itemStats {
+    QString name;
+    int kind = 0;
+    int isDistribution = 0;
+    int colour = 0;
+    QString dataSetField;
+    int width = 0;
+    QString sourceField;
+    QString quantityField;
+    int outputFormat = 0;
+    QString script;
+    int style = 0;
+    int sortOrder = 0;
+};
+
+// One entry of a distribution.
+struct itemSet {
+    QString label;
+    int count = 0;
+};
+
+bool strCompareABC(const itemSet& a, const itemSet& b);
+bool strCompareCBA(const itemSet& a, const itemSet& b);
+bool strCompare123(const itemSet& a, const itemSet& b);
+bool strCompare321(const itemSet& a, const itemSet& b);
+
+// The statistics pane of the item preview: calculates the items of the current diagram set over
+// the collection (or over chosen rows, for one update) and keeps the sets of the collection.
+class CStats : public QGraphicsView
+{
+    Q_OBJECT
+public:
+    enum Kinds {
+        KIND_ITEMS = 0,
+        KIND_IMAGES = 1,
+        KIND_QUANTITY = 2,
+        KIND_IN_COLLECTION = 3,
+        KIND_LOANED = 4,
+        KIND_WANTED = 5,
+        KIND_PRICE = 6,
+        KIND_VALUATION = 7,
+        KIND_PIE = 8,
+        KIND_LINE = 9,
+        KIND_BAR = 10,
+        KIND_SUMMATION = 11,
+        KIND_AVERAGE = 12,
+        KIND_FORMULA = 13,
+        KIND_SCRIPT = 14
+    };
+
+    struct listItems {
+        QString name;
+        QList<itemStats> items;
+    };
+
+    struct listValDiag {
+        int isDistribution = 0;
+        int kind = 0;
+        // Single numbers only; inside the cache and between calcCache and its caller it carries
+        // the calculated number itself.
+        double barLength = 0.0;
+        QString valueText;
+        QString name;
+        int colour = 0;
+        QList<itemSet> entries;
+        int width = 0;
+        int total = 0;
+        int maxCount = 0;
+        int style = 0;
+        int sortOrder = 0;
+    };
+
+    struct itemStatsCache {
+        itemStats key;
+        listValDiag result;
+    };
+
+    CStats(CDataFile* collection, QWidget* parent = nullptr);
+    ~CStats() override;
+
+    void updateStat();
+    void clearCache(bool all);
+    void calcCache(itemStats* item, listValDiag* out);
+    void calcProduction(QString sourceField, QString quantityField, double& result, bool average);
+    void calcDiagram(QString dataSetField, QString quantityField, QList<itemSet>* out, int& total, int& maxCount);
+    void groupItemsCircle(listValDiag& result, int limit);
+    void addNewSetting(QString name, int index);
+    void clear();
+
+    void saveItemsDiagram();
+    void loadItemsDiagram();
+    void loadItemsDiagramDef();
+
+    QString valueText(const itemStats& item, double value) const;
+    double barLengthOf(double value) const;
+
+    QStringList kindNames;
+    QStringList managerKindNames;
+    QList<itemStats> templates;
+    // While set, the pane draws nothing.
+    bool calcPending = true;
+    QList<int> rows;
+    QList<listItems> sets;
+    int currentSet = 0;
+    int contentWidth = 0;
+    double chartHeight = 150.0;
+    double columnWidth = 60.0;
+    QList<listValDiag> results;
+    QList<itemStatsCache> cache;
+
+    static constexpr int largeCollection = 5000;
+    static constexpr int paletteSize = 18;
+
+private:
+    struct Counters;
+    void calculate();
+    // Item indexes an update considers: the chosen rows that exist, else every item.
+    QVector<int> consideredRows() const;
+    QString t(const QString& text) const;
+    listItems defaultSet() const;
+    double readNumber(int field, const void* value) const;
+    QString moneyText(double value) const;
+
+    QGraphicsScene* graphicsScene;
+    CDataFile* collection;
+    CTranslate* translator;
+    QPixmap emptyPixmap;
+    QList<quint32> sliceColours;
+    CInterfaceScriptDB* scriptHost;
+    QList<QPair<QColor, QColor>> palette;
+    QList<QGraphicsItem*> columnItems;
+    QList<QGraphicsItem*> textItems;
+    QList<QGraphicsItem*> chartItems;
+    // The considered item indexes of the running update.
+    QVector<int> considered;
+    bool updating = false;
+    bool updateAgain = false;
+};
