@@ -54,7 +54,7 @@ CVarnelDlg::~CVarnelDlg()
 
 QString CVarnelDlg::slogan()
 {
-    return QStringLiteral("Every collection tells a story");
+    return QStringLiteral("Collections kept well");
 }
 
 void CVarnelDlg::constructObjects()

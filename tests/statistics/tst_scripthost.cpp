@@ -206,7 +206,7 @@ void tst_ScriptHost::updateDuringAScriptRunsAfterIt()
     slow.script = QStringLiteral(
         "if (typeof runs == 'undefined') { runs = 0; depth = 0; deepest = 0; }"
         "runs++; depth++; deepest = Math.max(deepest, depth);"
-        "var t = Date.now(); while (Date.now() - t < 400) {}"
+        "var t = Date.now(); while (Date.now() - t < 1000) {}"
         "depth--; DB.outRes(runs * 10 + deepest)");
     CStats::listItems set;
     itemStats count;
@@ -215,7 +215,7 @@ void tst_ScriptHost::updateDuringAScriptRunsAfterIt()
     view.sets = {set};
     // The statistics of one chosen item, asked for while the script runs.
     int requests = 0;
-    QTimer::singleShot(100, &view, [&]() {
+    QTimer::singleShot(0, &view, [&]() {
         ++requests;
         view.rows = {0};
         view.updateStat();
