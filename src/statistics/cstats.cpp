@@ -529,17 +529,20 @@ void CStats::calcDiagram(QString dataSetField, QString quantityField, QList<item
         }
     } else {
         QStringList extra;
-        QSet<QString> known(labels.begin(), labels.end());
+        const QSet<QString> predefined(labels.begin(), labels.end());
         for (int row : over) {
             if (row >= items.size())
                 continue;
             const void* v = valueOf(items.at(row), field);
             const QString text = v ? *static_cast<const QString*>(v) : QString();
-            byText[text] += weightOf(items.at(row));
-            if (type == CDataFile::ET_CATEGORY && !text.isEmpty() && !known.contains(text)) {
-                known.insert(text);
-                extra << text;
+            // One look-up per row; the value list is consulted once per distinct text.
+            auto it = byText.find(text);
+            if (it == byText.end()) {
+                it = byText.insert(text, 0.0);
+                if (type == CDataFile::ET_CATEGORY && !text.isEmpty() && !predefined.contains(text))
+                    extra << text;
             }
+            *it += weightOf(items.at(row));
         }
         std::sort(extra.begin(), extra.end());
         labels << extra;
