@@ -1,5 +1,7 @@
 // Feeds arbitrary bytes to the Dropbox reply reader: the document, its text form read back, every
-// array split into elements, and the metadata and account records built from the same text.
+// array split into elements, the metadata and account records built from the same text, and the
+// token reply reader of the client.
+#include "qdropbox.h"
 #include "qdropboxaccount.h"
 #include "qdropboxfileinfo.h"
 #include "qdropboxjson.h"
@@ -11,6 +13,7 @@
 
 namespace {
 QCoreApplication* app = nullptr;
+QDropbox* client = nullptr;
 
 void walk(const QDropboxJson& json, int depth)
 {
@@ -39,6 +42,7 @@ void walk(const QDropboxJson& json, int depth)
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     app = new QCoreApplication(*argc, *argv);
+    client = new QDropbox;
     return 0;
 }
 
@@ -54,5 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)infoCopy.contents().size();
     const QDropboxAccount account(text);
     (void)account.quota();
+    client->parseToken(text);
+    if (client->error() == QDropbox::ErrNone && !text.startsWith(QLatin1String("oauth_token_secret")))
+        abort();
     return 0;
 }

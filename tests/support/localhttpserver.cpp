@@ -4,6 +4,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <memory>
+
 namespace ZRTest {
 
 LocalHttpServer::LocalHttpServer(QObject* parent)
@@ -91,6 +93,8 @@ void LocalHttpServer::answer(QTcpSocket* socket, const Request& request)
     Handler handler = m_routes.value(request.method + ' ' + request.target);
     if (!handler)
         handler = m_routes.value(request.method + ' ' + request.path);
+    if (!handler)
+        handler = m_fallback;
     Response response;
     if (handler) {
         response = handler(request);
@@ -103,6 +107,8 @@ void LocalHttpServer::answer(QTcpSocket* socket, const Request& request)
             response.status = 302;
         response.headers.append(qMakePair(QByteArray("Location"), response.redirectTo));
     }
+    if (response.withhold)
+        return;
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     bool hasType = false;
     for (const auto& h : qAsConst(response.headers)) {
@@ -112,14 +118,39 @@ void LocalHttpServer::answer(QTcpSocket* socket, const Request& request)
     if (!hasType)
         out += "Content-Type: text/plain\r\n";
     out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n";
-    out += response.cutAfter >= 0 ? response.body.left(response.cutAfter) : response.body;
+    const QByteArray body = response.cutAfter >= 0 ? response.body.left(response.cutAfter) : response.body;
+    const int slice = response.sliceBytes;
+    const int pause = response.sliceDelayMs;
+    if (slice <= 0)
+        out += body;
 
     QPointer<QTcpSocket> guard(socket);
-    auto send = [guard, out] {
+    QPointer<LocalHttpServer> self(this);
+    auto send = [guard, self, out, body, slice, pause] {
         if (!guard)
             return;
         guard->write(out);
-        guard->disconnectFromHost();
+        if (slice <= 0) {
+            guard->disconnectFromHost();
+            return;
+        }
+        // Each piece goes out on its own turn of the event loop, so the client sees many reads.
+        auto offset = std::make_shared<int>(0);
+        auto next = std::make_shared<std::function<void()>>();
+        *next = [guard, self, body, slice, pause, offset, next] {
+            if (!guard || !self)
+                return;
+            if (*offset >= body.size()) {
+                guard->disconnectFromHost();
+                *next = nullptr;
+                return;
+            }
+            guard->write(body.mid(*offset, slice));
+            guard->flush();
+            *offset += slice;
+            QTimer::singleShot(pause, self, [next] { if (*next) (*next)(); });
+        };
+        (*next)();
     };
     if (response.delayMs > 0)
         QTimer::singleShot(response.delayMs, this, send);
@@ -141,7 +172,11 @@ QByteArray LocalHttpServer::reasonPhrase(int status)
     case 403: return "Forbidden";
     case 404: return "Not Found";
     case 500: return "Internal Server Error";
+    case 405: return "Method Not Allowed";
+    case 409: return "Conflict";
+    case 429: return "Too Many Requests";
     case 503: return "Service Unavailable";
+    case 507: return "Insufficient Storage";
     default: return "Status";
     }
 }

@@ -33,6 +33,9 @@ public:
         int delayMs = 0;
         QByteArray redirectTo; // sets status 302 (unless another 3xx is given) and Location
         int cutAfter = -1;     // >= 0: announce the whole body, send only this many bytes, close
+        int sliceBytes = 0;    // > 0: send the body in pieces of this many bytes, one per event-loop turn
+        int sliceDelayMs = 0;  // pause between two pieces
+        bool withhold = false; // never answer; the connection stays open until the server goes
     };
     using Handler = std::function<Response(const Request&)>;
 
@@ -46,6 +49,8 @@ public:
     void route(const QByteArray& method, const QByteArray& path, const Response& response);
     void route(const QByteArray& method, const QByteArray& path, Handler handler);
     void clearRoutes();
+    // Answers every request that no route matches (instead of 404).
+    void setFallback(Handler handler) { m_fallback = std::move(handler); }
 
     const QList<Request>& requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
@@ -61,6 +66,7 @@ private:
 
     QTcpServer m_server;
     QHash<QByteArray, Handler> m_routes; // key: METHOD + ' ' + path
+    Handler m_fallback;
     QList<Request> m_requests;
     QHash<QTcpSocket*, QByteArray> m_buffers;
 };

@@ -14,6 +14,7 @@ private slots:
     void servesRoutesAndLogsRequests();
     void answersUnknownPathWith404();
     void delaysAndRedirects();
+    void fallbackSlicedCutAndWithheldBodies();
 
 private:
     QNetworkReply* waitFor(QNetworkReply* reply)
@@ -68,6 +69,56 @@ void tst_LocalHttpServer::answersUnknownPathWith404()
     QNetworkReply* reply = waitFor(nam.get(QNetworkRequest(server.url(QStringLiteral("/missing")))));
     QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 404);
     reply->deleteLater();
+}
+
+void tst_LocalHttpServer::fallbackSlicedCutAndWithheldBodies()
+{
+    LocalHttpServer server;
+    QVERIFY(server.start());
+    QByteArray big;
+    for (int i = 0; i < 300; ++i)
+        big += char('a' + i % 26);
+    server.setFallback([big](const LocalHttpServer::Request& req) {
+        LocalHttpServer::Response r;
+        if (req.path == "/sliced") {
+            r.body = big;
+            r.sliceBytes = 7;
+            r.sliceDelayMs = 5;
+        } else if (req.path == "/cut") {
+            r.body = big;
+            r.cutAfter = 10;
+        } else if (req.path == "/withheld") {
+            r.withhold = true;
+        } else {
+            r.body = "any " + req.path;
+        }
+        return r;
+    });
+
+    QNetworkReply* any = waitFor(nam.get(QNetworkRequest(server.url(QStringLiteral("/x/y")))));
+    QCOMPARE(any->readAll(), QByteArray("any /x/y"));
+    any->deleteLater();
+
+    QNetworkReply* sliced = nam.get(QNetworkRequest(server.url(QStringLiteral("/sliced"))));
+    int reads = 0;
+    connect(sliced, &QNetworkReply::readyRead, this, [&reads] { ++reads; });
+    waitFor(sliced);
+    QCOMPARE(sliced->error(), QNetworkReply::NoError);
+    QCOMPARE(sliced->readAll(), big);
+    QVERIFY2(reads > 1, qPrintable(QString::number(reads)));
+    sliced->deleteLater();
+
+    QNetworkReply* cut = waitFor(nam.get(QNetworkRequest(server.url(QStringLiteral("/cut")))));
+    QVERIFY(cut->isFinished());
+    QVERIFY(cut->error() != QNetworkReply::NoError);
+    cut->deleteLater();
+
+    QNetworkReply* withheld = nam.get(QNetworkRequest(server.url(QStringLiteral("/withheld"))));
+    QSignalSpy finished(withheld, &QNetworkReply::finished);
+    QVERIFY(!finished.wait(300));
+    QCOMPARE(server.requests().last().path, QByteArray("/withheld"));
+    withheld->abort();
+    withheld->deleteLater();
 }
 
 void tst_LocalHttpServer::delaysAndRedirects()
