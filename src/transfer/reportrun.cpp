@@ -1,0 +1,123 @@
+#include "reportrun.h"
+
+#include "appsettings.h"
+#include "appstyle.h"
+#include "cprogressdialog.h"
+#include "datafile.h"
+#include "infodlg.h"
+#include "translate.h"
+
+#include <QAbstractItemModel>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QTableView>
+
+#include <algorithm>
+
+namespace ReportRun {
+
+CProgressDialog* openProgress(const CReportContext& context, const QString& label)
+{
+    CAppSettings* settings = context.settings;
+    const QString cancelText = settings->translator->t(QStringLiteral("Cancel"));
+    auto* progress = new CProgressDialog(label, cancelText, 0, 100, context.parent);
+    progress->setModal(true);
+    progress->setStyleSheet(settings->style->sheetProgress);
+
+    auto* cancel = new QPushButton(cancelText, progress);
+    cancel->setFixedSize(80, 23);
+    cancel->move(160, 82);
+    settings->style->setWidgetStyle(cancel, DLG_EDITOR, WT_CANCEL_BUTTON);
+    progress->setFixedSize(250, 110);
+
+    QObject::connect(cancel, &QPushButton::clicked, progress, &CProgressDialog::cancel);
+    if (context.stopReceiver && context.stopSlot) {
+        QObject::connect(cancel, SIGNAL(clicked()), context.stopReceiver, context.stopSlot);
+        QObject::connect(progress, SIGNAL(canceled()), context.stopReceiver, context.stopSlot);
+    }
+    if (context.stopReport)
+        *context.stopReport = false;
+    progress->setValue(0);
+    progress->show();
+    return progress;
+}
+
+int itemNumberOfRow(const QTableView* grid, int row)
+{
+    const QVariant number = grid->model()->index(row, 0).data(Qt::UserRole);
+    return number.isValid() ? number.toInt() : -1;
+}
+
+bool hasCell(const QTableView* grid, int row, int column)
+{
+    return grid->model()->index(row, column).data(Qt::UserRole).isValid();
+}
+
+CReportColumns columns(const QTableView* grid, CDataFile* collection)
+{
+    CReportColumns result;
+    const QHeaderView* header = grid->horizontalHeader();
+    const QAbstractItemModel* model = grid->model();
+    QList<QPair<int, int>> shown; // visual position, logical column
+    for (int column = 0; column < model->columnCount(); ++column) {
+        if (grid->isColumnHidden(column))
+            continue;
+        shown.append(qMakePair(header->visualIndex(column), column));
+        const QVariant field = model->headerData(column, Qt::Horizontal, Qt::UserRole);
+        if (!field.isValid() || !collection)
+            continue;
+        const int index = field.toInt();
+        if (index >= 0 && index < collection->doc.fields.size()
+            && collection->doc.fields[index].fieldID == QLatin1String("thumb"))
+            result.thumbColumn = column;
+    }
+    std::sort(shown.begin(), shown.end());
+    for (const auto& entry : shown)
+        result.columns.append(entry.second);
+    return result;
+}
+
+void sortByVisualRow(const QTableView* grid, QList<int>* rows)
+{
+    const QHeaderView* header = grid->verticalHeader();
+    std::stable_sort(rows->begin(), rows->end(),
+                     [header](int a, int b) { return header->visualIndex(a) < header->visualIndex(b); });
+}
+
+bool chooseRows(const CReportContext& context, QList<int>* rows)
+{
+    rows->clear();
+    const QTableView* grid = context.grid;
+    const QAbstractItemModel* model = grid->model();
+    const QItemSelectionModel* selection = grid->selectionModel();
+    bool selectedOnly = false;
+    if (selection && selection->hasSelection()) {
+        const int answer = CInfoDlgWin::showAskMessagePrint(context.settings, context.parent);
+        if (answer == -2)
+            return false;
+        selectedOnly = answer == 0;
+    }
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (!selectedOnly || selection->isSelected(model->index(row, 0)))
+            rows->append(row);
+    }
+    sortByVisualRow(grid, rows);
+    return true;
+}
+
+QHash<int, int> itemPositions(const CDataFile* collection)
+{
+    QHash<int, int> positions;
+    if (!collection)
+        return positions;
+    const auto& items = collection->doc.items;
+    positions.reserve(items.size());
+    // Item numbers are unique; should two items ever share one, the first wins, as a linear
+    // search from the front would find.
+    for (int i = items.size() - 1; i >= 0; --i)
+        positions.insert(items[i]->number, i);
+    return positions;
+}
+
+} // namespace ReportRun

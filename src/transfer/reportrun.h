@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+class CAppSettings;
+class CDataFile;
+class CProgressDialog;
+class QObject;
+class QTableView;
+class QWidget;
+
+// What a list output of the main window works on: the open collection, the settings, the item
+// grid (read through its model, headers and selection model only) and the main window's report
+// stop flag with the slot that sets it.
+struct CReportContext {
+    CDataFile* collection = nullptr;
+    CAppSettings* settings = nullptr;
+    QTableView* grid = nullptr;
+    QWidget* parent = nullptr;
+    QObject* stopReceiver = nullptr;
+    const char* stopSlot = nullptr; // SLOT(...) of stopReceiver that sets *stopReport
+    bool* stopReport = nullptr;
+};
+
+// The grid's shown columns as the outputs walk them.
+struct CReportColumns {
+    QList<int> columns;   // logical column numbers in on-screen order, hidden ones left out
+    int thumbColumn = -1; // the shown column of the field "thumb", -1 when none
+};
+
+namespace ReportRun {
+
+// The progress window shared by the long list outputs: modal, 0 to 100, with an added Cancel
+// button; both the button and the window's own cancel reach the stop slot. Clears the stop flag
+// and shows the window. The caller owns the window and deletes it when the run ends.
+CProgressDialog* openProgress(const CReportContext& context, const QString& label);
+
+// Item number of a grid row, read from its first cell; -1 when the cell carries none.
+int itemNumberOfRow(const QTableView* grid, int row);
+// Whether the grid has a cell at (row, column): every cell of an item carries its item number.
+bool hasCell(const QTableView* grid, int row, int column);
+
+CReportColumns columns(const QTableView* grid, CDataFile* collection);
+
+// The rows to output in on-screen order: the selected or all rows, asked only when the grid has
+// a selection. False when the question was closed without an answer.
+bool chooseRows(const CReportContext& context, QList<int>* rows);
+// Sorts grid rows by their on-screen position.
+void sortByVisualRow(const QTableView* grid, QList<int>* rows);
+
+// Item number -> position in the collection, built once per run: looking each row up with a
+// linear search would make long outputs quadratic.
+QHash<int, int> itemPositions(const CDataFile* collection);
+
+} // namespace ReportRun
