@@ -1,0 +1,499 @@
+#include "cprogressdialog.h"
+#include "htmlsite.h"
+#include "locationwidget.h"
+#include "reportfixture.h"
+#include "reportrun.h"
+
+#include <QSignalSpy>
+#include <QTimer>
+#include <QUrl>
+#include <QWebElement>
+#include <QWebFrame>
+#include <QWebPage>
+#include <QtTest>
+
+using namespace ReportFixture;
+
+namespace {
+
+class StopSink : public QObject
+{
+    Q_OBJECT
+public:
+    bool stop = false;
+public slots:
+    void onStopReport() { stop = true; }
+};
+
+QString readText(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("<unreadable>");
+    return QString::fromUtf8(file.readAll());
+}
+
+void writeText(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QStringList treeOf(const QString& folder)
+{
+    QStringList list;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        list << it.next().mid(folder.size() + 1);
+    list.sort();
+    return list;
+}
+
+// Clicks the progress window's added Cancel once `when` holds, at an event-loop turn of the run.
+void cancelWhen(std::function<bool()> when)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, when] {
+        auto* progress = qobject_cast<CProgressDialog*>(QApplication::activeModalWidget());
+        if (!progress || !when())
+            return;
+        for (QPushButton* b : progress->findChildren<QPushButton*>())
+            if (b != progress->cancelButton)
+                b->click();
+        timer->deleteLater();
+    });
+    timer->start();
+}
+
+const QString header = QStringLiteral(
+    "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+    "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\"> \t\t\t\r\n"
+    "<html xmlns=\"http://www.w3.org/1999/xhtml\"> \t\t\t\r\n"
+    "<head> <meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />\r\n<title>Coins</title>\r\n"
+    "<style type=\"text/css\">\r\ntd {\r\npadding: 4px 4px 4px 4px; }\r\nth {\r\npadding: 4px 4px 4px 4px; } "
+    "</style></head>\r\n<body>\r\n<table rules=\"all\" border=\"1\" align=\"center\"><thead>\r\n<tr>");
+
+} // namespace
+
+class tst_HtmlSite : public QObject
+{
+    Q_OBJECT
+private:
+    // Fields: thumb (Icon), title, title2, price, rating, notes (Text), tags, date, place,
+    // time, authors, pics (Image List). Three items; the grid shows title, thumb, rating, price.
+    struct Setup {
+        Collection c;
+        std::unique_ptr<Grid> grid;
+        StopSink sink;
+        CReportContext context;
+        int thumb, title, title2, price, rating, notes, tags, date, place, time, authors, pics;
+        QString site;
+        Setup()
+        {
+            thumb = c.addField(CDataFile::ET_ICON, QStringLiteral("Picture"), QStringLiteral("thumb"));
+            title = c.addField(CDataFile::ET_STRING, QStringLiteral("Title"), QStringLiteral("title"));
+            title2 = c.addField(CDataFile::ET_STRING, QStringLiteral("Subtitle"), QStringLiteral("title2"));
+            price = c.addField(CDataFile::ET_NUMBER, QStringLiteral("Price"), QStringLiteral("price"));
+            rating = c.addField(CDataFile::ET_RATING, QStringLiteral("Rating"), QStringLiteral("rating"));
+            notes = c.addField(CDataFile::ET_TEXT, QStringLiteral("Notes"), QStringLiteral("notes"));
+            tags = c.addField(CDataFile::ET_TAGS, QStringLiteral("Tags"), QStringLiteral("tags"),
+                              {QStringLiteral("gold"), QStringLiteral("rare"), QStringLiteral("old")});
+            date = c.addField(CDataFile::ET_DATE, QStringLiteral("Bought"), QStringLiteral("date"));
+            place = c.addField(CDataFile::ET_LOCATION, QStringLiteral("Found"), QStringLiteral("place"));
+            time = c.addField(CDataFile::ET_TIME, QStringLiteral("At"), QStringLiteral("time"));
+            authors = c.addField(CDataFile::ET_AUTHORS, QStringLiteral("Minters"), QStringLiteral("authors"));
+            pics = c.addField(CDataFile::ET_IMAGELIST, QStringLiteral("Pictures"), QStringLiteral("pics"));
+            for (int i = 0; i < 3; ++i) {
+                CDataFile::slinedata* item = c.addItem();
+                c.value<QString>(item, title) = QStringLiteral("Coin %1").arg(i);
+                c.value<QString>(item, title2) = QStringLiteral("Sub %1").arg(i);
+                c.value<double>(item, price) = i + 0.25;
+                c.value<int>(item, rating) = i;
+            }
+            c.addThumbs(1, 1, QSize(160, 120));
+            grid.reset(new Grid(c.data.get(), {title, thumb, rating, price}));
+            context.collection = c.data.get();
+            context.settings = c.settings.get();
+            context.grid = &grid->view;
+            context.stopReceiver = &sink;
+            context.stopSlot = SLOT(onStopReport());
+            context.stopReport = &sink.stop;
+            site = c.folders.path(QStringLiteral("site"));
+            CDataFile::layoutType layout;
+            layout.name = QStringLiteral("Default");
+            layout.htmlFrame = QStringLiteral("default");
+            c.data->layouts.append(layout);
+        }
+        CDataFile::slinedata* item(int i) { return c.data->doc.items[i]; }
+        QString page(int i, const QString& cardTemplate)
+        {
+            HtmlSite::CCreatedPaths created;
+            QDir().mkpath(site + QStringLiteral("/items/images"));
+            return HtmlSite::itemPage(c.data.get(), item(i), HtmlSite::parseTemplate(c.data.get(), cardTemplate),
+                                      site, &created);
+        }
+        void run(bool chosen = false, QList<int> rows = {}, const QString& cardTemplate = QStringLiteral(
+                                                                  "<p>%%%VARtitle,1%%%</p>"))
+        {
+            HtmlSite::genHTMLReport(context, chosen, rows, cardTemplate);
+        }
+    };
+
+private slots:
+    void init() { QStandardPaths::setTestModeEnabled(true); }
+
+    void savedTextIsUtf8AndReplacesFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.html"));
+        QVERIFY(saveQStringToFile(path, QStringLiteral("a much longer first text")));
+        QVERIFY(saveQStringToFile(path, QStringLiteral("\u2605 x")));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("\xE2\x98\x85 x"));
+        QVERIFY(!saveQStringToFile(dir.filePath(QStringLiteral("missing/a.html")), QStringLiteral("x")));
+    }
+
+    void indexPageFollowsTheGrid()
+    {
+        Setup s;
+        s.grid->view.horizontalHeader()->moveSection(3, 0); // Price first
+        s.grid->model.item(0, 0)->setText(QString());
+        s.grid->model.setItem(2, 3, nullptr); // a row without a price cell
+        HtmlSite::CCreatedPaths created;
+        QDir().mkpath(s.site + QStringLiteral("/items/images"));
+        QString html;
+        QVERIFY(HtmlSite::buildIndex(s.c.data.get(), &s.grid->view, {0, 1, 2}, s.site, &html, &created, nullptr,
+                                     nullptr));
+        const QString noImage = QStringLiteral("<img src=\"items/images/thumb-noimage.png\" hspace=\"1\" vspace=\"1\" />");
+        const QString expected = header
+            + QStringLiteral("<th>Price</th><th>Title</th><th>Picture</th><th>Rating</th></tr></thead>\r\n<tbody>"
+                             "<tr><td><a href=\"items/item0.html\">0.25</a></td><td>&nbsp;</td><td>")
+            + noImage
+            + QStringLiteral("</td><td>&nbsp;</td></tr>"
+                             "<tr><td><a href=\"items/item1.html\">1.25</a></td><td>Coin 1</td><td>"
+                             "<img src=\"items/images/thumb10.jpg\" hspace=\"1\" vspace=\"1\" /></td>"
+                             "<td>&#9734;</td></tr>"
+                             "<tr><td></td><td><a href=\"items/item2.html\">Coin 2</a></td><td>")
+            + noImage
+            + QStringLiteral("</td><td>&#9734;&#9734;</td></tr>\r\n</tbody></table>\r\n</body>\r\n</html>");
+        QCOMPARE(html, expected);
+        QImage thumb(s.site + QStringLiteral("/items/images/thumb10.jpg"));
+        QCOMPARE(thumb.size(), QSize(80, 60));
+        QImage none(s.site + QStringLiteral("/items/images/thumb-noimage.png"));
+        QCOMPARE(none.size(), QSize(80, 40));
+    }
+
+    void linkCellEnclosesThumbnailsWhenFirst()
+    {
+        Setup s;
+        s.grid->view.horizontalHeader()->moveSection(1, 0);
+        HtmlSite::CCreatedPaths created;
+        QString html;
+        QDir().mkpath(s.site + QStringLiteral("/items/images"));
+        QVERIFY(HtmlSite::buildIndex(s.c.data.get(), &s.grid->view, {1}, s.site, &html, &created, nullptr, nullptr));
+        QVERIFY2(html.contains(QStringLiteral("<tr><td><a href=\"items/item1.html\"><img src=\"items/images/"
+                                              "thumb10.jpg\" hspace=\"1\" vspace=\"1\" /></a></td><td>Coin 1</td>")),
+                 qPrintable(html));
+    }
+
+    void placeholders_data()
+    {
+        QTest::addColumn<QString>("cardTemplate");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("title and value") << QStringLiteral("<b>%%%VARtitle,0%%%</b>%%%VARtitle,1%%%")
+                                         << QStringLiteral("<b>Title</b>Coin 2");
+        QTest::newRow("id and id2 each take their own field")
+            << QStringLiteral("%%%VARtitle2,1%%%/%%%VARtitle,1%%%/%%%VARtitle2,0%%%")
+            << QStringLiteral("Sub 2/Coin 2/Subtitle");
+        QTest::newRow("number") << QStringLiteral("%%%VARprice,1%%%") << QStringLiteral("2.25");
+        QTest::newRow("rating as asterisks") << QStringLiteral("[%%%VARrating,1%%%]") << QStringLiteral("[**]");
+        QTest::newRow("tags, unknown index skipped") << QStringLiteral("%%%VARtags,1%%%")
+                                                     << QStringLiteral("gold; old; ");
+        QTest::newRow("date in the collection's format") << QStringLiteral("%%%VARdate,1%%%")
+                                                         << QStringLiteral("03/07/2020");
+        QTest::newRow("location link")
+            << QStringLiteral("%%%VARplace,1%%%")
+            << QStringLiteral("<a href=\"") + CLocationWidget::genLocationURL(48.5, 2.25).toHtmlEscaped()
+                + QStringLiteral("\">48.5; 2.25</a>");
+        QTest::newRow("time") << QStringLiteral("%%%VARtime,1%%%") << QStringLiteral("14:05");
+        QTest::newRow("authors as the card shows them") << QStringLiteral("%%%VARauthors,0%%%: %%%VARauthors,1%%%")
+                                                        << QStringLiteral("Minters: Ann; Bob");
+        QTest::newRow("icon stays") << QStringLiteral("%%%VARthumb,1%%%") << QStringLiteral("VARthumb,1");
+        QTest::newRow("unknown field stays") << QStringLiteral("%%%VARnope,1%%%") << QStringLiteral("VARnope,1");
+        QTest::newRow("other mode stays") << QStringLiteral("%%%VARtitle,2%%%") << QStringLiteral("VARtitle,2");
+        QTest::newRow("case-sensitive ids") << QStringLiteral("%%%VARTitle,1%%%") << QStringLiteral("VARTitle,1");
+        QTest::newRow("text links and breaks") << QStringLiteral("%%%VARnotes,1%%%")
+                                               << QStringLiteral("a<br /><a href=\"http://x.org\">http://x.org</a>");
+        QTest::newRow("markup in values is text")
+            << QStringLiteral("%%%VARtitle2,1%%%") << QStringLiteral("&lt;i&gt;&amp;&quot;");
+    }
+    void placeholders()
+    {
+        QFETCH(QString, cardTemplate);
+        QFETCH(QString, expected);
+        Setup s;
+        CDataFile::slinedata* item = s.item(2);
+        s.c.value<CDataFile::SDTCategorySet>(item, s.tags).values = {0, 7, 2};
+        s.c.value<int>(item, s.date) = 2020 * 65536 + 3 * 256 + 7;
+        s.c.value<CDataFile::SDTLocation>(item, s.place) = {48.5, 2.25};
+        s.c.value<int>(item, s.time) = 14 * 65536 + 5 * 256;
+        s.c.value<CDataFile::SDTStringList>(item, s.authors).values = QStringList{QStringLiteral("Ann"), QStringLiteral("Bob")};
+        s.c.value<QString>(item, s.notes) = QStringLiteral("a\nhttp://x.org");
+        if (QTest::currentDataTag() == QByteArray("markup in values is text"))
+            s.c.value<QString>(item, s.title2) = QStringLiteral("<i>&\"");
+        QCOMPARE(s.page(2, cardTemplate), expected);
+    }
+
+    void textLinks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << QStringLiteral("a & b\nc") << QStringLiteral("a &amp; b<br />c");
+        QTest::newRow("link in a word") << QStringLiteral("seehttp://a.b now")
+                                        << QStringLiteral("see<a href=\"http://a.b\">http://a.b</a> now");
+        QTest::newRow("link at the end") << QStringLiteral("go HTTPS://a.b/c")
+                                         << QStringLiteral("go <a href=\"HTTPS://a.b/c\">HTTPS://a.b/c</a>");
+        QTest::newRow("line feed after a link") << QStringLiteral("ftp://h/x\nnext")
+                                                << QStringLiteral("<a href=\"ftp://h/x\">ftp://h/x</a><br />next");
+        QTest::newRow("file link shows its name") << QStringLiteral("see file:///tmp/doc.pdf ok")
+                                                  << QStringLiteral("see <a href=\"file:///tmp/doc.pdf\">[doc.pdf]</a> ok");
+        QTest::newRow("quote in a link stays in the attribute")
+            << QStringLiteral("http://a\"onclick=x")
+            << QStringLiteral("<a href=\"http://a&quot;onclick=x\">http://a&quot;onclick=x</a>");
+        QTest::newRow("two links") << QStringLiteral("http://a http://b")
+                                   << QStringLiteral("<a href=\"http://a\">http://a</a> <a href=\"http://b\">http://b</a>");
+    }
+    void textLinks()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(HtmlSite::linkedText(text), expected);
+    }
+
+    void imageMarkup_data()
+    {
+        QTest::addColumn<QString>("placeholder");
+        QTest::addColumn<bool>("withImages");
+        QTest::addColumn<QString>("expected");
+        const QString box = QStringLiteral(
+            "<div class=\"thumbnail\"><span><img style=\"max-width: 550px; max-height: 350px;\" "
+            "src=\"images/%1\" /></span><a target=\"_blank\" href=\"images/%1\"><img style=\"max-width: 200px; "
+            "max-height: 150px;\" src=\"images/%1\" /></a></div>");
+        QTest::newRow("names on top") << QStringLiteral("VARpics,1,1,200,150,,top,<br>") << true
+                                      << QStringLiteral("a&amp;b.jpg<br>") + box + QStringLiteral("<br>");
+        QTest::newRow("names below, mode 2 empty")
+            << QStringLiteral("VARpics,1,1,200,150,,bottom,<br>%%%VARpics,2%%%") << true
+            << box + QStringLiteral("a&amp;b.jpg<br><br>");
+        QTest::newRow("names nowhere") << QStringLiteral("VARpics,1,1,200,150,,none,|") << true
+                                       << box + QStringLiteral("|");
+        QTest::newRow("no images") << QStringLiteral("VARpics,1,1,200,150,,top,<br>") << false << QString();
+        QTest::newRow("short placeholder") << QStringLiteral("VARpics,1") << true << QString();
+        QTest::newRow("title") << QStringLiteral("VARpics,0") << true << QStringLiteral("Pictures");
+    }
+    void imageMarkup()
+    {
+        QFETCH(QString, placeholder);
+        QFETCH(bool, withImages);
+        QFETCH(QString, expected);
+        Setup s;
+        QString file;
+        if (withImages) {
+            const QString source = s.c.folders.path(QStringLiteral("pic.png"));
+            QImage image(20, 10, QImage::Format_RGB32);
+            image.fill(Qt::green);
+            QVERIFY(image.save(source));
+            idNameImg ref = s.c.storage->addImage(source);
+            QVERIFY(ref.id >= 0);
+            ref.name = QStringLiteral("a&b.jpg");
+            s.c.value<CDataFile::SDTImageList>(s.item(0), s.pics).images = {ref};
+            file = QFileInfo(s.c.storage->getNamebyID(ref.id, false)).fileName();
+        }
+        QCOMPARE(s.page(0, QStringLiteral("%%%") + placeholder + QStringLiteral("%%%")), expected.arg(file));
+        if (withImages && expected.contains(QStringLiteral("images/")))
+            QVERIFY(QFile::exists(s.site + QStringLiteral("/items/images/") + file));
+    }
+
+    void siteOfSelectedRows_data()
+    {
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QStringList>("pages");
+        QTest::newRow("all without asking") << QList<int>() << QString()
+                                            << QStringList{"item0.html", "item1.html", "item2.html"};
+        QTest::newRow("selected") << QList<int>{2} << QStringLiteral("Selected") << QStringList{"item2.html"};
+        QTest::newRow("visible") << QList<int>{2} << QStringLiteral("Visible")
+                                 << QStringList{"item0.html", "item1.html", "item2.html"};
+    }
+    void siteOfSelectedRows()
+    {
+        QFETCH(QList<int>, selected);
+        QFETCH(QString, answer);
+        QFETCH(QStringList, pages);
+        Setup s;
+        s.grid->selectRows(selected);
+        Answers a({answer});
+        a.saveAs(s.site);
+        s.run();
+        QCOMPARE(QDir(s.site + QStringLiteral("/items")).entryList({QStringLiteral("*.html")}), pages);
+        QCOMPARE(readText(s.site + QStringLiteral("/items/") + pages.last()),
+                 QStringLiteral("<p>Coin %1</p>").arg(pages.last().mid(4, 1)));
+        QVERIFY(readText(s.site + QStringLiteral("/index.html")).endsWith(QStringLiteral("</html>")));
+    }
+
+    void chosenRowsAreTakenAsGiven()
+    {
+        Setup s;
+        s.grid->selectRows({0});
+        Answers a({});
+        a.saveAs(s.site);
+        s.run(true, {2, 0});
+        QVERIFY(a.seen.isEmpty());
+        const QString index = readText(s.site + QStringLiteral("/index.html"));
+        QVERIFY(index.indexOf(QStringLiteral("item2.html")) < index.indexOf(QStringLiteral("item0.html")));
+        QVERIFY(!QFile::exists(s.site + QStringLiteral("/items/item1.html")));
+    }
+
+    void emptyGridStillWritesIndexAndNoImage()
+    {
+        Setup s;
+        s.grid->model.setRowCount(0);
+        Answers a({});
+        a.saveAs(s.site);
+        s.run();
+        QVERIFY(readText(s.site + QStringLiteral("/index.html")).contains(QStringLiteral("<tbody>\r\n</tbody>")));
+        QCOMPARE(treeOf(s.site + QStringLiteral("/items")),
+                 (QStringList{QStringLiteral("images"), QStringLiteral("images/thumb-noimage.png")}));
+    }
+
+    void questionClosedKeepsEmptyFolders()
+    {
+        Setup s;
+        s.grid->selectRows({1});
+        Answers a({QString()});
+        a.saveAs(s.site);
+        s.run();
+        QCOMPARE(treeOf(s.site), (QStringList{QStringLiteral("items"), QStringLiteral("items/images")}));
+    }
+
+    void unwritableIndexIsReported()
+    {
+        Setup s;
+        QDir().mkpath(s.site + QStringLiteral("/index.html"));
+        Answers a({QStringLiteral("Ok")});
+        a.saveAs(s.site);
+        s.run();
+        QCOMPARE(a.seen, QStringList{QStringLiteral("Error")});
+        QVERIFY(!QFile::exists(s.site + QStringLiteral("/items/item0.html")));
+    }
+
+    void cancelRemovesOnlyThisRunsOutput_data()
+    {
+        QTest::addColumn<bool>("duringPages");
+        QTest::newRow("during index rows") << false;
+        QTest::newRow("during item pages") << true;
+    }
+    void cancelRemovesOnlyThisRunsOutput()
+    {
+        QFETCH(bool, duringPages);
+        Setup s;
+        writeText(s.site + QStringLiteral("/keep.txt"), "mine");
+        Answers a({});
+        a.saveAs(s.site);
+        const QString index = s.site + QStringLiteral("/index.html");
+        cancelWhen([=] { return !duringPages || QFile::exists(index); });
+        s.run();
+        QVERIFY(s.sink.stop);
+        QCOMPARE(treeOf(s.site), QStringList{QStringLiteral("keep.txt")});
+
+        // A fresh folder goes whole.
+        const QString fresh = s.c.folders.path(QStringLiteral("fresh/site"));
+        a.saveAs(fresh);
+        cancelWhen([=] { return !duringPages || QFile::exists(fresh + QStringLiteral("/index.html")); });
+        s.run();
+        QVERIFY(!QFileInfo::exists(s.c.folders.path(QStringLiteral("fresh"))));
+    }
+
+    void downloadedFrameFolderIsCopiedBeside()
+    {
+        Setup s;
+        const QString templates = s.c.settings->dataFolder + QStringLiteral("/VarnelZR/templatePreview.zr/");
+        writeText(templates + QStringLiteral("myframe/pic.png"), "png");
+        s.c.data->layouts[0].htmlFrame = QStringLiteral("myframe.html");
+        const QString absolute = QUrl::fromLocalFile(templates).toString(QUrl::FullyEncoded);
+        Answers a({});
+        a.saveAs(s.site);
+        s.run(false, {}, QStringLiteral("<img src=\"") + absolute + QStringLiteral("myframe/pic.png\">%%%VARtitle,1%%%"));
+        QCOMPARE(readText(s.site + QStringLiteral("/items/item1.html")),
+                 QStringLiteral("<img src=\"myframe/pic.png\">Coin 1"));
+        QCOMPARE(readText(s.site + QStringLiteral("/items/myframe/pic.png")), QStringLiteral("png"));
+    }
+
+    void unsafeFrameNamesCopyNothing_data()
+    {
+        QTest::addColumn<QString>("frame");
+        QTest::newRow("images") << QStringLiteral("images.html");
+        QTest::newRow("empty") << QStringLiteral(".html");
+        QTest::newRow("dot") << QStringLiteral("..html");
+        QTest::newRow("parent") << QStringLiteral("../x.html");
+        QTest::newRow("nested") << QStringLiteral("a/b.html");
+    }
+    void unsafeFrameNamesCopyNothing()
+    {
+        QFETCH(QString, frame);
+        Setup s;
+        writeText(s.site + QStringLiteral("/items/images/old.jpg"), "old");
+        writeText(s.site + QStringLiteral("/x/keep.txt"), "x");
+        s.c.data->layouts[0].htmlFrame = frame;
+        Answers a({});
+        a.saveAs(s.site);
+        const QString absolute = QStringLiteral("file:///elsewhere/");
+        s.run(false, {}, QStringLiteral("<img src=\"") + absolute + QStringLiteral("images/p.png\">"));
+        QCOMPARE(readText(s.site + QStringLiteral("/items/images/old.jpg")), QStringLiteral("old"));
+        QCOMPARE(readText(s.site + QStringLiteral("/x/keep.txt")), QStringLiteral("x"));
+        QVERIFY(QFile::exists(s.site + QStringLiteral("/items/images/thumb10.jpg")));
+        QCOMPARE(readText(s.site + QStringLiteral("/items/item0.html")),
+                 QStringLiteral("<img src=\"file:///elsewhere/images/p.png\">"));
+    }
+
+    void valuesNeverBecomeMarkupInABrowser()
+    {
+        Setup s;
+        const QString evil = QStringLiteral("<script>document.title='owned'</script><img src=x>");
+        const QString link = QStringLiteral("http://a.b/\"><script>x()</script>");
+        s.c.value<QString>(s.item(0), s.title) = evil;
+        s.c.value<QString>(s.item(0), s.notes) = link;
+        s.grid->model.item(0, 0)->setText(evil);
+        s.grid->view.setColumnHidden(1, true);
+        Answers a({});
+        a.saveAs(s.site);
+        s.run(true, {0}, QStringLiteral("<p id=\"t\">%%%VARtitle,1%%%</p><p id=\"n\">%%%VARnotes,1%%%</p>"));
+
+        QWebPage page;
+        auto load = [&page](const QString& path) {
+            QSignalSpy loaded(page.mainFrame(), &QWebFrame::loadFinished);
+            page.mainFrame()->setHtml(readText(path), QUrl::fromLocalFile(path));
+            if (loaded.isEmpty())
+                QVERIFY(loaded.wait(10000));
+        };
+        load(s.site + QStringLiteral("/index.html"));
+        QWebFrame* frame = page.mainFrame();
+        QCOMPARE(frame->findAllElements(QStringLiteral("script")).count(), 0);
+        QCOMPARE(frame->findAllElements(QStringLiteral("img")).count(), 0);
+        QCOMPARE(frame->findFirstElement(QStringLiteral("td")).toPlainText(), evil);
+
+        load(s.site + QStringLiteral("/items/item0.html"));
+        QCOMPARE(frame->findAllElements(QStringLiteral("script")).count(), 0);
+        QCOMPARE(frame->findAllElements(QStringLiteral("img")).count(), 0);
+        QCOMPARE(frame->findFirstElement(QStringLiteral("#t")).toPlainText(), evil);
+        const QWebElement anchor = frame->findFirstElement(QStringLiteral("#n a"));
+        QCOMPARE(anchor.attribute(QStringLiteral("href")), QStringLiteral("http://a.b/\"><script>x()</script>"));
+        QCOMPARE(frame->findFirstElement(QStringLiteral("#n")).toPlainText(), link);
+    }
+};
+
+QTEST_MAIN(tst_HtmlSite)
+#include "tst_htmlsite.moc"
