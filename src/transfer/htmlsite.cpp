@@ -13,24 +13,34 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QTableView>
-#include <QTextStream>
 #include <QUrl>
 
+#include <cstdio>
 #include <memory>
 
 bool saveQStringToFile(const QString& path, const QString& text)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    // Temporary file + rename rather than QSaveFile: a site has thousands of pages and QSaveFile
+    // syncs every one to disk, which made an export several times slower; the rename still
+    // keeps a page either old or complete.
+    const QFileInfo target(path);
+    if (!target.dir().exists() || target.isDir())
         return false;
-    QTextStream stream(&file);
-    stream.setCodec("UTF-8");
-    stream.setGenerateByteOrderMark(false);
-    stream << text;
-    stream.flush();
-    return stream.status() == QTextStream::Ok && file.commit();
+    QTemporaryFile file(target.absolutePath() + QStringLiteral("/.zrpageXXXXXX"));
+    if (!file.open())
+        return false;
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                        | QFileDevice::ReadOther);
+    file.close();
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return false;
+    file.setAutoRemove(false);
+    return true;
 }
 
 namespace HtmlSite {

@@ -10,7 +10,7 @@
 
 class CProgressDialog;
 
-// Writes the text as UTF-8 (no byte-order mark), creating or truncating the file. False when the
+// Writes the text as UTF-8 (no byte-order mark), creating or replacing the file. False when the
 // file cannot be opened or written.
 bool saveQStringToFile(const QString& path, const QString& text);
 
