@@ -30,6 +30,9 @@ CProgressDialog* openProgress(const CReportContext& context, const QString& labe
     cancel->move(160, 82);
     settings->style->setWidgetStyle(cancel, DLG_EDITOR, WT_CANCEL_BUTTON);
     progress->setFixedSize(250, 110);
+    // The window's own button would sit half under the added one; the added one reaches the
+    // same cancel(), so one Cancel is shown.
+    progress->hideCancelButton();
 
     QObject::connect(cancel, &QPushButton::clicked, progress, &CProgressDialog::cancel);
     if (context.stopReceiver && context.stopSlot) {

@@ -104,6 +104,8 @@ private slots:
                 added = b;
         }
         QVERIFY(added);
+        QVERIFY(added->isVisible());
+        QVERIFY(progress->cancelButton->isHidden());
         QCOMPARE(added->geometry(), QRect(160, 82, 80, 23));
         QCOMPARE(added->text(), QStringLiteral("Cancel"));
         added->click();
