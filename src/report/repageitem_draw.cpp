@@ -43,15 +43,16 @@ QRect visibleLabelPart(QPainter* painter, const QRect& label)
     const QPaintDevice* device = painter->device();
     if (!device)
         return QRect();
-    // A label pixel that shrinks to a hundredth of a device pixel shows nothing legible, and the
-    // painter's clip, which the label takes back into its own coordinates, would grow a hundredfold.
+    // Where one device pixel covers more than a hundred label pixels (a placement shrunk or
+    // sheared to almost nothing) the text is not legible and is not laid out.
     const QTransform toDevice = painter->deviceTransform();
-    if (std::hypot(toDevice.m11(), toDevice.m12()) < 0.01 || std::hypot(toDevice.m21(), toDevice.m22()) < 0.01)
-        return QRect();
     bool invertible = false;
     const QTransform toLabel = toDevice.inverted(&invertible);
     if (!invertible)
         return QRect();
+    for (double v : {toLabel.m11(), toLabel.m12(), toLabel.m21(), toLabel.m22()})
+        if (!(std::fabs(v) <= 100))
+            return QRect();
     const QRectF deviceRect(0, 0, device->width(), device->height());
     const QRectF reach = toLabel.mapRect(deviceRect).intersected(QRectF(label));
     if (reach.isEmpty())
@@ -233,11 +234,19 @@ void CREPageItem::draw(QPainter* painter, CDrawMode* mode, CStyle* style, CDataF
         // Only the part of the label that can reach the device is rendered: the label's region is
         // mapped through the painter's transform, and a large or turned item would otherwise make
         // a region of millions of rectangles.
-        const QRect visible = visibleLabelPart(painter, QRect(0, 0, lw, lh));
+        QRect visible = visibleLabelPart(painter, QRect(0, 0, lw, lh));
+        // The widget would also take the painter's clip back into its own coordinates as a region,
+        // which for a sheared or far-scaled placement has no bound; the clip's bounding box limits
+        // the rendered part instead (exact for the frames' rectangles, turned with their content).
+        const bool clipped = painter->hasClipping();
+        if (clipped)
+            visible &= painter->clipBoundingRect().toAlignedRect();
         if (visible.isEmpty())
             break;
         label->setText(CDataFile::styleToHtml(s, scaled, color, alignment));
+        painter->setClipping(false);
         label->render(painter, QPoint(0, 0), QRegion(visible), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        painter->setClipping(clipped);
         break;
     }
 

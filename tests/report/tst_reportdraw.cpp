@@ -150,6 +150,8 @@ private slots:
     void placementByAlignment();
     void nullImagesDrawNothing();
     void blockStaysInsideItsFrame();
+    void degeneratePlacementsDrawQuickly_data();
+    void degeneratePlacementsDrawQuickly();
     void highlightOnlyWhenAsked();
     void renderCardSizes_data();
     void renderCardSizes();
@@ -510,6 +512,39 @@ void tst_ReportDraw::blockStaysInsideItsFrame()
     reference->imageNumber = -1;
     image = render(page, mode, &m_style);
     QCOMPARE(countColour(image, QColor(250, 0, 0), 0), 0);
+}
+
+void tst_ReportDraw::degeneratePlacementsDrawQuickly_data()
+{
+    QTest::addColumn<QTransform>("content");
+    QTest::addColumn<QTransform>("frame");
+    QTest::newRow("nearly singular shear") << QTransform(1, 1, 1, 1.0000001, 0, 0) << QTransform();
+    QTest::newRow("shrunk to nothing") << QTransform::fromScale(1e-9, 1e-9) << QTransform();
+    QTest::newRow("huge frame") << QTransform() << QTransform::fromScale(1e6, 1e6);
+    QTest::newRow("turned huge frame") << QTransform().rotate(33) << QTransform(1e6, 2e5, -3e5, 1e6, -1e5, 0);
+}
+
+void tst_ReportDraw::degeneratePlacementsDrawQuickly()
+{
+    QFETCH(QTransform, content);
+    QFETCH(QTransform, frame);
+    CREPage page(&m_style, m_collection.get());
+    page.width = 300;
+    page.height = 300;
+    CREPageItem* value = addFrame(&page, CREPageItem::KIND_FIELD, QRectF(0, 0, 1000, 1000), QStringLiteral("title"));
+    value->transform = content;
+    value->parent->transform = frame;
+    value->text = QString(500, QLatin1Char('x'));
+    QElapsedTimer timer;
+    timer.start();
+    for (bool preview : {true, false}) {
+        CDrawMode mode;
+        mode.preview = preview;
+        mode.showData = true;
+        render(page, mode, &m_style);
+        page.generateThumbnail(true);
+    }
+    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
 }
 
 void tst_ReportDraw::highlightOnlyWhenAsked()
