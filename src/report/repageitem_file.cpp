@@ -97,9 +97,13 @@ void readFont(QDataStream& s, QFont& out)
     s >> out;
     if (!streamOk(s))
         return;
-    // Sizes the layout would take at face value: field values are laid out six times larger.
+    // Sizes the layout and the glyph cache take at face value (field values are even laid out six
+    // times larger): a size is either unset (-1) or up to 4096, a stretch up to 4000 %.
     const double points = out.pointSizeF();
-    if (!isFiniteValue(points) || points > 4096 || out.pixelSize() > 4096)
+    const int pixels = out.pixelSize();
+    const bool pointsOk = points == -1 || (points > 0 && points <= 4096);
+    const bool pixelsOk = pixels == -1 || (pixels > 0 && pixels <= 4096);
+    if (!pointsOk || !pixelsOk || (pixels == -1) == (points == -1) || out.stretch() > 4000)
         markDamaged(s);
 }
 

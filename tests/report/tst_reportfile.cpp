@@ -611,6 +611,23 @@ void tst_ReportFile::damagedData_data()
     QByteArray perspective = good;
     perspective.replace(transformAt, identity.size(), qtBytes(QTransform(1, 0, 0.01, 0, 1, 0, 0, 0, 1)));
     QTest::newRow("perspective") << perspective;
+    // Fonts whose sizes the glyph cache would take at face value (a negative pixel size asked
+    // for terabytes).
+    const QByteArray times = qtBytes(QFont(QStringLiteral("Times"), 16));
+    const int fontAt = good.indexOf(times);
+    QVERIFY(fontAt > 0);
+    QFont negative(QStringLiteral("Times"));
+    negative.setPixelSize(20);
+    QByteArray negativePixels = qtBytes(negative);
+    const int pixelAt = 4 + 2 * 5 + 8; // family "Times", point size
+    negativePixels.replace(pixelAt, 4, QByteArray::fromHex("faffffff"));
+    QByteArray badFont = good;
+    badFont.replace(fontAt, times.size(), negativePixels);
+    QTest::newRow("font with a negative pixel size") << badFont;
+    QByteArray hugeFont = good;
+    hugeFont.replace(fontAt, times.size(), qtBytes(QFont(QStringLiteral("Times"), 5000)));
+    QTest::newRow("font of 5000 points") << hugeFont;
+
     QByteArray notANumber = good;
     notANumber.replace(transformAt, identity.size(), qtBytes(QTransform(qQNaN(), 0, 0, 1, 0, 0)));
     QTest::newRow("transform not a number") << notANumber;
