@@ -129,6 +129,7 @@ CCollector::CCollector(QWidget* parent)
     categoryList = new CCategoryList(appSettings, outerSplitter);
     categoryList->setContextMenuPolicy(Qt::CustomContextMenu);
     itemPreview = new CItemPreview(dataFile, innerSplitter);
+    connectGrid();
     fastSearch = new CFastSearch(dataFile, this);
     fastSearch->hide();
 

@@ -101,6 +101,13 @@ public:
     QWebPage* pdfPage = nullptr;
     QTextDocument* printDocument = nullptr;
     int gridRowHeight = 64;
+    // Author names shown surname first in the grid; read from the collection on every fill.
+    bool reverseAuthorNames = false;
+    // The grid header's right-click menu of the last right click.
+    QMenu* headerFieldsMenu = nullptr;
+    QMenu* headerAlignMenu = nullptr;
+    QActionGroup* headerAlignGroup = nullptr;
+    QList<QAction*> headerFieldActions;
     bool altHeld = false;
     bool aKeyHeld = false;
     QString appTitle;
@@ -361,7 +368,11 @@ public:
     void OnEditTemplate();
     void slotOnThumbSet();
     // Views
-    void UpdateList(bool keepSorting);
+    void UpdateList(bool keepSortAndCategory);
+    void UpdateListRow(int row, int itemIndex);
+    void SetItemData(int row, int column, int itemIndex, QString text, QVariant sortKey, QList<QImage>* images);
+    void OnClickColumnAlign();
+    void OnGridRowListChange();
     void OnList();
     void OnThumb();
     void OnDetails();
@@ -399,6 +410,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Connects the grid's header to the column commands; done once, when the window is built.
+    void connectGrid();
     QMainWindow* topWindow() const;
     void copyFirstStartFiles();
     void applyWindowGeometry();

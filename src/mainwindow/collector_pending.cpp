@@ -29,3 +29,15 @@ void CCollector::OnAddItem(bool, QList<int>*, bool)
 void CCollector::OnDelItem()
 {
 }
+
+void CCollector::OnGridMouseClicked(int, Qt::SortOrder)
+{
+}
+
+void CCollector::startTmr()
+{
+}
+
+void CCollector::updateControlStatus(bool)
+{
+}

@@ -24,6 +24,8 @@ CDataGrid::CDataGrid(QWidget* parent)
 {
     // The table view takes ownership of a header it is given.
     setHorizontalHeader(header);
+    // Columns may be made as narrow as the main window stores them (8 pixels).
+    header->setMinimumSectionSize(8);
     // One fixed height for every row keeps a grid of many thousand rows as cheap as a short one.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(1);

@@ -248,9 +248,18 @@ void CGridModel::setColumns(const QVector<CDataFile::snames>& newColumns)
 
 void CGridModel::setRows(const QVector<int>& itemPositions)
 {
-    beginResetModel();
-    rows = itemPositions;
-    endResetModel();
+    // Row signals rather than a reset: a reset would also reset the header's column order, widths
+    // and hidden columns.
+    if (!rows.isEmpty()) {
+        beginRemoveRows(QModelIndex(), 0, rows.size() - 1);
+        rows.clear();
+        endRemoveRows();
+    }
+    if (!itemPositions.isEmpty()) {
+        beginInsertRows(QModelIndex(), 0, itemPositions.size() - 1);
+        rows = itemPositions;
+        endInsertRows();
+    }
 }
 
 void CGridModel::setRowItem(int row, int itemIndex)

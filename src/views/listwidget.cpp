@@ -2,6 +2,9 @@
 
 #include "appsettings.h"
 #include "datagrid.h"
+#include "griddelegate.h"
+#include "gridmodel.h"
+#include "icondelegate.h"
 #include "translate.h"
 
 #include <QHeaderView>
@@ -38,6 +41,12 @@ CListWidget::CListWidget(CStorage* store_, CAppSettings* settings_, CDataFile* c
     grid->move(2, 8);
     grid->setAlternatingRowColors(true);
     grid->setShowGrid(false);
+    gridModel = new CGridModel(collection, this);
+    grid->setModel(gridModel);
+    textDelegate = new CGridDelegate(collection, grid, searchCondition, this);
+    thumbDelegate = new iconDelegate(collection, grid, store, this);
+    grid->setItemDelegate(textDelegate);
+    grid->setItemDelegateForColumn(1, thumbDelegate);
 
     cardsView = new CListView(this);
     cardsView->hide();

@@ -8,6 +8,9 @@
 
 class CAppSettings;
 class CDataGrid;
+class CGridDelegate;
+class CGridModel;
+class iconDelegate;
 class CStorage;
 class QLabel;
 class QMenu;
@@ -36,6 +39,10 @@ public:
     ~CListWidget() override;
 
     CDataGrid* grid = nullptr;
+    // The grid's rows and cells; the main window fills it (UpdateList).
+    CGridModel* gridModel = nullptr;
+    iconDelegate* thumbDelegate = nullptr;
+    CGridDelegate* textDelegate = nullptr;
     QWidget* gridFrame = nullptr;
     CListView* cardsView = nullptr;
     CDataFile* collection = nullptr;

@@ -1,0 +1,279 @@
+#include "collector.h"
+
+#include "appsettings.h"
+#include "categorylist.h"
+#include "datagrid.h"
+#include "gridmodel.h"
+#include "listwidget.h"
+#include "optionkeys.h"
+#include "translate.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
+
+namespace {
+
+QString menuFontSheet(double scale)
+{
+    return QStringLiteral("font-size: ") + QString::number(12 * scale, 'g', 6) + QStringLiteral("px;");
+}
+
+} // namespace
+
+void CCollector::UpdateList(bool keepSortAndCategory)
+{
+    CDataGrid* grid = listWidget->grid;
+    CGridModel* model = listWidget->gridModel;
+    QHeaderView* header = grid->horizontalHeader();
+    const double scale = appSettings->sizeFactor;
+
+    reverseAuthorNames = dataFile->doc.options.value(OptionKeys::rewAuthorName) == QLatin1String("true");
+    model->reverseAuthorNames = reverseAuthorNames;
+    disconnect(header, &QHeaderView::sortIndicatorChanged, this, &CCollector::OnGridMouseClicked);
+
+    if (keepSortAndCategory) {
+        dataFile->doc.categoryField = qMax(0, categoryList->chosenMenuIndex);
+        int word = int(quint16(header->sortIndicatorSection()));
+        if (header->sortIndicatorOrder() == Qt::DescendingOrder)
+            word += 0x10000;
+        dataFile->doc.sortState = word;
+    }
+
+    // The fill's own widths are the stored ones: writing them back would only mark the collection
+    // modified.
+    disconnect(header, &QHeaderView::sectionResized, this, &CCollector::OnSectionResized);
+    grid->setSortingEnabled(false);
+    const QVector<CDataFile::snames> columns = dataFile->local.columns;
+    // No columns first: the header then forgets the previous order, widths and hidden columns.
+    model->clear();
+    model->setColumns(columns);
+    grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    for (int i = 0; i < columns.size(); ++i) {
+        header->showSection(i);
+        header->resizeSection(i, columns[i].gridWidth);
+        header->setSectionHidden(i, columns[i].gridPos == 0);
+    }
+    connect(header, &QHeaderView::sectionResized, this, &CCollector::OnSectionResized, Qt::UniqueConnection);
+
+    grid->clearSelection();
+    header->setSortIndicatorShown(true);
+    header->setSectionsClickable(true);
+    header->setSectionsMovable(true);
+
+    // Visible columns take the visual places of the visible columns in ascending stored position;
+    // the header reports every swap as a move, which stores the order.
+    QVector<int> visuals;
+    QVector<int> positions;
+    for (int i = 0; i < columns.size(); ++i) {
+        if (header->isSectionHidden(i))
+            continue;
+        visuals.append(header->visualIndex(i));
+        int position = columns[i].gridPos;
+        for (const CDataFile::snames& entry : columns) {
+            if (entry.fieldIndex == columns[i].fieldIndex) {
+                position = entry.gridPos;
+                break;
+            }
+        }
+        positions.append(position);
+    }
+    const int n = positions.size();
+    for (int pass = 0; pass < n; ++pass) {
+        for (int j = 0; j + 1 < n; ++j) {
+            if (positions[j + 1] < positions[j]) {
+                qSwap(positions[j], positions[j + 1]);
+                header->swapSections(visuals[j], visuals[j + 1]);
+            }
+        }
+    }
+
+    const int chosenField = categoryList->chosenField;
+    const QString chosenValue = categoryList->chosenValue;
+    const bool chosenTags = chosenField >= 0 && chosenField < dataFile->doc.fields.size()
+                            && dataFile->doc.fields[chosenField].type == CDataFile::ET_TAGS;
+    QVector<int> rows;
+    rows.reserve(dataFile->doc.items.size());
+    for (int p = 0; p < dataFile->doc.items.size(); ++p) {
+        CDataFile::slinedata* item = dataFile->doc.items[p];
+        if (!dataFile->checkFilter(item))
+            continue;
+        if (chosenField != -1) {
+            const QString text = dataFile->fieldToText(item, chosenField, false);
+            const bool matches = text == chosenValue || (chosenTags && text.contains(chosenValue));
+            if (!matches || (chosenValue.isEmpty() && !text.isEmpty()))
+                continue;
+        }
+        rows.append(p);
+    }
+    grid->setRowsHeight(int(gridRowHeight * scale));
+    model->setRows(rows);
+    grid->setSortingEnabled(true);
+
+    grid->setIconSize(QSize(dataFile->doc.imagesPerItem * 80 - 2, int(gridRowHeight * scale - 2)));
+
+    if (keepSortAndCategory && model->columnCount() > 0) {
+        int column = dataFile->doc.sortState & 0xFFFF;
+        if (column >= model->columnCount())
+            column = model->columnCount() - 1;
+        grid->sortByColumn(column, (dataFile->doc.sortState & 0x10000) ? Qt::DescendingOrder : Qt::AscendingOrder);
+    }
+    connect(header, &QHeaderView::sortIndicatorChanged, this, &CCollector::OnGridMouseClicked, Qt::UniqueConnection);
+}
+
+void CCollector::UpdateListRow(int row, int itemIndex)
+{
+    listWidget->gridModel->setRowItem(row, itemIndex);
+}
+
+void CCollector::SetItemData(int row, int column, int itemIndex, QString, QVariant, QList<QImage>*)
+{
+    // The model derives a cell's text and sort key from the item whenever a view asks, so pointing
+    // the row at the item is all there is to store.
+    CGridModel* model = listWidget->gridModel;
+    if (model->itemIndex(row) != itemIndex)
+        model->setRowItem(row, itemIndex);
+    else
+        model->refreshCell(row, column);
+}
+
+void CCollector::OnRowList(bool)
+{
+    const double scale = appSettings->sizeFactor;
+    listWidget->grid->setRowsHeight(int(gridRowHeight * scale));
+    listWidget->grid->setIconSize(QSize(dataFile->doc.imagesPerItem * 80 - 2, int(gridRowHeight * scale - 2)));
+    dataFile->local.modified = true;
+}
+
+void CCollector::OnSectionMoved(int, int, int)
+{
+    CGridModel* model = listWidget->gridModel;
+    QHeaderView* header = listWidget->grid->horizontalHeader();
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QVariant data = model->headerData(c, Qt::Horizontal, Qt::UserRole);
+        const int field = data.isValid() ? data.toInt() : -1;
+        if (field < 0 || field >= dataFile->doc.fields.size())
+            continue;
+        dataFile->doc.fields[field].gridPos = header->isSectionHidden(c) ? 0 : header->visualIndex(c) + 1;
+    }
+    dataFile->genLocalData();
+    dataFile->local.modified = true;
+}
+
+void CCollector::OnSectionResized(int logicalIndex, int, int newSize)
+{
+    CGridModel* model = listWidget->gridModel;
+    if (newSize == 0 || logicalIndex < 0 || logicalIndex >= model->columnCount()
+        || listWidget->grid->horizontalHeader()->isSectionHidden(logicalIndex))
+        return;
+    const int field = model->headerData(logicalIndex, Qt::Horizontal, Qt::UserRole).toInt();
+    if (field < 0 || field >= dataFile->doc.fields.size())
+        return;
+    dataFile->doc.fields[field].gridWidth = qMax(newSize, 8);
+    dataFile->genLocalData();
+    dataFile->local.modified = true;
+}
+
+void CCollector::OnGridMouseClick(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        const int column = listWidget->grid->columnAt(event->x());
+        const QVector<CDataFile::snames>& columns = dataFile->local.columns;
+        if (column < 0 || column >= columns.size())
+            return;
+        const int field = dataFile->indexByFieldID(columns[column].fieldID);
+        if (field < 0)
+            return;
+
+        for (QAction* action : qAsConst(headerFieldActions))
+            disconnect(action, &QAction::triggered, this, &CCollector::OnGridRowListChange);
+        headerFieldActions.clear();
+        delete headerAlignGroup;
+        headerAlignGroup = nullptr;
+        delete headerAlignMenu;
+        headerAlignMenu = nullptr;
+        delete headerFieldsMenu;
+        headerFieldsMenu = nullptr;
+
+        const QString sheet = menuFontSheet(appSettings->sizeFactor);
+        headerFieldsMenu = new QMenu(QStringLiteral("Fields"), this);
+        headerAlignMenu = new QMenu(translator->t(QStringLiteral("Alignment")), headerFieldsMenu);
+        headerAlignMenu->setStyleSheet(sheet);
+        headerAlignGroup = new QActionGroup(headerAlignMenu);
+        headerAlignGroup->setExclusive(true);
+        const QStringList names = {QStringLiteral("Left"), QStringLiteral("Center"), QStringLiteral("Right")};
+        for (int k = 0; k < names.size(); ++k) {
+            QAction* action = new QAction(translator->t(names[k]), headerAlignGroup);
+            action->setCheckable(true);
+            action->setData(field);
+            action->setChecked(dataFile->doc.fields[field].gridAlign == k);
+            headerAlignMenu->addAction(action);
+            connect(action, &QAction::triggered, this, &CCollector::OnClickColumnAlign);
+        }
+        headerFieldsMenu->addMenu(headerAlignMenu);
+        headerFieldsMenu->addSeparator();
+        for (int i = 0; i < columns.size(); ++i) {
+            QAction* action = new QAction(columns[i].title, headerFieldsMenu);
+            action->setCheckable(true);
+            action->setChecked(columns[i].gridPos > 0);
+            // The first column always stays.
+            action->setEnabled(i != 0);
+            headerFieldsMenu->addAction(action);
+            headerFieldActions.append(action);
+            connect(action, &QAction::triggered, this, &CCollector::OnGridRowListChange);
+        }
+        headerFieldsMenu->setStyleSheet(sheet);
+        headerFieldsMenu->popup(event->globalPos());
+    }
+    updateControlStatus(false);
+}
+
+void CCollector::OnClickColumnAlign()
+{
+    if (headerAlignGroup) {
+        const QList<QAction*> actions = headerAlignGroup->actions();
+        for (int k = 0; k < actions.size(); ++k) {
+            if (!actions[k]->isChecked())
+                continue;
+            const int field = actions[k]->data().toInt();
+            if (field >= 0 && field < dataFile->doc.fields.size())
+                dataFile->doc.fields[field].gridAlign = quint8(k);
+            break;
+        }
+    }
+    UpdateList(true);
+}
+
+void CCollector::OnGridRowListChange()
+{
+    QVector<CDataFile::snames>& columns = dataFile->local.columns;
+    QHeaderView* header = listWidget->grid->horizontalHeader();
+    int next = 1;
+    for (const CDataFile::snames& entry : qAsConst(columns))
+        next = qMax(next, entry.gridPos + 1);
+    for (int i = 0; i < columns.size() && i < headerFieldActions.size(); ++i) {
+        const bool checked = headerFieldActions[i]->isChecked();
+        if (checked && columns[i].gridPos == 0) {
+            columns[i].gridPos = next++;
+            const int width = columns[i].gridWidth;
+            header->showSection(i);
+            header->resizeSection(i, width);
+        } else if (!checked && columns[i].gridPos > 0) {
+            columns[i].gridPos = 0;
+            header->hideSection(i);
+        }
+    }
+    updateControlStatus(false);
+}
+
+void CCollector::connectGrid()
+{
+    CDataGrid* grid = listWidget->grid;
+    connect(grid->horizontalHeader(), &QHeaderView::sectionMoved, this, &CCollector::OnSectionMoved);
+    connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, &CCollector::OnSectionResized,
+            Qt::UniqueConnection);
+    connect(grid->header, &CCustomHeaderView::mousePressEventSignal, this, &CCollector::OnGridMouseClick);
+}

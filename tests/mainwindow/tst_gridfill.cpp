@@ -1,0 +1,344 @@
+#include "../views/viewsfixture.h"
+#include "mainwindowfixture.h"
+
+#include "categorylist.h"
+#include "datagrid.h"
+#include "gridmodel.h"
+#include "itempreview.h"
+#include "listwidget.h"
+#include "optionkeys.h"
+#include "previewview.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QtTest>
+
+#include "modalseam.h"
+
+using namespace ViewsFixture;
+
+namespace {
+
+struct Grid : ZRTest::MainWindowFixture {
+    CDataFile* df = collector->dataFile;
+    CDataGrid* grid = collector->listWidget->grid;
+    CGridModel* model = collector->listWidget->gridModel;
+    QHeaderView* header = grid->horizontalHeader();
+
+    // Fields a (String), b (Integer), c (Tags, values Gold, Silver, Gold Plated) as grid columns
+    // at the given stored positions.
+    explicit Grid(const QList<int>& positions = {1, 2, 3})
+    {
+        DF::sdtype a = field(DF::ET_STRING, QStringLiteral("a"), QStringLiteral("Name"));
+        DF::sdtype b = field(DF::ET_INTEGER, QStringLiteral("b"), QStringLiteral("Year"));
+        DF::sdtype c = field(DF::ET_TAGS, QStringLiteral("c"), QStringLiteral("Metal"));
+        c.values = {QStringLiteral("Gold"), QStringLiteral("Silver"), QStringLiteral("Gold Plated")};
+        QVector<DF::sdtype> fields = {a, b, c};
+        for (int i = 0; i < fields.size(); ++i)
+            fields[i].gridPos = positions.value(i);
+        df->doc.fields = fields;
+        open(*df, folders.path(QStringLiteral("Coins.zr")));
+        df->genLocalData();
+    }
+    QStringList shown(int column = 0)
+    {
+        QStringList texts;
+        for (int r = 0; r < model->rowCount(); ++r)
+            texts << model->index(r, column).data().toString();
+        return texts;
+    }
+    QStringList visualTitles()
+    {
+        QStringList titles;
+        for (int v = 0; v < header->count(); ++v) {
+            const int logical = header->logicalIndex(v);
+            if (!header->isSectionHidden(logical))
+                titles << model->headerData(logical, Qt::Horizontal).toString();
+        }
+        return titles;
+    }
+    void rightClickHeader(int column)
+    {
+        const QPoint at(header->sectionViewportPosition(column) + 3, 3);
+        QMouseEvent press(QEvent::MouseButtonPress, at, header->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(header->viewport(), &press);
+    }
+};
+
+} // namespace
+
+class tst_GridFill : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { CModalSeam::resetHooks(); }
+    void columnsTakeTheirStoredOrder();
+    void rowsFollowFilterAndCategory_data();
+    void rowsFollowFilterAndCategory();
+    void rowHeightAndIconSize();
+    void sortWordIsKeptAndReapplied();
+    void widthsAreStoredAtLeastEight();
+    void authorsOptionReadOnEveryFill();
+    void fieldsMenu();
+    void hiddenColumnQuirk();
+    void alignmentMenu();
+    void detailsAndStatisticsModes();
+};
+
+void tst_GridFill::columnsTakeTheirStoredOrder()
+{
+    Grid g({3, 1, 2});
+    addItem(*g.df, {QVariant("x"), 1, QVariant(QVariantList{0})});
+    g.df->local.modified = false;
+    g.collector->UpdateList(false);
+    QCOMPARE(g.visualTitles(), (QStringList{"Year", "Metal", "Name"}));
+    QCOMPARE(g.df->doc.fields[0].gridPos, 3);
+    QCOMPARE(g.df->doc.fields[1].gridPos, 1);
+    QCOMPARE(g.df->doc.fields[2].gridPos, 2);
+    QVERIFY(g.df->local.modified);
+
+    // Every fill starts from field order, so the same order is set up again.
+    g.df->local.modified = false;
+    g.collector->UpdateList(false);
+    QCOMPARE(g.visualTitles(), (QStringList{"Year", "Metal", "Name"}));
+
+    // Stored in field order: no move, nothing marked; a hidden column keeps its place.
+    Grid plain({1, 0, 2});
+    addItem(*plain.df, {QVariant("x"), 1, QVariant()});
+    plain.df->local.modified = false;
+    plain.collector->UpdateList(false);
+    QCOMPARE(plain.visualTitles(), (QStringList{"Name", "Metal"}));
+    QVERIFY(plain.header->isSectionHidden(1));
+    QVERIFY(!plain.df->local.modified);
+}
+
+void tst_GridFill::rowsFollowFilterAndCategory_data()
+{
+    QTest::addColumn<int>("chosenField");
+    QTest::addColumn<QString>("chosenValue");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("no category") << -1 << "" << QStringList{"gold", "plated", "none", "silver"};
+    QTest::newRow("uncategorized") << 2 << "" << QStringList{"none"};
+    QTest::newRow("tag as part of a longer tag") << 2 << "Gold" << QStringList{"gold", "plated"};
+    QTest::newRow("whole text of a string") << 0 << "silver" << QStringList{"silver"};
+    QTest::newRow("string is not matched by part") << 0 << "silv" << QStringList{};
+}
+
+void tst_GridFill::rowsFollowFilterAndCategory()
+{
+    QFETCH(int, chosenField);
+    QFETCH(QString, chosenValue);
+    QFETCH(QStringList, names);
+    Grid g;
+    addItem(*g.df, {QVariant("gold"), 1, QVariant(QVariantList{0})});
+    addItem(*g.df, {QVariant("plated"), 2, QVariant(QVariantList{2})});
+    addItem(*g.df, {QVariant("none"), 3, QVariant(QVariantList{})});
+    addItem(*g.df, {QVariant("silver"), 4, QVariant(QVariantList{1})});
+    addItem(*g.df, {QVariant("hidden by the search"), 5, QVariant(QVariantList{0})});
+    DF::sFormulaElement search;
+    search.op = DF::FO_NOT_CONTAINS;
+    search.field = 0;
+    search.value = QStringLiteral("hidden");
+    g.df->local.activeFilter.conditions = {search};
+    g.df->local.filterMode = 1;
+    g.collector->categoryList->chosenField = chosenField;
+    g.collector->categoryList->chosenValue = chosenValue;
+    g.header->setSortIndicator(1, Qt::AscendingOrder);
+    g.collector->UpdateList(false);
+    QCOMPARE(g.shown(), names);
+    for (int r = 0; r < g.model->rowCount(); ++r) {
+        const int position = g.df->getIndex(g.model->index(r, 2).data(ItemIdRole).toInt());
+        QCOMPARE(g.df->doc.items[position]->values.size(), 3);
+        QCOMPARE(*static_cast<QString*>(g.df->doc.items[position]->values[0]), g.shown().at(r));
+    }
+}
+
+void tst_GridFill::rowHeightAndIconSize()
+{
+    Grid g;
+    addItem(*g.df, {QVariant("x"), 1, QVariant()});
+    g.collector->appSettings->sizeFactor = 1.5;
+    g.collector->gridRowHeight = 22;
+    g.df->doc.imagesPerItem = 2;
+    g.collector->UpdateList(false);
+    QCOMPARE(g.grid->rowHeight(0), 33);
+    QCOMPARE(g.grid->iconSize(), QSize(2 * 80 - 2, 31));
+
+    g.df->local.modified = false;
+    g.collector->gridRowHeight = 40;
+    g.collector->OnRowList(true);
+    QCOMPARE(g.grid->rowHeight(0), 60);
+    QCOMPARE(g.grid->iconSize(), QSize(158, 58));
+    QVERIFY(g.df->local.modified);
+}
+
+void tst_GridFill::sortWordIsKeptAndReapplied()
+{
+    Grid g;
+    addItem(*g.df, {QVariant("b"), 2, QVariant(QVariantList{1})});
+    addItem(*g.df, {QVariant("a"), 3, QVariant(QVariantList{0})});
+    addItem(*g.df, {QVariant("c"), 1, QVariant(QVariantList{2})});
+    g.collector->categoryList->chosenMenuIndex = -4;
+    g.df->doc.sortState = 1 + 0x10000;
+    g.collector->UpdateList(false);
+    g.grid->sortByColumn(1, Qt::DescendingOrder);
+    QCOMPARE(g.shown(), (QStringList{"a", "b", "c"}));
+
+    g.header->setSortIndicator(0, Qt::AscendingOrder);
+    g.collector->UpdateList(true);
+    QCOMPARE(g.df->doc.sortState, 0);
+    QCOMPARE(g.df->doc.categoryField, 0);
+    QCOMPARE(g.shown(), (QStringList{"a", "b", "c"}));
+
+    // A column beyond the last one sorts by the last.
+    g.header->setSortIndicator(7, Qt::DescendingOrder);
+    g.collector->UpdateList(true);
+    QCOMPARE(g.df->doc.sortState, 7 + 0x10000);
+    QCOMPARE(g.header->sortIndicatorSection(), 2);
+    // UTF-16 order: "Gold; " comes after "Gold Plated; ".
+    QCOMPARE(g.shown(2), (QStringList{"Silver; ", "Gold; ", "Gold Plated; "}));
+}
+
+void tst_GridFill::widthsAreStoredAtLeastEight()
+{
+    Grid g;
+    addItem(*g.df, {QVariant("x"), 1, QVariant()});
+    g.collector->UpdateList(false);
+    g.df->local.modified = false;
+    g.header->resizeSection(1, 3);
+    QCOMPARE(g.df->doc.fields[1].gridWidth, 8);
+    QVERIFY(g.df->local.modified);
+    g.collector->OnSectionResized(2, 80, 3);
+    QCOMPARE(g.df->doc.fields[2].gridWidth, 8);
+    // A resize to nothing (hiding) stores nothing.
+    g.collector->OnSectionResized(2, 8, 0);
+    QCOMPARE(g.df->doc.fields[2].gridWidth, 8);
+    g.header->resizeSection(2, 120);
+    QCOMPARE(g.df->doc.fields[2].gridWidth, 120);
+    QCOMPARE(g.df->local.columns[2].gridWidth, 120);
+    // The fill itself sets the stored widths and does not count as a change.
+    g.df->local.modified = false;
+    g.collector->UpdateList(false);
+    QCOMPARE(g.header->sectionSize(2), 120);
+    QVERIFY(!g.df->local.modified);
+}
+
+void tst_GridFill::authorsOptionReadOnEveryFill()
+{
+    Grid g;
+    g.df->doc.fields.append(field(DF::ET_AUTHORS, QStringLiteral("d"), QStringLiteral("Authors")));
+    open(*g.df, g.df->docFolder);
+    g.df->genLocalData();
+    addItem(*g.df, {QVariant("x"), 1, QVariant(), QVariant(QStringList{"John Ronald Smith"})});
+    g.df->doc.options[OptionKeys::rewAuthorName] = QStringLiteral("true");
+    g.collector->UpdateList(false);
+    QVERIFY(g.collector->reverseAuthorNames);
+    QCOMPARE(g.shown(3), QStringList{"Smith John Ronald"});
+    QCOMPARE(g.model->index(0, 3).data(SortKeyRole).toStringList(), QStringList{"Smith John"});
+    g.df->doc.options.remove(OptionKeys::rewAuthorName);
+    g.collector->UpdateList(false);
+    QCOMPARE(g.shown(3), QStringList{"John Ronald Smith"});
+}
+
+void tst_GridFill::fieldsMenu()
+{
+    Grid g({1, 0, 2});
+    addItem(*g.df, {QVariant("x"), 1, QVariant()});
+    g.collector->UpdateList(false);
+    g.collector->appSettings->sizeFactor = 1.25;
+    g.rightClickHeader(0);
+    QMenu* menu = g.collector->headerFieldsMenu;
+    QVERIFY(menu);
+    QCOMPARE(menu->title(), QStringLiteral("Fields"));
+    QCOMPARE(menu->styleSheet(), QStringLiteral("font-size: 15px;"));
+    QCOMPARE(g.collector->headerFieldActions.size(), 3);
+    QVERIFY(!g.collector->headerFieldActions[0]->isEnabled());
+    QVERIFY(g.collector->headerFieldActions[2]->isEnabled());
+    QVERIFY(g.collector->headerFieldActions[0]->isChecked());
+    QVERIFY(!g.collector->headerFieldActions[1]->isChecked());
+    QCOMPARE(g.collector->headerAlignMenu->title(), QStringLiteral("Alignment"));
+    menu->hide();
+
+    // The next right click replaces the menu.
+    g.rightClickHeader(2);
+    QVERIFY(g.collector->headerFieldsMenu != nullptr);
+    QCOMPARE(g.collector->headerFieldActions.size(), 3);
+    g.collector->headerFieldsMenu->hide();
+
+    // Outside the columns nothing opens.
+    QMenu* before = g.collector->headerFieldsMenu;
+    QMouseEvent press(QEvent::MouseButtonPress, QPoint(5000, 3), Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    g.collector->OnGridMouseClick(&press);
+    QCOMPARE(g.collector->headerFieldsMenu, before);
+}
+
+void tst_GridFill::hiddenColumnQuirk()
+{
+    Grid g;
+    addItem(*g.df, {QVariant("x"), 1, QVariant()});
+    g.collector->UpdateList(false);
+    g.rightClickHeader(0);
+    g.collector->headerFieldsMenu->hide();
+
+    // Hidden through the menu: hidden now and through later fills, until a resize rebuilds the list.
+    g.collector->headerFieldActions[1]->trigger();
+    QVERIFY(g.header->isSectionHidden(1));
+    QCOMPARE(g.df->local.columns[1].gridPos, 0);
+    g.collector->UpdateList(false);
+    QVERIFY(g.header->isSectionHidden(1));
+    g.header->resizeSection(2, 90);
+    g.collector->UpdateList(false);
+    QVERIFY(!g.header->isSectionHidden(1));
+
+    // A column move in between makes the hiding stick.
+    g.rightClickHeader(0);
+    g.collector->headerFieldsMenu->hide();
+    g.collector->headerFieldActions[1]->trigger();
+    g.header->moveSection(2, 0);
+    QCOMPARE(g.df->doc.fields[1].gridPos, 0);
+    g.header->resizeSection(0, 70);
+    g.collector->UpdateList(false);
+    QVERIFY(g.header->isSectionHidden(1));
+}
+
+void tst_GridFill::alignmentMenu()
+{
+    Grid g;
+    addItem(*g.df, {QVariant("x"), 1, QVariant()});
+    g.collector->UpdateList(false);
+    g.rightClickHeader(1);
+    g.collector->headerFieldsMenu->hide();
+    const QList<QAction*> choices = g.collector->headerAlignGroup->actions();
+    QCOMPARE(choices.size(), 3);
+    QVERIFY(choices[0]->isChecked());
+    g.df->local.modified = false;
+    choices[2]->trigger();
+    QCOMPARE(g.df->doc.fields[1].gridAlign, quint8(2));
+    QCOMPARE(g.model->index(0, 1).data(Qt::TextAlignmentRole).toInt(), 0x82);
+    QVERIFY(!g.df->local.modified);
+}
+
+void tst_GridFill::detailsAndStatisticsModes()
+{
+    ZRTest::MainWindowFixture f;
+    f.openPredefined();
+    f.collector->dataFile->local.modified = false;
+    f.collector->OnStat();
+    QCOMPARE(f.collector->dataFile->doc.options.value(OptionKeys::details), QStringLiteral("Stat"));
+    QVERIFY(f.collector->dataFile->local.modified);
+    QVERIFY(f.collector->itemPreview->statsArea->isVisibleTo(f.collector->itemPreview));
+    QVERIFY(!f.collector->itemPreview->cardView->isVisibleTo(f.collector->itemPreview));
+    f.collector->dataFile->local.modified = false;
+    f.collector->OnDetails();
+    QCOMPARE(f.collector->dataFile->doc.options.value(OptionKeys::details), QStringLiteral("Details"));
+    QVERIFY(f.collector->dataFile->local.modified);
+    QVERIFY(f.collector->itemPreview->cardView->isVisibleTo(f.collector->itemPreview));
+}
+
+QTEST_MAIN(tst_GridFill)
+#include "tst_gridfill.moc"
