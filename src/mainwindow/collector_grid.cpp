@@ -119,7 +119,7 @@ void CCollector::UpdateList(bool keepSortAndCategory)
         int column = dataFile->doc.sortState & 0xFFFF;
         if (column >= model->columnCount())
             column = model->columnCount() - 1;
-        grid->sortByColumn(column, (dataFile->doc.sortState & 0x10000) ? Qt::DescendingOrder : Qt::AscendingOrder);
+        grid->sortRows(column, (dataFile->doc.sortState & 0x10000) ? Qt::DescendingOrder : Qt::AscendingOrder);
     }
     connect(header, &QHeaderView::sortIndicatorChanged, this, &CCollector::OnGridMouseClicked, Qt::UniqueConnection);
 }

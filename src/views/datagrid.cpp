@@ -58,6 +58,16 @@ void CDataGrid::setRowsHeight(int height)
     verticalHeader()->setDefaultSectionSize(qMax(1, height));
 }
 
+void CDataGrid::sortRows(int column, Qt::SortOrder order)
+{
+    QHeaderView* h = horizontalHeader();
+    const bool unchanged = h->sortIndicatorSection() == column && h->sortIndicatorOrder() == order;
+    // With sorting enabled a changed indicator sorts through the header's signal.
+    h->setSortIndicator(column, order);
+    if ((unchanged || !isSortingEnabled()) && model())
+        model()->sort(column, order);
+}
+
 int CDataGrid::rowsHeight() const
 {
     return verticalHeader()->defaultSectionSize();

@@ -36,6 +36,9 @@ public:
     int rowCount() const;
     int columnCount() const;
     void setRowsHeight(int height);
+    // Sorts the rows once. QTableView::sortByColumn sorts twice while sorting is enabled, which
+    // doubles the work on a large collection.
+    void sortRows(int column, Qt::SortOrder order);
     int rowsHeight() const;
 
     CCustomHeaderView* header;

@@ -42,17 +42,35 @@ QString rewrittenAuthor(const QString& name)
     return name;
 }
 
+// The first author's surname and first given name, from the name's first three words: the same
+// as splitting the collapsed name at single spaces, without building the word list for every item
+// of a large collection.
 QString authorKey(const QStringList& names)
 {
     if (names.isEmpty())
         return QStringLiteral(" ");
-    const QString collapsed = names.first().simplified();
-    const QStringList words = collapsed.split(QLatin1Char(' '));
-    if (words.size() >= 3)
+    const QString& name = names.first();
+    QStringRef words[3];
+    int count = 0;
+    const int n = name.size();
+    int i = 0;
+    while (i < n) {
+        while (i < n && name.at(i).isSpace())
+            ++i;
+        const int start = i;
+        while (i < n && !name.at(i).isSpace())
+            ++i;
+        if (i > start) {
+            if (count < 3)
+                words[count] = name.midRef(start, i - start);
+            ++count;
+        }
+    }
+    if (count >= 3)
         return words[2] + QLatin1Char(' ') + words[0];
-    if (words.size() == 2)
+    if (count == 2)
         return words[1] + QLatin1Char(' ') + words[0];
-    return collapsed;
+    return name.simplified();
 }
 
 QString tagsText(const CDataFile::SDTCategorySet* tags, const QVector<QString>& names)
@@ -375,6 +393,46 @@ QVariant CGridModel::cellSortKey(CDataFile* collection, CDataFile::slinedata* it
     }
 }
 
+namespace {
+
+// The first twelve UTF-16 units of a text packed into integers in their order, and where the
+// whole text lies in one shared buffer: comparisons then read neither the items nor texts scattered
+// over the heap.
+struct TextPrefix {
+    quint64 word[3] = {0, 0, 0};
+    int row = 0;
+    int offset = 0;
+    int length = 0;
+};
+
+TextPrefix prefixOf(const QString& text, int row, QVector<ushort>& arena)
+{
+    TextPrefix p;
+    p.row = row;
+    const int n = qMin(text.size(), 12);
+    const ushort* c = text.utf16();
+    for (int i = 0; i < n; ++i)
+        p.word[i / 4] |= quint64(c[i]) << (16 * (3 - i % 4));
+    p.offset = arena.size();
+    p.length = text.size();
+    arena.resize(p.offset + p.length);
+    std::copy(c, c + p.length, arena.data() + p.offset);
+    return p;
+}
+
+bool prefixLess(const TextPrefix& a, const TextPrefix& b, const ushort* arena)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (a.word[i] != b.word[i])
+            return a.word[i] < b.word[i];
+    }
+    // UTF-16 code unit order, as QString compares.
+    return std::lexicographical_compare(arena + a.offset, arena + a.offset + a.length, arena + b.offset,
+                                        arena + b.offset + b.length);
+}
+
+} // namespace
+
 void CGridModel::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= columns.size() || rows.size() < 2)
@@ -383,28 +441,80 @@ void CGridModel::sort(int column, Qt::SortOrder order)
 
     const int n = rows.size();
     QVector<QVariant> keys(n);
+    QVector<QString> texts(n);
+    QVector<TextPrefix> prefixes(n);
+    QVector<ushort> arena;
     int needs = 0;
     bool needDisplay = false;
+    // Texts, and lists of one text, read the same from either side: they can take the fast path.
+    bool plainTexts = true;
+    // Items are visited in collection order, which is how they lie in memory; after a sort the
+    // rows would visit them at random, one cache miss after another.
+    const int itemTotal = collection ? collection->doc.items.size() : 0;
+    QVector<int> rowAt(itemTotal, -1);
+    QVector<int> strayRows;
     for (int r = 0; r < n; ++r) {
+        const int position = rows[r];
+        if (position >= 0 && position < itemTotal && rowAt[position] < 0)
+            rowAt[position] = r;
+        else
+            strayRows.append(r);
+    }
+    auto take = [&](int r) {
         keys[r] = cellSortKey(r, column);
         const CGridSortKey::Kind kind = kindOf(keys[r]);
         needs |= CGridSortKey::needFor(kind);
         if (kind == CGridSortKey::Null || kind == CGridSortKey::Other)
             needDisplay = true;
+        if (kind == CGridSortKey::String) {
+            texts[r] = keys[r].toString();
+        } else if (kind == CGridSortKey::StringList) {
+            const QStringList list = keys[r].toStringList();
+            if (list.size() == 1)
+                texts[r] = list.first();
+            else
+                plainTexts = false;
+        } else {
+            plainTexts = false;
+        }
+        if (plainTexts)
+            prefixes[r] = prefixOf(texts[r], r, arena);
+    };
+    for (int position = 0; position < itemTotal; ++position) {
+        if (rowAt[position] >= 0)
+            take(rowAt[position]);
     }
-    QVector<CGridSortKey> sortKeys(n);
-    for (int r = 0; r < n; ++r)
-        sortKeys[r] = CGridSortKey::make(keys[r], needDisplay ? cellText(r, column) : QString(), needs);
-    keys.clear();
+    for (int r : qAsConst(strayRows))
+        take(r);
 
     QVector<int> permutation(n);
-    std::iota(permutation.begin(), permutation.end(), 0);
-    if (order == Qt::AscendingOrder) {
-        std::stable_sort(permutation.begin(), permutation.end(),
-                         [&](int x, int y) { return gridLessThan(sortKeys[x], sortKeys[y]); });
+    if (plainTexts) {
+        keys.clear();
+        texts.clear();
+        const ushort* t = arena.constData();
+        if (order == Qt::AscendingOrder) {
+            std::stable_sort(prefixes.begin(), prefixes.end(),
+                             [&](const TextPrefix& x, const TextPrefix& y) { return prefixLess(x, y, t); });
+        } else {
+            std::stable_sort(prefixes.begin(), prefixes.end(),
+                             [&](const TextPrefix& x, const TextPrefix& y) { return prefixLess(y, x, t); });
+        }
+        for (int r = 0; r < n; ++r)
+            permutation[r] = prefixes[r].row;
     } else {
-        std::stable_sort(permutation.begin(), permutation.end(),
-                         [&](int x, int y) { return gridLessThan(sortKeys[y], sortKeys[x]); });
+        QVector<CGridSortKey> sortKeys(n);
+        for (int r = 0; r < n; ++r)
+            sortKeys[r] = CGridSortKey::make(keys[r], needDisplay ? cellText(r, column) : QString(), needs);
+        keys.clear();
+        const QVector<CGridSortKey>& k = sortKeys;
+        std::iota(permutation.begin(), permutation.end(), 0);
+        if (order == Qt::AscendingOrder) {
+            std::stable_sort(permutation.begin(), permutation.end(),
+                             [&](int x, int y) { return gridLessThan(k[x], k[y]); });
+        } else {
+            std::stable_sort(permutation.begin(), permutation.end(),
+                             [&](int x, int y) { return gridLessThan(k[y], k[x]); });
+        }
     }
 
     QVector<int> newRows(n);

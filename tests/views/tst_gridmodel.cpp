@@ -37,6 +37,7 @@ private slots:
     void sortKeepsSelectionOnItsItems();
     void rowsPastTheCollectionAreEmpty();
     void selectAllSignalsAroundTheSelection();
+    void sortRowsSortsOnce();
 };
 
 void tst_GridModel::comparison_data()
@@ -317,6 +318,33 @@ void tst_GridModel::selectAllSignalsAroundTheSelection()
     grid.selectAll();
     QCOMPARE(order, (QStringList{"start:0", "changed", "end:3"}));
     QVERIFY(qobject_cast<CCustomHeaderView*>(grid.horizontalHeader()) == grid.header);
+}
+
+void tst_GridModel::sortRowsSortsOnce()
+{
+    DF df(nullptr, nullptr, false);
+    df.doc.fields = {field(DF::ET_INTEGER, QStringLiteral("n")), field(DF::ET_STRING, QStringLiteral("s"))};
+    open(df);
+    for (int v : {3, 1, 2})
+        addItem(df, {v, QVariant(QString::number(4 - v))});
+    df.genLocalData();
+    CGridModel model(&df);
+    model.setColumns(df.local.columns);
+    model.setRows({0, 1, 2});
+    CDataGrid grid;
+    grid.setModel(&model);
+    QSignalSpy sorted(&model, &QAbstractItemModel::layoutChanged);
+    grid.setSortingEnabled(true);
+    sorted.clear();
+    grid.sortRows(0, Qt::DescendingOrder);
+    QCOMPARE(sorted.count(), 1);
+    QCOMPARE(shownItems(model), (QVector<int>{0, 2, 1}));
+    grid.sortRows(0, Qt::DescendingOrder);
+    QCOMPARE(sorted.count(), 2);
+    grid.setSortingEnabled(false);
+    grid.sortRows(1, Qt::AscendingOrder);
+    QCOMPARE(sorted.count(), 3);
+    QCOMPARE(shownItems(model), (QVector<int>{0, 2, 1}));
 }
 
 QTEST_MAIN(tst_GridModel)
