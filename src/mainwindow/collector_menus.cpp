@@ -294,6 +294,9 @@ void CCollector::connectCommands()
     connect(actBackupManager, &QAction::triggered, this, &CCollector::OnBackupManager);
     connect(actRefreshStatistic, &QAction::triggered, itemPreview, &CItemPreview::slotStatsRefresh);
     connect(btnLayoutManager, &QToolButton::clicked, this, &CCollector::OnSettings);
+    connect(btnDetails, &QToolButton::clicked, this, &CCollector::OnDetails);
+    // "Statistic" stays disabled until the statistics are calculated and drawn.
+    connect(btnStatistic, &QToolButton::clicked, this, &CCollector::OnStat);
 
     // Commands whose work is not built yet: present, disabled (see updateControlStatus).
     unbuiltCommands = {
@@ -305,7 +308,7 @@ void CCollector::connectCommands()
         actItemEdit, actItemEditSelected, actItemCopy, actItemPrint, actItemPdf, actItemHtml, actItemExportSel,
         actItemExportVisible, actStatSelected, actStatVisible, actItemDelete, actDelcampe, actEbayCom,
         actEbayCoUk, actEbayFr, actEbayDe, actEbayEs, actEbayIt,
-        btnAdd, btnAddWeb, btnDelete, btnLogo, btnList, btnCards, btnCardsManager, btnSorting, btnDetails,
+        btnAdd, btnAddWeb, btnDelete, btnLogo, btnList, btnCards, btnCardsManager, btnSorting,
         btnStatistic, btnFastEdit, btnLayoutManager, btnLayoutSettings, btnStatManager, btnFilter,
         btnFilterOnOff, btnTagsFilter, btnPrintSelected, fastSearch->settingsButton, fastSearch->lineEdit,
         listWidget->sliderPanel, categoryList, cardTemplateMenu,

@@ -37,7 +37,3 @@ void CCollector::OnGridMouseClicked(int, Qt::SortOrder)
 void CCollector::startTmr()
 {
 }
-
-void CCollector::updateControlStatus(bool)
-{
-}

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QtTest>
 
 #include "modalseam.h"
@@ -333,8 +334,14 @@ void tst_GridFill::detailsAndStatisticsModes()
     QVERIFY(f.collector->dataFile->local.modified);
     QVERIFY(f.collector->itemPreview->statsArea->isVisibleTo(f.collector->itemPreview));
     QVERIFY(!f.collector->itemPreview->cardView->isVisibleTo(f.collector->itemPreview));
+    // "Item Details" is offered with a collection open; "Statistic" waits for the statistics.
+    f.collector->updateControlStatus(false);
+    QVERIFY(f.collector->btnDetails->isEnabled());
+    QVERIFY(!f.collector->btnStatistic->isEnabled());
     f.collector->dataFile->local.modified = false;
-    f.collector->OnDetails();
+    f.collector->btnDetails->click();
+    QVERIFY(f.collector->btnDetails->isChecked());
+    QVERIFY(!f.collector->btnStatistic->isChecked());
     QCOMPARE(f.collector->dataFile->doc.options.value(OptionKeys::details), QStringLiteral("Details"));
     QVERIFY(f.collector->dataFile->local.modified);
     QVERIFY(f.collector->itemPreview->cardView->isVisibleTo(f.collector->itemPreview));
