@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t flags = data[0];
     const QList<QByteArray> parts = bytes.split(char(0xff));
 
-    // Part 0 is the frame file, part 1 the layout's field ids and options, the rest item values.
+    // Piece 0 is the frame file, piece 1 a field id and frame name, the rest item values.
     QFile frame(card->pane->templateFolder() + QStringLiteral("Fuzz.html"));
     if (frame.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         frame.write(parts.value(0));
