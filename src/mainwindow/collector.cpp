@@ -113,8 +113,10 @@ CCollector::CCollector(QWidget* parent)
     statusWidget->resize(220, 44);
     statusWidget->setStyleSheet(QStringLiteral("QWidget { background: transparent; border: none; }"));
 
-    // 17. The autosave timer; it is armed by the autosave commands.
+    // 17. The autosave timer. Every tick first records that a save fell due, so a command that
+    // suspended the periodic save can make it when it ends.
     autosaveTimer = new QTimer(this);
+    connect(autosaveTimer, &QTimer::timeout, this, &CCollector::OnSaveAfterClosing);
 
     // 18.
     printDocument = new QTextDocument(this);
@@ -190,6 +192,9 @@ CCollector::CCollector(QWidget* parent)
 
     // 34. Nothing is open yet.
     updateControlStatus(false);
+
+    // Autosave runs from here on.
+    startTmr();
 
     // 35.
     statusWidget->addStatus(translator->t(QStringLiteral("Starting Varnel Dumarovistelle...")));

@@ -60,6 +60,8 @@ public:
 
     // Intervals in milliseconds; tests shorten them before the timers first fire.
     static int startupTickInterval;
+    // Length of an autosave minute; tests shorten it.
+    static int autosaveMsPerMinute;
 
     // ---- CCollectorBase ----
     void OnNewDoc(bool fromTemplate) override;
@@ -108,6 +110,14 @@ public:
     QMenu* headerAlignMenu = nullptr;
     QActionGroup* headerAlignGroup = nullptr;
     QList<QAction*> headerFieldActions;
+    // Set by OnExit when the changes could not be saved, so the top window stays open.
+    bool exitRefused = false;
+    // Name, folder, id and title of the open collection while a template is written under
+    // another name.
+    QString keptFileName;
+    QString keptFolder;
+    QString keptUniqueId;
+    QString keptTitle;
     bool altHeld = false;
     bool aKeyHeld = false;
     QString appTitle;
@@ -255,8 +265,14 @@ public:
 
     // Document, new collections, autosave and backups
     void OnSaveDoc();
-    void saveDocument(bool asTemplate);
-    void loadDocument(bool showProgress);
+    // False when the collection could not be written; the old file then stays as it was.
+    bool saveDocument(bool asTemplate);
+    // False when the file could not be read; the collection is then empty.
+    bool loadDocument(bool showProgress);
+    // The save command with its status messages; false when the save failed.
+    bool saveWithStatus();
+    // A stored grid row height as the grid uses it: below 16 gives 22, above 176 gives 176.
+    static int clampRowHeight(int stored);
     void slotCreatDBDialog();
     void OnSaveCopy(bool asTemplate = false);
     void OnSaveTemplate();
@@ -285,6 +301,9 @@ public:
     void OnThumbItemDoubleClicked();
     void OnGridItemDoubleClicked(const QModelIndex& index);
     void OnChectDBToUStaticID();
+    // Selection and navigation
+    bool selectFirsItem();
+    void onSelectItem(int position);
     void OnGenerateStaticID(int factor);
     // Field defaults, categories, calculator
     void OnDataDefValues();
@@ -424,6 +443,17 @@ private:
     void connectPanes();
     void createLogoButton();
     QAction* newAction(QAction*& member, const char* name, const QString& text, QObject* owner = nullptr);
+    // Opening: the layout strings brought up to date, and the view state the collection stores.
+    void refreshLayoutStrings();
+    void restoreViewState();
+    void restoreTagFilter();
+    void restoreQuickSearch();
+    void restoreSplitters();
+    // Saving: the view state the collection stores.
+    void storeViewState();
+    void forgetUnreadFile();
+    // A protected collection handed over by the desktop opens only after its password.
+    bool passwordAccepted(const QString& path);
     QWidget* toolGroup(const QList<QWidget*>& widgets, int left, int right);
     QToolButton* toolButton(const char* name, const QString& tip, const QString& picture, const QString& look,
                             bool checkable, QSize size = QSize(41, 23), QSize iconSize = QSize(16, 16));

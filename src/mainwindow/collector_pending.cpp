@@ -4,19 +4,11 @@
 // does nothing, and every menu entry or button that would reach it stays disabled; the file
 // shrinks as the areas define them.
 
-void CCollector::OnOpenDoc(bool)
-{
-}
-
 void CCollector::OnNewDoc(bool)
 {
 }
 
 void CCollector::OnLoadTemplate()
-{
-}
-
-void CCollector::OnSaveDoc()
 {
 }
 
@@ -34,6 +26,18 @@ void CCollector::OnGridMouseClicked(int, Qt::SortOrder)
 {
 }
 
-void CCollector::startTmr()
+void CCollector::OnList()
+{
+}
+
+void CCollector::OnThumb()
+{
+}
+
+void CCollector::OnChangeStructure(bool)
+{
+}
+
+void CCollector::slotSubSortingList(bool)
 {
 }

@@ -2,7 +2,6 @@
 
 #include "appsettings.h"
 #include "appstyle.h"
-#include "backupmanagerdlg.h"
 #include "categorylist.h"
 #include "cprogressdialog.h"
 #include "datagrid.h"
@@ -216,8 +215,9 @@ void CCollector::OnSettings()
 
 void CCollector::OnPreferences()
 {
-    // Autosave stays suspended while the dialog runs.
-    autosaveSuspended = true;
+    // Autosave stays suspended while the dialog runs; re-arming it afterwards also starts a timer
+    // that was off and makes a save that fell due meanwhile.
+    stopTmr();
     auto* dialog = new CSettingsDlgWin(appSettings, dataFile, this);
     CModalSeam::exec(dialog);
     delete dialog;
@@ -232,7 +232,7 @@ void CCollector::OnPreferences()
     itemPreview->updateSize();
     categoryList->sizeUpdate();
     update();
-    autosaveSuspended = false;
+    startTmr();
 }
 
 void CCollector::rebuildEntryDlg()
@@ -241,13 +241,6 @@ void CCollector::rebuildEntryDlg()
     itemPreview->fastEditWidget = nullptr;
     entryDlg = new CEntryDlgWin(this, storage, appSettings);
     entryDlg->entryDlg->updateLayout(dataFile);
-}
-
-void CCollector::OnBackupManager()
-{
-    auto* dialog = new CBackupManagerDlgWin(dataFile, appSettings, this);
-    CModalSeam::exec(dialog);
-    delete dialog;
 }
 
 void CCollector::onExport()

@@ -43,8 +43,14 @@ void ZR::resizeEvent(QResizeEvent* event)
 
 void ZR::closeEvent(QCloseEvent* event)
 {
-    if (collector)
+    if (collector) {
         collector->OnExit();
+        // The changes could not be saved: the window stays so that they are not lost.
+        if (collector->exitRefused) {
+            event->ignore();
+            return;
+        }
+    }
     event->accept();
 }
 

@@ -1,0 +1,90 @@
+#include "collector.h"
+
+#include "appsettings.h"
+#include "backupmanagerdlg.h"
+#include "diskutils.h"
+#include "itempreview.h"
+#include "modalseam.h"
+#include "statuswidget.h"
+#include "translate.h"
+
+int CCollector::autosaveMsPerMinute = 60000;
+
+void CCollector::stopTmr()
+{
+    autosaveSuspended = true;
+    disconnect(autosaveTimer, &QTimer::timeout, this, &CCollector::OnAutoSave);
+}
+
+void CCollector::startTmr()
+{
+    // While the fast-edit form is open the item it shows is half edited: no periodic save.
+    if (itemPreview && itemPreview->isFastEditActive())
+        return;
+    autosaveSuspended = false;
+    disconnect(autosaveTimer, &QTimer::timeout, this, &CCollector::OnAutoSave);
+    connect(autosaveTimer, &QTimer::timeout, this, &CCollector::OnAutoSave);
+    const int minutes = appSettings->autoSaveMinutes;
+    if (dataFile->savePending) {
+        autosaveTimer->stop();
+        if (minutes > 0)
+            autosaveTimer->start(minutes * autosaveMsPerMinute);
+        OnAutoSave();
+    }
+    if (!autosaveTimer->isActive()) {
+        autosaveTimer->stop();
+        if (minutes > 0)
+            autosaveTimer->start(minutes * autosaveMsPerMinute);
+    }
+}
+
+void CCollector::OnSaveAfterClosing()
+{
+    dataFile->savePending = true;
+}
+
+void CCollector::OnAutoSave()
+{
+    dataFile->savePending = false;
+    statusWidget->addStatus(translator->t(QStringLiteral("Auto saving...")));
+    // Written whether changed or not; an empty collection is never written.
+    if (!dataFile->isNewDoc())
+        saveDocument(false);
+    statusWidget->updateLastStatus(translator->t(QStringLiteral("Auto saving...")) + QStringLiteral("done"));
+    update();
+}
+
+void CCollector::autoBackupNow()
+{
+    statusWidget->addStatus(translator->t(QStringLiteral("Backing up database...")));
+    dataFile->doBackup();
+    statusWidget->updateLastStatus(translator->t(QStringLiteral("Backing up database...")) +
+                                   translator->t(QStringLiteral("done")));
+}
+
+void CCollector::manualBackupNow()
+{
+    const QString folder = duCheckDir(CModalSeam::getExistingDirectory(
+        this, translator->t(QStringLiteral("Backup")), appSettings->backupFolder, QFileDialog::ShowDirsOnly));
+    if (folder.isEmpty())
+        return;
+    statusWidget->addStatus(translator->t(QStringLiteral("Backing up database...")));
+    dataFile->manualBackup(folder);
+    statusWidget->updateLastStatus(translator->t(QStringLiteral("Backing up database...")) +
+                                   translator->t(QStringLiteral("done")));
+}
+
+void CCollector::OnBackupManager()
+{
+    stopTmr();
+    auto* dialog = new CBackupManagerDlgWin(dataFile, appSettings, this);
+    dialog->backupDlg->checkDir(QString());
+    CModalSeam::exec(dialog);
+    const bool replaced = dialog->backupDlg->openCollectionReplaced;
+    delete dialog;
+    // The restore put other bytes under the open collection's name: read them before anything
+    // saves the old content back over them.
+    if (replaced && !dataFile->docFolder.isEmpty() && !dataFile->fileName.isEmpty())
+        OnOpenDoc(true);
+    startTmr();
+}

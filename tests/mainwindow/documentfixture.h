@@ -1,0 +1,141 @@
+#pragma once
+
+#include "appsettings.h"
+#include "collector.h"
+#include "datafile.h"
+#include "infodlg.h"
+#include "modalseam.h"
+#include "predefinedtypes.h"
+#include "startup.h"
+#include "testfolders.h"
+#include "urlcatcher.h"
+#include "zr.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace ZRTest {
+
+// Answers the program's boxes through the modal seam: message and question boxes from a list of
+// button texts given in advance (an empty entry closes the box), text prompts with the next
+// entry of typed texts, and any other dialog through a callback.
+class DocBoxes
+{
+public:
+    struct Seen {
+        QString title;
+        QString text;
+    };
+
+    DocBoxes()
+    {
+        CModalSeam::hooks().exec = [this](QDialog* dialog) { return run(dialog); };
+    }
+    ~DocBoxes() { CModalSeam::resetHooks(); }
+    DocBoxes(const DocBoxes&) = delete;
+    DocBoxes& operator=(const DocBoxes&) = delete;
+
+    QStringList answers;
+    QStringList typed;
+    QList<Seen> seen;
+    std::function<int(QDialog*)> otherDialog;
+
+    QStringList texts() const
+    {
+        QStringList list;
+        for (const Seen& s : seen)
+            list << s.text;
+        return list;
+    }
+
+private:
+    int run(QDialog* dialog)
+    {
+        auto* box = qobject_cast<CInfoDlgWin*>(dialog);
+        if (!box) {
+            if (otherDialog)
+                return otherDialog(dialog);
+            dialog->close();
+            return 0;
+        }
+        seen.append({dialog->windowTitle(), box->infoDlg->textLabel->text()});
+        if (QLineEdit* field = dialog->findChild<QLineEdit*>())
+            field->setText(typed.isEmpty() ? QString() : typed.takeFirst());
+        const QString answer = answers.isEmpty() ? QString() : answers.takeFirst();
+        if (!answer.isEmpty()) {
+            for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+                if (!button->isHidden() && button->text().compare(answer, Qt::CaseInsensitive) == 0) {
+                    button->click();
+                    return 0;
+                }
+            }
+        }
+        dialog->close();
+        return 0;
+    }
+};
+
+// The real main window in private folders. The start-up timer is slowed so that the start window
+// never opens by itself; each test drives the document commands directly.
+class DocumentFixture
+{
+public:
+    DocumentFixture()
+    {
+        ZRStartup::setApplicationNames();
+        CCollector::startupTickInterval = 10000000;
+        top.reset(new ZR(nullptr, Qt::WindowFlags(), ZR::CollectorFactory()));
+        collector = top->collector;
+        collector->appSettings->firstRun = false;
+    }
+
+    CDataFile* file() const { return collector->dataFile; }
+
+    // A collection of a predefined type with `items` items, named but not yet saved.
+    void create(int items, const QString& name = QStringLiteral("Coins"))
+    {
+        CDataFile* df = file();
+        CPredefinedTypes::constructBaseFile(df, name, QIcon(), CPredefinedTypes::typeList().first().id,
+                                            collector->appSettings->resourceImagesFolder);
+        df->docFolder = folders.path(QStringLiteral("docs/") + name + QStringLiteral(".zr"));
+        df->fileName = name + QStringLiteral(".zr");
+        QDir().mkpath(df->docFolder);
+        for (int i = 0; i < items; ++i) {
+            auto* item = new CDataFile::slinedata;
+            df->construcDataLine(item);
+            df->doc.items.append(item);
+        }
+    }
+
+    QString path() const { return file()->docFolder + QLatin1Char('/') + file()->fileName; }
+
+    static QByteArray bytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    static void write(const QString& path, const QByteArray& data)
+    {
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(data);
+    }
+
+    TestFolders folders;
+    UrlCatcher urls;
+    std::unique_ptr<ZR> top;
+    CCollector* collector = nullptr;
+};
+
+} // namespace ZRTest

@@ -1,0 +1,575 @@
+#include "documentfixture.h"
+
+#include "itempreview.h"
+#include "optionkeys.h"
+#include "permissionsenforced.h"
+
+#include <QCloseEvent>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QUrl>
+#include <QtTest>
+
+using namespace ZRTest;
+
+namespace {
+
+const QString kCantSave = QStringLiteral("Can't save DB!");
+
+// Opens the file the collection object names, as the desktop hand-over and new collections do.
+void reopen(DocumentFixture& f, const QString& path)
+{
+    const QFileInfo info(path);
+    f.file()->clearDoc();
+    f.file()->docFolder = info.absolutePath();
+    f.file()->fileName = info.fileName();
+    f.collector->OnOpenDoc(true);
+}
+
+// Moves a splitter's handle by `by` pixels and returns the sizes it took.
+QList<int> shifted(QSplitter* splitter, int by)
+{
+    const QList<int> sizes = splitter->sizes();
+    splitter->setSizes({sizes.at(0) - by, sizes.at(1) + by});
+    return splitter->sizes();
+}
+
+} // namespace
+
+class tst_Document : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { CCollector::autosaveMsPerMinute = 60000; }
+    void cleanup() { CModalSeam::resetHooks(); }
+
+    void viewStateSurvivesSaveAndOpen();
+    void restoreOnOpen_data();
+    void restoreOnOpen();
+    void rowHeightClamp_data();
+    void rowHeightClamp();
+
+    void safeSaveKeepsPreviousVersion();
+    void staleTemporaryFileIsOverwritten();
+    void unwritableFolderKeepsFileAndModifiedFlag();
+    void unreadFileStaysByteIdentical_data();
+    void unreadFileStaysByteIdentical();
+    void missingFileIsReportedAndNothingSaved();
+
+    void autosaveArmedWritesUnchangedCollection();
+    void suspendedTicksOnlyMarkPendingAndEndSavesOnce();
+    void fastEditKeepsAutosaveSuspended();
+    void emptyCollectionNeverAutosaved();
+    void autosaveOffNeverTicksUntilMinutesSet();
+
+    void handedOverUri_data();
+    void handedOverUri();
+    void handedOverProtectedCollectionNeedsPassword_data();
+    void handedOverProtectedCollectionNeedsPassword();
+
+    void failedSaveKeepsWindowOpenOnClose();
+    void failedSaveStopsOpenCommand();
+    void closedStartWindowKeepsCollectionAndRearms();
+};
+
+void tst_Document::viewStateSurvivesSaveAndOpen()
+{
+    DocumentFixture f;
+    f.top->resize(1200, 800);
+    f.top->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.top.get()));
+    QTest::qWait(20);
+    f.create(3);
+    CCollector* c = f.collector;
+    const QList<int> outer = shifted(c->outerSplitter, 30);
+    const QList<int> inner = shifted(c->innerSplitter, 10);
+    c->gridRowHeight = 40;
+    f.file()->local.modified = true;
+    QVERIFY(c->saveDocument(false));
+    QVERIFY(!f.file()->local.modified);
+
+    const QString geometry = f.file()->doc.options.value(OptionKeys::geometry);
+    QCOMPARE(geometry, QStringLiteral("%1#%2#%3#%4").arg(outer[0]).arg(outer[1]).arg(inner[0]).arg(inner[1]));
+    QCOMPARE(f.file()->doc.options.value(OptionKeys::styleId), QStringLiteral("0"));
+
+    QVERIFY(shifted(c->outerSplitter, 60) != outer);
+    QVERIFY(shifted(c->innerSplitter, 10) != inner);
+    c->gridRowHeight = 64;
+    reopen(f, f.path());
+    QCOMPARE(f.file()->doc.items.size(), 3);
+    QCOMPARE(c->gridRowHeight, 40);
+    QCOMPARE(c->outerSplitter->sizes(), outer);
+    QCOMPARE(c->innerSplitter->sizes(), inner);
+    QVERIFY(!f.file()->local.modified);
+    QVERIFY(!c->autosaveSuspended);
+}
+
+void tst_Document::restoreOnOpen_data()
+{
+    QTest::addColumn<QStringList>("options"); // key, value, key, value ...
+    QTest::addColumn<bool>("splittersMove");
+    QTest::addColumn<bool>("tagFilterOn");
+    QTest::addColumn<QStringList>("firstFieldTags"); // empty: the field keeps none
+
+    QTest::newRow("no keys") << QStringList() << false << false << QStringList();
+    QTest::newRow("geometry of four parts") << QStringList{"Geometry", "FOUR"} << true << false << QStringList();
+    QTest::newRow("geometry of three parts") << QStringList{"Geometry", "100#200#300"} << false << false
+                                             << QStringList();
+    QTest::newRow("geometry of five parts") << QStringList{"Geometry", "100#200#300#400#500"} << false << false
+                                            << QStringList();
+    QTest::newRow("details Stat") << QStringList{"details", "Stat"} << false << false << QStringList();
+    QTest::newRow("details Other") << QStringList{"details", "Other"} << false << false << QStringList();
+    QTest::newRow("tag filter records match fields")
+        << QStringList{"tagFilterEna", "true", "filterEnaAndVal", "MATCH"} << false << true
+        << QStringList{"Gold", "Silver"};
+    QTest::newRow("tag filter records do not match fields")
+        << QStringList{"tagFilterEna", "true", "filterEnaAndVal", "true[|]Gold#false[|]"} << false << true
+        << QStringList();
+    QTest::newRow("tag filter off") << QStringList{"tagFilterEna", "false", "filterEnaAndVal", "MATCH"} << false
+                                    << false << QStringList();
+    QTest::newRow("tag filter without values") << QStringList{"tagFilterEna", "true", "filterEnaAndVal", ""}
+                                               << false << false << QStringList();
+}
+
+void tst_Document::restoreOnOpen()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, splittersMove);
+    QFETCH(bool, tagFilterOn);
+    QFETCH(QStringList, firstFieldTags);
+
+    DocumentFixture f;
+    f.top->resize(1200, 800);
+    f.top->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.top.get()));
+    QTest::qWait(20);
+    f.create(2);
+    CCollector* c = f.collector;
+    const QList<int> outer = c->outerSplitter->sizes();
+    const QList<int> inner = c->innerSplitter->sizes();
+    const QList<int> movedOuter = shifted(c->outerSplitter, 25);
+    const QList<int> movedInner = shifted(c->innerSplitter, 10);
+    QVERIFY(movedOuter != outer && movedInner != inner);
+    c->outerSplitter->setSizes(outer);
+    c->innerSplitter->setSizes(inner);
+
+    CDataFile* df = f.file();
+    for (int i = 0; i + 1 < options.size(); i += 2) {
+        QString value = options.at(i + 1);
+        if (value == QLatin1String("FOUR"))
+            value = QStringLiteral("%1#%2#%3#%4").arg(movedOuter[0]).arg(movedOuter[1]).arg(movedInner[0]).arg(movedInner[1]);
+        if (value == QLatin1String("MATCH")) {
+            QStringList records;
+            for (int field = 0; field < df->doc.fields.size(); ++field)
+                records << (field == 0 ? QStringLiteral("true[|]Gold[,][,]Silver") : QStringLiteral("false[|]"));
+            value = records.join(QLatin1Char('#'));
+        }
+        df->doc.options.insert(options.at(i), value);
+    }
+    QVERIFY(df->saveToFile(df->docFolder + QLatin1Char('/'), f.path(), false, true));
+
+    reopen(f, f.path());
+    QCOMPARE(df->doc.items.size(), 2);
+    QCOMPARE(c->outerSplitter->sizes(), splittersMove ? movedOuter : outer);
+    QCOMPARE(c->innerSplitter->sizes(), splittersMove ? movedInner : inner);
+    QCOMPARE(df->doc.tagFilterOn, tagFilterOn);
+    QCOMPARE(df->doc.fields.at(0).tagSelected, !firstFieldTags.isEmpty());
+    QCOMPARE(df->doc.fields.at(0).tagValues, firstFieldTags);
+    // The quick-search pair is always there after an open: read back, or written from the defaults.
+    QCOMPARE(df->doc.options.value(OptionKeys::fastSearchFieldId), QStringLiteral("0"));
+    QCOMPARE(df->doc.options.value(OptionKeys::fastSearchOp), QStringLiteral("3"));
+    QVERIFY(!df->local.modified);
+    QCOMPARE(df->local.currentItem, -1);
+}
+
+void tst_Document::rowHeightClamp_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("none") << 0 << 22;
+    QTest::newRow("10") << 10 << 22;
+    QTest::newRow("15") << 15 << 22;
+    QTest::newRow("16") << 16 << 16;
+    QTest::newRow("18") << 18 << 18;
+    QTest::newRow("176") << 176 << 176;
+    QTest::newRow("200") << 200 << 176;
+}
+
+void tst_Document::rowHeightClamp()
+{
+    QFETCH(int, stored);
+    QFETCH(int, expected);
+    DocumentFixture f;
+    f.create(1);
+    f.file()->doc.rowHeight = stored;
+    QVERIFY(f.file()->saveToFile(f.file()->docFolder + QLatin1Char('/'), f.path(), false, true));
+    reopen(f, f.path());
+    QCOMPARE(f.collector->gridRowHeight, expected);
+}
+
+void tst_Document::safeSaveKeepsPreviousVersion()
+{
+    DocumentFixture f;
+    f.create(2);
+    CCollector* c = f.collector;
+    QVERIFY(c->saveDocument(false));
+    QVERIFY(QFileInfo::exists(f.path()));
+    QVERIFY(!QFileInfo::exists(f.path() + ".000"));
+    QVERIFY(!QFileInfo::exists(f.path() + ".tmp"));
+    const QByteArray first = DocumentFixture::bytes(f.path());
+
+    auto* item = new CDataFile::slinedata;
+    f.file()->construcDataLine(item);
+    f.file()->doc.items.append(item);
+    QVERIFY(c->saveDocument(false));
+    QCOMPARE(DocumentFixture::bytes(f.path() + ".000"), first);
+    QVERIFY(DocumentFixture::bytes(f.path()) != first);
+
+    reopen(f, f.path());
+    QCOMPARE(f.file()->doc.items.size(), 3);
+}
+
+void tst_Document::staleTemporaryFileIsOverwritten()
+{
+    DocumentFixture f;
+    f.create(1);
+    DocumentFixture::write(f.path() + ".tmp", QByteArray(100000, 'x'));
+    QVERIFY(f.collector->saveDocument(false));
+    QVERIFY(!QFileInfo::exists(f.path() + ".tmp"));
+    reopen(f, f.path());
+    QCOMPARE(f.file()->doc.items.size(), 1);
+}
+
+void tst_Document::unwritableFolderKeepsFileAndModifiedFlag()
+{
+    DocumentFixture f;
+    f.create(1);
+    CCollector* c = f.collector;
+    QVERIFY(c->saveDocument(false));
+    QVERIFY(c->saveDocument(false));
+    const QByteArray current = DocumentFixture::bytes(f.path());
+    const QByteArray previous = DocumentFixture::bytes(f.path() + ".000");
+
+    PermissionsEnforced enforced;
+    if (!enforced.active())
+        QSKIP("cannot drop the right to ignore permissions");
+    QFile::setPermissions(f.file()->docFolder, QFile::ReadOwner | QFile::ExeOwner);
+    DocBoxes boxes;
+    f.file()->local.modified = true;
+    const bool saved = c->saveDocument(false);
+    QFile::setPermissions(f.file()->docFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QVERIFY(!saved);
+    QCOMPARE(boxes.texts(), QStringList{kCantSave});
+    QVERIFY(f.file()->local.modified);
+    QCOMPARE(DocumentFixture::bytes(f.path()), current);
+    QCOMPARE(DocumentFixture::bytes(f.path() + ".000"), previous);
+}
+
+void tst_Document::unreadFileStaysByteIdentical_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("foreign") << "foreign";
+    QTest::newRow("damaged") << "damaged";
+    QTest::newRow("newer") << "newer";
+}
+
+void tst_Document::unreadFileStaysByteIdentical()
+{
+    QFETCH(QString, kind);
+    DocumentFixture f;
+    f.create(4, QStringLiteral("Other"));
+    QVERIFY(f.collector->saveDocument(false));
+    QByteArray content = DocumentFixture::bytes(f.path());
+    if (kind == QLatin1String("foreign")) {
+        content = QByteArray("PK\x03\x04 not a collection at all ") + QByteArray(400, 'z');
+    } else if (kind == QLatin1String("damaged")) {
+        content.truncate(content.size() / 2);
+    } else {
+        const QByteArray version("\x00\x00\x02\x17", 4); // 535, the version written
+        const int at = content.indexOf(version);
+        QVERIFY(at > 0);
+        content.replace(at, 4, QByteArray("\x00\x00\x02\x18", 4));
+    }
+    const QString target = f.folders.path(QStringLiteral("Target.zr/Target.zr"));
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    DocumentFixture::write(target, content);
+
+    // The previous collection is open and modified when the unreadable one is chosen.
+    f.file()->local.modified = true;
+    DocBoxes boxes;
+    reopen(f, target);
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(boxes.seen.at(0).title, QStringLiteral("Error"));
+    QVERIFY(f.file()->isDocEmpty());
+    QVERIFY(f.file()->doc.items.isEmpty());
+
+    f.collector->OnAutoSave();
+    f.collector->OnSaveDoc();
+    f.file()->savePending = true;
+    f.collector->startTmr();
+    QCOMPARE(DocumentFixture::bytes(target), content);
+    QVERIFY(!QFileInfo::exists(target + ".000"));
+    QVERIFY(!QFileInfo::exists(target + ".tmp"));
+}
+
+void tst_Document::missingFileIsReportedAndNothingSaved()
+{
+    DocumentFixture f;
+    f.create(2);
+    DocBoxes boxes;
+    const QString missing = f.folders.path(QStringLiteral("Gone.zr/Gone.zr"));
+    reopen(f, missing);
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Can't open file!")});
+    f.collector->OnAutoSave();
+    QVERIFY(!QFileInfo::exists(missing));
+    QVERIFY(!QFileInfo::exists(QFileInfo(missing).absolutePath()));
+}
+
+void tst_Document::autosaveArmedWritesUnchangedCollection()
+{
+    CCollector::autosaveMsPerMinute = 40;
+    DocumentFixture f;
+    f.collector->appSettings->autoSaveMinutes = 1;
+    f.create(1);
+    QVERIFY(!f.file()->local.modified);
+    f.collector->autosaveTimer->stop();
+    f.collector->startTmr();
+    QCOMPARE(f.collector->autosaveTimer->interval(), 40);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(f.path()), 5000);
+    // A later tick writes it again even though nothing changed.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(f.path() + ".000"), 5000);
+    QVERIFY(!f.file()->savePending);
+}
+
+void tst_Document::suspendedTicksOnlyMarkPendingAndEndSavesOnce()
+{
+    CCollector::autosaveMsPerMinute = 30;
+    DocumentFixture f;
+    f.collector->appSettings->autoSaveMinutes = 1;
+    f.create(1);
+    f.collector->autosaveTimer->stop();
+    f.collector->startTmr();
+    f.collector->stopTmr();
+    QVERIFY(f.collector->autosaveSuspended);
+    QTest::qWait(200); // several ticks
+    QVERIFY(f.file()->savePending);
+    QVERIFY(!QFileInfo::exists(f.path()));
+
+    f.collector->autosaveTimer->stop();
+    CCollector::autosaveMsPerMinute = 60000; // no further tick during the check
+    f.collector->startTmr();
+    QVERIFY(QFileInfo::exists(f.path()));
+    QVERIFY(!QFileInfo::exists(f.path() + ".000")); // one save, not one per tick
+    QVERIFY(!f.file()->savePending);
+    QVERIFY(!f.collector->autosaveSuspended);
+    QVERIFY(f.collector->autosaveTimer->isActive());
+}
+
+void tst_Document::fastEditKeepsAutosaveSuspended()
+{
+    CCollector::autosaveMsPerMinute = 30;
+    DocumentFixture f;
+    f.top->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.top.get()));
+    f.collector->appSettings->autoSaveMinutes = 1;
+    f.create(1);
+    f.collector->stopTmr();
+    f.collector->itemPreview->fastEditArea->show();
+    QVERIFY(f.collector->itemPreview->isFastEditActive());
+    f.collector->startTmr();
+    QVERIFY(f.collector->autosaveSuspended);
+    QTest::qWait(150);
+    QVERIFY(f.file()->savePending);
+    QVERIFY(!QFileInfo::exists(f.path()));
+
+    f.collector->itemPreview->fastEditArea->hide();
+    f.collector->startTmr();
+    QVERIFY(QFileInfo::exists(f.path()));
+}
+
+void tst_Document::emptyCollectionNeverAutosaved()
+{
+    CCollector::autosaveMsPerMinute = 20;
+    DocumentFixture f;
+    f.collector->appSettings->autoSaveMinutes = 1;
+    f.create(0);
+    f.file()->local.modified = true;
+    f.collector->autosaveTimer->stop();
+    f.collector->startTmr();
+    QTest::qWait(200);
+    f.collector->OnAutoSave();
+    QVERIFY(!QFileInfo::exists(f.path()));
+}
+
+void tst_Document::autosaveOffNeverTicksUntilMinutesSet()
+{
+    CCollector::autosaveMsPerMinute = 20;
+    DocumentFixture f;
+    f.create(1);
+    f.collector->appSettings->autoSaveMinutes = 0;
+    f.collector->autosaveTimer->stop();
+    f.collector->startTmr();
+    QVERIFY(!f.collector->autosaveTimer->isActive());
+    QTest::qWait(100);
+    QVERIFY(!f.file()->savePending);
+    QVERIFY(!QFileInfo::exists(f.path()));
+
+    // Switching from off to a number of minutes starts the timer at the end of the next command.
+    f.collector->appSettings->autoSaveMinutes = 2;
+    f.collector->stopTmr();
+    f.collector->startTmr();
+    QVERIFY(f.collector->autosaveTimer->isActive());
+    QCOMPARE(f.collector->autosaveTimer->interval(), 40);
+}
+
+void tst_Document::handedOverUri_data()
+{
+    QTest::addColumn<QString>("uri"); // D stands for the documents folder
+    QTest::addColumn<bool>("suspended");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("collection folder") << "file://D/Coins.zr" << false << true;
+    QTest::newRow("collection file") << "file://D/Coins.zr/Coins.zr" << false << true;
+    QTest::newRow("plain path") << "D/Coins.zr/Coins.zr" << false << true;
+    QTest::newRow("folder with trailing slash") << "file://D/Coins.zr/" << false << false;
+    QTest::newRow("not a collection") << "file://D/Coins.zr/Coins.zr.000" << false << false;
+    QTest::newRow("while a command runs") << "file://D/Coins.zr/Coins.zr" << true << false;
+    QTest::newRow("escaped space") << "file://D/My%20Coins.zr" << false << true;
+}
+
+void tst_Document::handedOverUri()
+{
+    QFETCH(QString, uri);
+    QFETCH(bool, suspended);
+    QFETCH(bool, opens);
+    DocumentFixture f;
+    const QString name = uri.contains(QLatin1String("My%20Coins")) ? QStringLiteral("My Coins") : QStringLiteral("Coins");
+    f.create(2, name);
+    QVERIFY(f.collector->saveDocument(false));
+    const QString docs = f.folders.path(QStringLiteral("docs"));
+    f.file()->clearDoc();
+    f.file()->fileName.clear();
+    f.file()->docFolder.clear();
+
+    if (suspended)
+        f.collector->stopTmr();
+    uri.replace(QLatin1String("D/"), docs + QLatin1Char('/'));
+    f.collector->listenUPDParam(uri);
+    QCOMPARE(f.file()->doc.items.size(), opens ? 2 : 0);
+    QCOMPARE(f.file()->fileName, opens ? name + QStringLiteral(".zr") : QString());
+    if (opens) {
+        QCOMPARE(f.file()->docFolder, docs + QLatin1Char('/') + name + QStringLiteral(".zr"));
+        QVERIFY(f.collector->appSettings->knownDatabases.contains(f.path()));
+    }
+}
+
+void tst_Document::handedOverProtectedCollectionNeedsPassword_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("right") << "s3cret" << true;
+    QTest::newRow("wrong") << "guess" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void tst_Document::handedOverProtectedCollectionNeedsPassword()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, opens);
+    DocumentFixture f;
+    f.create(1);
+    QVERIFY(f.file()->setPassword(QStringLiteral("s3cret")));
+    QVERIFY(f.collector->saveDocument(false));
+    const QString path = f.path();
+    f.file()->clearDoc();
+    f.file()->fileName.clear();
+    f.file()->docFolder.clear();
+
+    DocBoxes boxes;
+    boxes.typed << typed;
+    boxes.answers << QStringLiteral("Ok");
+    f.collector->listenUPDParam(QUrl::fromLocalFile(path).toString());
+    QCOMPARE(f.file()->doc.items.size(), opens ? 1 : 0);
+    QCOMPARE(boxes.texts().contains(QStringLiteral("Wrong password!")), !opens);
+}
+
+void tst_Document::failedSaveKeepsWindowOpenOnClose()
+{
+    DocumentFixture f;
+    f.top->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.top.get()));
+    f.create(1);
+    QVERIFY(f.collector->saveDocument(false));
+    const QByteArray saved = DocumentFixture::bytes(f.path());
+    PermissionsEnforced enforced;
+    if (!enforced.active())
+        QSKIP("cannot drop the right to ignore permissions");
+    QFile::setPermissions(f.file()->docFolder, QFile::ReadOwner | QFile::ExeOwner);
+    f.file()->local.modified = true;
+
+    DocBoxes boxes;
+    boxes.answers << QStringLiteral("Yes");
+    QCloseEvent refused;
+    QApplication::sendEvent(f.top.get(), &refused);
+    QFile::setPermissions(f.file()->docFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(!refused.isAccepted());
+    QCOMPARE(boxes.texts(), (QStringList{QStringLiteral("Save changes?"), kCantSave}));
+    QVERIFY(f.file()->local.modified);
+    QCOMPARE(DocumentFixture::bytes(f.path()), saved);
+
+    // Answering No closes: the user chose to drop the changes.
+    boxes.answers << QStringLiteral("No");
+    QCloseEvent accepted;
+    QApplication::sendEvent(f.top.get(), &accepted);
+    QVERIFY(accepted.isAccepted());
+}
+
+void tst_Document::failedSaveStopsOpenCommand()
+{
+    DocumentFixture f;
+    f.create(2);
+    QVERIFY(f.collector->saveDocument(false));
+    PermissionsEnforced enforced;
+    if (!enforced.active())
+        QSKIP("cannot drop the right to ignore permissions");
+    QFile::setPermissions(f.file()->docFolder, QFile::ReadOwner | QFile::ExeOwner);
+    f.file()->local.modified = true;
+
+    DocBoxes boxes;
+    boxes.answers << QStringLiteral("Yes");
+    int startWindows = 0;
+    boxes.otherDialog = [&](QDialog* dialog) {
+        ++startWindows;
+        dialog->close();
+        return 0;
+    };
+    f.collector->OnOpenDoc(false);
+    QFile::setPermissions(f.file()->docFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(startWindows, 0);
+    QCOMPARE(boxes.texts(), (QStringList{QStringLiteral("Would you like to save changes?"), kCantSave}));
+    QCOMPARE(f.file()->doc.items.size(), 2);
+    QVERIFY(f.file()->local.modified);
+    QVERIFY(!f.collector->autosaveSuspended);
+}
+
+void tst_Document::closedStartWindowKeepsCollectionAndRearms()
+{
+    DocumentFixture f;
+    f.create(2);
+    QVERIFY(f.collector->saveDocument(false));
+    DocBoxes boxes;
+    QStringList shown;
+    boxes.otherDialog = [&](QDialog* dialog) {
+        shown << QString::fromLatin1(dialog->metaObject()->className());
+        dialog->close();
+        return 0;
+    };
+    f.collector->OnOpenDoc(false);
+    QCOMPARE(shown, QStringList{QStringLiteral("COpenFileDlgWin")});
+    QCOMPARE(f.file()->doc.items.size(), 2);
+    QCOMPARE(f.collector->selectedCategoryIndex, -2);
+    QVERIFY(!f.collector->autosaveSuspended);
+}
+
+QTEST_MAIN(tst_Document)
+#include "tst_document.moc"
