@@ -332,6 +332,8 @@ void CCollector::copyFirstStartFiles()
 {
     const QString docs = appSettings->documentsFolder + QStringLiteral("/Varnel Dumarovistelle Docs");
     if (appSettings->firstRun) {
+        // A fresh account may have no documents folder yet.
+        QDir().mkpath(docs);
         copyFolder(appSettings->resourcesFolder + QStringLiteral("samples"), docs);
         appSettings->findDatabases(docs);
         // The next start is no longer a first start.
