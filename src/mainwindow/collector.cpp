@@ -55,7 +55,6 @@ CCollector::CCollector(QWidget* parent)
 {
     // 1. Members start empty (initialisers in the header); the two timers held by value.
     downloadWatchdog.setSingleShot(true);
-    gettingStartedUrl = QUrl(QStringLiteral("https://www.dumarovistelle.org/getting-started"));
 
     // 2. Progress window of add-on downloads.
     downloadProgress = new CProgressDialog(this);
@@ -71,6 +70,7 @@ CCollector::CCollector(QWidget* parent)
     appSettings = new CAppSettings(this);
     appSettings->loadSettings();
     translator = appSettings->translator;
+    gettingStartedUrl = QUrl(appSettings->gettingStartedUrl);
 
     // 6.
     searchTimerId = -1;

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QUrl>
 #include <QTextStream>
 
 #include <cmath>
@@ -263,6 +264,7 @@ CAppSettings::CAppSettings(QObject* parent)
     documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     templateSiteUrl = QStringLiteral("https://www.varnel.com/dumarovistelle/templates");
     userGuideUrl = QStringLiteral("https://www.varnel.com/dumarovistelle/manual.html");
+    gettingStartedUrl = QUrl::fromLocalFile(resourcesFolder + QStringLiteral("help/getting-started.html")).toString();
 
     hideDatabasePath = false;
     translator = new CTranslate;

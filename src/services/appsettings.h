@@ -96,6 +96,7 @@ public:
     QString documentsFolder;   // the user's documents location
     QString templateSiteUrl;   // base address of the on-line template site, without a trailing "/"
     QString userGuideUrl;      // the on-line manual page
+    QString gettingStartedUrl; // the page opened on the first start: a short page of ours
 
     // Keys of the string cipher. They are not in the settings file; their defaults are the keys
     // the program has always used, so texts enciphered earlier stay readable.
