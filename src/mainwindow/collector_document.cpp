@@ -500,7 +500,7 @@ void CCollector::listenUPDParam(const QString& uri)
         if (!name.isEmpty() && name != parentName && QFileInfo(inner).isFile())
             path = inner;
     }
-    if (!uri.endsWith(QStringLiteral(".zr")) || !QFileInfo(path).isFile())
+    if (!uri.endsWith(QStringLiteral(".zr")))
         return;
     if (!askSaveChanges())
         return;
