@@ -292,6 +292,9 @@ void CCollector::connectCommands()
     connect(actExit, &QAction::triggered, this, &CCollector::OnExit);
     connect(actPreferences, &QAction::triggered, this, &CCollector::OnPreferences);
     connect(actBackupManager, &QAction::triggered, this, &CCollector::OnBackupManager);
+    connect(actOpen, &QAction::triggered, this, [this] { OnOpenDoc(false); });
+    connect(actSave, &QAction::triggered, this, &CCollector::OnSaveDoc);
+    connect(actBackupNow, &QAction::triggered, this, &CCollector::manualBackupNow);
     connect(actRefreshStatistic, &QAction::triggered, itemPreview, &CItemPreview::slotStatsRefresh);
     connect(btnLayoutManager, &QToolButton::clicked, this, &CCollector::OnSettings);
     connect(btnDetails, &QToolButton::clicked, this, &CCollector::OnDetails);
@@ -300,9 +303,9 @@ void CCollector::connectCommands()
 
     // Commands whose work is not built yet: present, disabled (see updateControlStatus).
     unbuiltCommands = {
-        actNew, actOpen, actSave, actSaveAs, actSaveTemplate, actExportAll, actExportVisible, actSendDropbox,
+        actNew, actSaveAs, actSaveTemplate, actExportAll, actExportVisible, actSendDropbox,
         actImportCsv, actImportColnect, actSyncColnect, actImportDropbox, actReport, actDefaultValues,
-        actCategoryManager, actEditTemplate, actDbSettings, actCurrencyDate, actBackupNow, actRefreshDb,
+        actCategoryManager, actEditTemplate, actDbSettings, actCurrencyDate, actRefreshDb,
         actUpdateAddOns, actCheckUpdates, actCalculate, actUserFiles, actUserGuide, actSupport, actAbout,
         actSetPassword, actFeatureRequest,
         actItemEdit, actItemEditSelected, actItemCopy, actItemPrint, actItemPdf, actItemHtml, actItemExportSel,
@@ -342,7 +345,7 @@ void CCollector::updateControlStatus(bool forceItemActions)
         btnCardsManager, btnSorting, listWidget->sliderPanel, btnDetails, btnStatistic, btnFastEdit,
         btnLayoutManager, btnLayoutSettings, btnStatManager, btnFilterOnOff, btnTagsFilter,
         fastSearch->settingsButton, fastSearch->lineEdit, btnFilter, btnList, btnCards, actRefreshDb,
-        exportMenu, cardTemplateMenu, layoutMenu,
+        exportMenu, cardTemplateMenu, layoutMenu, actBackupNow,
     };
     for (QObject* command : collectionCommands)
         setCommandEnabled(command, open);

@@ -4,6 +4,7 @@
 #include "optionkeys.h"
 #include "permissionsenforced.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QScrollArea>
 #include <QSplitter>
@@ -70,6 +71,7 @@ private slots:
     void failedSaveKeepsWindowOpenOnClose();
     void failedSaveStopsOpenCommand();
     void closedStartWindowKeepsCollectionAndRearms();
+    void documentEntriesReachTheirCommands();
 };
 
 void tst_Document::viewStateSurvivesSaveAndOpen()
@@ -81,7 +83,7 @@ void tst_Document::viewStateSurvivesSaveAndOpen()
     QTest::qWait(20);
     f.create(3);
     CCollector* c = f.collector;
-    const QList<int> outer = shifted(c->outerSplitter, 30);
+    const QList<int> outer = shifted(c->outerSplitter, -150);
     const QList<int> inner = shifted(c->innerSplitter, 10);
     c->gridRowHeight = 40;
     f.file()->local.modified = true;
@@ -92,7 +94,7 @@ void tst_Document::viewStateSurvivesSaveAndOpen()
     QCOMPARE(geometry, QStringLiteral("%1#%2#%3#%4").arg(outer[0]).arg(outer[1]).arg(inner[0]).arg(inner[1]));
     QCOMPARE(f.file()->doc.options.value(OptionKeys::styleId), QStringLiteral("0"));
 
-    QVERIFY(shifted(c->outerSplitter, 60) != outer);
+    QVERIFY(shifted(c->outerSplitter, -60) != outer);
     QVERIFY(shifted(c->innerSplitter, 10) != inner);
     c->gridRowHeight = 64;
     reopen(f, f.path());
@@ -147,7 +149,7 @@ void tst_Document::restoreOnOpen()
     CCollector* c = f.collector;
     const QList<int> outer = c->outerSplitter->sizes();
     const QList<int> inner = c->innerSplitter->sizes();
-    const QList<int> movedOuter = shifted(c->outerSplitter, 25);
+    const QList<int> movedOuter = shifted(c->outerSplitter, -150);
     const QList<int> movedInner = shifted(c->innerSplitter, 10);
     QVERIFY(movedOuter != outer && movedInner != inner);
     c->outerSplitter->setSizes(outer);
@@ -569,6 +571,39 @@ void tst_Document::closedStartWindowKeepsCollectionAndRearms()
     QCOMPARE(f.file()->doc.items.size(), 2);
     QCOMPARE(f.collector->selectedCategoryIndex, -2);
     QVERIFY(!f.collector->autosaveSuspended);
+}
+
+void tst_Document::documentEntriesReachTheirCommands()
+{
+    DocumentFixture f;
+    f.create(2);
+    CCollector* c = f.collector;
+    c->updateControlStatus(false);
+    QVERIFY(c->actOpen->isEnabled());
+    QVERIFY(c->actSave->isEnabled());
+    QVERIFY(c->actBackupNow->isEnabled());
+
+    f.file()->local.modified = true;
+    c->actSave->trigger();
+    QVERIFY(QFileInfo::exists(f.path()));
+    QVERIFY(!f.file()->local.modified);
+
+    const QString backups = f.folders.path(QStringLiteral("backups"));
+    QDir().mkpath(backups);
+    CModalSeam::hooks().folder = [&](QWidget*, const QString&, const QString&, QFileDialog::Options) {
+        return backups;
+    };
+    c->actBackupNow->trigger();
+    QVERIFY(!QDir(backups).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+
+    QStringList shown;
+    CModalSeam::hooks().exec = [&](QDialog* dialog) {
+        shown << QString::fromLatin1(dialog->metaObject()->className());
+        dialog->close();
+        return 0;
+    };
+    c->actOpen->trigger();
+    QCOMPARE(shown, QStringList{QStringLiteral("COpenFileDlgWin")});
 }
 
 QTEST_MAIN(tst_Document)

@@ -125,7 +125,7 @@ void tst_Menus::menuBarSnapshot()
         bar << action->text();
     QCOMPARE(bar, (QStringList{"File", "Tools", "Settings", "Help"}));
 
-    QCOMPARE(describe(c->fileMenu), (QStringList{"New (off)", "Open (off)", "Save (off)", "Save as .. (off)",
+    QCOMPARE(describe(c->fileMenu), (QStringList{"New (off)", "Open", "Save (off)", "Save as .. (off)",
                                                  "Save Template (off)", "-", "> Export... (off)", "> Import...",
                                                  "-", "Exit"}));
     QCOMPARE(describe(c->exportMenu),
