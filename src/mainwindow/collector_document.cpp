@@ -6,7 +6,6 @@
 #include "cprogressdialog.h"
 #include "datagrid.h"
 #include "dbcreatormanager.h"
-#include "entrydlg.h"
 #include "infodlg.h"
 #include "itempreview.h"
 #include "listwidget.h"
@@ -176,11 +175,7 @@ void CCollector::restoreViewState()
     OnApplyStyle(options.value(OptionKeys::styleId).toInt());
 
     // The kept entry dialog was built for the old structure.
-    delete entryDlg;
-    entryDlg = nullptr;
-    itemPreview->fastEditWidget = nullptr;
-    entryDlg = new CEntryDlgWin(this, storage, appSettings);
-    entryDlg->entryDlg->updateLayout(dataFile);
+    rebuildEntryDlg();
 
     statusWidget->updateLastStatus(translator->t(QStringLiteral("Loading database...")) +
                                    translator->t(QStringLiteral("done")));
