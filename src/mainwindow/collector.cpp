@@ -190,6 +190,8 @@ CCollector::CCollector(QWidget* parent)
     // 33.
     copyFirstStartFiles();
 
+    connectItemViews();
+
     // 34. Nothing is open yet.
     updateControlStatus(false);
 

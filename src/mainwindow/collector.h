@@ -304,6 +304,9 @@ public:
     // Selection and navigation
     bool selectFirsItem();
     void onSelectItem(int position);
+    void OnMoveLeft();
+    void OnMoveRight();
+    void OnUpdateCellData(CDataFile::slinedata* item);
     void OnGenerateStaticID(int factor);
     // Field defaults, categories, calculator
     void OnDataDefValues();
@@ -454,6 +457,17 @@ private:
     void forgetUnreadFile();
     // A protected collection handed over by the desktop opens only after its password.
     bool passwordAccepted(const QString& path);
+    // Item commands: the collection position of a grid row's item (-1 when the row has none), the
+    // selected rows in row order, and the steps the commands share.
+    int itemPositionOfRow(int row) const;
+    QList<int> selectedGridRows() const;
+    void rebuildThumbnails(CDataFile::slinedata* item, bool dropCached);
+    void refreshStatistics();
+    void fastEditFollowUp();
+    bool itemCommandsAvailable() const;
+    void moveInDialog(bool right);
+    // The grid's signals and the add and delete buttons reach the item commands.
+    void connectItemViews();
     QWidget* toolGroup(const QList<QWidget*>& widgets, int left, int right);
     QToolButton* toolButton(const char* name, const QString& tip, const QString& picture, const QString& look,
                             bool checkable, QSize size = QSize(41, 23), QSize iconSize = QSize(16, 16));

@@ -12,14 +12,17 @@ void CCollector::OnLoadTemplate()
 {
 }
 
-void CCollector::OnAddItem(bool, QList<int>*, bool)
+void CCollector::OnFastEdit()
 {
-    altHeld = false;
-    aKeyHeld = false;
 }
 
-void CCollector::OnDelItem()
+void CCollector::OnEditItems()
 {
+}
+
+bool CCollector::checkItemFilter(CDataFile::slinedata*)
+{
+    return false;
 }
 
 void CCollector::OnGridMouseClicked(int, Qt::SortOrder)

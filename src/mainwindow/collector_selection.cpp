@@ -1,12 +1,19 @@
 #include "collector.h"
 
+#include "appsettings.h"
 #include "datagrid.h"
+#include "entrydlg.h"
 #include "gridmodel.h"
 #include "itempreview.h"
 #include "listwidget.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
+#include <QCursor>
 #include <QItemSelectionModel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QToolButton>
 
 void CCollector::OnChectDBToUStaticID()
 {
@@ -58,4 +65,93 @@ void CCollector::onSelectItem(int position)
             }
         }
     }
+}
+
+void CCollector::connectItemViews()
+{
+    CDataGrid* grid = listWidget->grid;
+    connect(grid, &CDataGrid::currentItemChanged, this, &CCollector::OnGridItemChanged, Qt::UniqueConnection);
+    connect(grid, &CDataGrid::itemDoubleClicked, this, &CCollector::OnGridItemDoubleClicked, Qt::UniqueConnection);
+    connect(grid, &CDataGrid::mousePressEventSignal, this, &CCollector::OnGridListMouseClick, Qt::UniqueConnection);
+    connect(btnAdd, &QToolButton::clicked, this, &CCollector::OnAddItemNoWeb, Qt::UniqueConnection);
+    connect(btnDelete, &QToolButton::clicked, this, &CCollector::OnDelItem, Qt::UniqueConnection);
+    connect(actItemEdit, &QAction::triggered, this, &CCollector::OnEditItem, Qt::UniqueConnection);
+    connect(actItemCopy, &QAction::triggered, this, &CCollector::OnCopyItem, Qt::UniqueConnection);
+    connect(actItemDelete, &QAction::triggered, this, &CCollector::OnDelItem, Qt::UniqueConnection);
+}
+
+void CCollector::OnGridItemChanged(const QModelIndex& current, const QModelIndex&)
+{
+    if (!current.isValid())
+        return;
+    const int position = itemPositionOfRow(current.row());
+    if (position < 0)
+        return;
+    // The same item again does not redraw the card.
+    if (position != localRes->currentItem) {
+        localRes->currentItem = position;
+        itemPreview->setCurrentItem(dataFile, docRecord->items.at(position));
+    }
+    updateControlStatus(true);
+    if (itemPreview->isFastEditActive() && entryDlg && !entryDlg->isVisible())
+        OnFastEdit();
+}
+
+void CCollector::OnMoveLeft()
+{
+    moveInDialog(false);
+}
+
+void CCollector::OnMoveRight()
+{
+    moveInDialog(true);
+}
+
+void CCollector::moveInDialog(bool right)
+{
+    OnUpdateCellData(nullptr);
+    CDataGrid* grid = listWidget->grid;
+    QAbstractItemModel* model = grid->model();
+    if (!model)
+        return;
+    const int target = grid->currentIndex().row() + (right ? 1 : -1);
+    if (target < 0 || target >= model->rowCount())
+        return;
+    const int targetPosition = itemPositionOfRow(target);
+    if (targetPosition < 0)
+        return;
+    onSelectItem(targetPosition);
+    localRes->modified = true;
+    // What the dialog shows was not confirmed: the neighbour replaces it unstored.
+    const int position = itemPositionOfRow(grid->currentIndex().row());
+    if (position < 0 || !entryDlg)
+        return;
+    CEntryDlg* form = entryDlg->entryDlg;
+    form->itemRow = position;
+    form->updateLayout(dataFile, docRecord->items.at(position), false, position, false, false);
+}
+
+void CCollector::OnGridListMouseClick(QMouseEvent* event)
+{
+    if (itemMenu)
+        itemMenu->setStyleSheet(QStringLiteral("font-size: %1px;").arg(int(12 * appSettings->sizeFactor)));
+    if (event->button() == Qt::RightButton && itemMenu && !selectedGridRows().isEmpty()
+        && listWidget->grid->model()) {
+        const QModelIndex current = listWidget->grid->currentIndex();
+        if (current.isValid() && listWidget->grid->model()->index(current.row(), 0).isValid())
+            itemMenu->popup(event->globalPos());
+    }
+    updateControlStatus(false);
+}
+
+void CCollector::OnThreeMouseContext(const QPoint&)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(), QCursor::pos(), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    OnGridListMouseClick(&press);
+}
+
+void CCollector::OnThumbMouseContext(const QPoint& pos)
+{
+    OnThreeMouseContext(pos);
 }
