@@ -1,6 +1,8 @@
 #include "documentfixture.h"
 
+#include "datagrid.h"
 #include "itempreview.h"
+#include "listwidget.h"
 #include "optionkeys.h"
 #include "permissionsenforced.h"
 
@@ -181,7 +183,9 @@ void tst_Document::restoreOnOpen()
     QCOMPARE(df->doc.options.value(OptionKeys::fastSearchFieldId), QStringLiteral("0"));
     QCOMPARE(df->doc.options.value(OptionKeys::fastSearchOp), QStringLiteral("3"));
     QVERIFY(!df->local.modified);
-    QCOMPARE(df->local.currentItem, -1);
+    // The first row's item is the current one after an open.
+    QCOMPARE(c->listWidget->grid->currentIndex().row(), 0);
+    QVERIFY(df->local.currentItem >= 0);
 }
 
 void tst_Document::rowHeightClamp_data()
