@@ -268,20 +268,20 @@ QMainWindow* CCollector::topWindow() const
 
 void CCollector::createBottomButtons()
 {
-    struct Spec {
+    struct BottomButton {
         QToolButton** member;
         const char* text;
         const char* picture;
     };
-    const Spec specs[] = {{&btnAdd, "Add", "add.png"}, {&btnAddWeb, "Add (Web)", "wadd.png"}, {&btnDelete, "Delete", "delete.png"}};
-    for (const Spec& spec : specs) {
+    const BottomButton buttons[] = {{&btnAdd, "Add", "add.png"}, {&btnAddWeb, "Add (Web)", "wadd.png"}, {&btnDelete, "Delete", "delete.png"}};
+    for (const BottomButton& entry : buttons) {
         auto* button = new QToolButton(this);
-        button->setText(translator->t(QString::fromLatin1(spec.text)));
-        button->setIcon(QIcon(appSettings->resourceImagesFolder + QString::fromLatin1(spec.picture)));
+        button->setText(translator->t(QString::fromLatin1(entry.text)));
+        button->setIcon(QIcon(appSettings->resourceImagesFolder + QString::fromLatin1(entry.picture)));
         button->setIconSize(QSize(32, 32));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->resize(80, 55);
-        *spec.member = button;
+        *entry.member = button;
     }
 }
 

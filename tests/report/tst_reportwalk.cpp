@@ -36,11 +36,11 @@ struct Layout {
         page->items.append(frame);
     }
 
-    CREPage* page(const QString& spec, int repeat)
+    CREPage* page(const QString& layout, int repeat)
     {
         auto* p = new CREPage(nullptr, nullptr);
         p->repeatCount = repeat;
-        for (const QString& part : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        for (const QString& part : layout.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             if (part == QLatin1String("F"))
                 addContent(p, CREPageItem::KIND_FIELD);
             else if (part == QLatin1String("I"))
@@ -59,7 +59,7 @@ struct Layout {
     }
 };
 
-// Builds the layout of a row: blocks separated by ';' then sequences of pages "spec@repeat", pages by
+// Builds the layout of a row: blocks separated by ';' then sequences of pages "items@repeat", pages by
 // '|', sequences by '/'.
 void build(Layout& layout, const QString& blocks, const QString& pages)
 {
