@@ -430,7 +430,9 @@ bool CCollector::saveDocument(bool asTemplate)
         // the old file may still refer to them.
         const bool written = dataFile->save(stream, QFileInfo(tmpPath).absolutePath() + QLatin1Char('/'),
                                             dataFile->fileName, asTemplate, true);
-        if (!written || stream.status() != QDataStream::Ok || !file.flush())
+        // The bytes reach the disk before the rename makes them the collection: after a power
+        // loss the name must not point at a file the system never wrote out.
+        if (!written || stream.status() != QDataStream::Ok || !file.flush() || ::fsync(file.handle()) != 0)
             return fail(&file);
     }
     file.close();
