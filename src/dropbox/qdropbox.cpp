@@ -667,16 +667,22 @@ void QDropbox::parseBlockingAccountInfo(const QString& response)
     checkReleaseEventLoop(currentRequestNumber);
 }
 
-void QDropbox::parseMetadata(const QString& response)
+// A reply that is no JSON fails the request, and a blocking call waiting for it is released.
+bool QDropbox::acceptJsonReply(const QString& response, const QString& errorText)
 {
     lastReplyJson.parseString(response);
-    if (!lastReplyJson.isValid()) {
-        setError(ErrApiAnswer, kMetadataAnswerText);
-        emit errorOccured(ErrApiAnswer);
-        checkReleaseEventLoop(currentRequestNumber);
-        return;
-    }
-    emit metadataReceived(response);
+    if (lastReplyJson.isValid())
+        return true;
+    setError(ErrApiAnswer, errorText);
+    emit errorOccured(ErrApiAnswer);
+    checkReleaseEventLoop(currentRequestNumber);
+    return false;
+}
+
+void QDropbox::parseMetadata(const QString& response)
+{
+    if (acceptJsonReply(response, kMetadataAnswerText))
+        emit metadataReceived(response);
 }
 
 void QDropbox::parseBlockingMetadata(const QString& response)
@@ -689,14 +695,8 @@ void QDropbox::parseBlockingMetadata(const QString& response)
 
 void QDropbox::parseSharedLink(const QString& response)
 {
-    lastReplyJson.parseString(response);
-    if (!lastReplyJson.isValid()) {
-        setError(ErrApiAnswer, QStringLiteral("Dropbox API did not send correct answer for file/directory shared link."));
-        emit errorOccured(ErrApiAnswer);
-        checkReleaseEventLoop(currentRequestNumber);
-        return;
-    }
-    emit sharedLinkReceived(response);
+    if (acceptJsonReply(response, QStringLiteral("Dropbox API did not send correct answer for file/directory shared link.")))
+        emit sharedLinkReceived(response);
 }
 
 void QDropbox::parseBlockingSharedLink(const QString& response)
@@ -709,14 +709,8 @@ void QDropbox::parseBlockingSharedLink(const QString& response)
 
 void QDropbox::parseRevisions(const QString& response)
 {
-    lastReplyJson.parseString(response);
-    if (!lastReplyJson.isValid()) {
-        setError(ErrApiAnswer, kMetadataAnswerText);
-        emit errorOccured(ErrApiAnswer);
-        checkReleaseEventLoop(currentRequestNumber);
-        return;
-    }
-    emit revisionsReceived(response);
+    if (acceptJsonReply(response, kMetadataAnswerText))
+        emit revisionsReceived(response);
 }
 
 void QDropbox::parseBlockingRevisions(const QString& response)

@@ -191,6 +191,7 @@ private:
     int responseDropboxLogin(const QString& response, int reqnr);
     void parseAccountInfo(const QString& response);
     void parseBlockingAccountInfo(const QString& response);
+    bool acceptJsonReply(const QString& response, const QString& errorText);
     void parseMetadata(const QString& response);
     void parseBlockingMetadata(const QString& response);
     void parseSharedLink(const QString& response);
