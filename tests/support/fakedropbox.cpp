@@ -129,7 +129,10 @@ bool FakeDropbox::signatureOk(const LocalHttpServer::Request& request, const QMa
         return signature == key;
     if (method != QLatin1String("HMAC-SHA1"))
         return false;
-    const QByteArray raw = request.method == "POST" ? request.body : request.target.mid(request.target.indexOf('?') + 1);
+    // A form body carries the parameters of a POST; the commit of a chunked upload sends them in
+    // its query and a body of its own.
+    const bool form = request.method == "POST" && request.headers.value("content-type").startsWith("application/x-www-form");
+    const QByteArray raw = form ? request.body : request.target.mid(request.target.indexOf('?') + 1);
     const int at = raw.indexOf("&oauth_signature=");
     if (at < 0)
         return false;
