@@ -1,0 +1,287 @@
+#include "cdropboxmanager.h"
+
+#include "appsettings.h"
+#include "datafile.h"
+#include "qdropbox.h"
+#include "translate.h"
+
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QPointer>
+
+#include <cmath>
+
+int CDropBoxManager::watchdogInterval = CDropBoxManager::kDefaultWatchdogInterval;
+
+namespace {
+const QString kConnectionError = QStringLiteral("Connection ERROR");
+
+QString appFolderPath()
+{
+    return QStringLiteral("%1/%2").arg(QLatin1String(kDropboxRoot), QLatin1String(kDropboxAppFolder));
+}
+} // namespace
+
+CDropBoxManager::Busy::Busy(CDropBoxManager* engine) : m_engine(engine)
+{
+    ++m_engine->busyDepth;
+}
+
+CDropBoxManager::Busy::~Busy()
+{
+    if (--m_engine->busyDepth == 0)
+        m_engine->retireObjects();
+}
+
+CDropBoxManager::CDropBoxManager(QObject* parent) : QObject(parent)
+{
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, this, &CDropBoxManager::connectError);
+}
+
+CDropBoxManager::~CDropBoxManager()
+{
+    watchdog.stop();
+}
+
+QString CDropBoxManager::translated(const QString& text) const
+{
+    if (dataFile && dataFile->settings && dataFile->settings->translator)
+        return dataFile->settings->translator->t(text);
+    return text;
+}
+
+void CDropBoxManager::retireObjects()
+{
+    // Called with no engine frame on the stack; the caller of the engine's outermost frame may
+    // still be a signal emission of a retired object, so the objects go once control is back in
+    // the event loop.
+    for (QObject* object : qAsConst(retired))
+        object->deleteLater();
+    retired.clear();
+}
+
+void CDropBoxManager::init(CDataFile* file)
+{
+    Busy busy(this);
+    dataFile = file;
+    if (!file)
+        return;
+
+    if (dropbox) {
+        disconnect(dropbox, nullptr, this, nullptr);
+        retired.append(dropbox);
+    }
+
+    const QDropboxConfig config = QDropboxConfig::fromSettings(file->settings);
+    dropbox = new QDropbox(config.appKey, config.appSecret, QDropbox::SignPlaintext, config.apiHost, this);
+    dropbox->setContentHost(config.contentHost);
+    dropbox->setWebHost(config.webHost);
+    dropboxFile = nullptr;
+
+    if (file->settings) {
+        dropbox->setToken(file->settings->dropboxToken);
+        dropbox->setTokenSecret(file->settings->dropboxTokenSecret);
+    }
+
+    connect(dropbox, &QDropbox::tokenExpired, this, &CDropBoxManager::requestToken);
+    connect(dropbox, &QDropbox::requestTokenFinished, this, &CDropBoxManager::tokenExpired);
+    connect(dropbox, &QDropbox::metadataReceived, this, &CDropBoxManager::connectDropBox);
+}
+
+QString CDropBoxManager::getLink()
+{
+    if (!dropbox)
+        return QString();
+    return dropbox->authorizeLink().toString(QUrl::FullyEncoded);
+}
+
+void CDropBoxManager::openBrowserLink()
+{
+    if (dropbox)
+        QDesktopServices::openUrl(dropbox->authorizeLink());
+}
+
+void CDropBoxManager::requestToken()
+{
+    Busy busy(this);
+    if (!tokenRequestArmed || !dropbox)
+        return;
+    if (dataFile && dataFile->settings) {
+        CAppSettings* settings = dataFile->settings;
+        if (!settings->dropboxToken.isNull())
+            settings->dropboxToken = QString();
+        if (!settings->dropboxTokenSecret.isNull())
+            settings->dropboxTokenSecret = QString();
+    }
+    dropbox->setToken(QString());
+    dropbox->setTokenSecret(QString());
+    tokenRequestArmed = false;
+    dropbox->requestToken(false);
+}
+
+void CDropBoxManager::tokenExpired(QString token, QString secret)
+{
+    Q_UNUSED(token)
+    Q_UNUSED(secret)
+    // The holder's authorisation panel runs inside this slot and may start a new operation.
+    Busy busy(this);
+    authRequested = true;
+    const QString link = getLink();
+    emit signalTokenExpired(link);
+    tokenRequestArmed = false;
+    progressBase = 0;
+}
+
+void CDropBoxManager::requestAccessToken()
+{
+    if (!dataFile || !dropbox)
+        return;
+    Busy busy(this);
+    QDropbox* client = dropbox;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, this, &CDropBoxManager::connectError);
+    timer.start(watchdogInterval);
+    const bool ok = client->requestAccessTokenAndWait();
+    timer.stop();
+    // A wait ended by the watchdog or a cancel leaves the request token in the client; storing
+    // it as the access token would only make the next operation fail.
+    if (ok && !client->aborted && !client->token().isEmpty()) {
+        if (dataFile->settings) {
+            dataFile->settings->dropboxToken = client->token();
+            dataFile->settings->dropboxTokenSecret = client->tokenSecret();
+        }
+        getDataList();
+    }
+    timer.stop();
+}
+
+void CDropBoxManager::getDataList()
+{
+    Busy busy(this);
+    tokenRequestArmed = true;
+    authRequested = false;
+    remoteList.clear();
+    emit clear();
+
+    QDropbox* client = dropbox;
+    if (!client || client->aborted)
+        return;
+
+    watchdog.start(watchdogInterval);
+    const QDropboxFileInfo folder = client->requestMetadataAndWait(appFolderPath());
+    remoteList = folder.contents();
+    watchdog.stop();
+
+    if (client->aborted) {
+        remoteList.clear();
+        return;
+    }
+    if (!remoteList.isEmpty())
+        updateList();
+    else if (authRequested)
+        emit error(translated(QStringLiteral("List Empty")));
+}
+
+void CDropBoxManager::updateList()
+{
+    const QString dateFormat =
+        (dataFile ? dataFile->doc.format.dateFormat : CDataFile::sDocSettings().dateFormat) + QStringLiteral(" hh:mm:ss");
+    for (const QDropboxFileInfo& entry : qAsConst(remoteList)) {
+        if (entry.isDir() || !entry.path().endsWith(QLatin1String(kSyncSuffix), Qt::CaseSensitive))
+            continue;
+        emit addData(CDataFile::utf16ToString(entry.path()), entry.modified().toString(dateFormat));
+    }
+}
+
+void CDropBoxManager::logOut()
+{
+    Busy busy(this);
+    if (dropbox)
+        dropbox->logOut();
+    // A log-out that left the pair in the settings file would keep the account open to the next
+    // start of the program.
+    if (dataFile && dataFile->settings) {
+        dataFile->settings->dropboxToken.clear();
+        dataFile->settings->dropboxTokenSecret.clear();
+        dataFile->settings->saveSettings();
+    }
+    getDataList();
+}
+
+void CDropBoxManager::cancelConnect()
+{
+    watchdog.stop();
+    if (dropbox)
+        dropbox->abortConnection();
+}
+
+void CDropBoxManager::connectError()
+{
+    Busy busy(this);
+    emit progress(100);
+    watchdog.stop();
+    if (dropbox)
+        dropbox->abortConnection();
+    pause(100);
+    emit error(dataFile ? translated(kConnectionError) : kConnectionError);
+    watchdog.stop();
+}
+
+void CDropBoxManager::pause(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void CDropBoxManager::connectDropBox(QString json)
+{
+    Q_UNUSED(json)
+    emit enabled();
+}
+
+void CDropBoxManager::setBaseSize(qint64 size)
+{
+    baseSize = size;
+}
+
+void CDropBoxManager::calcProgressUpload(double percent)
+{
+    if (std::isnan(percent) || percent == 0 || progressBase < 0 || spanStart < 0)
+        return;
+    const double value = spanEnd == 0 ? progressBase + percent
+                                      : progressBase + percent * (spanEnd - spanStart) / 100.0;
+    if (value > 0 && value < 100)
+        emit progress(value);
+}
+
+void CDropBoxManager::calcProgressDownloadBase(double bytes)
+{
+    if (baseSize <= 0 && bytes > 0 && bytes < 100) {
+        emit progress(bytes);
+        return;
+    }
+    if (baseSize <= 0)
+        return;
+    const double exact = 100.0 / double(baseSize) * bytes;
+    // Out-of-range values (a count past the file's size) would not fit the integer.
+    if (!(exact >= 1 && exact < 100))
+        return;
+    const int value = int(exact);
+    if (value >= 1 && value <= 99)
+        emit progress(value);
+}
+
+void CDropBoxManager::calcProgressDownloadPacket(double percent)
+{
+    const double value = percent * 0.95;
+    if (value > 0 && value < 100)
+        emit progress(value);
+}
+
+void CDropBoxManager::calcProgressCopy(double percent)
+{
+    Q_UNUSED(percent)
+}

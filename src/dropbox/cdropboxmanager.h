@@ -1,0 +1,157 @@
+#pragma once
+
+#include "qdropboxfileinfo.h"
+
+#include <QByteArray>
+#include <QFileInfo>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QVariant>
+
+class CDataFile;
+class QDropbox;
+class QDropboxFile;
+
+// The sync stream: the magic "sync", the collection file's name and bytes, the image count, then
+// one name and one byte block per image. The field limit bounds every text or byte block the
+// writer puts in and the reader accepts, and the reader's receive buffer as a whole; the writer
+// refuses a file above it, since a stream holding one could never be restored.
+constexpr qint32 kSyncStreamMagic = 0x73796E63;
+constexpr qint64 kSyncFieldLimit = 200000000;
+// Image records gather in the upload buffer until they pass this many bytes; then a chunk goes out.
+constexpr qint64 kSyncChunkBytes = 10000000;
+// The root of the user's Dropbox, the application folder in it and the ending of a stream's name.
+constexpr char kDropboxRoot[] = "dropbox";
+constexpr char kDropboxAppFolder[] = "Dumarovistelle";
+constexpr char kSyncSuffix[] = ".zrsync";
+
+// The synchronisation engine between the open collection and the user's Dropbox: lists, deletes,
+// uploads and downloads collection streams in the application folder and keeps the OAuth token
+// pair in the settings. It shows nothing itself; everything it has to say goes out through its
+// signals, which its holder turns into tables, boxes, the progress window and the authorisation
+// panel. Every blocking request runs a nested event loop on the GUI thread, so the holder's
+// Cancel, the watchdog and the client's signals are served while an operation is on the stack.
+class CDropBoxManager : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CDropBoxManager(QObject* parent = nullptr);
+    ~CDropBoxManager() override;
+
+    // How long a guarded wait may take before the engine gives up with "Connection ERROR".
+    // Tests shorten it; every engine-side time-out reads it.
+    static int watchdogInterval;
+    static constexpr int kDefaultWatchdogInterval = 30000;
+
+    Q_INVOKABLE void init(CDataFile* file);
+    Q_INVOKABLE void getDataList();
+    Q_INVOKABLE QString getLink();
+    Q_INVOKABLE void openBrowserLink();
+    Q_INVOKABLE void requestAccessToken();
+    void removePath(QString path);
+    Q_INVOKABLE void logOut();
+    // The restore of a collection from its stream.
+    bool sync(QString path);
+    bool syncNewDB(QString folder, QString name, QString existingPath = QString());
+
+    void msterSyncCyrBD();
+    void msterSyncCyrBDReg();
+
+    // Lets the client's next refusal of the token start one request for a request token. Both
+    // holders clear it before they ask for the access token.
+    bool tokenRequestArmed = true;
+
+public slots:
+    void cancelConnect();
+
+signals:
+    void clear();
+    void addData(QString name, QString date);
+    void signalTokenExpired(QString link);
+    void error(QString message);
+    void requestPath(QString title, QString name);
+    void openDoc(QString path);
+    void addDB(QString path);
+    void complite(QString message);
+    void progress(double percent);
+    void setProgresTitle(QString label);
+    void lock();
+    void enabled();
+
+protected slots:
+    void requestToken();
+    void tokenExpired(QString token, QString secret);
+    void setBaseSize(qint64 size);
+    void calcProgressUpload(double percent);
+    void calcProgressDownloadBase(double bytes);
+    void calcProgressDownloadPacket(double percent);
+    void calcProgressCopy(double percent);
+    void connectError();
+    void connectDropBox(QString json);
+
+protected:
+    // Bytes of a streamed download, as the remote file hands them on.
+    void getData(QByteArray piece);
+    void updateList();
+    void pause(int ms);
+    QList<QFileInfo> search(QString folder);
+    QVariant parseStream(bool& ok, bool isText);
+    void saveBaseData();
+    void createSubdir();
+    void saveImage(QByteArray bytes, QString name);
+
+    // Counts the engine operations and client or file signal handlers on the stack. Objects that
+    // init() replaces while one runs are kept until the count is back to zero: their waits may
+    // still be on the stack below (the authorisation panel can start a new upload inside an
+    // earlier upload's wait).
+    class Busy
+    {
+    public:
+        explicit Busy(CDropBoxManager* engine);
+        ~Busy();
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+
+    private:
+        CDropBoxManager* m_engine;
+    };
+    friend class Busy;
+
+    int imagesLeft = 0;
+    int parseState = 0;
+    QByteArray baseData;
+    QString baseFileName;
+    bool headerOnly = false;
+    QString remotePath;
+    QString targetName;
+    QFileInfo targetFolder;
+    QString imageName;
+    QByteArray uploadBuffer;
+    double progressBase = 0;
+    double spanStart = 0;
+    double spanEnd = 0;
+    qint64 baseSize = 0;
+    QTimer watchdog;
+    bool authRequested = false;
+    QString openPath;
+    QDropbox* dropbox = nullptr;
+    QDropboxFile* dropboxFile = nullptr;
+    CDataFile* dataFile = nullptr;
+    QList<QDropboxFileInfo> remoteList;
+    bool announceResult = false;
+    QByteArray receiveBuffer;
+    qint64 pendingLength = -1;
+    // Where the download's next field starts in receiveBuffer: taken fields are skipped by this
+    // offset and the buffer is compacted only now and then, so a stream that arrives in tiny
+    // pieces is not moved once per field.
+    int receiveOffset = 0;
+
+private:
+    QString translated(const QString& text) const;
+    void retireObjects();
+
+    int busyDepth = 0;
+    QList<QObject*> retired;
+};
