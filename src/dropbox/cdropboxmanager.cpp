@@ -3,6 +3,7 @@
 #include "appsettings.h"
 #include "datafile.h"
 #include "qdropbox.h"
+#include "qdropboxfile.h"
 #include "translate.h"
 
 #include <QDesktopServices>
@@ -68,16 +69,18 @@ void CDropBoxManager::init(CDataFile* file)
     if (!file)
         return;
 
-    if (dropbox) {
-        disconnect(dropbox, nullptr, this, nullptr);
-        retired.append(dropbox);
+    for (QObject* old : {static_cast<QObject*>(dropboxFile), static_cast<QObject*>(dropbox)}) {
+        if (!old)
+            continue;
+        disconnect(old, nullptr, this, nullptr);
+        retired.append(old);
     }
 
     const QDropboxConfig config = QDropboxConfig::fromSettings(file->settings);
     dropbox = new QDropbox(config.appKey, config.appSecret, QDropbox::SignPlaintext, config.apiHost, this);
     dropbox->setContentHost(config.contentHost);
     dropbox->setWebHost(config.webHost);
-    dropboxFile = nullptr;
+    dropboxFile = new QDropboxFile(dropbox, this);
 
     if (file->settings) {
         dropbox->setToken(file->settings->dropboxToken);
@@ -87,6 +90,7 @@ void CDropBoxManager::init(CDataFile* file)
     connect(dropbox, &QDropbox::tokenExpired, this, &CDropBoxManager::requestToken);
     connect(dropbox, &QDropbox::requestTokenFinished, this, &CDropBoxManager::tokenExpired);
     connect(dropbox, &QDropbox::metadataReceived, this, &CDropBoxManager::connectDropBox);
+    connect(dropboxFile, &QDropboxFile::error, this, &CDropBoxManager::connectError);
 }
 
 QString CDropBoxManager::getLink()
@@ -210,11 +214,22 @@ void CDropBoxManager::logOut()
     getDataList();
 }
 
+void CDropBoxManager::removePath(QString path)
+{
+    Busy busy(this);
+    // A failed deletion is not reported: the listing that follows shows whether the stream is gone.
+    if (dropboxFile)
+        dropboxFile->removeFile(path, QLatin1String(kDropboxRoot));
+    getDataList();
+}
+
 void CDropBoxManager::cancelConnect()
 {
     watchdog.stop();
     if (dropbox)
         dropbox->abortConnection();
+    if (dropboxFile)
+        dropboxFile->abortOperation();
 }
 
 void CDropBoxManager::connectError()
@@ -224,6 +239,8 @@ void CDropBoxManager::connectError()
     watchdog.stop();
     if (dropbox)
         dropbox->abortConnection();
+    if (dropboxFile)
+        dropboxFile->abortOperation();
     pause(100);
     emit error(dataFile ? translated(kConnectionError) : kConnectionError);
     watchdog.stop();
@@ -259,6 +276,8 @@ void CDropBoxManager::calcProgressUpload(double percent)
 
 void CDropBoxManager::calcProgressDownloadBase(double bytes)
 {
+    if (dropboxFile && dropboxFile->aborted)
+        return;
     if (baseSize <= 0 && bytes > 0 && bytes < 100) {
         emit progress(bytes);
         return;
@@ -276,6 +295,8 @@ void CDropBoxManager::calcProgressDownloadBase(double bytes)
 
 void CDropBoxManager::calcProgressDownloadPacket(double percent)
 {
+    if (dropboxFile && dropboxFile->aborted)
+        return;
     const double value = percent * 0.95;
     if (value > 0 && value < 100)
         emit progress(value);

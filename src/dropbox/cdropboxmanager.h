@@ -50,7 +50,7 @@ public:
     Q_INVOKABLE QString getLink();
     Q_INVOKABLE void openBrowserLink();
     Q_INVOKABLE void requestAccessToken();
-    void removePath(QString path);
+    Q_INVOKABLE void removePath(QString path);
     Q_INVOKABLE void logOut();
     // The restore of a collection from its stream.
     bool sync(QString path);
