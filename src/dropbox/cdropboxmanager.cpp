@@ -90,6 +90,7 @@ void CDropBoxManager::init(CDataFile* file)
     connect(dropbox, &QDropbox::tokenExpired, this, &CDropBoxManager::requestToken);
     connect(dropbox, &QDropbox::requestTokenFinished, this, &CDropBoxManager::tokenExpired);
     connect(dropbox, &QDropbox::metadataReceived, this, &CDropBoxManager::connectDropBox);
+    connect(dropboxFile, &QDropboxFile::getData, this, &CDropBoxManager::getData);
     connect(dropboxFile, &QDropboxFile::error, this, &CDropBoxManager::connectError);
 }
 

@@ -83,6 +83,7 @@ signals:
 protected slots:
     void requestToken();
     void tokenExpired(QString token, QString secret);
+    void getData(QByteArray piece);
     void setBaseSize(qint64 size);
     void calcProgressUpload(double percent);
     void calcProgressDownloadBase(double bytes);
@@ -92,8 +93,6 @@ protected slots:
     void connectDropBox(QString json);
 
 protected:
-    // Bytes of a streamed download, as the remote file hands them on.
-    void getData(QByteArray piece);
     void updateList();
     void pause(int ms);
     QList<QFileInfo> search(QString folder);
@@ -101,6 +100,11 @@ protected:
     void saveBaseData();
     void createSubdir();
     void saveImage(QByteArray bytes, QString name);
+    // Prepares the parser for a new stream: state 0, nothing pending, nothing buffered.
+    void resetParser();
+    // A name from a stream may become one segment of a path only when this holds: not empty,
+    // not "." or "..", no "/", "\" or NUL.
+    static bool isPlainName(const QString& name);
 
     // Counts the engine operations and client or file signal handlers on the stack. Objects that
     // init() replaces while one runs are kept until the count is back to zero: their waits may
