@@ -35,6 +35,11 @@ public:
     using CDropBoxManager::spanEnd;
     using CDropBoxManager::spanStart;
     using CDropBoxManager::updateList;
+    using CDropBoxManager::resetParser;
+    using CDropBoxManager::targetFolder;
+    using CDropBoxManager::targetName;
+    using CDropBoxManager::parseState;
+    using CDropBoxManager::imagesLeft;
 };
 
 // Cancels every wait of the engine after a hard time-out, so that a hang fails the test instead
@@ -113,6 +118,7 @@ private slots:
     void progressComposition();
     void linkWithoutAndWithClient();
     void replacedClientOutlivesItsOwnSignal();
+    void streamedDownloadReachesTheParser();
 
 private:
     int requestCount(const QString& name) const;
@@ -477,6 +483,39 @@ void TestSyncEngine::replacedClientOutlivesItsOwnSignal()
     QCOMPARE(seen.startingWith(QStringLiteral("row:")),
              (QStringList{"row:/Dumarovistelle/a.zrsync", "row:/Dumarovistelle/a.zrsync"}));
     QCOMPARE(settings->dropboxToken, fake->accessToken);
+}
+
+void TestSyncEngine::streamedDownloadReachesTheParser()
+{
+    QByteArray stream;
+    {
+        QDataStream out(&stream, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_4_8);
+        out << qint32(kSyncStreamMagic) << QStringLiteral("Coins.zr") << QByteArray(3000, 'c') << qint32(1)
+            << QStringLiteral("x.jpg\\sub") << QByteArray(2000, 'x');
+    }
+    fake->putFile(QStringLiteral("/Dumarovistelle/Coins.zrsync"), stream);
+    FakeDropbox::Fault sliced;
+    sliced.sliceBytes = 333;
+    fake->addFault(QStringLiteral("files"), sliced);
+    engine->init(collection.get());
+    engine->resetParser();
+    engine->targetFolder = QFileInfo(folders->path("restore"));
+    engine->targetName = QStringLiteral("Coins");
+    QVERIFY(QDir().mkpath(folders->path("restore")));
+    engine->dropboxFile->streaming = true;
+    engine->dropboxFile->setFilename(QStringLiteral("dropbox/Dumarovistelle/Coins.zrsync"));
+    HardTimeout guard(engine);
+    QVERIFY(engine->dropboxFile->open(QIODevice::ReadOnly));
+    engine->dropboxFile->close(QString(), QString());
+    QVERIFY(!guard.fired());
+    QVERIFY(!engine->dropboxFile->aborted);
+    QCOMPARE(engine->parseState, 4);
+    QCOMPARE(engine->imagesLeft, 0);
+    QFile picture(folders->path("restore/Coins/sub/x.jpg"));
+    QVERIFY(picture.open(QIODevice::ReadOnly));
+    QCOMPARE(picture.readAll(), QByteArray(2000, 'x'));
+    QCOMPARE(QFileInfo(folders->path("restore/Coins.zr")).size(), qint64(3000));
 }
 
 QTEST_MAIN(TestSyncEngine)
