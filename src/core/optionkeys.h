@@ -16,11 +16,20 @@ inline const QString geometry = QStringLiteral("Geometry");
 inline const QString styleId = QStringLiteral("StyleID");
 // "List" or "Thumb": the grid or the cards view.
 inline const QString dataViewer = QStringLiteral("dataViewer");
+// The filter mode (0 none, 1 the search filter, n + 2 saved filter n) and the mode that the
+// on/off button switches back to, decimal.
 inline const QString filterId = QStringLiteral("filterId");
 inline const QString lastFilterId = QStringLiteral("lastFilterId");
+// The tag filter: "true" or "false" for the whole collection, and per field in field order,
+// joined by "#": "true" or "false", "[|]", then the chosen values joined by "[,]".
 inline const QString tagFilterEna = QStringLiteral("tagFilterEna");
 inline const QString filterEnaAndVal = QStringLiteral("filterEnaAndVal");
+// The fields of the quick search: two or more text ids joined by "[,]", or one field's index,
+// decimal; and the operator code, decimal.
 inline const QString fastSearchFieldId = QStringLiteral("fastSearchParam.fieldid");
 inline const QString fastSearchOp = QStringLiteral("fastSearchParam.op");
+// The sub-sort column's text id (empty for none) and "true" when it sorts ascending, else empty.
+inline const QString subSortingId = QStringLiteral("subSortingId");
+inline const QString subSortingIdAZ = QStringLiteral("subSortingIdAZ");
 
 } // namespace OptionKeys

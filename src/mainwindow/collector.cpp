@@ -451,7 +451,3 @@ void CCollector::showEvent(QShowEvent*)
 {
 }
 
-void CCollector::timerEvent(QTimerEvent* event)
-{
-    QWidget::timerEvent(event);
-}

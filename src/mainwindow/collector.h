@@ -22,6 +22,7 @@ class CStorage;
 class CTranslate;
 class QAction;
 class QActionGroup;
+class QListWidget;
 class QMainWindow;
 class QMenu;
 class QModelIndex;
@@ -86,6 +87,12 @@ public:
     CFastSearch* fastSearch = nullptr;
     CDataFile::sFormulaElement fastSearchParam;
     int searchTimerId = -1;
+    // The field list of the open Search Settings box; null while none is open.
+    QListWidget* searchFieldList = nullptr;
+    // Wait between the last quick-search edit and the refresh of the views, in milliseconds.
+    static int searchDelayMs;
+    // The sub-sort applied with the last sort: 0 none, i + 1 column i ascending, -(i + 1) descending.
+    int subSortChoice = 0;
     QToolBar* toolBar = nullptr;
     CEntryDlgWin* entryDlg = nullptr;
     QTimer* autosaveTimer = nullptr;
@@ -322,7 +329,8 @@ public:
     void OnSearch();
     void slotOnSearch(QString text);
     void slotOnSearchSetting();
-    void slotSearchSetting(QStringList& fieldIds, CDataFile::FILTERS_OP& op);
+    // Runs the Search Settings box; 0 after Ok (the two references then hold the choice), -1 otherwise.
+    int slotSearchSetting(QStringList& fieldIds, CDataFile::FILTERS_OP& op);
     bool checkItemFilter(CDataFile::slinedata* item);
     void slotSubSortingList(bool noPopup = false);
     void slotSubSorting();
@@ -451,6 +459,22 @@ private:
     void restoreViewState();
     void restoreTagFilter();
     void restoreQuickSearch();
+    // The quick-search choice kept in the option map: read back (a missing key reads as field 0
+    // and the initial operator) and written.
+    void readQuickSearchOptions();
+    void storeQuickSearchOptions();
+    // The conditions of the search filter for the quick-search text, over the fields that still
+    // exist.
+    QVector<CDataFile::sFormulaElement> quickSearchConditions();
+    // Whether an item holds the category tree's choice; chosenTags says that the chosen field is
+    // a Tags field.
+    bool holdsCategoryChoice(CDataFile::slinedata* item, int chosenField, const QString& chosenValue,
+                             bool chosenTags);
+    // The category tree's part of a views refresh.
+    void refreshCategoryTree();
+    void clearCategoryChoice();
+    // The refresh after a filter change: grid, cards while shown, category tree, command states.
+    void refreshFilteredViews(bool withDetails);
     void restoreSplitters();
     // Saving: the view state the collection stores.
     void storeViewState();

@@ -259,25 +259,11 @@ void CCollector::restoreTagFilter()
 
 void CCollector::restoreQuickSearch()
 {
-    QMap<QString, QString>& options = docRecord->options;
-    const QString fieldKey = OptionKeys::fastSearchFieldId;
-    const QString opKey = OptionKeys::fastSearchOp;
-    if (hasPair(options, fieldKey, opKey)) {
-        const QString fieldId = options.value(fieldKey);
-        if (fieldId.contains(QStringLiteral("[,]"))) {
-            fastSearchParam.field = 0;
-            fastSearchParam.fieldIds = fieldId.split(QStringLiteral("[,]"));
-        } else {
-            fastSearchParam.fieldIds.clear();
-            fastSearchParam.field = fieldId.toInt();
-        }
-        fastSearchParam.op = options.value(opKey).toInt();
-    } else {
-        options.insert(fieldKey, fastSearchParam.fieldIds.isEmpty()
-                                     ? QString::number(fastSearchParam.field)
-                                     : fastSearchParam.fieldIds.join(QStringLiteral("[,]")));
-        options.insert(opKey, QString::number(fastSearchParam.op));
-    }
+    // A collection that never had the quick search set up takes the current choice.
+    if (hasPair(docRecord->options, OptionKeys::fastSearchFieldId, OptionKeys::fastSearchOp))
+        readQuickSearchOptions();
+    else
+        storeQuickSearchOptions();
 }
 
 void CCollector::restoreSplitters()

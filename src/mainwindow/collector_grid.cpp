@@ -99,15 +99,9 @@ void CCollector::UpdateList(bool keepSortAndCategory)
     rows.reserve(dataFile->doc.items.size());
     for (int p = 0; p < dataFile->doc.items.size(); ++p) {
         CDataFile::slinedata* item = dataFile->doc.items[p];
-        if (!dataFile->checkFilter(item))
-            continue;
-        if (chosenField != -1) {
-            const QString text = dataFile->fieldToText(item, chosenField, false);
-            const bool matches = text == chosenValue || (chosenTags && text.contains(chosenValue));
-            if (!matches || (chosenValue.isEmpty() && !text.isEmpty()))
-                continue;
-        }
-        rows.append(p);
+        // The same rule as checkItemFilter, with the category choice looked up once.
+        if (dataFile->checkFilter(item) && holdsCategoryChoice(item, chosenField, chosenValue, chosenTags))
+            rows.append(p);
     }
     grid->setRowsHeight(int(gridRowHeight * scale));
     model->setRows(rows);

@@ -300,6 +300,12 @@ void CCollector::connectCommands()
     connect(btnDetails, &QToolButton::clicked, this, &CCollector::OnDetails);
     // "Statistic" stays disabled until the statistics are calculated and drawn.
     connect(btnStatistic, &QToolButton::clicked, this, &CCollector::OnStat);
+    connect(btnSorting, &QToolButton::clicked, this, [this] { slotSubSortingList(false); });
+    connect(btnFilter, &QToolButton::clicked, this, &CCollector::OnFilter);
+    connect(btnFilterOnOff, &QToolButton::clicked, this, &CCollector::OnFilterTrig);
+    connect(btnTagsFilter, &QToolButton::clicked, this, &CCollector::OnTagsTrig);
+    connect(fastSearch->settingsButton, &QToolButton::clicked, this, &CCollector::slotOnSearchSetting);
+    connect(fastSearch->lineEdit, &QLineEdit::textEdited, this, &CCollector::slotOnSearch);
 
     // Commands whose work is not built yet: present, disabled (see updateControlStatus).
     unbuiltCommands = {
@@ -311,10 +317,9 @@ void CCollector::connectCommands()
         actItemEditSelected, actItemPrint, actItemPdf, actItemHtml, actItemExportSel,
         actItemExportVisible, actStatSelected, actStatVisible, actDelcampe, actEbayCom,
         actEbayCoUk, actEbayFr, actEbayDe, actEbayEs, actEbayIt,
-        btnAddWeb, btnLogo, btnList, btnCards, btnCardsManager, btnSorting,
-        btnStatistic, btnFastEdit, btnLayoutManager, btnLayoutSettings, btnStatManager, btnFilter,
-        btnFilterOnOff, btnTagsFilter, btnPrintSelected, fastSearch->settingsButton, fastSearch->lineEdit,
-        listWidget->sliderPanel, categoryList, cardTemplateMenu,
+        btnAddWeb, btnLogo, btnList, btnCards, btnCardsManager,
+        btnStatistic, btnFastEdit, btnLayoutManager, btnLayoutSettings, btnStatManager,
+        btnPrintSelected, listWidget->sliderPanel, categoryList, cardTemplateMenu,
     };
 }
 

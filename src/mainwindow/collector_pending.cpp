@@ -20,15 +20,6 @@ void CCollector::OnEditItems()
 {
 }
 
-bool CCollector::checkItemFilter(CDataFile::slinedata*)
-{
-    return false;
-}
-
-void CCollector::OnGridMouseClicked(int, Qt::SortOrder)
-{
-}
-
 void CCollector::OnList()
 {
 }
@@ -38,9 +29,5 @@ void CCollector::OnThumb()
 }
 
 void CCollector::OnChangeStructure(bool)
-{
-}
-
-void CCollector::slotSubSortingList(bool)
 {
 }

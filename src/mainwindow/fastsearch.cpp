@@ -24,11 +24,11 @@ CFastSearch::CFastSearch(CDataFile* collection_, QWidget* parent)
     connect(this, &CFastSearch::update, lineEdit, &QLineEdit::textEdited);
     settings->style->setWidgetStyle(lineEdit, DLG_MAIN, WT_EDIT);
     lineEdit->setStyleSheet(lineEdit->styleSheet() + QStringLiteral(" QWidget { padding: 0px 22px 0px 0px; }"));
-    clearButton->setStyleSheet(QStringLiteral(
-        "QPushButton { background: transparent; border: none; font-size: 12px; color: #555555; }"
-        " QPushButton:hover, QPushButton:pressed { color: #2060d0; }"));
+    clearButton->setStyleSheet(settings->style->sheetLinkButton);
     clearButton->setCursor(Qt::ArrowCursor);
     clearButton->move(115, 5);
+    // This widget stays hidden, so its own resize never reaches the button.
+    clearButton->resize(20, 20);
 }
 
 void CFastSearch::OnClear()
