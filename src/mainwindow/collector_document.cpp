@@ -123,6 +123,8 @@ void CCollector::OnOpenDoc(bool given)
             itemPreview->clearCurrentItem();
             itemPreview->setCurrentItem(dataFile, nullptr);
             UpdateList(false);
+            categoryList->updateMenu(dataFile);
+            localRes->modified = false;
         }
     } else {
         // A pair that matches no category: the next choice in the tree refreshes the views.
@@ -184,6 +186,11 @@ void CCollector::restoreViewState()
         localRes->previousFilterMode = options.value(OptionKeys::lastFilterId).toInt();
         localRes->filterMode = options.value(OptionKeys::filterId).toInt();
     }
+
+    categoryList->updateMenu(dataFile);
+    const int categoryFields = categoryList->fieldActions.size();
+    if (categoryFields > 0)
+        categoryList->fieldActions.at(qMin(qMax(docRecord->categoryField, 0), categoryFields - 1))->trigger();
 
     UpdateList(false);
 
@@ -308,6 +315,9 @@ bool CCollector::loadDocument(bool showProgress)
         updateControlStatus(false);
         return false;
     }
+
+    // The choice belongs to the collection being replaced.
+    categoryList->OnItemChanged(QModelIndex(), 0);
 
     if (showProgress) {
         progress.show();

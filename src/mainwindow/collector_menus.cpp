@@ -319,13 +319,16 @@ void CCollector::connectCommands()
         actEbayCoUk, actEbayFr, actEbayDe, actEbayEs, actEbayIt,
         btnAddWeb, btnLogo, btnList, btnCards, btnCardsManager,
         btnStatistic, btnFastEdit, btnLayoutManager, btnLayoutSettings, btnStatManager,
-        btnPrintSelected, listWidget->sliderPanel, categoryList, cardTemplateMenu,
+        btnPrintSelected, listWidget->sliderPanel, cardTemplateMenu,
     };
 }
 
 void CCollector::connectPanes()
 {
     connect(listWidget->grid, &CDataGrid::itemSelectionChanged, this, [this] { updateControlStatus(false); });
+    connect(categoryList, &CCategoryList::itemSelected, this, &CCollector::OnCatItemSelected);
+    connect(categoryList, &CCategoryList::signalItemDoubleClicked, this, &CCollector::OnThumbItemDoubleClicked);
+    connect(categoryList, &QWidget::customContextMenuRequested, this, &CCollector::OnThreeMouseContext);
 }
 
 void CCollector::createLogoButton()

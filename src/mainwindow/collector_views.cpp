@@ -1,9 +1,14 @@
 #include "collector.h"
 
+#include "categorylist.h"
 #include "datafile.h"
+#include "datagrid.h"
+#include "gridmodel.h"
 #include "itempreview.h"
+#include "listwidget.h"
 #include "optionkeys.h"
 
+#include <QAction>
 #include <QToolButton>
 
 namespace {
@@ -15,6 +20,18 @@ void checkOnly(QToolButton* chosen, const QList<QToolButton*>& buttons)
         if (button)
             button->setChecked(button == chosen);
     }
+}
+
+// The first row of a view's model whose column-0 cell carries the item number; -1 when none.
+int rowOfItem(const QAbstractItemModel* model, int itemId)
+{
+    if (!model)
+        return -1;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->index(row, 0).data(ItemIdRole).toInt() == itemId)
+            return row;
+    }
+    return -1;
 }
 
 } // namespace
@@ -38,4 +55,45 @@ void CCollector::OnStat()
     itemPreview->OnStat();
     dataFile->local.modified = true;
     startTmr();
+}
+
+void CCollector::OnCatItemSelected(int itemId)
+{
+    // The same choice again leaves the shown rows, their order and the selection alone.
+    if (categoryList->chosenValue != selectedCategory || categoryList->chosenField != selectedCategoryIndex) {
+        selectedCategory = categoryList->chosenValue;
+        selectedCategoryIndex = categoryList->chosenField;
+        UpdateList(true);
+        updateControlStatus(false);
+    }
+    if (itemId == -1)
+        return;
+    CDataGrid* grid = listWidget->grid;
+    const int row = rowOfItem(grid->model(), itemId);
+    if (row >= 0)
+        grid->setCurrentIndex(grid->model()->index(row, 0));
+    CListView* cards = listWidget->cardsView;
+    if (cards && cards->model() && cards->isVisible()) {
+        const int card = rowOfItem(cards->model(), itemId);
+        if (card >= 0)
+            cards->setCurrentIndex(cards->model()->index(card, 0));
+    }
+}
+
+void CCollector::OnCatChange()
+{
+    // Entry 0 is "Default"; the others are the collection's card designs in order.
+    int checked = -1;
+    for (int k = 0; k < cardSetActions.size() && checked < 0; ++k) {
+        if (cardSetActions.at(k)->isChecked())
+            checked = k;
+    }
+    if (checked >= 0) {
+        const QString choice = QString::number(checked == 0 ? -1 : checked - 1);
+        if (docRecord->cardViewSettings.isEmpty())
+            docRecord->cardViewSettings.append(choice);
+        else
+            docRecord->cardViewSettings[0] = choice;
+    }
+    OnThumb();
 }

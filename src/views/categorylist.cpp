@@ -1,8 +1,12 @@
 #include "categorylist.h"
 
 #include "appsettings.h"
+#include "categorymodel.h"
+#include "datafile.h"
 #include "translate.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
@@ -11,6 +15,18 @@
 #include <QToolButton>
 #include <QTreeView>
 
+namespace {
+
+const QString expandWord = QStringLiteral("expand");
+const QString collapseWord = QStringLiteral("collapse");
+
+bool isCategoryType(int type)
+{
+    return type == CDataFile::ET_CATEGORY || type == CDataFile::ET_FIXEDCATEGORY || type == CDataFile::ET_TAGS;
+}
+
+} // namespace
+
 CCategoryList::CCategoryList(CAppSettings* settings_, QWidget* parent)
     : QWidget(parent)
     , settings(settings_)
@@ -18,6 +34,21 @@ CCategoryList::CCategoryList(CAppSettings* settings_, QWidget* parent)
 {
     tree = new QTreeView(this);
     tree->header()->hide();
+    tree->setUniformRowHeights(true);
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    model = new CCategoryModel(this);
+    tree->setModel(model);
+    // Only the first column is shown; the others carry what a click needs. A reset forgets
+    // the header's section states, so they are set again after each one.
+    auto showFirstColumnOnly = [this] {
+        tree->header()->setStretchLastSection(false);
+        tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < CCategoryModel::ColumnCount; ++column)
+            tree->setColumnHidden(column, true);
+    };
+    showFirstColumnOnly();
+    connect(model, &QAbstractItemModel::modelReset, this, showFirstColumnOnly);
+
     fieldButton = new QPushButton(this);
     fieldButton->setToolTip(translator->t(QStringLiteral("Category")));
     expandButton = new QToolButton(this);
@@ -25,7 +56,176 @@ CCategoryList::CCategoryList(CAppSettings* settings_, QWidget* parent)
     collapseButton = new QToolButton(this);
     collapseButton->setToolTip(translator->t(QStringLiteral("Collapse All")));
     fieldMenu = new QMenu(QStringLiteral("Sort"), this);
+    fieldGroup = new QActionGroup(this);
+    fieldGroup->setExclusive(true);
+
+    connect(tree, &QTreeView::clicked, this, [this](const QModelIndex& entry) { OnItemChanged(entry, entry.column()); });
     connect(tree, &QTreeView::doubleClicked, this, &CCategoryList::signalItemDoubleClicked);
+    connect(tree, &QTreeView::expanded, this, &CCategoryList::slotSaveExpandState);
+    connect(tree, &QTreeView::collapsed, this, &CCategoryList::slotSaveCollapseState);
+    connect(fieldButton, &QPushButton::clicked, this, &CCategoryList::OnSort);
+    connect(expandButton, &QToolButton::clicked, this, &CCategoryList::slotExpandAll);
+    connect(collapseButton, &QToolButton::clicked, this, &CCategoryList::slotCollapseAll);
+}
+
+void CCategoryList::updateCategory(CDataFile* file)
+{
+    collection = file;
+}
+
+void CCategoryList::updateMenu(CDataFile* file)
+{
+    collection = file;
+
+    QString rememberedText;
+    int rememberedIndex = -1;
+    if (QAction* checked = fieldGroup->checkedAction()) {
+        rememberedText = checked->text();
+        rememberedIndex = fieldActions.indexOf(checked);
+    }
+
+    for (QAction* action : qAsConst(fieldActions)) {
+        disconnect(action, nullptr, this, nullptr);
+        fieldMenu->removeAction(action);
+    }
+    fieldActions.clear();
+    fieldTitles.clear();
+    fieldIds.clear();
+    // The group owns the actions.
+    delete fieldGroup;
+    fieldGroup = new QActionGroup(this);
+    fieldGroup->setExclusive(true);
+
+    if (collection) {
+        for (const CDataFile::sdtype& field : qAsConst(collection->doc.fields)) {
+            if (!isCategoryType(field.type))
+                continue;
+            fieldTitles.append(field.title);
+            fieldIds.append(field.fieldID);
+            auto* action = new QAction(field.title, fieldGroup);
+            action->setCheckable(true);
+            fieldMenu->addAction(action);
+            fieldActions.append(action);
+            connect(action, &QAction::triggered, this, &CCategoryList::OnCatChange);
+        }
+    }
+
+    // A renamed or moved field no longer matches: the first field is chosen instead.
+    QAction* chosen = fieldActions.value(0);
+    if (rememberedIndex >= 0 && rememberedIndex < fieldActions.size()
+        && fieldActions.at(rememberedIndex)->text() == rememberedText)
+        chosen = fieldActions.at(rememberedIndex);
+    if (chosen)
+        chosen->setChecked(true);
+    OnCatChange();
+}
+
+void CCategoryList::OnCatChange()
+{
+    // Each rebuild counts as a change of the collection's view.
+    if (collection)
+        collection->local.modified = true;
+
+    int field = -1;
+    QAction* checked = fieldGroup->checkedAction();
+    const int menuIndex = checked ? fieldActions.indexOf(checked) : -1;
+    if (menuIndex >= 0) {
+        fieldButton->setText(checked->text());
+        chosenFieldId = fieldIds.value(menuIndex);
+        chosenMenuIndex = menuIndex;
+        if (collection) {
+            int seen = 0;
+            for (int i = 0; i < collection->doc.fields.size(); ++i) {
+                if (!isCategoryType(collection->doc.fields.at(i).type))
+                    continue;
+                if (seen++ == menuIndex) {
+                    field = i;
+                    break;
+                }
+            }
+        }
+    } else {
+        fieldButton->setText(QString());
+        chosenFieldId.clear();
+        chosenMenuIndex = -1;
+    }
+
+    const QString all = translator->t(QStringLiteral("All"));
+    if (field < 0)
+        model->clear(all);
+    else
+        model->rebuild(collection, field, all, translator->t(QStringLiteral("Uncategorized")));
+
+    const QModelIndex root = model->rootIndex();
+    tree->expand(root);
+    for (int v = 0; v < model->rowCount(root); ++v) {
+        const QModelIndex value = model->index(v, 0, root);
+        if (expandState.value(model->plainText(value)) == expandWord)
+            tree->expand(value);
+    }
+}
+
+void CCategoryList::OnItemChanged(const QModelIndex& entry, int)
+{
+    const CCategoryModel::Kind kind = model->kind(entry);
+    if (kind == CCategoryModel::ValueEntry || kind == CCategoryModel::ItemEntry) {
+        chosenField = collection ? collection->indexByFieldID(chosenFieldId) : -1;
+        chosenValue = model->choice(entry);
+        emit itemSelected(kind == CCategoryModel::ItemEntry ? model->itemNumber(entry) : -1);
+        return;
+    }
+    chosenField = -1;
+    chosenValue.clear();
+    // The highlighted entry would claim a restriction that no longer holds.
+    if (!entry.isValid())
+        tree->setCurrentIndex(QModelIndex());
+    emit itemSelected(-1);
+}
+
+void CCategoryList::clearChoice()
+{
+    OnItemChanged(QModelIndex());
+}
+
+void CCategoryList::OnSort()
+{
+    if (fieldActions.isEmpty())
+        return;
+    expandState.clear();
+    fieldMenu->popup(fieldButton->mapToGlobal(QPoint(0, 31)));
+}
+
+void CCategoryList::slotExpandAll()
+{
+    if (model->valueCount() == 0)
+        return;
+    const QModelIndex root = model->rootIndex();
+    for (int v = 0; v < model->valueCount(); ++v)
+        expandState.insert(model->plainText(model->index(v, 0, root)), expandWord);
+    // Every value's entries first, so the view lays the whole tree out once.
+    model->fetchAll();
+    tree->expandAll();
+}
+
+void CCategoryList::slotCollapseAll()
+{
+    if (model->valueCount() == 0)
+        return;
+    tree->collapseAll();
+    tree->expand(model->rootIndex());
+    expandState.clear();
+}
+
+void CCategoryList::slotSaveExpandState(const QModelIndex& entry)
+{
+    if (model->kind(entry) == CCategoryModel::ValueEntry)
+        expandState.insert(model->plainText(entry), expandWord);
+}
+
+void CCategoryList::slotSaveCollapseState(const QModelIndex& entry)
+{
+    if (model->kind(entry) == CCategoryModel::ValueEntry)
+        expandState.insert(model->plainText(entry), collapseWord);
 }
 
 void CCategoryList::sizeUpdate()

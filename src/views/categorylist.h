@@ -1,13 +1,19 @@
 #pragma once
 
+#include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class CAppSettings;
+class CCategoryModel;
 class CDataFile;
 class CTranslate;
+class QAction;
+class QActionGroup;
 class QMenu;
+class QModelIndex;
 class QPushButton;
 class QToolButton;
 class QTreeView;
@@ -20,24 +26,47 @@ class CCategoryList : public QWidget
 public:
     CCategoryList(CAppSettings* settings, QWidget* parent);
 
+    // Rebuilds the field menu and the tree for the collection; the field chosen before stays
+    // chosen while a field of the same title stands at the same place in the menu.
+    void updateMenu(CDataFile* collection);
+    void updateCategory(CDataFile* collection);
+    // Drops the choice, so the views show every item that passes the filters again.
+    void clearChoice();
+
     CAppSettings* settings = nullptr;
     CTranslate* translator = nullptr;
     QTreeView* tree = nullptr;
+    CCategoryModel* model = nullptr;
     QPushButton* fieldButton = nullptr;
     QToolButton* expandButton = nullptr;
     QToolButton* collapseButton = nullptr;
     QMenu* fieldMenu = nullptr;
+    QActionGroup* fieldGroup = nullptr;
+    QList<QAction*> fieldActions;
+    QStringList fieldTitles;
+    QStringList fieldIds;
     CDataFile* collection = nullptr;
     int chosenMenuIndex = -1;
     QString chosenFieldId;
+    // The field and value the views are restricted to; -1 for none. An empty value stands for
+    // the items without one ("Uncategorized").
     int chosenField = -1;
     QString chosenValue;
+    // Plain value text to "expand" or "collapse"; kept across rebuilds, never saved.
     QMap<QString, QString> expandState;
 
 public slots:
+    void OnSort();
+    void OnCatChange();
+    void OnItemChanged(const QModelIndex& entry, int column = 0);
+    void slotCollapseAll();
+    void slotExpandAll();
+    void slotSaveExpandState(const QModelIndex& entry);
+    void slotSaveCollapseState(const QModelIndex& entry);
     void sizeUpdate();
 
 signals:
+    // The item number of a clicked item entry, or -1 for the root and value entries.
     void itemSelected(int itemId);
     void signalItemDoubleClicked();
 

@@ -101,12 +101,14 @@ public:
 
     CDataFile* file() const { return collector->dataFile; }
 
-    // A collection of a predefined type with `items` items, named but not yet saved.
-    void create(int items, const QString& name = QStringLiteral("Coins"))
+    // A collection of a predefined type (the first one of the list unless given) with `items`
+    // items, named but not yet saved.
+    void create(int items, const QString& name = QStringLiteral("Coins"), int typeId = -1)
     {
         CDataFile* df = file();
-        CPredefinedTypes::constructBaseFile(df, name, QIcon(), CPredefinedTypes::typeList().first().id,
-                                            collector->appSettings->resourceImagesFolder);
+        if (typeId < 0)
+            typeId = CPredefinedTypes::typeList().first().id;
+        CPredefinedTypes::constructBaseFile(df, name, QIcon(), typeId, collector->appSettings->resourceImagesFolder);
         df->docFolder = folders.path(QStringLiteral("docs/") + name + QStringLiteral(".zr"));
         df->fileName = name + QStringLiteral(".zr");
         QDir().mkpath(df->docFolder);

@@ -1,0 +1,172 @@
+#include "../views/viewsfixture.h"
+#include "documentfixture.h"
+
+#include "categorylist.h"
+#include "categorymodel.h"
+#include "datagrid.h"
+#include "gridmodel.h"
+#include "listwidget.h"
+
+#include <QAction>
+#include <QSignalSpy>
+#include <QTreeView>
+#include <QtTest>
+
+using namespace ZRTest;
+
+namespace {
+
+using DF = CDataFile;
+
+// The main window over fields name (String), region (Category) and metal (Tags: Gold, Silver,
+// Silver Plated), grid and tree filled.
+struct Window {
+    DocumentFixture f;
+    CCollector* c = f.collector;
+    DF* df = f.file();
+    CCategoryList* list = c->categoryList;
+    CGridModel* grid = c->listWidget->gridModel;
+
+    Window()
+    {
+        DF::sdtype metal = ViewsFixture::field(DF::ET_TAGS, QStringLiteral("metal"), QStringLiteral("Metal"));
+        metal.values = {QStringLiteral("Gold"), QStringLiteral("Silver"), QStringLiteral("Silver Plated")};
+        df->doc.fields = {ViewsFixture::field(DF::ET_STRING, QStringLiteral("name"), QStringLiteral("Name")),
+                          ViewsFixture::field(DF::ET_CATEGORY, QStringLiteral("region"), QStringLiteral("Region")),
+                          metal};
+        ViewsFixture::open(*df, f.folders.path(QStringLiteral("Coins.zr")));
+        df->genLocalData();
+        ViewsFixture::addItem(*df, {"penny", "Europe", QVariantList{1}});
+        ViewsFixture::addItem(*df, {"real", "America", QVariantList{2}});
+        ViewsFixture::addItem(*df, {"florin", "Europe", QVariantList{0}});
+        ViewsFixture::addItem(*df, {"anna", "Asia", QVariantList{1}});
+        c->UpdateList(false);
+        list->updateMenu(df);
+    }
+    QModelIndex value(const QString& plain)
+    {
+        const QModelIndex root = list->model->rootIndex();
+        for (int v = 0; v < list->model->rowCount(root); ++v) {
+            const QModelIndex index = list->model->index(v, 0, root);
+            if (list->model->plainText(index) == plain)
+                return index;
+        }
+        return QModelIndex();
+    }
+    QModelIndex itemEntry(const QString& plain, const QString& label)
+    {
+        const QModelIndex parent = value(plain);
+        list->model->fetchMore(parent);
+        for (int i = 0; i < list->model->rowCount(parent); ++i) {
+            if (list->model->index(i, 0, parent).data().toString() == label)
+                return list->model->index(i, 0, parent);
+        }
+        return QModelIndex();
+    }
+    QStringList gridNames()
+    {
+        QStringList names;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            names << df->fieldToText(df->doc.items.at(df->getIndex(grid->index(r, 0).data(ItemIdRole).toInt())), 0, false);
+        names.sort();
+        return names;
+    }
+    QString currentName()
+    {
+        const QModelIndex current = c->listWidget->grid->currentIndex();
+        if (!current.isValid())
+            return QString();
+        const int position = df->getIndex(grid->index(current.row(), 0).data(ItemIdRole).toInt());
+        return df->fieldToText(df->doc.items.at(position), 0, false);
+    }
+};
+
+} // namespace
+
+class tst_CategoryTree : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { CModalSeam::resetHooks(); }
+    void clicksRestrictTheGridAndChooseTheItem();
+    void openRestoresTheFieldAndDropsTheChoice();
+};
+
+void tst_CategoryTree::clicksRestrictTheGridAndChooseTheItem()
+{
+    Window w;
+    QCOMPARE(w.gridNames(), (QStringList{"anna", "florin", "penny", "real"}));
+    QSignalSpy refills(w.grid, &QAbstractItemModel::modelReset);
+
+    emit w.list->tree->clicked(w.value(QStringLiteral("Europe")));
+    QCOMPARE(w.gridNames(), (QStringList{"florin", "penny"}));
+    QCOMPARE(w.c->selectedCategory, QStringLiteral("Europe"));
+    QCOMPARE(w.c->selectedCategoryIndex, 1);
+    const int afterValue = refills.count();
+    QVERIFY(afterValue > 0);
+
+    // An item of the same value: no refill, the item becomes current.
+    emit w.list->tree->clicked(w.itemEntry(QStringLiteral("Europe"), QStringLiteral("penny")));
+    QCOMPARE(refills.count(), afterValue);
+    QCOMPARE(w.currentName(), QStringLiteral("penny"));
+    emit w.list->tree->clicked(w.value(QStringLiteral("Europe")));
+    QCOMPARE(refills.count(), afterValue);
+
+    // An item of another field's value: the grid follows, the item is current. "Silver" also
+    // matches the longer tag "Silver Plated" in the grid.
+    w.list->fieldActions.at(1)->trigger();
+    emit w.list->tree->clicked(w.itemEntry(QStringLiteral("Silver"), QStringLiteral("anna")));
+    QCOMPARE(w.gridNames(), (QStringList{"anna", "penny", "real"}));
+    QCOMPARE(w.currentName(), QStringLiteral("anna"));
+
+    // The root drops the restriction.
+    emit w.list->tree->clicked(w.list->model->rootIndex());
+    QCOMPARE(w.gridNames(), (QStringList{"anna", "florin", "penny", "real"}));
+}
+
+void tst_CategoryTree::openRestoresTheFieldAndDropsTheChoice()
+{
+    DocumentFixture f;
+    CCollector* c = f.collector;
+    // A type with several category fields.
+    int categoryFields = 0;
+    for (const CPredefinedTypes::sColTypeNames& type : CPredefinedTypes::typeList()) {
+        f.file()->clearDoc();
+        f.create(3, QStringLiteral("Coins"), type.id);
+        categoryFields = 0;
+        for (const DF::sdtype& field : qAsConst(f.file()->doc.fields))
+            if (field.type == DF::ET_CATEGORY || field.type == DF::ET_FIXEDCATEGORY || field.type == DF::ET_TAGS)
+                ++categoryFields;
+        if (categoryFields >= 2)
+            break;
+    }
+    QVERIFY(categoryFields >= 2);
+    // The field chosen in the tree is saved with the collection.
+    c->categoryList->updateMenu(f.file());
+    c->categoryList->fieldActions.at(1)->trigger();
+    QVERIFY(c->saveDocument(false));
+    c->categoryList->fieldActions.at(0)->trigger();
+    c->categoryList->chosenField = 2;
+    c->categoryList->chosenValue = QStringLiteral("Old");
+
+    c->OnOpenDoc(true);
+    QCOMPARE(c->categoryList->fieldActions.size(), categoryFields);
+    QCOMPARE(c->categoryList->chosenMenuIndex, 1);
+    QVERIFY(c->categoryList->fieldActions.at(1)->isChecked());
+    QCOMPARE(c->categoryList->chosenField, -1);
+    QVERIFY(c->categoryList->chosenValue.isEmpty());
+    QCOMPARE(c->categoryList->model->rootIndex().data().toString(), QStringLiteral("All (3)"));
+    QCOMPARE(c->listWidget->gridModel->rowCount(), 3);
+    QVERIFY(c->categoryList->isEnabled());
+    QVERIFY(!f.file()->local.modified);
+
+    // A stored index past the menu takes its last entry.
+    f.file()->doc.categoryField = 1000;
+    // Write it without the view state, which would store the tree's own choice.
+    QVERIFY(f.file()->saveToFile(f.file()->docFolder + QLatin1Char('/'), f.path(), false, true));
+    c->OnOpenDoc(true);
+    QCOMPARE(c->categoryList->chosenMenuIndex, categoryFields - 1);
+}
+
+QTEST_MAIN(tst_CategoryTree)
+#include "tst_categorytree.moc"
