@@ -387,10 +387,11 @@ bool CCollector::checkItemFilter(CDataFile::slinedata* item)
 
 void CCollector::refreshCategoryTree()
 {
+    categoryList->updateMenu(dataFile);
 }
 
 void CCollector::clearCategoryChoice()
 {
-    categoryList->chosenField = -1;
-    categoryList->chosenValue.clear();
+    // Through the tree, so the grid is refilled without the restriction as well.
+    categoryList->clearChoice();
 }
