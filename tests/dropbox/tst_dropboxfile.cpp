@@ -512,15 +512,20 @@ void TestDropboxFile::lateReplyOfAnAbandonedRequestIsIgnored()
     slowPut.delayMs = 400;
     fake->addFault(QStringLiteral("files_put"), slowPut);
     FakeDropbox::Fault slowerGet;
-    slowerGet.delayMs = 900;
+    slowerGet.delayMs = 1500;
     fake->addFault(QStringLiteral("files"), slowerGet);
 
     file->setFilename(QStringLiteral("dropbox/Dumarovistelle/other"));
     QVERIFY(file->open(QIODevice::WriteOnly));
     file->write("upload");
     // An upload in one piece is not stopped by the abort: its reply arrives during the next wait.
-    QTimer::singleShot(50, file, [this] { file->abortOperation(); });
+    const QMetaObject::Connection abortOnArrival =
+        connect(&fake->server(), &ZRTest::LocalHttpServer::requestReceived, file, [this] {
+            if (FakeDropbox::requestName(fake->server().requests().last().path) == QLatin1String("files_put"))
+                QTimer::singleShot(0, file, [this] { file->abortOperation(); });
+        });
     QVERIFY(!file->putFile());
+    disconnect(abortOnArrival);
     QVERIFY(file->aborted);
 
     QSignalSpy written(file, &QIODevice::bytesWritten);
