@@ -197,6 +197,7 @@ LocalHttpServer::Response FakeDropbox::handle(const LocalHttpServer::Request& re
     if (faulted) {
         r.delayMs = fault.delayMs;
         r.sliceBytes = fault.sliceBytes;
+        r.sliceDelayMs = fault.sliceDelayMs;
         r.cutAfter = fault.cutAfter;
         if (!fault.offsetOverride.isEmpty() && name == QLatin1String("chunked_upload")) {
             const int at = r.body.indexOf("\"offset\": ");

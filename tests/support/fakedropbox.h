@@ -32,6 +32,7 @@ public:
         QByteArray redirectTo;    // 302 to this address (relative paths resolve on this server)
         int delayMs = 0;
         int sliceBytes = 0;       // normal answer sent in pieces
+        int sliceDelayMs = 0;     // pause between two pieces
         int cutAfter = -1;        // normal answer cut after this many bytes
         bool withhold = false;    // no answer at all
         bool tokenNotFound = false; // 200 with the service's "Access token not found." body
