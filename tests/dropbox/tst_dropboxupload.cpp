@@ -2,6 +2,7 @@
 #include "cdropboxmanager.h"
 #include "datafile.h"
 #include "fakedropbox.h"
+#include "qdropboxfile.h"
 
 #include <QtTest>
 
@@ -53,6 +54,37 @@ QByteArray be32(quint32 v)
     return out;
 }
 
+// The engine's stream reader opened to the test; its remote file never goes on the network.
+class StreamReader : public CDropBoxManager
+{
+public:
+    StreamReader(const QString& folder, const QString& name)
+    {
+        dropboxFile = new QDropboxFile(this);
+        resetParser();
+        targetFolder = QFileInfo(folder);
+        targetName = name;
+    }
+    void feed(const QByteArray& stream, int pieceSize)
+    {
+        for (int at = 0; at < stream.size(); at += pieceSize)
+            getData(stream.mid(at, pieceSize));
+    }
+    bool aborted() const { return dropboxFile->aborted; }
+};
+
+// Every file below root with its bytes, by relative path.
+QMap<QString, QByteArray> filesBelow(const QString& root)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        out.insert(QDir(root).relativeFilePath(f.fileName()), f.open(QIODevice::ReadOnly) ? f.readAll() : "<unreadable>");
+    }
+    return out;
+}
+
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -69,6 +101,8 @@ private slots:
     void init();
     void cleanup();
     void streamBytesAndRepeatedUpload();
+    void uploadedStreamReadsBackInAnyPieces_data();
+    void uploadedStreamReadsBackInAnyPieces();
     void remoteNames_data();
     void remoteNames();
     void freeSpace_data();
@@ -222,6 +256,38 @@ void TestDropboxUpload::streamBytesAndRepeatedUpload()
     QCOMPARE(streams(), QStringList({path}));
     QVERIFY(fake->file(path).contains("JPEG2"));
     QCOMPARE(errors->size(), 0);
+}
+
+void TestDropboxUpload::uploadedStreamReadsBackInAnyPieces_data()
+{
+    QTest::addColumn<int>("pieceSize");
+    QTest::newRow("1-byte pieces") << 1;
+    QTest::newRow("one piece") << 0;
+}
+
+// What the upload writes, the download reads back into the same files.
+void TestDropboxUpload::uploadedStreamReadsBackInAnyPieces()
+{
+    QFETCH(int, pieceSize);
+    makeCollection(QStringLiteral("Coins"), QStringLiteral("Coins"), QStringLiteral("u1"), "collection-bytes");
+    QVERIFY(writeFile(imagesFolder() + QStringLiteral("/img1.jpg"), "JPEG1"));
+    QVERIFY(writeFile(imagesFolder() + QStringLiteral("/sub/x.jpg"), "X"));
+    QVERIFY(writeFile(imagesFolder() + QStringLiteral("/a/b/deep.jpg"), QByteArray(3000, 'd')));
+    upload();
+    QVERIFY(!timedOut);
+    QCOMPARE(done->size(), 1);
+    const QByteArray stream = fake->file(QStringLiteral("/Dumarovistelle/Coins_Coins_u1.zrsync"));
+
+    const QString download = tmp->path() + QStringLiteral("/download/Coins.zr");
+    QVERIFY(QDir().mkpath(download));
+    StreamReader reader(download, QStringLiteral("Coins"));
+    QStringList messages;
+    connect(&reader, &CDropBoxManager::error, this, [&messages](const QString& m) { messages << m; });
+    reader.feed(stream, pieceSize > 0 ? pieceSize : stream.size());
+    QCOMPARE(messages, QStringList());
+    QVERIFY(!reader.aborted());
+    QCOMPARE(filesBelow(download), filesBelow(data->docFolder));
+    QCOMPARE(filesBelow(download).size(), 4);
 }
 
 void TestDropboxUpload::remoteNames_data()
