@@ -38,6 +38,7 @@ const QString knownKeys[] = {
     OptionKeys::details,     OptionKeys::geometry,     OptionKeys::styleId,         OptionKeys::dataViewer,
     OptionKeys::filterId,    OptionKeys::lastFilterId, OptionKeys::tagFilterEna,    OptionKeys::filterEnaAndVal,
     OptionKeys::fastSearchFieldId, OptionKeys::fastSearchOp, OptionKeys::rewAuthorName,
+    OptionKeys::subSortingId, OptionKeys::subSortingIdAZ,
 };
 const int knownKeyCount = int(sizeof(knownKeys) / sizeof(knownKeys[0]));
 const int headerSize = 19;
