@@ -40,7 +40,10 @@ QByteArray streamRecord(const QString& name, const QByteArray& bytes)
     QByteArray record;
     QDataStream out(&record, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_4_8);
-    out << name << bytes;
+    out << name;
+    // An empty file travels as an empty block: the null marker that streaming an empty array can
+    // give is a damaged field to the reader, and the whole stream could not be restored.
+    out.writeBytes(bytes.constData(), uint(bytes.size()));
     return record;
 }
 

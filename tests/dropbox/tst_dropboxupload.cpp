@@ -273,6 +273,7 @@ void TestDropboxUpload::uploadedStreamReadsBackInAnyPieces()
     QVERIFY(writeFile(imagesFolder() + QStringLiteral("/img1.jpg"), "JPEG1"));
     QVERIFY(writeFile(imagesFolder() + QStringLiteral("/sub/x.jpg"), "X"));
     QVERIFY(writeFile(imagesFolder() + QStringLiteral("/a/b/deep.jpg"), QByteArray(3000, 'd')));
+    QVERIFY(writeFile(imagesFolder() + QStringLiteral("/empty.jpg"), QByteArray()));
     upload();
     QVERIFY(!timedOut);
     QCOMPARE(done->size(), 1);
@@ -287,7 +288,7 @@ void TestDropboxUpload::uploadedStreamReadsBackInAnyPieces()
     QCOMPARE(messages, QStringList());
     QVERIFY(!reader.aborted());
     QCOMPARE(filesBelow(download), filesBelow(data->docFolder));
-    QCOMPARE(filesBelow(download).size(), 4);
+    QCOMPARE(filesBelow(download).size(), 5);
 }
 
 void TestDropboxUpload::remoteNames_data()
