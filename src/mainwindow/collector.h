@@ -35,6 +35,7 @@ class QTextDocument;
 class QToolBar;
 class QToolButton;
 class QWebPage;
+struct CReportContext;
 struct CStorageSettings;
 
 // The main window widget: owner of the settings, the image store and the one collection object for
@@ -108,6 +109,8 @@ public:
     bool startupUpdateCheck = false;
     bool forcedAddOnUpdate = false;
     QWebPage* pdfPage = nullptr;
+    // Set by onStopReport while a long list output runs; each output clears it when it starts.
+    bool stopReport = false;
     QTextDocument* printDocument = nullptr;
     int gridRowHeight = 64;
     // Author names shown surname first in the grid; read from the collection on every fill.
@@ -262,6 +265,8 @@ public slots:
     void onImport();
     void onLayout();
     void onStyle();
+    // ---- Reports and CSV transfer ----
+    void onStopReport();
 
 public:
     // Deletes the kept item entry dialog and builds a new one for the open collection's structure;
@@ -385,9 +390,13 @@ public:
     void slotOnContentList();
     void slotOnCards();
     void OnExportCSV();
-    void OnExportCSVSel();
+    // With false only the selected grid rows, with true every row shown.
+    void OnExportCSVSel(bool all = false);
     void OnExportCSVVisible();
     void OnImportCSV();
+    // One CSV data record as a new item, not yet in the collection; null for a record whose cell
+    // count differs from the column map's.
+    CDataFile::slinedata* importCSVLine(QStringList cells, QList<int> columnMap, QString& folder);
     void OnPrintItem();
     void OnSavePDFItem();
     void OnSaveHTMLItem();
@@ -496,4 +505,6 @@ private:
     QToolButton* toolButton(const char* name, const QString& tip, const QString& picture, const QString& look,
                             bool checkable, QSize size = QSize(41, 23), QSize iconSize = QSize(16, 16));
     void setCommandEnabled(QObject* command, bool enabled);
+    // What the list outputs work on: the collection, the grid and the report stop flag.
+    CReportContext reportContext();
 };

@@ -306,17 +306,21 @@ void CCollector::connectCommands()
     connect(btnTagsFilter, &QToolButton::clicked, this, &CCollector::OnTagsTrig);
     connect(fastSearch->settingsButton, &QToolButton::clicked, this, &CCollector::slotOnSearchSetting);
     connect(fastSearch->lineEdit, &QLineEdit::textEdited, this, &CCollector::slotOnSearch);
+    connect(actExportAll, &QAction::triggered, this, &CCollector::OnExportCSV);
+    connect(actExportVisible, &QAction::triggered, this, &CCollector::OnExportCSVVisible);
+    connect(actImportCsv, &QAction::triggered, this, &CCollector::OnImportCSV);
+    connect(actItemExportSel, &QAction::triggered, this, [this] { OnExportCSVSel(false); });
+    connect(actItemExportVisible, &QAction::triggered, this, &CCollector::OnExportCSVVisible);
 
     // Commands whose work is not built yet: present, disabled (see updateControlStatus).
     unbuiltCommands = {
-        actNew, actSaveAs, actSaveTemplate, actExportAll, actExportVisible, actSendDropbox,
-        actImportCsv, actImportColnect, actSyncColnect, actImportDropbox, actReport, actDefaultValues,
-        actCategoryManager, actEditTemplate, actDbSettings, actCurrencyDate, actRefreshDb,
+        actNew, actSaveAs, actSaveTemplate, actSendDropbox, actImportColnect, actSyncColnect,
+        actImportDropbox, actReport, actDefaultValues, actCategoryManager, actEditTemplate, actDbSettings,
+        actCurrencyDate, actRefreshDb,
         actUpdateAddOns, actCheckUpdates, actCalculate, actUserFiles, actUserGuide, actSupport, actAbout,
         actSetPassword, actFeatureRequest,
-        actItemEditSelected, actItemPrint, actItemPdf, actItemHtml, actItemExportSel,
-        actItemExportVisible, actStatSelected, actStatVisible, actDelcampe, actEbayCom,
-        actEbayCoUk, actEbayFr, actEbayDe, actEbayEs, actEbayIt,
+        actItemEditSelected, actItemPrint, actItemPdf, actItemHtml, actStatSelected, actStatVisible,
+        actDelcampe, actEbayCom, actEbayCoUk, actEbayFr, actEbayDe, actEbayEs, actEbayIt,
         btnAddWeb, btnLogo, btnList, btnCards, btnCardsManager,
         btnStatistic, btnFastEdit, btnLayoutManager, btnLayoutSettings, btnStatManager,
         btnPrintSelected, listWidget->sliderPanel, cardTemplateMenu,

@@ -1,0 +1,299 @@
+#include "csvtransfer.h"
+
+#include "appsettings.h"
+#include "cprogressdialog.h"
+#include "csvtransferdlg.h"
+#include "infodlg.h"
+#include "modalseam.h"
+#include "storage.h"
+#include "translate.h"
+
+#include <QAbstractItemModel>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QLocale>
+#include <QSaveFile>
+#include <QTableView>
+#include <QTextCodec>
+#include <QTextStream>
+
+#include <memory>
+
+namespace CsvTransfer {
+
+namespace {
+
+const QChar blackStar(0x2605);
+// Ratings are a handful of marks; a damaged file may hold any int, whose marks would not fit in a
+// text. The grid caps its stars the same way.
+constexpr int maxRatingMarks = 100;
+
+const QString rowEnd = QStringLiteral("\r\n");
+
+// One row of quoted cells, ended by CR LF.
+void appendRow(QString* row, const QStringList& cells, const QString& delimiter)
+{
+    for (int i = 0; i < cells.size(); ++i) {
+        if (i > 0)
+            row->append(delimiter);
+        row->append(quoteCell(cells[i]));
+    }
+    row->append(rowEnd);
+}
+
+} // namespace
+
+QString numberText(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+QString quoteCell(const QString& value)
+{
+    QString cell;
+    cell.reserve(value.size() + 2);
+    cell += QLatin1Char('"');
+    if (value.contains(QLatin1Char('"'))) {
+        QString doubled = value;
+        doubled.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        cell += doubled;
+    } else {
+        cell += value;
+    }
+    cell += QLatin1Char('"');
+    return cell;
+}
+
+QString exportCellText(CDataFile* collection, CDataFile::slinedata* item, int field, RatingMarks marks,
+                       const QString& imageFolder)
+{
+    if (!collection || !item || field < 0 || field >= collection->doc.fields.size() || field >= item->values.size())
+        return QString();
+    const void* value = item->values[field];
+    if (!value)
+        return QString();
+    const CDataFile::sdtype& definition = collection->doc.fields[field];
+    switch (definition.type) {
+    case CDataFile::ET_NUMBER:
+        return numberText(*static_cast<const double*>(value));
+    case CDataFile::ET_INTEGER:
+        return QString::number(*static_cast<const int*>(value));
+    case CDataFile::ET_DATE: {
+        const int packed = *static_cast<const int*>(value);
+        return CDataFile::dateToString(packed >> 16, (packed >> 8) & 0xff, packed & 0xff,
+                                       collection->doc.format.dateFormat);
+    }
+    case CDataFile::ET_STRING:
+    case CDataFile::ET_TEXT:
+    case CDataFile::ET_CATEGORY:
+    case CDataFile::ET_FIXEDCATEGORY:
+        return *static_cast<const QString*>(value);
+    case CDataFile::ET_IMAGELIST: {
+        QString text;
+        CStorage* storage = collection->storage;
+        for (const idNameImg& image : static_cast<const CDataFile::SDTImageList*>(value)->images) {
+            const QString source = storage ? storage->getNamebyID(image.id, false)
+                                           : QStringLiteral("img%1.jpg").arg(quint32(image.id), 8, 16, QLatin1Char('0'));
+            const QString name = QFileInfo(source).fileName();
+            // QFile::copy never replaces an existing file, which is what keeps a picture already
+            // beside the CSV file; a failed copy still leaves the name in the cell.
+            if (storage)
+                QFile::copy(source, imageFolder + name);
+            text += name + rowEnd;
+        }
+        return text;
+    }
+    case CDataFile::ET_TAGS: {
+        QString text;
+        for (int index : static_cast<const CDataFile::SDTCategorySet*>(value)->values) {
+            if (index >= 0 && index < definition.values.size())
+                text += definition.values[index] + QStringLiteral("; ");
+        }
+        return text;
+    }
+    case CDataFile::ET_RATING: {
+        const int rating = qMin(*static_cast<const int*>(value), maxRatingMarks);
+        if (rating <= 0)
+            return QString();
+        return QString(rating, marks == RatingMarks::Asterisks ? QChar(QLatin1Char('*')) : blackStar);
+    }
+    case CDataFile::ET_FORMULA:
+    case CDataFile::ET_TIME:
+        return collection->fieldToText(item, field, false);
+    case CDataFile::ET_LOCATION: {
+        const auto* location = static_cast<const CDataFile::SDTLocation*>(value);
+        return numberText(location->latitude) + QStringLiteral("; ") + numberText(location->longitude);
+    }
+    default:
+        // Icon, Authors and the unnamed kinds carry nothing into the file.
+        return QString();
+    }
+}
+
+ExportRows allItems(const CDataFile* collection)
+{
+    ExportRows rows;
+    if (!collection)
+        return rows;
+    const int count = collection->doc.items.size();
+    rows.positions.reserve(count);
+    for (int i = 0; i < count; ++i)
+        rows.positions.append(i);
+    rows.total = count;
+    return rows;
+}
+
+ExportRows gridRows(const QTableView* grid, const CDataFile* collection, bool allRows)
+{
+    ExportRows rows;
+    if (!grid || !grid->model() || !collection)
+        return rows;
+    const QAbstractItemModel* model = grid->model();
+    const QItemSelectionModel* selection = grid->selectionModel();
+    QList<int> order;
+    order.reserve(model->rowCount());
+    for (int row = 0; row < model->rowCount(); ++row)
+        order.append(row);
+    ReportRun::sortByVisualRow(grid, &order);
+    const QHash<int, int> positions = ReportRun::itemPositions(collection);
+    rows.total = order.size();
+    rows.positions.reserve(order.size());
+    for (int row : qAsConst(order)) {
+        if (!allRows && !(selection && selection->isSelected(model->index(row, 0)))) {
+            rows.positions.append(-1);
+            continue;
+        }
+        const int position = positions.value(ReportRun::itemNumberOfRow(grid, row), -1);
+        if (position >= 0)
+            rows.positions.append(position);
+    }
+    return rows;
+}
+
+ExportResult writeCsv(const CReportContext& context, const ExportJob& job, const ExportRows& rows)
+{
+    CDataFile* collection = context.collection;
+    CTranslate* translator = context.settings->translator;
+    auto showCantCreate = [&] {
+        CInfoDlgWin::showInfoMessageBox(translator->t(QStringLiteral("Error")),
+                                        translator->t(QStringLiteral("Can't create file!")), context.settings,
+                                        context.parent);
+    };
+    std::unique_ptr<CProgressDialog> progress;
+    auto openProgress = [&] {
+        progress.reset(ReportRun::openProgress(context, translator->t(QStringLiteral("Export")) + QStringLiteral("...")));
+    };
+
+    if (job.progressBeforeOpen)
+        openProgress();
+    QSaveFile file(job.path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        showCantCreate();
+        return ExportOpenFailed;
+    }
+    if (!progress)
+        openProgress();
+
+    const QString imageFolder = QFileInfo(job.path).absolutePath() + QLatin1Char('/');
+    QTextCodec* codec = QTextCodec::codecForName(job.codecName.toLatin1());
+    QTextStream out(&file);
+    out.setCodec(codec ? codec : QTextCodec::codecForName("UTF-8"));
+    // Plain "UTF-16" names no byte order, so the file says it with a mark; the other encodings
+    // are written without one.
+    out.setGenerateByteOrderMark(job.codecName == QLatin1String("UTF-16"));
+
+    const QVector<CDataFile::sdtype>& fields = collection->doc.fields;
+    QStringList ids;
+    QStringList titles;
+    for (const CDataFile::sdtype& field : fields) {
+        ids << field.fieldID;
+        titles << field.title;
+        if (job.logFieldIds)
+            qDebug().noquote() << QStringLiteral("Export \"%1\"").arg(field.fieldID);
+    }
+    QString row;
+    appendRow(&row, ids, job.delimiter);
+    appendRow(&row, titles, job.delimiter);
+    out << row;
+
+    const double step = rows.total > 0 ? 100.0 / rows.total : 0.0;
+    double value = 0;
+    int shownTenths = 0;
+    bool stopped = false;
+    QStringList cells;
+    for (int position : rows.positions) {
+        if (position >= 0 && position < collection->doc.items.size()) {
+            CDataFile::slinedata* item = collection->doc.items[position];
+            cells.clear();
+            for (int f = 0; f < fields.size(); ++f)
+                cells << exportCellText(collection, item, f, job.marks, imageFolder);
+            row.clear();
+            appendRow(&row, cells, job.delimiter);
+            out << row;
+        }
+        if (context.stopReport && *context.stopReport) {
+            stopped = true;
+            break;
+        }
+        value += step;
+        // The bar's text has one decimal; redrawing it for every one of 100,000 rows would cost
+        // more than writing them.
+        const int tenths = int(value * 10);
+        if (tenths != shownTenths) {
+            shownTenths = tenths;
+            progress->setValue(value);
+        }
+        QCoreApplication::processEvents();
+    }
+
+    out.flush();
+    // A stopped export keeps what it wrote; a write that failed (a full disk) keeps the old file.
+    if (out.status() != QTextStream::Ok || !file.commit()) {
+        progress.reset();
+        showCantCreate();
+        return ExportWriteFailed;
+    }
+    return stopped ? ExportStopped : ExportWritten;
+}
+
+void runExport(const CReportContext& context, ExportScope scope)
+{
+    CTranslate* translator = context.settings->translator;
+    auto t = [translator](const char* text) { return translator->t(QString::fromLatin1(text)); };
+
+    ExportJob job;
+    {
+        std::unique_ptr<CCSVTransferDlgWin> dialog(
+            new CCSVTransferDlgWin(context.collection, context.settings, context.parent, CCSVTransferDlg::ExportMode));
+        CModalSeam::exec(dialog.get());
+        if (dialog->content->accepted != 1)
+            return;
+        job.codecName = dialog->content->codecName();
+        job.delimiter = dialog->content->delimiter();
+    }
+
+    const bool allItemsExport = scope == ExportScope::AllItems;
+    const QString caption = allItemsExport ? t("Export to file") : t("Export to") + QStringLiteral(" .CSV");
+    QString filter = QStringLiteral("CSV ") + t("Files") + QStringLiteral(" (*.csv)");
+    if (allItemsExport)
+        filter += QStringLiteral(";;") + t("Text files") + QStringLiteral("(*.txt)");
+    QString path = CModalSeam::getSaveFileName(context.parent, caption, CAppSettings::getDefaultDocFolder(QString()),
+                                               filter);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".csv");
+
+    job.path = path;
+    job.marks = allItemsExport ? RatingMarks::Asterisks : RatingMarks::Stars;
+    job.logFieldIds = allItemsExport;
+    job.progressBeforeOpen = allItemsExport;
+    const ExportRows rows = allItemsExport ? allItems(context.collection)
+                                           : gridRows(context.grid, context.collection, scope == ExportScope::VisibleRows);
+    writeCsv(context, job, rows);
+}
+
+} // namespace CsvTransfer
