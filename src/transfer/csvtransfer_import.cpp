@@ -530,6 +530,8 @@ void refreshIcons(CDataFile* collection, CAppSettings* settings, QWidget* parent
         if (int(value) != shown) {
             shown = int(value);
             progress->setValue(value);
+            // Lets the window paint its bar; the window is modal, so no command can start.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
         value += step;
     }

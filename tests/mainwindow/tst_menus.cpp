@@ -129,7 +129,7 @@ void tst_Menus::menuBarSnapshot()
                                                  "Save Template (off)", "-", "> Export... (off)", "> Import...",
                                                  "-", "Exit"}));
     QCOMPARE(describe(c->exportMenu),
-             (QStringList{"Export All to .CSV (off)", "Export Visible Items to .CSV (off)", "Send to Dropbox (off)"}));
+             (QStringList{"Export All to .CSV", "Export Visible Items to .CSV", "Send to Dropbox (off)"}));
     QCOMPARE(describe(c->importMenu), (QStringList{"Import from .CSV (off)", "Import from Colnect (off)",
                                                    "Sync with Colnect (off)", "Import from Dropbox (off)"}));
     QCOMPARE(describe(c->toolsMenu),
@@ -148,8 +148,8 @@ void tst_Menus::menuBarSnapshot()
     QCOMPARE(describe(c->helpMenu), (QStringList{"User guide (off)", "-", "Support / Bug report (off)", "-", "About (off)"}));
     QCOMPARE(describe(c->itemMenu),
              (QStringList{"Edit", "Edit Selected (off)", "Copy", "-", "Print (off)", "Save to PDF (off)",
-                          "Save to HTML (off)", "Export Selected Items to .CSV (off)",
-                          "Export Visible Items to .CSV (off)", "-", "Calc statistics for selected items (off)",
+                          "Save to HTML (off)", "Export Selected Items to .CSV",
+                          "Export Visible Items to .CSV", "-", "Calc statistics for selected items (off)",
                           "Calc statistics for visible items (off)", "-", "Delete", "-",
                           "Find on Delcampe (off)", "> Find on eBay"}));
     QCOMPARE(describe(c->ebayMenu), (QStringList{"ebay.com (off)", "ebay.co.uk (off)", "ebay.fr (off)", "ebay.de (off)",
