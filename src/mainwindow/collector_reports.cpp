@@ -73,5 +73,7 @@ void CCollector::OnImportCSV()
     updateControlStatus(false);
     OnChectDBToUStaticID();
     CsvTransfer::refreshIcons(dataFile, appSettings, this);
+    // The grid was drawn before the thumbnails were recorded.
+    listWidget->grid->viewport()->update();
     startTmr();
 }
