@@ -289,9 +289,12 @@ QString cleanCell(const QString& raw)
     const QChar quote(QLatin1Char('"'));
     if (!raw.contains(quote))
         return raw;
-    QString cell;
-    cell.reserve(raw.size());
     const int length = raw.size();
+    // The usual exported cell: quoted, no quote inside.
+    if (length >= 2 && raw.at(0) == quote && raw.indexOf(quote, 1) == length - 1)
+        return raw.mid(1, length - 2);
+    QString cell;
+    cell.reserve(length);
     if (raw.at(0) == quote) {
         // Quoted: "" inside the quotes is one quote; a quote alone opens or closes the quoting.
         bool inQuotes = false;
