@@ -51,7 +51,6 @@ struct BenchCollection {
                 field.values = {QStringLiteral("Red"), QStringLiteral("Green"), QStringLiteral("Blue")};
             data->doc.fields.append(field);
         }
-        data->doc.templateItem = new CDataFile::slinedata;
         data->construcDataLine(data->doc.templateItem);
     }
 

@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTextCodec>
 
 #include <cstdint>
 #include <cstdlib>
@@ -72,28 +71,8 @@ struct Harness {
                 field.values = {QStringLiteral("Red"), QStringLiteral("Green"), QStringLiteral("Blue")};
             file->doc.fields.append(field);
         }
-        file->doc.templateItem = new CDataFile::slinedata;
         file->construcDataLine(file->doc.templateItem);
         codecs = CCSVTransferDlg::codecNames();
-        // Imports before fuzzing that reach every codec and every conversion, a missing picture
-        // included: first uses set up the toolkit's lasting caches (codecs, locale data, the first
-        // progress window and message box), which are no leak of an input.
-        const QString warmUp = QStringLiteral(
-            "title,price,count,bought,tags,rating,place,time,pictures\r\nT,P,C,B,G,R,L,H,I\r\n"
-            "x,\"1,5\",1 000,03/07/2020,red;blue,***,-1; 2,13:45,missing.jpg\r\n"
-            "y,-5,-5,-/-/2020,x,4,S 1 E 2,xx,\"a.png\r\nb.gif\"\r\n");
-        for (const QString& codec : codecs) {
-            QTextCodec* textCodec = QTextCodec::codecForName(codec.toLatin1());
-            const QByteArray bytes = textCodec->fromUnicode(warmUp);
-            CsvTransfer::importText({file, settings, nullptr}, CsvTransfer::decode(bytes, codec),
-                                    CsvTransfer::detectDelimiter(bytes), csvFolder);
-            CsvTransfer::decode(QByteArray("\xEF\xBB\xBF") + bytes, codec);
-            CsvTransfer::decode(QByteArray("\xFF\xFE") + bytes, codec);
-            CsvTransfer::decode(QByteArray("\xFE\xFF") + bytes, codec);
-            CsvTransfer::decode(QByteArray("\xFF\xFE\x00\x00") + bytes, codec);
-            CsvTransfer::decode(QByteArray("\x00\x00\xFE\xFF") + bytes, codec);
-        }
-        dropItems();
     }
 
     void dropItems()

@@ -16,7 +16,6 @@
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QTextCodec>
-#include <QTime>
 
 #include <cmath>
 #include <limits>
@@ -142,6 +141,25 @@ void convertLocation(const QString& text, CDataFile::SDTLocation* location)
         return;
     location->latitude = QLocale::c().toDouble(parts[0]);
     location->longitude = QLocale::c().toDouble(parts[1]);
+}
+
+// "HH:mm", two digits each. QTime::fromString would read the same, but it consults the local
+// time zone on every call, which costs more than the rest of a row's conversions together.
+bool readTime(const QString& text, int* hour, int* minute)
+{
+    if (text.size() != 5 || text.at(2) != QLatin1Char(':'))
+        return false;
+    int digits[4];
+    const int at[4] = {0, 1, 3, 4};
+    for (int i = 0; i < 4; ++i) {
+        const ushort c = text.at(at[i]).unicode();
+        if (c < '0' || c > '9')
+            return false;
+        digits[i] = c - '0';
+    }
+    *hour = digits[0] * 10 + digits[1];
+    *minute = digits[2] * 10 + digits[3];
+    return *hour < 24 && *minute < 60;
 }
 
 bool isPictureName(const QString& name)
@@ -393,11 +411,14 @@ void convertCell(const ImportTarget& target, CDataFile::slinedata* item, int fie
         convertLocation(text, static_cast<CDataFile::SDTLocation*>(value));
         break;
     case CDataFile::ET_TIME: {
-        const QTime time = QTime::fromString(text, QStringLiteral("HH:mm"));
+        int hour = -1;
+        int minute = -1;
+        int second = -1;
         // An unreadable time keeps -1 in each part, as an invalid QTime reports them.
-        const int hour = time.isValid() ? time.hour() : -1;
-        const int minute = time.isValid() ? time.minute() : -1;
-        const int second = time.isValid() ? time.second() : -1;
+        if (readTime(text, &hour, &minute))
+            second = 0;
+        else
+            hour = minute = -1;
         *static_cast<int*>(value) = second + minute * 256 + hour * 65536;
         break;
     }

@@ -42,7 +42,6 @@ struct Collection : ReportFixture::Collection {
         addField(CDataFile::ET_LOCATION, QStringLiteral("Place"), QStringLiteral("place"));
         addField(CDataFile::ET_TIME, QStringLiteral("Time"), QStringLiteral("time"));
         // New items start from the default values, as in a real collection.
-        data->doc.templateItem = new CDataFile::slinedata;
         data->construcDataLine(data->doc.templateItem);
     }
     // "Penny" with a value in every field, then "Plain" with empty and edge values.

@@ -175,6 +175,8 @@ private slots:
         QTest::newRow("location one number keeps default") << int(Place) << "12" << "0 0";
         QTest::newRow("time") << int(Time) << "13:45" << QString::number(13 * 65536 + 45 * 256);
         QTest::newRow("time invalid") << int(Time) << "25:00" << QString::number(-1 - 256 - 65536);
+        QTest::newRow("time one-digit hour") << int(Time) << "9:05" << QString::number(-1 - 256 - 65536);
+        QTest::newRow("time midnight") << int(Time) << "00:00" << "0";
     }
     void conversions()
     {
