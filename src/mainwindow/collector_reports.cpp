@@ -1,5 +1,6 @@
 #include "collector.h"
 
+#include "categorylist.h"
 #include "csvtransfer.h"
 #include "datagrid.h"
 #include "listwidget.h"
@@ -68,6 +69,7 @@ void CCollector::OnImportCSV()
     }
     localRes->modified = true;
     UpdateList(true);
+    categoryList->updateMenu(dataFile);
     if (docRecord->options.value(OptionKeys::dataViewer) == QLatin1String("Thumb"))
         OnThumb();
     updateControlStatus(false);
