@@ -31,5 +31,8 @@ inline const QString fastSearchOp = QStringLiteral("fastSearchParam.op");
 // The sub-sort column's text id (empty for none) and "true" when it sorts ascending, else empty.
 inline const QString subSortingId = QStringLiteral("subSortingId");
 inline const QString subSortingIdAZ = QStringLiteral("subSortingIdAZ");
+// The field calculator's formula (script text) and the text ID of the field it writes.
+inline const QString calcFieldScript = QStringLiteral("calcFieldScript");
+inline const QString calcFieldId = QStringLiteral("calcFieldId");
 
 } // namespace OptionKeys

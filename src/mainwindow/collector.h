@@ -22,6 +22,7 @@ class CStorage;
 class CTranslate;
 class QAction;
 class QActionGroup;
+class QLineEdit;
 class QListWidget;
 class QMainWindow;
 class QMenu;
@@ -96,6 +97,8 @@ public:
     int subSortChoice = 0;
     QToolBar* toolBar = nullptr;
     CEntryDlgWin* entryDlg = nullptr;
+    // The field calculator's formula line while the calculator is open.
+    QLineEdit* formulaEditor = nullptr;
     QTimer* autosaveTimer = nullptr;
     bool autosaveSuspended = false;
     QTimer* startupTimer = nullptr;

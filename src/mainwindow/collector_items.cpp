@@ -143,6 +143,7 @@ void CCollector::OnAddItem(bool massEdit, QList<int>* positions, bool fromWeb)
         return;
     }
     UpdateList(true);
+    categoryList->updateMenu(dataFile);
     if (listWidget->cardsView->isVisible())
         OnThumb();
     updateControlStatus(false);
@@ -193,6 +194,7 @@ void CCollector::OnGridItemDoubleClicked(const QModelIndex& index)
         const int cardsScroll = listWidget->cardsView->verticalScrollBar()->value();
         if (localRes->fullRefreshPending) {
             UpdateList(true);
+            categoryList->updateMenu(dataFile);
             if (listWidget->cardsView->isVisible())
                 OnThumb();
             updateControlStatus(false);
@@ -202,6 +204,7 @@ void CCollector::OnGridItemDoubleClicked(const QModelIndex& index)
             listWidget->cardsView->verticalScrollBar()->setValue(cardsScroll);
         } else {
             OnUpdateCellData(nullptr);
+            categoryList->updateMenu(dataFile);
             if (listWidget->cardsView->isVisible())
                 OnThumb();
             const int current = itemPositionOfRow(grid->currentIndex().row());
@@ -283,6 +286,7 @@ void CCollector::OnDelItem()
 
     UpdateList(true);
     fastEditFollowUp();
+    categoryList->updateMenu(dataFile);
     statusWidget->addStatus(QStringLiteral("Item deleted"));
     localRes->modified = true;
     if (docRecord->items.isEmpty())
@@ -337,6 +341,7 @@ void CCollector::OnCopyItem()
     }
     OnChectDBToUStaticID();
     UpdateList(true);
+    categoryList->updateMenu(dataFile);
     updateControlStatus(false);
     statusWidget->addStatus(translator->t(QStringLiteral("Item copied")));
     if (before < docRecord->items.size())

@@ -311,13 +311,16 @@ void CCollector::connectCommands()
     connect(actImportCsv, &QAction::triggered, this, &CCollector::OnImportCSV);
     connect(actItemExportSel, &QAction::triggered, this, [this] { OnExportCSVSel(false); });
     connect(actItemExportVisible, &QAction::triggered, this, &CCollector::OnExportCSVVisible);
+    connect(actDefaultValues, &QAction::triggered, this, &CCollector::OnDataDefValues);
+    connect(actCategoryManager, &QAction::triggered, this, &CCollector::OnCategoryManager);
+    connect(actCalculate, &QAction::triggered, this, &CCollector::OnFieldCalculator);
 
     // Commands whose work is not built yet: present, disabled (see updateControlStatus).
     unbuiltCommands = {
         actNew, actSaveAs, actSaveTemplate, actSendDropbox, actImportColnect, actSyncColnect,
-        actImportDropbox, actReport, actDefaultValues, actCategoryManager, actEditTemplate, actDbSettings,
+        actImportDropbox, actReport, actEditTemplate, actDbSettings,
         actCurrencyDate, actRefreshDb,
-        actUpdateAddOns, actCheckUpdates, actCalculate, actUserFiles, actUserGuide, actSupport, actAbout,
+        actUpdateAddOns, actCheckUpdates, actUserFiles, actUserGuide, actSupport, actAbout,
         actSetPassword, actFeatureRequest,
         actItemEditSelected, actItemPrint, actItemPdf, actItemHtml, actStatSelected, actStatVisible,
         actDelcampe, actEbayCom, actEbayCoUk, actEbayFr, actEbayDe, actEbayEs, actEbayIt,

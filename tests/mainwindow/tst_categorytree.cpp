@@ -90,6 +90,7 @@ private slots:
     void cleanup() { CModalSeam::resetHooks(); }
     void clicksRestrictTheGridAndChooseTheItem();
     void openRestoresTheFieldAndDropsTheChoice();
+    void itemCommandsKeepTheCountsInStep();
 };
 
 void tst_CategoryTree::clicksRestrictTheGridAndChooseTheItem()
@@ -166,6 +167,23 @@ void tst_CategoryTree::openRestoresTheFieldAndDropsTheChoice()
     QVERIFY(f.file()->saveToFile(f.file()->docFolder + QLatin1Char('/'), f.path(), false, true));
     c->OnOpenDoc(true);
     QCOMPARE(c->categoryList->chosenMenuIndex, categoryFields - 1);
+}
+
+void tst_CategoryTree::itemCommandsKeepTheCountsInStep()
+{
+    Window w;
+    w.c->rebuildEntryDlg();
+    QCOMPARE(w.list->model->rootIndex().data().toString(), QStringLiteral("All (4)"));
+    w.c->listWidget->grid->selectRow(0);
+    w.c->OnCopyItem();
+    QCOMPARE(w.list->model->rootIndex().data().toString(), QStringLiteral("All (5)"));
+
+    DocBoxes boxes;
+    boxes.answers = QStringList{QStringLiteral("Yes")};
+    w.c->listWidget->grid->selectRow(0);
+    w.c->OnDelItem();
+    QCOMPARE(w.df->doc.items.size(), 4);
+    QCOMPARE(w.list->model->rootIndex().data().toString(), QStringLiteral("All (4)"));
 }
 
 QTEST_MAIN(tst_CategoryTree)
