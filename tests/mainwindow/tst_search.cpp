@@ -265,6 +265,7 @@ void tst_Search::burstOfEditsRefreshesOnceAfterTheLast()
     const int perRefresh = resets.count();
     QVERIFY(perRefresh > 0);
     resets.clear();
+    s.df->local.modified = false;
 
     s.type(QStringLiteral("g"));
     QCOMPARE(s.df->local.filterMode, 1);
@@ -279,6 +280,8 @@ void tst_Search::burstOfEditsRefreshesOnceAfterTheLast()
     QTRY_COMPARE(s.shown(), (QStringList{"Golden Eagle"}));
     QCOMPARE(resets.count(), perRefresh);
     QCOMPARE(s.c->searchTimerId, -1);
+    // The refresh rebuilds the category tree, which counts as a change of the collection's view.
+    QVERIFY(s.df->local.modified);
     // No further refresh follows.
     QTest::qWait(50);
     QCOMPARE(resets.count(), perRefresh);
@@ -439,6 +442,7 @@ void tst_Search::quickSearchMatches()
 void tst_Search::tagFilterIsStoredAndNarrowsTheGrid()
 {
     Search s;
+    s.df->local.modified = false;
     CModalSeam::hooks().exec = [](QDialog* dialog) {
         auto* win = qobject_cast<CTagsDlgWin*>(dialog);
         if (!win)
@@ -462,6 +466,7 @@ void tst_Search::tagFilterIsStoredAndNarrowsTheGrid()
     QCOMPARE(s.df->doc.options.value(OptionKeys::filterEnaAndVal),
              QStringLiteral("false[|]#false[|]#false[|]#true[|]Silver#false[|]"));
     QVERIFY(!s.c->autosaveSuspended);
+    QVERIFY(s.df->local.modified);
 
     // Closing without "Done" still brings the stored form in line with the collection.
     s.df->doc.options.insert(OptionKeys::tagFilterEna, QStringLiteral("stale"));
