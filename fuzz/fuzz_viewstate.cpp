@@ -79,6 +79,8 @@ struct Harness {
         ZRStartup::setApplicationNames();
         // The start window must never open by itself between runs.
         CCollector::startupTickInterval = 100000000;
+        // The quick search's refresh runs on the next pass of the event loop.
+        CCollector::searchDelayMs = 0;
         top = new ZR;
         collector = top->collector;
         collector->appSettings->firstRun = false;
@@ -199,6 +201,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (df->doc.options.value(OptionKeys::fastSearchFieldId).isEmpty()
         || df->doc.options.value(OptionKeys::fastSearchOp).isEmpty())
         std::abort();
+
+    // A quick search with the restored fields and operator must name only fields that exist; its
+    // refresh and a sort with the restored sub-sort must go through.
+    c->slotOnSearch(QStringLiteral("a"));
+    for (const CDataFile::sFormulaElement& condition : qAsConst(df->local.activeFilter.conditions)) {
+        if (condition.field < 0 || condition.field >= df->doc.fields.size())
+            std::abort();
+    }
+    for (int pass = 0; pass < 100 && c->searchTimerId != -1; ++pass)
+        QCoreApplication::processEvents();
+    c->OnGridMouseClicked(0, Qt::DescendingOrder);
 
     // What the window made of that state can be saved, and the saved file opens again.
     df->local.modified = true;
