@@ -162,6 +162,14 @@ void CDropBoxManager::requestAccessToken()
     timer.stop();
 }
 
+void CDropBoxManager::msterSyncCyrBDReg()
+{
+    Busy busy(this);
+    tokenRequestArmed = false;
+    requestAccessToken();
+    msterSyncCyrBD();
+}
+
 void CDropBoxManager::getDataList()
 {
     Busy busy(this);

@@ -119,6 +119,7 @@ private slots:
     void linkWithoutAndWithClient();
     void replacedClientOutlivesItsOwnSignal();
     void streamedDownloadReachesTheParser();
+    void confirmedAuthorisationThenUpload();
 
 private:
     int requestCount(const QString& name) const;
@@ -516,6 +517,34 @@ void TestSyncEngine::streamedDownloadReachesTheParser()
     QVERIFY(picture.open(QIODevice::ReadOnly));
     QCOMPARE(picture.readAll(), QByteArray(2000, 'x'));
     QCOMPARE(QFileInfo(folders->path("restore/Coins.zr")).size(), qint64(3000));
+}
+
+void TestSyncEngine::confirmedAuthorisationThenUpload()
+{
+    const QString folder = folders->path("Coins.zr");
+    QVERIFY(QDir().mkpath(folder + "/Coins"));
+    {
+        QFile file(folder + "/Coins.zr");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("collection-bytes");
+    }
+    collection->docFolder = folder;
+    collection->fileName = QStringLiteral("Coins.zr");
+    collection->doc.name = QStringLiteral("Coins");
+    collection->doc.title = QStringLiteral("Coins");
+    collection->doc.uniqueId = QStringLiteral("u1");
+    useStoredPair(QString(), QString());
+    engine->init(collection.get());
+    HardTimeout guard(engine);
+    QVERIFY(engine->dropbox->requestTokenAndWait());
+    fake->allowRequestToken();
+    QSignalSpy done(engine, &CDropBoxManager::complite);
+
+    engine->msterSyncCyrBDReg();
+    QVERIFY(!guard.fired());
+    QCOMPARE(settings->dropboxToken, fake->accessToken);
+    QCOMPARE(done.size(), 1);
+    QVERIFY(fake->exists(QStringLiteral("/Dumarovistelle/Coins_Coins_u1.zrsync")));
 }
 
 QTEST_MAIN(TestSyncEngine)
