@@ -44,6 +44,39 @@ QComboBox QAbstractItemView { border: 0px solid darkgray; selection-background-c
         + QStringLiteral("darrow.png); }\n") + QStringLiteral("QComboBox::down-arrow { image: url(") + imagesPath
         + QStringLiteral("darrow.png); }\n") + QStringLiteral("QComboBox::down-arrow:hover { image: url(")
         + imagesPath + QStringLiteral("darrowh.png); }\n");
+    // Once a sheet gives a check box, radio button or item view a background or border, the
+    // toolkit no longer draws the platform's indicators: an unchecked box vanishes and the
+    // boxes in item views turn into black squares. The indicators therefore get a look of their
+    // own, in greys that the themes tint like the rest, with ticks from the images folder.
+    const QString image = QStringLiteral("image: url(") + imagesPath;
+    const QString indicators =
+        QStringLiteral("QCheckBox::indicator, QRadioButton::indicator, QTreeView::indicator, QListWidget::indicator, "
+                       "QTableView::indicator { width: 12px; height: 12px; border: 1px solid #777777; border-radius: "
+                       "2px; background: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #EEEEEE, stop: 1 "
+                       "#FFFFFF); }\n"
+                       "QRadioButton::indicator { border-radius: 7px; }\n"
+                       "QCheckBox::indicator:checked, QTreeView::indicator:checked, QListWidget::indicator:checked, "
+                       "QTableView::indicator:checked { ")
+        + image + QStringLiteral("checkmark.png); }\n")
+        + QStringLiteral("QCheckBox::indicator:indeterminate, QTreeView::indicator:indeterminate, "
+                         "QListWidget::indicator:indeterminate, QTableView::indicator:indeterminate { ")
+        + image + QStringLiteral("checkpart.png); }\n")
+        + QStringLiteral("QRadioButton::indicator:checked { background: qradialgradient(cx: 0.5, cy: 0.5, radius: "
+                         "0.5, fx: 0.5, fy: 0.5, stop: 0 #333333, stop: 0.4 #333333, stop: 0.5 #FFFFFF, stop: 1 "
+                         "#FFFFFF); }\n"
+                         "QCheckBox::indicator:disabled, QRadioButton::indicator:disabled, "
+                         "QTreeView::indicator:disabled, QListWidget::indicator:disabled, "
+                         "QTableView::indicator:disabled { border: 1px solid #B0B0B0; background: #DDDDDD; }\n"
+                         "QCheckBox::indicator:checked:disabled, QTreeView::indicator:checked:disabled, "
+                         "QListWidget::indicator:checked:disabled, QTableView::indicator:checked:disabled { ")
+        + image + QStringLiteral("checkmark-off.png); }\n")
+        + QStringLiteral("QCheckBox::indicator:indeterminate:disabled, QTreeView::indicator:indeterminate:disabled, "
+                         "QListWidget::indicator:indeterminate:disabled, "
+                         "QTableView::indicator:indeterminate:disabled { ")
+        + image + QStringLiteral("checkpart-off.png); }\n")
+        + QStringLiteral("QRadioButton::indicator:checked:disabled { background: qradialgradient(cx: 0.5, cy: 0.5, "
+                         "radius: 0.5, fx: 0.5, fy: 0.5, stop: 0 #999999, stop: 0.4 #999999, stop: 0.5 #DDDDDD, "
+                         "stop: 1 #DDDDDD); }\n");
     const QString tail = QStringLiteral(R"(QTableWidget { color: black; background: #ffffff; border: none; border-radius: 4px; selection-background-color: #8fbae7; selection-color: #ffffff; alternate-background-color: #e6f0fe; /*FONT_SCALE_12PX*/ }
 QHeaderView { border-radius: 0px; background: #ffffff; border: none; }
 QHeaderView::section, QTableCornerButton::section, QTableCornerButton { border-radius: 0px; border: 0px; border-right: 1px solid qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #dddddd, stop: 0.5 #eeeeee, stop: 1 #dddddd); background: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #dddddd, stop: 0.5 #bbbbbb, stop: 1 #bbbbbb); color: #111111; min-height: 25px; }
@@ -54,7 +87,7 @@ QDateEdit[isMassEdit="true"], QTimeEdit[isMassEdit="true"], QSpinBox[isMassEdit=
 QSpinBox:disabled { background: #DDDDDD; }
 QDateEdit::up-button, QDateEdit::down-button, QTimeEdit::up-button, QTimeEdit::down-button, QSpinBox::up-button, QSpinBox::down-button { height: 13px; }
 )");
-    return head + arrows + tail;
+    return head + arrows + tail + indicators;
 }
 
 const char* const listsBlock = R"(

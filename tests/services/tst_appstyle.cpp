@@ -105,6 +105,26 @@ int colorDistance(QColor a, QColor b)
     return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
 }
 
+// An empty check box or radio button is seen as a light inside with a clearly darker outline; a
+// box drawn in the surrounding colour, or filled dark, tells the user nothing.
+QString indicatorFault(const QImage& shot, const QRect& area)
+{
+    if (area.width() < 6 || area.height() < 6 || !shot.rect().contains(area))
+        return QStringLiteral("indicator area %1,%2 %3x%4 unusable")
+            .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height());
+    const QColor inside = shot.pixelColor(area.center());
+    if (qGray(inside.rgb()) < 160)
+        return QStringLiteral("dark inside %1").arg(inside.name());
+    int widest = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            widest = qMax(widest, colorDistance(shot.pixelColor(x, y), inside));
+    }
+    if (widest < 120)
+        return QStringLiteral("no outline (largest difference %1)").arg(widest);
+    return QString();
+}
+
 } // namespace
 
 class TestAppStyle : public QObject
@@ -145,6 +165,8 @@ private slots:
     void screenBoundary();
     void roundedRegion();
     void sampleDialogRenders();
+    void uncheckedIndicatorsAreVisible_data();
+    void uncheckedIndicatorsAreVisible();
 };
 
 void TestAppStyle::themeTableHoldsSevenThemes_data()
@@ -941,3 +963,64 @@ void TestAppStyle::sampleDialogRenders()
 
 QTEST_MAIN(TestAppStyle)
 #include "tst_appstyle.moc"
+
+void TestAppStyle::uncheckedIndicatorsAreVisible_data()
+{
+    QTest::addColumn<int>("theme");
+    CAppStyle style(resourcesFolder());
+    for (int i = 0; i < style.themeNames.size(); ++i)
+        QTest::newRow(qPrintable(style.themeNames.at(i))) << i;
+}
+
+void TestAppStyle::uncheckedIndicatorsAreVisible()
+{
+    QFETCH(int, theme);
+    CAppStyle style(resourcesFolder());
+    style.setGlobalStyle(theme);
+    SampleDlg dialog(&style, DLG_EDITOR, false);
+    dialog.resize(420, 200);
+    auto* check = new QCheckBox(QStringLiteral("Show hidden fields"), &dialog);
+    style.setWidgetStyle(check, DLG_EDITOR, WT_CHECKBOX);
+    // Radio buttons get no sheet of their own; they live on what the dialog's panel gives them.
+    auto* radio = new QRadioButton(QStringLiteral("Ascending"), &dialog);
+    check->setGeometry(10, 10, 200, 24);
+    radio->setGeometry(10, 40, 200, 24);
+    QList<QTreeWidget*> trees;
+    for (WidgetType type : {WT_TREE, WT_LIST}) {
+        auto* tree = new QTreeWidget(&dialog);
+        tree->setHeaderHidden(true);
+        auto* item = new QTreeWidgetItem(tree, {QStringLiteral("red")});
+        item->setCheckState(0, Qt::Unchecked);
+        style.setWidgetStyle(tree, DLG_EDITOR, type);
+        tree->setGeometry(220 + 100 * trees.size(), 10, 90, 80);
+        trees.append(tree);
+    }
+    dialog.show();
+    const QImage shot = dialog.grab().toImage();
+
+    QStyleOptionButton boxOption;
+    boxOption.initFrom(check);
+    const QRect box = check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &boxOption, check);
+    QString fault = indicatorFault(shot, box.translated(check->pos()));
+    QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("check box: ") + fault));
+
+    QStyleOptionButton radioOption;
+    radioOption.initFrom(radio);
+    const QRect dot = radio->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &radioOption, radio);
+    // The round outline leaves the corners of its square in the background colour, which is fine.
+    fault = indicatorFault(shot, dot.translated(radio->pos()));
+    QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("radio button: ") + fault));
+
+    for (QTreeWidget* tree : qAsConst(trees)) {
+        QStyleOptionViewItem option;
+        option.initFrom(tree->viewport());
+        option.rect = tree->visualItemRect(tree->topLevelItem(0));
+        option.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+        option.checkState = Qt::Unchecked;
+        option.text = tree->topLevelItem(0)->text(0);
+        const QRect mark = tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree);
+        const QPoint origin = tree->viewport()->mapTo(&dialog, QPoint(0, 0));
+        fault = indicatorFault(shot, mark.translated(origin));
+        QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("tree item: ") + fault));
+    }
+}
