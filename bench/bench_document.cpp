@@ -24,6 +24,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -249,10 +250,16 @@ struct Fixture {
     }
 };
 
+Fixture* running = nullptr;
+
 Fixture& fixture()
 {
-    static Fixture* f = new Fixture;
-    return *f;
+    if (!running) {
+        running = new Fixture;
+        // The window lives until the process ends; the collection files (hundreds of MB) must not.
+        std::atexit([] { running->home.remove(); });
+    }
+    return *running;
 }
 
 void BM_SaveDocument(benchmark::State& state)

@@ -111,10 +111,16 @@ struct Harness {
     }
 };
 
+Harness* running = nullptr;
+
 Harness& harness()
 {
-    static Harness* h = new Harness;
-    return *h;
+    if (!running) {
+        running = new Harness;
+        // The window lives until the process ends; its folder (in memory when on /dev/shm) must not.
+        std::atexit([] { running->home.remove(); });
+    }
+    return *running;
 }
 
 qint32 word(const QByteArray& header, int at)
