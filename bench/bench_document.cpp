@@ -217,7 +217,7 @@ struct Fixture {
             field.values = {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")};
             df->doc.fields.append(field);
         }
-        df->doc.templateItem = new CDataFile::slinedata;
+        // The empty collection's default-values record gets one value per field.
         df->construcDataLine(df->doc.templateItem);
         df->doc.items.reserve(itemCount);
         for (int n = 0; n < itemCount; ++n) {

@@ -101,7 +101,8 @@ struct Harness {
         tags.title = QStringLiteral("Tags");
         tags.values = {QStringLiteral("Gold"), QStringLiteral("Silver")};
         author->doc.fields.append(tags);
-        author->construcDataLine(author->doc.templateItem);
+        // The default-values record already holds the predefined fields' values: it gains the new one.
+        author->doc.templateItem->values.append(CDataFile::newField(CDataFile::ET_TAGS));
         for (int i = 0; i < maxItems; ++i) {
             auto* item = new CDataFile::slinedata;
             author->construcDataLine(item);
