@@ -103,7 +103,8 @@ void tst_KilledSave::killedChildLeavesOldOrNewWholeFile()
         const int saveMs = qMax(1, ready.mid(6).toInt());
         // Anywhere in the first two saves: the write, the flush, the link or the rename.
         const int delay = int(random.bounded(2 * saveMs + 1));
-        QTest::qSleep(delay);
+        if (delay > 0) // a kill before the first byte counts too
+            QTest::qSleep(delay);
         child.kill();
         QVERIFY(child.waitForFinished(30000));
         const QByteArray context = QStringLiteral("run %1, killed after %2 ms of a %3 ms save")
