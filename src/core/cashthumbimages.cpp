@@ -4,6 +4,8 @@
 
 #include <QImage>
 
+#include <algorithm>
+
 CCashThumbImages::CCashThumbImages() = default;
 
 CCashThumbImages::CCashThumbImages(QMultiHash<int, QImage*> hash)
@@ -58,6 +60,28 @@ void CCashThumbImages::delImageId(int key, bool renumber)
         // values() is newest first; inserting oldest first keeps each key's order.
         const QList<QImage*> values = images.values(k);
         const int newKey = k > key ? k - 1 : k;
+        for (int i = values.size() - 1; i >= 0; --i)
+            shifted.insert(newKey, values.at(i));
+    }
+    images.swap(shifted);
+}
+
+void CCashThumbImages::delImageIds(const QVector<int>& keys)
+{
+    if (keys.isEmpty())
+        return;
+    QMultiHash<int, QImage*> shifted;
+    shifted.reserve(images.size());
+    QList<int> kept = images.uniqueKeys();
+    std::sort(kept.begin(), kept.end());
+    for (int k : qAsConst(kept)) {
+        const QList<QImage*> values = images.values(k);
+        const auto below = std::lower_bound(keys.begin(), keys.end(), k);
+        if (below != keys.end() && *below == k) {
+            qDeleteAll(values);
+            continue;
+        }
+        const int newKey = k - int(below - keys.begin());
         for (int i = values.size() - 1; i >= 0; --i)
             shifted.insert(newKey, values.at(i));
     }

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMultiHash>
 #include <QString>
+#include <QVector>
 
 class QImage;
 
@@ -24,6 +25,8 @@ public:
     void addImage(int key, QList<QString> files);
     void delImage();
     void delImageId(int key, bool renumber);
+    // Drops several keys and renumbers the rest in one pass; `keys` sorted ascending.
+    void delImageIds(const QVector<int>& keys);
     void delAllImage();
 
     // A key's pictures come back newest insertion first, like every QMultiHash.

@@ -103,6 +103,10 @@ public:
     QString getNamePreviewbyID(int id, bool folderOnly) const;
     QString getNamebyPreview(QString previewPath) const;
     void delImageId(int item);
+    // Forgets the thumbnails of several items at once, as if each had been removed from the
+    // collection's list, and moves the later items' entries down in one pass. Positions are
+    // those before any removal.
+    void delImageIds(const QVector<int>& items);
     void updateFileNameHash(int item);
     void clearThumbImage();
     void fullRemoveCahce();

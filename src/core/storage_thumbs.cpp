@@ -170,6 +170,30 @@ void CStorage::delImageId(int item)
     thumbCache.delImageId(item, true);
 }
 
+void CStorage::delImageIds(const QVector<int>& items)
+{
+    QVector<int> sorted = items;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    if (sorted.isEmpty())
+        return;
+    QMultiHash<int, QString> shifted;
+    shifted.reserve(thumbNames.size());
+    QList<int> keys = thumbNames.uniqueKeys();
+    std::sort(keys.begin(), keys.end());
+    for (int key : qAsConst(keys)) {
+        const auto below = std::lower_bound(sorted.constBegin(), sorted.constEnd(), key);
+        if (below != sorted.constEnd() && *below == key)
+            continue;
+        const int newKey = key - int(below - sorted.constBegin());
+        const QList<QString> names = thumbNames.values(key);
+        for (int i = names.size() - 1; i >= 0; --i)
+            shifted.insert(newKey, names.at(i));
+    }
+    thumbNames.swap(shifted);
+    thumbCache.delImageIds(sorted);
+}
+
 void CStorage::updateFileNameHash(int item)
 {
     QMultiHash<int, QString> shifted;

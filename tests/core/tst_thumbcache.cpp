@@ -66,6 +66,8 @@ private slots:
     void missingPictureGivesEmptyThumbnail();
     void dropCachedRereadsThumbnails();
     void deleteRenumbersLaterItems();
+    void deleteSeveralRenumbersOnce_data();
+    void deleteSeveralRenumbersOnce();
     void updateFileNameHashKeepsLowerKeys();
     void eviction_data();
     void eviction();
@@ -338,6 +340,46 @@ void tst_ThumbCache::deleteRenumbersLaterItems()
         QCOMPARE(store->thumbCache.images.count(item), 2);
         QCOMPARE(channels(store->getThumbImage(item)), expected.at(old));
     }
+}
+
+void tst_ThumbCache::deleteSeveralRenumbersOnce_data()
+{
+    QTest::addColumn<QVector<int>>("deleted");
+    QTest::newRow("one") << QVector<int>{3};
+    QTest::newRow("first and last") << QVector<int>{9, 0};
+    QTest::newRow("neighbours and a gap") << QVector<int>{2, 3, 7};
+    QTest::newRow("repeated") << QVector<int>{5, 5};
+    QTest::newRow("none") << QVector<int>{};
+}
+
+// Several items removed at once leave every other item with its own thumbnails under its new
+// position, as removing them one by one from the top does.
+void tst_ThumbCache::deleteSeveralRenumbersOnce()
+{
+    QFETCH(QVector<int>, deleted);
+    store->settings.imagesPerItem = 2;
+    const QList<QColor> palette {Qt::red, Qt::green, Qt::blue};
+    const QStringList paletteNames {"red", "green", "blue"};
+    QList<QStringList> expected;
+    QList<QList<QString>> names;
+    for (int item = 0; item < 10; ++item) {
+        load(item, {add(palette.at(item % 3)), add(palette.at((item + 1) % 3))});
+        expected << QStringList({paletteNames.at(item % 3), paletteNames.at((item + 1) % 3)});
+        names << store->thumbNames.values(item);
+        store->getThumbImage(item);
+    }
+    store->delImageIds(deleted);
+    QList<int> survivors;
+    for (int item = 0; item < 10; ++item)
+        if (!deleted.contains(item))
+            survivors << item;
+    QCOMPARE(store->thumbNames.uniqueKeys().size(), survivors.size());
+    for (int now = 0; now < survivors.size(); ++now) {
+        const int old = survivors.at(now);
+        QCOMPARE(store->thumbNames.values(now), names.at(old));
+        QCOMPARE(channels(store->getThumbImage(now)), expected.at(old));
+    }
+    QVERIFY(!store->thumbNames.contains(survivors.size()));
 }
 
 void tst_ThumbCache::updateFileNameHashKeepsLowerKeys()
