@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QRect>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
@@ -497,12 +498,24 @@ private:
     // selected rows in row order, and the steps the commands share.
     int itemPositionOfRow(int row) const;
     QList<int> selectedGridRows() const;
+    // The collection positions of the items of several rows (-1 where a row has none), found
+    // through one table of item numbers.
+    QVector<int> itemPositionsOfRows(const QList<int>& rows) const;
+    // Mass edit of the items at these positions: the form shows what they share, and only the
+    // fields the user changes are written into each.
+    void massEditItems(const QList<int>& positions);
+    // Selects the rows of the items with these numbers and makes the row of `currentNumber`
+    // current, after a rebuild of the grid.
+    void reselectItems(const QSet<int>& numbers, int currentNumber);
+    // Stores what the fast-edit form shows into the item it was loaded with and redraws that
+    // item's row.
+    void commitFastEdit();
     void rebuildThumbnails(CDataFile::slinedata* item, bool dropCached);
     void refreshStatistics();
     void fastEditFollowUp();
     bool itemCommandsAvailable() const;
     void moveInDialog(bool right);
-    // The grid's signals and the add and delete buttons reach the item commands.
+    // The add, delete and fast-edit buttons and the item menu reach the item commands.
     void connectItemViews();
     QWidget* toolGroup(const QList<QWidget*>& widgets, int left, int right);
     QToolButton* toolButton(const char* name, const QString& tip, const QString& picture, const QString& look,

@@ -19,6 +19,8 @@
 #include <QAbstractItemModel>
 #include <QDateTime>
 #include <QItemSelectionModel>
+#include <QHash>
+#include <QSet>
 #include <QScrollBar>
 #include <QToolButton>
 
@@ -46,15 +48,43 @@ int CCollector::itemPositionOfRow(int row) const
 
 QList<int> CCollector::selectedGridRows() const
 {
+    // From the selection's ranges, not row by row: asking each of 100,000 rows whether it is
+    // selected costs a walk over every range each time.
     QList<int> rows;
     QAbstractItemModel* model = listWidget->grid->model();
     QItemSelectionModel* selection = listWidget->grid->selectionModel();
     if (!model || !selection)
         return rows;
-    for (int row = 0; row < model->rowCount(); ++row)
-        if (selection->isSelected(model->index(row, 0)))
+    const QItemSelection ranges = selection->selection();
+    for (const QItemSelectionRange& range : ranges) {
+        if (range.model() != model || range.parent().isValid() || range.left() > 0 || range.right() < 0)
+            continue;
+        for (int row = range.top(); row <= range.bottom(); ++row)
             rows.append(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
+}
+
+QVector<int> CCollector::itemPositionsOfRows(const QList<int>& rows) const
+{
+    QVector<int> positions;
+    positions.reserve(rows.size());
+    QAbstractItemModel* model = listWidget->grid->model();
+    if (!model)
+        return positions;
+    // One look-up table instead of a search through the items per row.
+    QHash<int, int> byNumber;
+    byNumber.reserve(docRecord->items.size());
+    for (int position = 0; position < docRecord->items.size(); ++position)
+        byNumber.insert(docRecord->items.at(position)->number, position);
+    for (int row : rows) {
+        bool ok = false;
+        const int number = row >= 0 && row < model->rowCount() ? model->index(row, 0).data(ItemIdRole).toInt(&ok) : 0;
+        positions.append(ok ? byNumber.value(number, -1) : -1);
+    }
+    return positions;
 }
 
 void CCollector::rebuildThumbnails(CDataFile::slinedata* item, bool dropCached)
@@ -107,11 +137,16 @@ void CCollector::OnAddItem(bool massEdit, QList<int>* positions, bool fromWeb)
     aKeyHeld = false;
     if (!itemCommandsAvailable())
         return;
-    // Mass edit and the look-up window that builds an item from the web are not part of the
-    // program yet; their entries stay disabled, so nothing reaches these paths.
-    Q_UNUSED(positions)
-    if (massEdit || fromWeb)
+    if (massEdit) {
+        massEditItems(positions ? *positions : QList<int>());
         return;
+    }
+    // The look-up window that builds an item from the web is not part of the program yet; its
+    // entry stays disabled, so nothing reaches this path.
+    if (fromWeb)
+        return;
+    if (itemPreview->isFastEditActive())
+        commitFastEdit();
     stopTmr();
 
     auto* item = new CDataFile::slinedata;
@@ -150,6 +185,248 @@ void CCollector::OnAddItem(bool massEdit, QList<int>* positions, bool fromWeb)
     startTmr();
     onSelectItem(select);
     fastEditFollowUp();
+}
+
+namespace {
+
+// The values the listed items share, field by field; where a later item differs from what the
+// record holds so far, the field takes its neutral value. Pictures, icons and authors belong to
+// one item each and are not merged.
+void mergeItems(const QVector<CDataFile::sdtype>& fields, CDataFile::slinedata* merged,
+                const QVector<CDataFile::slinedata*>& items)
+{
+    for (int f = 0; f < fields.size() && f < merged->values.size(); ++f) {
+        void* target = merged->values[f];
+        if (!target)
+            continue;
+        bool first = true;
+        for (CDataFile::slinedata* item : items) {
+            void* value = f < item->values.size() ? item->values[f] : nullptr;
+            if (!value)
+                continue;
+            switch (fields[f].type) {
+            case CDataFile::ET_NUMBER: {
+                double& m = *static_cast<double*>(target);
+                const double v = *static_cast<double*>(value);
+                // Written as "not equal" so that a NaN never matches, not even itself.
+                if (first)
+                    m = v;
+                else if (!(m == v))
+                    m = 0;
+                break;
+            }
+            case CDataFile::ET_INTEGER:
+            case CDataFile::ET_TIME:
+            case CDataFile::ET_DATE:
+            case CDataFile::ET_RATING: {
+                int& m = *static_cast<int*>(target);
+                const int v = *static_cast<int*>(value);
+                const int neutral = fields[f].type == CDataFile::ET_DATE     ? 2000 * 65536 + 1 * 256 + 1
+                                    : fields[f].type == CDataFile::ET_RATING ? 1
+                                                                             : 0;
+                if (first)
+                    m = v;
+                else if (m != v)
+                    m = neutral;
+                break;
+            }
+            case CDataFile::ET_STRING:
+            case CDataFile::ET_TEXT:
+            case CDataFile::ET_CATEGORY:
+            case CDataFile::ET_FIXEDCATEGORY: {
+                QString& m = *static_cast<QString*>(target);
+                const QString& v = *static_cast<QString*>(value);
+                if (first)
+                    m = v;
+                else if (m != v)
+                    m = QLatin1String("");
+                break;
+            }
+            case CDataFile::ET_TAGS: {
+                QList<int>& m = static_cast<CDataFile::SDTCategorySet*>(target)->values;
+                const QList<int>& v = static_cast<CDataFile::SDTCategorySet*>(value)->values;
+                if (first)
+                    m = v;
+                else if (m != v)
+                    m.clear();
+                break;
+            }
+            case CDataFile::ET_FORMULA: {
+                QString& m = static_cast<CDataFile::SDTFormula*>(target)->formula;
+                const QString& v = static_cast<CDataFile::SDTFormula*>(value)->formula;
+                if (first)
+                    m = v;
+                else if (m != v)
+                    m.clear();
+                break;
+            }
+            case CDataFile::ET_LOCATION: {
+                auto* m = static_cast<CDataFile::SDTLocation*>(target);
+                const auto* v = static_cast<CDataFile::SDTLocation*>(value);
+                if (first) {
+                    *m = *v;
+                } else if (!(m->latitude == v->latitude) || !(m->longitude == v->longitude)) {
+                    m->latitude = 0;
+                    m->longitude = 0;
+                }
+                break;
+            }
+            default:
+                break;
+            }
+            first = false;
+        }
+    }
+}
+
+// Copies the fields the user changed in the mass-edit form (the ones left set in the merged
+// record) into one item. Pictures, icons and authors are never written. True when a value was
+// written.
+bool writeMerged(const QVector<CDataFile::sdtype>& fields, const CDataFile::slinedata* merged,
+                 CDataFile::slinedata* item)
+{
+    bool written = false;
+    for (int f = 0; f < fields.size() && f < merged->values.size() && f < item->values.size(); ++f) {
+        const void* source = merged->values[f];
+        if (!source)
+            continue;
+        const auto type = CDataFile::EntryTypes(fields[f].type);
+        switch (type) {
+        case CDataFile::ET_NUMBER:
+        case CDataFile::ET_INTEGER:
+        case CDataFile::ET_DATE:
+        case CDataFile::ET_RATING:
+        case CDataFile::ET_TIME:
+        case CDataFile::ET_STRING:
+        case CDataFile::ET_TEXT:
+        case CDataFile::ET_CATEGORY:
+        case CDataFile::ET_FIXEDCATEGORY:
+        case CDataFile::ET_TAGS:
+        case CDataFile::ET_FORMULA:
+        case CDataFile::ET_LOCATION:
+            break;
+        default:
+            continue;
+        }
+        if (!item->values[f])
+            item->values[f] = CDataFile::newField(type);
+        void* target = item->values[f];
+        switch (type) {
+        case CDataFile::ET_NUMBER:
+            *static_cast<double*>(target) = *static_cast<const double*>(source);
+            break;
+        case CDataFile::ET_INTEGER:
+        case CDataFile::ET_DATE:
+        case CDataFile::ET_RATING:
+        case CDataFile::ET_TIME:
+            *static_cast<int*>(target) = *static_cast<const int*>(source);
+            break;
+        case CDataFile::ET_TAGS:
+            static_cast<CDataFile::SDTCategorySet*>(target)->values =
+                static_cast<const CDataFile::SDTCategorySet*>(source)->values;
+            break;
+        case CDataFile::ET_FORMULA:
+            static_cast<CDataFile::SDTFormula*>(target)->formula =
+                static_cast<const CDataFile::SDTFormula*>(source)->formula;
+            break;
+        case CDataFile::ET_LOCATION:
+            *static_cast<CDataFile::SDTLocation*>(target) = *static_cast<const CDataFile::SDTLocation*>(source);
+            break;
+        default:
+            *static_cast<QString*>(target) = *static_cast<const QString*>(source);
+            break;
+        }
+        written = true;
+    }
+    return written;
+}
+
+} // namespace
+
+void CCollector::massEditItems(const QList<int>& positions)
+{
+    if (itemPreview->isFastEditActive())
+        commitFastEdit();
+    stopTmr();
+
+    QVector<CDataFile::slinedata*> items;
+    for (int position : positions)
+        if (position >= 0 && position < docRecord->items.size())
+            items.append(docRecord->items.at(position));
+    auto* merged = new CDataFile::slinedata;
+    dataFile->construcDataLine(merged);
+    merged->isTemplate = false;
+    mergeItems(docRecord->fields, merged, items);
+
+    CEntryDlg* form = entryDlg->entryDlg;
+    form->updateLayout(dataFile, merged, false, docRecord->items.size(), true, true);
+    CModalSeam::exec(entryDlg);
+
+    const bool accepted = form->storeResult == 0;
+    if (accepted) {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (CDataFile::slinedata* item : qAsConst(items)) {
+            if (!writeMerged(docRecord->fields, merged, item))
+                continue;
+            // A changed item is a changed item: synchronisation and formulas go by it.
+            item->lastChange = now;
+            dataFile->calcFormula(item, dataFile->getIndex(item->number));
+        }
+        localRes->modified = true;
+    }
+    // The form must never point at the record about to be released.
+    if (form->currentItem == merged)
+        form->currentItem = nullptr;
+    dataFile->freeDataLine(merged);
+    delete merged;
+
+    refreshStatistics();
+    if (!accepted) {
+        startTmr();
+        return;
+    }
+    // The rebuild clears the grid's selection; the edited rows stay selected as they were.
+    QAbstractItemModel* model = listWidget->grid->model();
+    QSet<int> selectedNumbers;
+    for (CDataFile::slinedata* item : qAsConst(items))
+        selectedNumbers.insert(item->number);
+    const QModelIndex current = listWidget->grid->currentIndex();
+    const int currentNumber = current.isValid() ? model->index(current.row(), 0).data(ItemIdRole).toInt() : -1;
+    UpdateList(true);
+    reselectItems(selectedNumbers, currentNumber);
+    if (listWidget->cardsView->isVisible())
+        OnThumb();
+    updateControlStatus(false);
+    startTmr();
+    onSelectItem(-1);
+    fastEditFollowUp();
+}
+
+void CCollector::reselectItems(const QSet<int>& numbers, int currentNumber)
+{
+    QAbstractItemModel* model = listWidget->grid->model();
+    QItemSelectionModel* selectionModel = listWidget->grid->selectionModel();
+    if (!model || !selectionModel || model->columnCount() == 0)
+        return;
+    QItemSelection selection;
+    QModelIndex currentCell;
+    const int lastColumn = model->columnCount() - 1;
+    int runStart = -1;
+    for (int row = 0; row <= model->rowCount(); ++row) {
+        const bool chosen = row < model->rowCount() && numbers.contains(model->index(row, 0).data(ItemIdRole).toInt());
+        if (chosen && runStart < 0)
+            runStart = row;
+        if (!chosen && runStart >= 0) {
+            selection.select(model->index(runStart, 0), model->index(row - 1, lastColumn));
+            runStart = -1;
+        }
+        if (row < model->rowCount() && currentNumber >= 0 && !currentCell.isValid()
+            && model->index(row, 0).data(ItemIdRole).toInt() == currentNumber)
+            currentCell = model->index(row, 0);
+    }
+    if (currentCell.isValid())
+        selectionModel->setCurrentIndex(currentCell, QItemSelectionModel::NoUpdate);
+    selectionModel->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
 void CCollector::OnEditItem()
@@ -221,6 +498,91 @@ void CCollector::OnGridItemDoubleClicked(const QModelIndex& index)
     fastEditFollowUp();
 }
 
+void CCollector::OnEditItems()
+{
+    if (!itemCommandsAvailable())
+        return;
+    QList<int> positions;
+    for (int position : itemPositionsOfRows(selectedGridRows()))
+        if (position >= 0)
+            positions.append(position);
+    if (positions.size() == 1) {
+        const QModelIndex current = listWidget->grid->currentIndex();
+        OnGridItemDoubleClicked(current.isValid() ? listWidget->grid->model()->index(current.row(), 0) : QModelIndex());
+    } else {
+        OnAddItem(true, &positions, false);
+    }
+    // The form may hold a record that is gone; while fast edit shows, it holds the live item the
+    // fast-edit follow-up just loaded, whose edits must still reach it.
+    if (entryDlg && !itemPreview->isFastEditActive())
+        entryDlg->entryDlg->currentItem = nullptr;
+}
+
+void CCollector::commitFastEdit()
+{
+    if (!entryDlg)
+        return;
+    CEntryDlg* form = entryDlg->entryDlg;
+    CDataFile::slinedata* item = form->currentItem;
+    if (!item || form->massEditMode)
+        return;
+    form->OnOk(true);
+    const int position = dataFile->getIndex(item->number);
+    if (position < 0)
+        return;
+    CDataGrid* grid = listWidget->grid;
+    QAbstractItemModel* model = grid->model();
+    grid->setSortingEnabled(false);
+    for (int row = 0; model && row < model->rowCount(); ++row) {
+        if (model->index(row, 0).data(ItemIdRole).toInt() != item->number)
+            continue;
+        UpdateListRow(row, position);
+        if (listWidget->cardsView->isVisible())
+            OnThumb();
+        refreshStatistics();
+        break;
+    }
+    grid->setSortingEnabled(true);
+}
+
+void CCollector::OnFastEdit()
+{
+    qDebug("CCollector::OnFastEdit()");
+    btnDetails->setChecked(false);
+    btnStatistic->setChecked(false);
+    btnFastEdit->setChecked(true);
+    // The delete button follows the grid's selection: without one there is nothing to edit.
+    if (!btnDelete->isEnabled()) {
+        itemPreview->OnFastEdit(nullptr);
+        return;
+    }
+    localRes->modified = true;
+    if (listWidget->grid->currentIndex().row() < 0 || !entryDlg)
+        return;
+    // What the form shows belongs to the item edited before.
+    commitFastEdit();
+    // Storing may have sorted the grid again: the current row is read afresh.
+    const int position = itemPositionOfRow(listWidget->grid->currentIndex().row());
+    if (position < 0)
+        return;
+    CDataFile::slinedata* item = docRecord->items.at(position);
+    // Autosave stays off while the form is shown: startTmr leaves it alone until the pane
+    // switches back to the card or the statistics.
+    stopTmr();
+
+    CEntryDlg* form = entryDlg->entryDlg;
+    form->itemRow = position;
+    form->updateLayout(dataFile, item, false, position, false, false);
+    form->setParent(this);
+    for (QWidget* button : {static_cast<QWidget*>(form->applyButton), static_cast<QWidget*>(form->prevButton),
+                            static_cast<QWidget*>(form->nextButton), static_cast<QWidget*>(form->okButton),
+                            static_cast<QWidget*>(form->cancelButton)})
+        button->hide();
+    localRes->modified = true;
+    rebuildThumbnails(item, false);
+    itemPreview->OnFastEdit(form);
+}
+
 void CCollector::OnUpdateCellData(CDataFile::slinedata*)
 {
     const int row = listWidget->grid->currentIndex().row();
@@ -258,15 +620,21 @@ void CCollector::OnDelItem()
         options.insert(kAskDeleteKey, remember ? kSkipAsk : QString());
     }
 
+    // Whatever the fast-edit form shows is stored before its item may go.
+    if (itemPreview->isFastEditActive())
+        commitFastEdit();
     // The chosen items go in one pass that keeps the order of the others.
     QVector<bool> doomed(docRecord->items.size(), false);
-    int lastRow = -1;
-    for (int row : rows) {
-        lastRow = row;
-        const int position = itemPositionOfRow(row);
-        if (position >= 0)
+    const int lastRow = rows.last();
+    QVector<int> doomedPositions;
+    for (int position : itemPositionsOfRows(rows)) {
+        if (position >= 0 && !doomed.at(position)) {
             doomed[position] = true;
+            doomedPositions.append(position);
+        }
     }
+    // Later items' thumbnails move down with their items, all in one renumbering.
+    storage->delImageIds(doomedPositions);
     QVector<CDataFile::slinedata*> kept;
     kept.reserve(docRecord->items.size());
     for (int position = 0; position < docRecord->items.size(); ++position) {
@@ -275,7 +643,6 @@ void CCollector::OnDelItem()
             kept.append(item);
             continue;
         }
-        storage->delImageId(position);
         dataFile->freeDataLine(item);
         delete item;
     }
@@ -324,8 +691,7 @@ void CCollector::OnCopyItem()
     const bool markable = firstType == CDataFile::ET_STRING || firstType == CDataFile::ET_TEXT ||
                           firstType == CDataFile::ET_CATEGORY || firstType == CDataFile::ET_FIXEDCATEGORY;
     const QString mark = QStringLiteral(" ") + translator->t(QStringLiteral("(Copy)"));
-    for (int row : selectedGridRows()) {
-        const int position = itemPositionOfRow(row);
+    for (int position : itemPositionsOfRows(selectedGridRows())) {
         if (position < 0)
             continue;
         auto* copy = new CDataFile::slinedata;

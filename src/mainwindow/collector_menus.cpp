@@ -322,20 +322,27 @@ void CCollector::connectCommands()
         actCurrencyDate, actRefreshDb,
         actUpdateAddOns, actCheckUpdates, actUserFiles, actUserGuide, actSupport, actAbout,
         actSetPassword, actFeatureRequest,
-        actItemEditSelected, actItemPrint, actItemPdf, actItemHtml, actStatSelected, actStatVisible,
+        actItemPrint, actItemPdf, actItemHtml, actStatSelected, actStatVisible,
         actDelcampe, actEbayCom, actEbayCoUk, actEbayFr, actEbayDe, actEbayEs, actEbayIt,
         btnAddWeb, btnLogo, btnList, btnCards, btnCardsManager,
-        btnStatistic, btnFastEdit, btnLayoutManager, btnLayoutSettings, btnStatManager,
+        btnStatistic, btnLayoutManager, btnLayoutSettings, btnStatManager,
         btnPrintSelected, listWidget->sliderPanel, cardTemplateMenu,
     };
 }
 
 void CCollector::connectPanes()
 {
-    connect(listWidget->grid, &CDataGrid::itemSelectionChanged, this, [this] { updateControlStatus(false); });
+    // In table order; the signals whose slots are not built yet follow with their areas.
     connect(categoryList, &CCategoryList::itemSelected, this, &CCollector::OnCatItemSelected);
-    connect(categoryList, &CCategoryList::signalItemDoubleClicked, this, &CCollector::OnThumbItemDoubleClicked);
     connect(categoryList, &QWidget::customContextMenuRequested, this, &CCollector::OnThreeMouseContext);
+    connect(categoryList, &CCategoryList::signalItemDoubleClicked, this, &CCollector::OnThumbItemDoubleClicked);
+    CDataGrid* grid = listWidget->grid;
+    connect(grid, &CDataGrid::itemSelectionChanged, this, [this] { updateControlStatus(false); });
+    connect(grid, &CDataGrid::itemDoubleClicked, this, &CCollector::OnGridItemDoubleClicked);
+    connect(grid, &CDataGrid::mousePressEventSignal, this, &CCollector::OnGridListMouseClick);
+    connect(grid, &CDataGrid::currentItemChanged, this, &CCollector::OnGridItemChanged);
+    connect(listWidget->cardsView, &CListView::doubleClicked, this, &CCollector::OnThumbItemDoubleClicked);
+    connect(listWidget->cardsView, &CListView::customContextMenuRequested, this, &CCollector::OnThumbMouseContext);
 }
 
 void CCollector::createLogoButton()

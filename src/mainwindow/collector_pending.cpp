@@ -12,14 +12,6 @@ void CCollector::OnLoadTemplate()
 {
 }
 
-void CCollector::OnFastEdit()
-{
-}
-
-void CCollector::OnEditItems()
-{
-}
-
 void CCollector::OnList()
 {
 }

@@ -69,13 +69,11 @@ void CCollector::onSelectItem(int position)
 
 void CCollector::connectItemViews()
 {
-    CDataGrid* grid = listWidget->grid;
-    connect(grid, &CDataGrid::currentItemChanged, this, &CCollector::OnGridItemChanged, Qt::UniqueConnection);
-    connect(grid, &CDataGrid::itemDoubleClicked, this, &CCollector::OnGridItemDoubleClicked, Qt::UniqueConnection);
-    connect(grid, &CDataGrid::mousePressEventSignal, this, &CCollector::OnGridListMouseClick, Qt::UniqueConnection);
     connect(btnAdd, &QToolButton::clicked, this, &CCollector::OnAddItemNoWeb, Qt::UniqueConnection);
     connect(btnDelete, &QToolButton::clicked, this, &CCollector::OnDelItem, Qt::UniqueConnection);
     connect(actItemEdit, &QAction::triggered, this, &CCollector::OnEditItem, Qt::UniqueConnection);
+    connect(actItemEditSelected, &QAction::triggered, this, &CCollector::OnEditItems, Qt::UniqueConnection);
+    connect(btnFastEdit, &QToolButton::clicked, this, &CCollector::OnFastEdit, Qt::UniqueConnection);
     connect(actItemCopy, &QAction::triggered, this, &CCollector::OnCopyItem, Qt::UniqueConnection);
     connect(actItemDelete, &QAction::triggered, this, &CCollector::OnDelItem, Qt::UniqueConnection);
 }

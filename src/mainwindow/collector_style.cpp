@@ -144,10 +144,17 @@ void CCollector::initStyle()
     // 11.
     itemPreview->fastEditArea->setStyleSheet(QStringLiteral("QScrollArea {background: ")
                                              + style->updateColor(QStringLiteral("#9f9f9f")) + QStringLiteral(";}"));
+
+    // 12. Row heights follow the scale.
+    OnRowList(false);
 }
 
 void CCollector::OnStyleChange()
 {
+    // The fast-edit form is rebuilt with the entry dialog: what it shows is stored first. Not in
+    // OnApplyStyle, which opening a collection also runs after the items it held are gone.
+    if (itemPreview->isFastEditActive())
+        commitFastEdit();
     for (int i = 0; i < styleActions.size(); ++i) {
         if (styleActions.at(i)->isChecked()) {
             OnApplyStyle(i);
@@ -171,6 +178,7 @@ void CCollector::OnApplyStyle(int index)
     itemPreview->OnTemplateChange(nullptr);
     // The next save records the theme in the collection.
     localRes->modified = true;
+    fastEditFollowUp();
 }
 
 void CCollector::OnLayoutChange()
@@ -226,6 +234,8 @@ void CCollector::OnPreferences()
         itemPreview->statsView->updateStat();
         itemPreview->statsView->viewport()->update();
     }
+    if (itemPreview->isFastEditActive())
+        commitFastEdit();
     rebuildEntryDlg();
     initStyle();
     itemPreview->loadMenuTemplates();
@@ -233,6 +243,7 @@ void CCollector::OnPreferences()
     categoryList->sizeUpdate();
     update();
     startTmr();
+    fastEditFollowUp();
 }
 
 void CCollector::rebuildEntryDlg()

@@ -41,6 +41,9 @@ int rowOfItem(const QAbstractItemModel* model, int itemId)
 
 void CCollector::OnDetails()
 {
+    // Leaving fast edit keeps what its form shows.
+    if (itemPreview->isFastEditActive())
+        commitFastEdit();
     dataFile->doc.options[OptionKeys::details] = QStringLiteral("Details");
     checkOnly(btnDetails, {btnDetails, btnStatistic, btnFastEdit});
     itemPreview->OnDetails();
@@ -50,6 +53,9 @@ void CCollector::OnDetails()
 
 void CCollector::OnStat()
 {
+    // Leaving fast edit keeps what its form shows.
+    if (itemPreview->isFastEditActive())
+        commitFastEdit();
     dataFile->doc.options[OptionKeys::details] = QStringLiteral("Stat");
     checkOnly(btnStatistic, {btnDetails, btnStatistic, btnFastEdit});
     itemPreview->OnStat();

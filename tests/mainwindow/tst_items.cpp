@@ -2,11 +2,21 @@
 
 #include "datagrid.h"
 #include "entrydlg.h"
+#include "fastedit.h"
 #include "gridmodel.h"
+#include "itempreview.h"
+#include "categorylist.h"
 #include "listwidget.h"
+#include "storage.h"
 
 #include <QItemSelectionModel>
+#include <QMenu>
+#include <QPointer>
+#include <QToolButton>
 #include <QSet>
+#include <QScrollArea>
+
+#include <limits>
 #include <QtTest>
 
 using namespace ZRTest;
@@ -14,9 +24,24 @@ using namespace ZRTest;
 namespace {
 
 // A saved and reopened collection of `items` items whose titles are "Item 0", "Item 1" ...
-void openWithItems(DocumentFixture& f, int items)
+void openWithItems(DocumentFixture& f, int items, int typeId = -1)
 {
     f.create(items);
+    if (typeId >= 0) {
+        // The same collection built from another predefined type, for its wider field set.
+        CDataFile* df = f.file();
+        const QString folder = df->docFolder;
+        const QString name = df->fileName;
+        CPredefinedTypes::constructBaseFile(df, QStringLiteral("Coins"), QIcon(), typeId,
+                                            f.collector->appSettings->resourceImagesFolder);
+        df->docFolder = folder;
+        df->fileName = name;
+        for (int i = 0; i < items; ++i) {
+            auto* item = new CDataFile::slinedata;
+            df->construcDataLine(item);
+            df->doc.items.append(item);
+        }
+    }
     CDataFile* df = f.file();
     const int title = df->indexByFieldID(QStringLiteral("title"));
     for (int i = 0; i < items; ++i)
@@ -80,6 +105,92 @@ struct FormAnswer {
     }
 };
 
+
+int fieldOf(CDataFile* df, const char* id)
+{
+    return df->indexByFieldID(QString::fromLatin1(id));
+}
+
+// Writes a value of a Number, Integer, Date, Rating, text or Tags field from a QVariant.
+void setValue(CDataFile* df, int position, const char* id, const QVariant& v)
+{
+    const int f = fieldOf(df, id);
+    void* value = df->doc.items[position]->values[f];
+    switch (df->doc.fields[f].type) {
+    case CDataFile::ET_NUMBER:
+        *static_cast<double*>(value) = v.toDouble();
+        break;
+    case CDataFile::ET_TAGS: {
+        QList<int> tags;
+        for (const QVariant& t : v.toList())
+            tags << t.toInt();
+        static_cast<CDataFile::SDTCategorySet*>(value)->values = tags;
+        break;
+    }
+    case CDataFile::ET_STRING:
+    case CDataFile::ET_TEXT:
+    case CDataFile::ET_CATEGORY:
+    case CDataFile::ET_FIXEDCATEGORY:
+        *static_cast<QString*>(value) = v.toString();
+        break;
+    default:
+        *static_cast<int*>(value) = v.toInt();
+        break;
+    }
+}
+
+QVariant valueOf(CDataFile* df, CDataFile::slinedata* item, const char* id)
+{
+    const int f = fieldOf(df, id);
+    const void* value = item->values[f];
+    if (!value)
+        return QVariant();
+    switch (df->doc.fields[f].type) {
+    case CDataFile::ET_NUMBER:
+        return *static_cast<const double*>(value);
+    case CDataFile::ET_TAGS: {
+        QVariantList tags;
+        for (int t : static_cast<const CDataFile::SDTCategorySet*>(value)->values)
+            tags << t;
+        return tags;
+    }
+    case CDataFile::ET_STRING:
+    case CDataFile::ET_TEXT:
+    case CDataFile::ET_CATEGORY:
+    case CDataFile::ET_FIXEDCATEGORY:
+        return *static_cast<const QString*>(value);
+    default:
+        return *static_cast<const int*>(value);
+    }
+}
+
+int packedDate(int y, int m, int d)
+{
+    return y * 65536 + m * 256 + d;
+}
+
+// The editor of a field on the entry form.
+QWidget* editorOf(CEntryDlg* form, const char* id)
+{
+    const int f = form->collection->indexByFieldID(QString::fromLatin1(id));
+    for (const CEntryDlg::sfwidgets& entry : qAsConst(form->fieldWidgets))
+        if (entry.fieldIndex == f)
+            return entry.widgets[1];
+    return nullptr;
+}
+
+// Types into a line editor as the user would: the form then counts the field as changed.
+void typeInto(CEntryDlg* form, const char* id, const QString& text)
+{
+    auto* edit = qobject_cast<QLineEdit*>(editorOf(form, id));
+    QVERIFY(edit);
+    edit->setText(text);
+    emit edit->textEdited(text);
+}
+
+// The "Coins" type: dates, prices, ratings, quantities and tags besides the title.
+const int kCoins = 22;
+
 } // namespace
 
 class tst_Items : public QObject
@@ -95,6 +206,15 @@ private slots:
     void deleteAllShowsWelcome();
     void copyAppendsMarkedCopiesAndSelectsFirst();
     void editRedrawsAndMarksModified();
+    void massEditShowsSharedValues_data();
+    void massEditShowsSharedValues();
+    void massEditWritesOnlyChangedFields();
+    void editSelectedWithOneOrNoRow();
+    void fastEditStoresPreviousItem();
+    void restyleEmbedsNewFastEditForm_data();
+    void restyleEmbedsNewFastEditForm();
+    void deleteKeepsThumbnailsOfOthers();
+    void categoryPaneReachesItemCommands();
 };
 
 void tst_Items::addAcceptedOrCancelled_data()
@@ -244,6 +364,256 @@ void tst_Items::editRedrawsAndMarksModified()
     FormAnswer cancelled(false, QStringLiteral("Never stored"));
     c->OnEditItem();
     QCOMPARE(titleOf(f.file(), 1), QStringLiteral("Renamed"));
+}
+
+void tst_Items::massEditShowsSharedValues_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QVariantList>("values");
+    QTest::addColumn<QVariant>("shown");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("dates differ") << QByteArray("date")
+        << QVariantList{packedDate(2001, 2, 3), packedDate(2001, 2, 3), packedDate(2005, 1, 1)}
+        << QVariant(131072257);
+    QTest::newRow("dates equal") << QByteArray("date")
+        << QVariantList{packedDate(2001, 2, 3), packedDate(2001, 2, 3)} << QVariant(packedDate(2001, 2, 3));
+    QTest::newRow("numbers differ") << QByteArray("price") << QVariantList{5.0, 6.0, 0.0} << QVariant(0.0);
+    QTest::newRow("NaN is never equal") << QByteArray("price") << QVariantList{nan, nan} << QVariant(0.0);
+    QTest::newRow("ratings equal") << QByteArray("rating") << QVariantList{4, 4} << QVariant(4);
+    QTest::newRow("ratings differ") << QByteArray("rating") << QVariantList{4, 2} << QVariant(1);
+    QTest::newRow("integers differ") << QByteArray("quantity") << QVariantList{3, 3, 7} << QVariant(0);
+    QTest::newRow("texts equal") << QByteArray("title") << QVariantList{"Gold", "Gold"} << QVariant("Gold");
+    QTest::newRow("case counts") << QByteArray("title") << QVariantList{"Gold", "gold"} << QVariant("");
+    QTest::newRow("tags equal") << QByteArray("type")
+        << QVariantList{QVariantList{1, 2}, QVariantList{1, 2}} << QVariant(QVariantList{1, 2});
+    QTest::newRow("tags in another order") << QByteArray("type")
+        << QVariantList{QVariantList{1, 2}, QVariantList{2, 1}} << QVariant(QVariantList{});
+}
+
+void tst_Items::massEditShowsSharedValues()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(QVariantList, values);
+    QFETCH(QVariant, shown);
+    DocumentFixture f;
+    openWithItems(f, values.size(), kCoins);
+    CDataFile* df = f.file();
+    QList<int> rows;
+    for (int i = 0; i < values.size(); ++i) {
+        setValue(df, i, field.constData(), values.at(i));
+        rows << i;
+    }
+    selectRows(f, rows);
+    QVariant seen;
+    bool massForm = false;
+    FormAnswer answer(false, QString(), [&]() {
+        CEntryDlg* form = f.collector->entryDlg->entryDlg;
+        massForm = form->massEditMode;
+        seen = valueOf(df, form->currentItem, field.constData());
+    });
+    f.collector->OnEditItems();
+    QCOMPARE(answer.shown, 1);
+    QVERIFY(massForm);
+    QCOMPARE(seen, shown);
+    // Cancelled: every item as it was.
+    for (int i = 0; i < values.size(); ++i)
+        if (values.at(i) == values.at(i))
+            QCOMPARE(valueOf(df, df->doc.items[i], field.constData()), values.at(i));
+    QVERIFY(!f.collector->autosaveSuspended);
+}
+
+void tst_Items::massEditWritesOnlyChangedFields()
+{
+    DocumentFixture f;
+    openWithItems(f, 3, kCoins);
+    CCollector* c = f.collector;
+    CDataFile* df = f.file();
+    const int images = fieldOf(df, "images");
+    const int thumb = fieldOf(df, "thumb");
+    for (int i = 0; i < 3; ++i) {
+        setValue(df, i, "price", 10.0 * (i + 1));
+        setValue(df, i, "id", QStringLiteral("old %1").arg(i));
+        static_cast<CDataFile::SDTImageList*>(df->doc.items[i]->values[images])->images = {idNameImg{100 + i, QStringLiteral("p%1").arg(i)}};
+        static_cast<CDataFile::SDTIcon*>(df->doc.items[i]->values[thumb])->iconId = 200 + i;
+    }
+    // Two of the three items; the third is left out.
+    const int row0 = rowOfTitle(f, QStringLiteral("Item 0"));
+    const int row2 = rowOfTitle(f, QStringLiteral("Item 2"));
+    selectRows(f, {row0, row2});
+    df->local.modified = false;
+    FormAnswer answer(true, QString(), [&]() { typeInto(c->entryDlg->entryDlg, "id", QStringLiteral("SER-9")); });
+    c->OnEditItems();
+    QCOMPARE(answer.shown, 1);
+    QVERIFY(df->local.modified);
+    for (int i = 0; i < 3; ++i) {
+        CDataFile::slinedata* item = df->doc.items[i];
+        QCOMPARE(valueOf(df, item, "id").toString(), i == 1 ? QStringLiteral("old 1") : QStringLiteral("SER-9"));
+        QCOMPARE(valueOf(df, item, "title").toString(), QStringLiteral("Item %1").arg(i));
+        QCOMPARE(valueOf(df, item, "price").toDouble(), 10.0 * (i + 1));
+        const auto& pictures = static_cast<CDataFile::SDTImageList*>(item->values[images])->images;
+        QCOMPARE(pictures.size(), 1);
+        QCOMPARE(pictures.first().id, 100 + i);
+        QCOMPARE(static_cast<CDataFile::SDTIcon*>(item->values[thumb])->iconId, 200 + i);
+    }
+    // The edited rows stay selected.
+    QCOMPARE(c->listWidget->grid->selectionModel()->selectedRows().size(), 2);
+    QVERIFY(c->entryDlg->entryDlg->currentItem == nullptr);
+}
+
+void tst_Items::editSelectedWithOneOrNoRow()
+{
+    DocumentFixture f;
+    openWithItems(f, 2);
+    CCollector* c = f.collector;
+    CDataFile* df = f.file();
+    bool massForm = true;
+    CDataFile::slinedata* shownItem = nullptr;
+    FormAnswer one(true, QStringLiteral("Edited alone"), [&]() {
+        massForm = c->entryDlg->entryDlg->massEditMode;
+        shownItem = c->entryDlg->entryDlg->currentItem;
+    });
+    const int row = rowOfTitle(f, QStringLiteral("Item 1"));
+    selectRows(f, {row});
+    c->actItemEditSelected->trigger();
+    QCOMPARE(one.shown, 1);
+    QVERIFY(!massForm);
+    QCOMPARE(shownItem, df->doc.items[1]);
+    QCOMPARE(titleOf(df, 1), QStringLiteral("Edited alone"));
+
+    // No row: the mass form for no items, whose Ok changes nothing.
+    c->listWidget->grid->selectionModel()->clearSelection();
+    const QDateTime before0 = df->doc.items[0]->lastChange;
+    const QDateTime before1 = df->doc.items[1]->lastChange;
+    FormAnswer none(true, QString(), [&]() {
+        massForm = c->entryDlg->entryDlg->massEditMode;
+        typeInto(c->entryDlg->entryDlg, "title", QStringLiteral("Nobody"));
+    });
+    c->OnEditItems();
+    QCOMPARE(none.shown, 1);
+    QVERIFY(massForm);
+    QCOMPARE(titleOf(df, 0), QStringLiteral("Item 0"));
+    QCOMPARE(titleOf(df, 1), QStringLiteral("Edited alone"));
+    QCOMPARE(df->doc.items[0]->lastChange, before0);
+    QCOMPARE(df->doc.items[1]->lastChange, before1);
+}
+
+// Fast edit needs the window on screen: the form is shown in the preview pane.
+void tst_Items::fastEditStoresPreviousItem()
+{
+    DocumentFixture f;
+    f.top->show();
+    openWithItems(f, 3);
+    CCollector* c = f.collector;
+    CDataFile* df = f.file();
+
+    // Without a selection the pane shows an empty fast-edit area.
+    c->listWidget->grid->selectionModel()->clearSelection();
+    c->updateControlStatus(false);
+    c->OnFastEdit();
+    QVERIFY(c->itemPreview->isFastEditActive());
+    QVERIFY(!c->itemPreview->fastEditWidget);
+    QVERIFY(c->btnFastEdit->isChecked());
+
+    selectRows(f, {rowOfTitle(f, QStringLiteral("Item 0"))});
+    QVERIFY(c->btnFastEdit->isEnabled());
+    c->btnFastEdit->click();
+    CEntryDlg* form = c->entryDlg->entryDlg;
+    QCOMPARE(c->itemPreview->fastEditWidget, static_cast<QWidget*>(form));
+    QCOMPARE(form->parentWidget(), static_cast<QWidget*>(c->itemPreview->fastEditLabel));
+    QVERIFY(form->okButton->isHidden());
+    QVERIFY(form->prevButton->isHidden());
+    QCOMPARE(form->currentItem, df->doc.items[0]);
+    QVERIFY(c->autosaveSuspended);
+    // Re-arming does nothing while the form is shown.
+    c->startTmr();
+    QVERIFY(c->autosaveSuspended);
+
+    // Another row: the form's text reaches the item edited before, and the form moves on.
+    qobject_cast<QLineEdit*>(editorOf(form, "title"))->setText(QStringLiteral("Typed fast"));
+    selectRows(f, {rowOfTitle(f, QStringLiteral("Item 2"))});
+    QCOMPARE(titleOf(df, 0), QStringLiteral("Typed fast"));
+    QCOMPARE(form->currentItem, df->doc.items[2]);
+    QVERIFY(rowOfTitle(f, QStringLiteral("Typed fast")) >= 0);
+
+    // Back to the card: what the form shows is kept and autosave runs again.
+    qobject_cast<QLineEdit*>(editorOf(form, "title"))->setText(QStringLiteral("Kept on leaving"));
+    c->OnDetails();
+    QVERIFY(!c->itemPreview->isFastEditActive());
+    QCOMPARE(titleOf(df, 2), QStringLiteral("Kept on leaving"));
+    QVERIFY(!c->autosaveSuspended);
+}
+
+void tst_Items::restyleEmbedsNewFastEditForm_data()
+{
+    QTest::addColumn<bool>("preferences");
+    QTest::newRow("theme") << false;
+    QTest::newRow("preferences") << true;
+}
+
+void tst_Items::restyleEmbedsNewFastEditForm()
+{
+    QFETCH(bool, preferences);
+    DocumentFixture f;
+    f.top->show();
+    openWithItems(f, 2);
+    CCollector* c = f.collector;
+    selectRows(f, {rowOfTitle(f, QStringLiteral("Item 1"))});
+    c->OnFastEdit();
+    qobject_cast<QLineEdit*>(editorOf(c->entryDlg->entryDlg, "title"))->setText(QStringLiteral("Before restyle"));
+    const QPointer<CEntryDlgWin> old = c->entryDlg;
+    DocBoxes boxes;
+    if (preferences) {
+        c->OnPreferences();
+    } else {
+        c->styleActions.at(1)->setChecked(true);
+        c->OnStyleChange();
+    }
+    QVERIFY(old.isNull());
+    QVERIFY(c->itemPreview->isFastEditActive());
+    QCOMPARE(c->itemPreview->fastEditWidget, static_cast<QWidget*>(c->entryDlg->entryDlg));
+    QCOMPARE(c->entryDlg->entryDlg->currentItem, f.file()->doc.items[1]);
+    QCOMPARE(titleOf(f.file(), 1), QStringLiteral("Before restyle"));
+    QVERIFY(c->autosaveSuspended);
+}
+
+void tst_Items::deleteKeepsThumbnailsOfOthers()
+{
+    DocumentFixture f;
+    openWithItems(f, 5);
+    CCollector* c = f.collector;
+    CStorage* store = c->storage;
+    store->thumbNames.clear();
+    for (int i = 0; i < 5; ++i)
+        store->thumbNames.insert(i, QStringLiteral("thumb of item %1").arg(i));
+    f.file()->doc.options.insert(QStringLiteral("askDeleteItemDB"), QStringLiteral("skip_ask"));
+    selectRows(f, {rowOfTitle(f, QStringLiteral("Item 1")), rowOfTitle(f, QStringLiteral("Item 3"))});
+    c->OnDelItem();
+    QCOMPARE(f.file()->doc.items.size(), 3);
+    for (int position = 0; position < 3; ++position) {
+        const QString title = titleOf(f.file(), position);
+        QCOMPARE(store->thumbNames.value(position), QStringLiteral("thumb of ") + title.toLower());
+    }
+}
+
+void tst_Items::categoryPaneReachesItemCommands()
+{
+    DocumentFixture f;
+    f.top->show();
+    openWithItems(f, 2);
+    CCollector* c = f.collector;
+    // A right click in the tree opens the item menu only while the grid has a selection.
+    c->listWidget->grid->selectionModel()->clearSelection();
+    emit c->categoryList->customContextMenuRequested(QPoint(5, 5));
+    QVERIFY(!c->itemMenu->isVisible());
+    selectRows(f, {rowOfTitle(f, QStringLiteral("Item 1"))});
+    emit c->categoryList->customContextMenuRequested(QPoint(5, 5));
+    QVERIFY(c->itemMenu->isVisible());
+    c->itemMenu->hide();
+    // A double click in the tree edits the grid's current item.
+    FormAnswer answer(true, QStringLiteral("From the tree"));
+    emit c->categoryList->signalItemDoubleClicked();
+    QCOMPARE(answer.shown, 1);
+    QCOMPARE(titleOf(f.file(), 1), QStringLiteral("From the tree"));
 }
 
 QTEST_MAIN(tst_Items)

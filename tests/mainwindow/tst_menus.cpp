@@ -147,7 +147,7 @@ void tst_Menus::menuBarSnapshot()
     QCOMPARE(describe(c->styleMenu), themes);
     QCOMPARE(describe(c->helpMenu), (QStringList{"User guide (off)", "-", "Support / Bug report (off)", "-", "About (off)"}));
     QCOMPARE(describe(c->itemMenu),
-             (QStringList{"Edit", "Edit Selected (off)", "Copy", "-", "Print (off)", "Save to PDF (off)",
+             (QStringList{"Edit", "Edit Selected", "Copy", "-", "Print (off)", "Save to PDF (off)",
                           "Save to HTML (off)", "Export Selected Items to .CSV",
                           "Export Visible Items to .CSV", "-", "Calc statistics for selected items (off)",
                           "Calc statistics for visible items (off)", "-", "Delete", "-",
@@ -440,6 +440,8 @@ void tst_Menus::scaleReachesSheetsAndIcons()
     QVERIFY(c->listWidget->grid->styleSheet().contains(QStringLiteral("font-size: 18px;")));
     QVERIFY(c->listWidget->grid->horizontalHeader()->minimumHeight() >= 37);
     QVERIFY(c->categoryList->tree->styleSheet().contains(QStringLiteral("height: 33px;")));
+    // Rows follow the scale as well.
+    QCOMPARE(c->listWidget->grid->rowsHeight(), int(c->gridRowHeight * 1.5));
     QVERIFY(!c->categoryList->tree->styleSheet().contains(QStringLiteral("/*TREE_ITEM_HEIGHT_22PX*/")));
     const QImage expand(c->appSettings->resourceImagesFolder + QStringLiteral("expand.png"));
     QVERIFY(!expand.isNull());
