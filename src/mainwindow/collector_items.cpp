@@ -394,6 +394,7 @@ void CCollector::massEditItems(const QList<int>& positions)
     const int currentNumber = current.isValid() ? model->index(current.row(), 0).data(ItemIdRole).toInt() : -1;
     UpdateList(true);
     reselectItems(selectedNumbers, currentNumber);
+    categoryList->updateMenu(dataFile);
     if (listWidget->cardsView->isVisible())
         OnThumb();
     updateControlStatus(false);
@@ -537,6 +538,7 @@ void CCollector::commitFastEdit()
         if (model->index(row, 0).data(ItemIdRole).toInt() != item->number)
             continue;
         UpdateListRow(row, position);
+        categoryList->updateMenu(dataFile);
         if (listWidget->cardsView->isVisible())
             OnThumb();
         refreshStatistics();
