@@ -34,5 +34,7 @@ inline const QString subSortingIdAZ = QStringLiteral("subSortingIdAZ");
 // The field calculator's formula (script text) and the text ID of the field it writes.
 inline const QString calcFieldScript = QStringLiteral("calcFieldScript");
 inline const QString calcFieldId = QStringLiteral("calcFieldId");
+// "true" once the collection's field titles, value lists and category texts were translated.
+inline const QString localized = QStringLiteral("localized");
 
 } // namespace OptionKeys

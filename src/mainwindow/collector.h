@@ -292,7 +292,8 @@ public:
     void slotCreatDBDialog();
     void OnSaveCopy(bool asTemplate = false);
     void OnSaveTemplate();
-    void newCollector(bool fromTemplate);
+    // True when a collection was created and opened.
+    bool newCollector(bool fromTemplate);
     void OnAutoSave();
     void OnSaveAfterClosing();
     void startTmr();

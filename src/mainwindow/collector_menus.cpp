@@ -314,14 +314,21 @@ void CCollector::connectCommands()
     connect(actDefaultValues, &QAction::triggered, this, &CCollector::OnDataDefValues);
     connect(actCategoryManager, &QAction::triggered, this, &CCollector::OnCategoryManager);
     connect(actCalculate, &QAction::triggered, this, &CCollector::OnFieldCalculator);
+    connect(actNew, &QAction::triggered, this, &CCollector::slotCreatDBDialog);
+    connect(actSaveAs, &QAction::triggered, this, [this] { OnSaveCopy(false); });
+    connect(actSaveTemplate, &QAction::triggered, this, &CCollector::OnSaveTemplate);
+    connect(actDbSettings, &QAction::triggered, this, [this] { OnChangeStructure(false); });
+    connect(actCurrencyDate, &QAction::triggered, this, &CCollector::OnCurSettings);
+    connect(actRefreshDb, &QAction::triggered, this, &CCollector::OnRefreshAll);
+    connect(actUserFiles, &QAction::triggered, this, &CCollector::OnShowUserFiles);
+    connect(actSetPassword, &QAction::triggered, this, &CCollector::OnSetPassword);
 
     // Commands whose work is not built yet: present, disabled (see updateControlStatus).
     unbuiltCommands = {
-        actNew, actSaveAs, actSaveTemplate, actSendDropbox, actImportColnect, actSyncColnect,
-        actImportDropbox, actReport, actEditTemplate, actDbSettings,
-        actCurrencyDate, actRefreshDb,
-        actUpdateAddOns, actCheckUpdates, actUserFiles, actUserGuide, actSupport, actAbout,
-        actSetPassword, actFeatureRequest,
+        actSendDropbox, actImportColnect, actSyncColnect,
+        actImportDropbox, actReport, actEditTemplate,
+        actUpdateAddOns, actCheckUpdates, actUserGuide, actSupport, actAbout,
+        actFeatureRequest,
         actItemPrint, actItemPdf, actItemHtml, actStatSelected, actStatVisible,
         actDelcampe, actEbayCom, actEbayCoUk, actEbayFr, actEbayDe, actEbayEs, actEbayIt,
         btnAddWeb, btnLogo, btnList, btnCards, btnCardsManager,

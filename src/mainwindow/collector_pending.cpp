@@ -4,22 +4,10 @@
 // does nothing, and every menu entry or button that would reach it stays disabled; the file
 // shrinks as the areas define them.
 
-void CCollector::OnNewDoc(bool)
-{
-}
-
-void CCollector::OnLoadTemplate()
-{
-}
-
 void CCollector::OnList()
 {
 }
 
 void CCollector::OnThumb()
-{
-}
-
-void CCollector::OnChangeStructure(bool)
 {
 }

@@ -2,8 +2,10 @@
 
 #include "appsettings.h"
 #include "appstyle.h"
-#include "catmanagerdlg.h"
 #include "categorylist.h"
+#include "catmanagerdlg.h"
+#include "cprogressdialog.h"
+#include "dbstructuredlg.h"
 #include "entrydlg.h"
 #include "infodlg.h"
 #include "itempreview.h"
@@ -11,13 +13,21 @@
 #include "modalseam.h"
 #include "optionkeys.h"
 #include "statuswidget.h"
+#include "storage.h"
 #include "translate.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRandomGenerator>
+#include <QUrl>
 
 // Commands that change what a collection is rather than what it holds: its structure, default
 // values, categories, password, attached files and language.
@@ -139,4 +149,184 @@ void CCollector::OnFieldCalculator()
                                     translator->t(QStringLiteral("Recalculation completed")), appSettings, this);
     formulaEditor = nullptr;
     delete box;
+}
+
+namespace {
+
+// Store, its settings record and the collection agree on how many thumbnails an item has and how
+// large they are made.
+void applyPreviewSettings(CDataFile::sdoc* doc, CStorageSettings* settings, CStorage* storage, int perItem,
+                          int quality)
+{
+    doc->imagesPerItem = quint8(perItem);
+    doc->previewQuality = quint8(quality);
+    settings->imagesPerItem = perItem;
+    settings->previewQuality = quality;
+    storage->settings.imagesPerItem = perItem;
+    storage->settings.previewQuality = quality;
+}
+
+} // namespace
+
+void CCollector::OnChangeStructure(bool silent)
+{
+    stopTmr();
+    CDBStructureDlgWin* dialog = nullptr;
+    bool refreshViews = false;
+    bool rebuildForm = true;
+
+    if (silent) {
+        localRes->modified = true;
+        applyPreviewSettings(docRecord, storageSettings, storage, docRecord->imagesPerItem, docRecord->previewQuality);
+        addThumbToCash(false);
+        refreshViews = true;
+    } else {
+        dialog = new CDBStructureDlgWin(dataFile, appSettings, this);
+        CModalSeam::exec(dialog);
+        CDBStructureDlg* settings = dialog->dlg;
+        const int perItem = settings->previewCountCombo->currentIndex() + 1;
+        const int quality = settings->previewQualityCombo->currentIndex() + 1;
+        const bool previewChanged =
+            perItem != storageSettings->imagesPerItem || quality != storageSettings->previewQuality;
+        const bool qualityChanged = quality != storageSettings->previewQuality;
+        const bool localize = settings->localizeCheck->isChecked();
+
+        if (settings->result != 0) {
+            rebuildForm = false;
+        } else {
+            statusWidget->addStatus(translator->t(QStringLiteral("Structure changed")));
+            localRes->modified = true;
+            if (previewChanged) {
+                applyPreviewSettings(docRecord, storageSettings, storage, perItem, quality);
+                if (localize)
+                    OnLocalize();
+                addThumbToCash(qualityChanged);
+                refreshViews = true;
+            } else if (localize) {
+                OnLocalize();
+                refreshViews = true;
+            } else {
+                // A new name, picture or field title shows in the grid header and the card.
+                refreshViews = settings->refreshRequest;
+            }
+        }
+    }
+
+    if (refreshViews) {
+        UpdateList(true);
+        if (listWidget->cardsView && listWidget->cardsView->isVisible())
+            OnThumb();
+        updateControlStatus(false);
+    }
+    if (rebuildForm)
+        rebuildEntryDlg();
+
+    delete dialog;
+    startTmr();
+    fastEditFollowUp();
+}
+
+void CCollector::addThumbToCash(bool renewStamps)
+{
+    const int iconField = dataFile->indexByFieldType(CDataFile::ET_ICON);
+    CProgressDialog progress(translator->t(QStringLiteral("Updating Icons...")) + QStringLiteral("..."), QString(), 0,
+                             101, this, Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    progress.hideCancelButton();
+    progress.setStyleSheet(appSettings->style->sheetProgress);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.show();
+
+    storage->clearThumbImage();
+    const QVector<CDataFile::slinedata*>& items = docRecord->items;
+    const double step = items.isEmpty() ? 0 : 100.0 / items.size();
+    double done = 0;
+    for (CDataFile::slinedata* item : items) {
+        if (renewStamps && iconField >= 0 && iconField < item->values.size() && item->values.at(iconField)) {
+            // A new stamp tells every view that holds the old thumbnails to fetch them again.
+            const qint64 noise = qint64(QRandomGenerator::global()->bounded(0x80000000u)) << 24;
+            static_cast<CDataFile::SDTIcon*>(item->values[iconField])->stamp =
+                QDateTime::currentMSecsSinceEpoch() + noise;
+        }
+        rebuildThumbnails(item, false);
+        done += step;
+        progress.setValue(int(done));
+        QCoreApplication::processEvents();
+    }
+    progress.setValue(100);
+    progress.hide();
+}
+
+void CCollector::OnSetPassword()
+{
+    if (dataFile->isDocEmpty())
+        return;
+    auto t = [this](const char* text) { return translator->t(QString::fromLatin1(text)); };
+    QString oldText;
+    QString newText;
+    QString repeatText;
+    if (CInfoDlgWin::showReqNewPasswordDlg(appSettings, oldText, newText, repeatText, this) != 0)
+        return;
+    if (newText != repeatText) {
+        CInfoDlgWin::showInfoMessageBox(t("Error"), t("Your new password didn't match confirmation!"), appSettings,
+                                        this);
+        return;
+    }
+    if (!dataFile->checkPassword(oldText, QString())) {
+        CInfoDlgWin::showInfoMessageBox(t("Error"), t("Wrong old password!"), appSettings, this);
+        return;
+    }
+    if (!dataFile->setPassword(newText)) {
+        // Stored as it is, such a password could never be typed back: the collection would be locked.
+        CInfoDlgWin::showInfoMessageBox(
+            t("Error"), t("The password contains characters that can't be stored. Please use other characters."),
+            appSettings, this);
+        return;
+    }
+    OnSaveDoc();
+}
+
+void CCollector::OnShowUserFiles()
+{
+    // Without a collection the path would start at the file system's root.
+    if (dataFile->isDocEmpty())
+        return;
+    const QString name = dataFile->fileName.left(dataFile->fileName.size() - 3);
+    const QString path = dataFile->docFolder + QLatin1Char('/') + name + QStringLiteral("/custom-files/");
+    QDir().mkpath(path);
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool CCollector::OnLocalize()
+{
+    const QString language = appSettings->language;
+    if (dataFile->isDocEmpty() || language.isEmpty() || language == QLatin1String("English"))
+        return false;
+    if (CInfoDlgWin::showAskMessageBox(translator->t(QStringLiteral("Localize")),
+                                       translator->t(QStringLiteral("Localize to Current Language ?")), appSettings,
+                                       this)
+        != 0)
+        return false;
+
+    QVector<CDataFile::sdtype>& fields = docRecord->fields;
+    for (int f = 0; f < fields.size(); ++f) {
+        CDataFile::sdtype& field = fields[f];
+        field.title = translator->t(field.title);
+        for (QString& value : field.values)
+            value = translator->t(value);
+        if (field.type != CDataFile::ET_CATEGORY && field.type != CDataFile::ET_FIXEDCATEGORY)
+            continue;
+        // The default values too, so that a new item starts with a text of the translated list.
+        QVector<CDataFile::slinedata*> items = docRecord->items;
+        items.append(docRecord->templateItem);
+        for (CDataFile::slinedata* item : qAsConst(items)) {
+            if (!item || f >= item->values.size() || !item->values.at(f))
+                continue;
+            QString* text = static_cast<QString*>(item->values[f]);
+            *text = translator->t(*text);
+        }
+    }
+    dataFile->genLocalData();
+    slotSubSortingList(true);
+    docRecord->options.insert(OptionKeys::localized, QStringLiteral("true"));
+    return true;
 }

@@ -4,6 +4,7 @@
 #include "appstyle.h"
 #include "categorylist.h"
 #include "cprogressdialog.h"
+#include "cursettingsdlg.h"
 #include "datagrid.h"
 #include "entrydlg.h"
 #include "itempreview.h"
@@ -11,6 +12,8 @@
 #include "modalseam.h"
 #include "settingsdlg.h"
 #include "stats.h"
+#include "statuswidget.h"
+#include "storage.h"
 #include "translate.h"
 
 #include <QAction>
@@ -244,6 +247,42 @@ void CCollector::OnPreferences()
     update();
     startTmr();
     fastEditFollowUp();
+}
+
+void CCollector::OnCurSettings()
+{
+    stopTmr();
+    auto* dialog = new CCurSettingsDlgWin(dataFile, appSettings, this);
+    CModalSeam::exec(dialog);
+    const int result = dialog->dlg->result;
+    delete dialog;
+
+    if (result > 0) {
+        rebuildEntryDlg();
+        statusWidget->addStatus(translator->t(QStringLiteral("Currency, Date Settings updated...")));
+        // The card of the current item shows prices and dates: it is drawn again in the new form.
+        localRes->currentItem = -1;
+        itemPreview->clearCurrentItem();
+        OnGridItemChanged(listWidget->grid->currentIndex(), QModelIndex());
+        localRes->modified = true;
+        UpdateList(true);
+        if (itemPreview->statsView) {
+            itemPreview->statsView->updateStat();
+            itemPreview->statsView->viewport()->update();
+        }
+    }
+    startTmr();
+    fastEditFollowUp();
+}
+
+void CCollector::OnRefreshAll()
+{
+    storage->fullRemoveCahce();
+    const QVector<CDataFile::slinedata*>& items = docRecord->items;
+    for (int i = 0; i < items.size(); ++i)
+        dataFile->calcFormula(items.at(i), i);
+    itemPreview->slotStatsRefresh();
+    OnChangeStructure(true);
 }
 
 void CCollector::rebuildEntryDlg()

@@ -125,7 +125,7 @@ void tst_Menus::menuBarSnapshot()
         bar << action->text();
     QCOMPARE(bar, (QStringList{"File", "Tools", "Settings", "Help"}));
 
-    QCOMPARE(describe(c->fileMenu), (QStringList{"New (off)", "Open", "Save (off)", "Save as .. (off)",
+    QCOMPARE(describe(c->fileMenu), (QStringList{"New", "Open", "Save (off)", "Save as .. (off)",
                                                  "Save Template (off)", "-", "> Export... (off)", "> Import...",
                                                  "-", "Exit"}));
     QCOMPARE(describe(c->exportMenu),
@@ -134,7 +134,7 @@ void tst_Menus::menuBarSnapshot()
                                                    "Sync with Colnect (off)", "Import from Dropbox (off)"}));
     QCOMPARE(describe(c->toolsMenu),
              (QStringList{"Report (off)", "-", "Default Values (off)", "Category Manager (off)", "-",
-                          "Edit Template (off)", "DB Settings (off)", "Currency, Date Settings (off)",
+                          "Edit Template (off)", "DB Settings (off)", "Currency, Date Settings",
                           "Backup Manager", "Backup Now (off)", "-", "Refresh statistic", "Refresh DB (off)",
                           "Update Add-ons (off)", "Check for updates (off)", "-", "Calculate"}));
     QCOMPARE(describe(c->settingsMenu),
@@ -217,7 +217,10 @@ void tst_Menus::builtEntriesReachTheirSlots()
     };
     c->actPreferences->trigger();
     c->actBackupManager->trigger();
-    QCOMPARE(dialogs, (QStringList{"CSettingsDlgWin", "CBackupManagerDlgWin"}));
+    c->actNew->trigger();
+    c->actCurrencyDate->trigger();
+    QCOMPARE(dialogs, (QStringList{"CSettingsDlgWin", "CBackupManagerDlgWin", "CDBCreatorManagerWin",
+                                   "CCurSettingsDlgWin"}));
     QVERIFY(!c->autosaveSuspended);
 
     c->layoutActions.at(1)->trigger();
