@@ -2,6 +2,7 @@
 // collection file written under the new name and the copy becomes the open collection.
 #include "benchmain.h"
 
+#include "appsettings.h"
 #include "collector.h"
 #include "datafile.h"
 #include "modalseam.h"
