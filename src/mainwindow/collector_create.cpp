@@ -177,6 +177,7 @@ bool CCollector::newCollector(bool fromTemplate)
         localRes->modified = false;
         OnLocalize();
         UpdateList(true);
+        categoryList->updateMenu(dataFile);
         if (listWidget->cardsView && listWidget->cardsView->isVisible())
             OnThumb();
         updateControlStatus(false);
@@ -222,6 +223,7 @@ bool CCollector::newCollector(bool fromTemplate)
 
     OnLocalize();
     UpdateList(true);
+    categoryList->updateMenu(dataFile);
     if (listWidget->cardsView && listWidget->cardsView->isVisible())
         OnThumb();
     updateControlStatus(false);

@@ -214,6 +214,7 @@ void CCollector::OnChangeStructure(bool silent)
 
     if (refreshViews) {
         UpdateList(true);
+        categoryList->updateMenu(dataFile);
         if (listWidget->cardsView && listWidget->cardsView->isVisible())
             OnThumb();
         updateControlStatus(false);

@@ -1,5 +1,6 @@
 #include "documentfixture.h"
 
+#include "categorylist.h"
 #include "cursettingsdlg.h"
 #include "dbstructuredlg.h"
 #include "entrydlg.h"
@@ -139,6 +140,7 @@ void tst_Structure::changeStructureBranches()
     QVERIFY(iconOf(f.file(), 0));
     iconOf(f.file(), 0)->stamp = 5;
     c->storage->thumbNames.insert(999, QStringLiteral("marker"));
+    c->categoryList->fieldIds = QStringList{QStringLiteral("stale")};
     const QPointer<CEntryDlgWin> form = c->entryDlg;
     QSignalSpy refills(c->listWidget->gridModel, &QAbstractItemModel::modelReset);
 
@@ -173,6 +175,7 @@ void tst_Structure::changeStructureBranches()
     QCOMPARE(form.isNull(), formRebuilt);
     QVERIFY(c->entryDlg);
     QCOMPARE(!refills.isEmpty(), gridRefilled);
+    QCOMPARE(!c->categoryList->fieldIds.contains(QStringLiteral("stale")), gridRefilled); // the tree with it
     QCOMPARE(!c->storage->thumbNames.contains(999), thumbsRebuilt);
     QCOMPARE(iconOf(f.file(), 0)->stamp != 5, stampsRenewed);
     const bool previewTaken = accept && (countIndex != 0 || qualityIndex != 1);
