@@ -363,6 +363,10 @@ bool CCollector::saveWithStatus()
 {
     if (dataFile->isDocEmpty())
         return true;
+    // The fast-edit form holds the user's latest edit of the current item; a save or a close
+    // without it would drop what was typed there.
+    if (itemPreview->isFastEditActive())
+        commitFastEdit();
     statusWidget->addStatus(translator->t(QStringLiteral("Saving database...")));
     const bool ok = saveDocument(false);
     statusWidget->updateLastStatus(translator->t(QStringLiteral("Saving database...")) +

@@ -535,6 +535,13 @@ void tst_Items::fastEditStoresPreviousItem()
     QCOMPARE(form->currentItem, df->doc.items[2]);
     QVERIFY(rowOfTitle(f, QStringLiteral("Typed fast")) >= 0);
 
+    // Saving while the form is shown writes what it holds.
+    qobject_cast<QLineEdit*>(editorOf(form, "title"))->setText(QStringLiteral("Typed before saving"));
+    c->OnSaveDoc();
+    QCOMPARE(titleOf(df, 2), QStringLiteral("Typed before saving"));
+    QVERIFY(!c->localRes->modified);
+    QVERIFY(c->itemPreview->isFastEditActive());
+
     // Back to the card: what the form shows is kept and autosave runs again.
     qobject_cast<QLineEdit*>(editorOf(form, "title"))->setText(QStringLiteral("Kept on leaving"));
     c->OnDetails();
