@@ -3,10 +3,10 @@
 #include "cdropboxmanager.h"
 
 #include "datafile.h"
+#include "diskutils.h"
 #include "qdropboxfile.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <QtEndian>
 
 namespace {
@@ -20,18 +20,6 @@ constexpr int kCompactBytes = 64 * 1024;
 quint32 readBigEndian32(const QByteArray& bytes, int at)
 {
     return qFromBigEndian<quint32>(reinterpret_cast<const uchar*>(bytes.constData() + at));
-}
-
-bool writeWhole(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }
 
 bool liesInside(const QString& path, const QString& folder)
@@ -207,7 +195,7 @@ void CDropBoxManager::saveBaseData()
         dropboxFile->abortOperation();
         return;
     }
-    if (writeWhole(targetFolder.absoluteFilePath() + QLatin1Char('/') + targetName + QStringLiteral(".zr"), baseData))
+    if (duWriteWhole(targetFolder.absoluteFilePath() + QLatin1Char('/') + targetName + QStringLiteral(".zr"), baseData))
         baseData.clear();
     else
         dropboxFile->abortOperation();
@@ -241,7 +229,7 @@ void CDropBoxManager::saveImage(QByteArray bytes, QString name)
         return;
     }
     // Every missing level is made: an images folder nested deeper than one level is restored whole.
-    const bool written = (subfolder.isEmpty() || folder.mkpath(subfolder)) && writeWhole(path, bytes);
+    const bool written = (subfolder.isEmpty() || folder.mkpath(subfolder)) && duWriteWhole(path, bytes);
     if (!written) {
         CDataFile::removeDir(targetFolder.absoluteFilePath(), nullptr, nullptr);
         dropboxFile->abortOperation();

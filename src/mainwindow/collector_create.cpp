@@ -5,6 +5,7 @@
 #include "categorylist.h"
 #include "datagrid.h"
 #include "dbcreatormanager.h"
+#include "diskutils.h"
 #include "infodlg.h"
 #include "itempreview.h"
 #include "listwidget.h"
@@ -24,7 +25,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QSaveFile>
 
 namespace {
 
@@ -45,18 +45,6 @@ bool isBareName(const QString& name)
             return false;
     }
     return true;
-}
-
-bool writeWhole(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }
 
 // The same folder, or one inside the other, once links and dots are resolved; a folder that does
@@ -196,13 +184,13 @@ bool CCollector::newCollector(bool fromTemplate)
             || stream.status() != QDataStream::Ok)
             return fail(t("Template load ERROR!"));
     }
-    if (!QDir().mkpath(collectionFolder) || !writeWhole(path, templateBytes) || !QDir().mkpath(imagesFolder))
+    if (!QDir().mkpath(collectionFolder) || !duWriteWhole(path, templateBytes) || !QDir().mkpath(imagesFolder))
         return fail(t("Can't save DB!"));
     for (const imgFields& image : qAsConst(templateImages)) {
         if (!isBareName(image.fileName))
             continue;
         // A picture that cannot be written is left out; the collection works without it.
-        writeWhole(imagesFolder + QLatin1Char('/') + image.fileName, image.data);
+        duWriteWhole(imagesFolder + QLatin1Char('/') + image.fileName, image.data);
     }
 
     if (!picture.isNull())

@@ -29,30 +29,6 @@ namespace {
 
 const QString idSeparator = QStringLiteral("[,]");
 
-// The types whose values read as text the quick search can compare; pictures and the unnamed
-// types have none.
-bool searchableType(int type)
-{
-    switch (type) {
-    case CDataFile::ET_NUMBER:
-    case CDataFile::ET_INTEGER:
-    case CDataFile::ET_DATE:
-    case CDataFile::ET_STRING:
-    case CDataFile::ET_TEXT:
-    case CDataFile::ET_CATEGORY:
-    case CDataFile::ET_FIXEDCATEGORY:
-    case CDataFile::ET_TAGS:
-    case CDataFile::ET_RATING:
-    case CDataFile::ET_AUTHORS:
-    case CDataFile::ET_FORMULA:
-    case CDataFile::ET_LOCATION:
-    case CDataFile::ET_TIME:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 // ---- The quick-search choice in the option map ----
@@ -220,7 +196,7 @@ int CCollector::slotSearchSetting(QStringList& fieldIds, CDataFile::FILTERS_OP& 
     const QVector<CDataFile::sdtype>& fields = docRecord->fields;
     QListWidgetItem* preset = nullptr;
     for (int i = 0; i < fields.size(); ++i) {
-        if (!searchableType(fields[i].type))
+        if (!CDataFilterDlg::comparableType(fields[i].type))
             continue;
         auto* entry = new QListWidgetItem(fields[i].title, searchFieldList);
         entry->setToolTip(fields[i].fieldID);
@@ -338,7 +314,7 @@ void CCollector::OnSearch()
     QVector<int> indexes;
     const QVector<CDataFile::sdtype>& fields = docRecord->fields;
     for (int i = 0; i < fields.size(); ++i) {
-        if (!searchableType(fields[i].type))
+        if (!CDataFilterDlg::comparableType(fields[i].type))
             continue;
         titles.append(fields[i].title);
         indexes.append(i);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // The program's private temporary folder; filled on first use and kept for the run.
@@ -13,6 +14,8 @@ void clearTmpFolder(QString path);
 void clearFolder(QString path);
 void copyFolder(QString source, QString target);
 QString duCheckDir(QString path);
+// Writes the bytes as the file's whole new content, or leaves an existing file as it was.
+bool duWriteWhole(const QString& path, const QByteArray& bytes);
 QString getDefaultDocFolder(QString);
 bool getFreeTotalSpace(QString path, double& freeSpace, double& totalSpace);
 bool getFreeTmpTotalSpace(double& freeSpace, double& totalSpace);

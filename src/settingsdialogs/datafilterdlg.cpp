@@ -24,28 +24,6 @@ const char* const operatorCaptions[] = {"Equal", "Not Equal", "Contains", "Not C
                                         "<",     "<=",        "Starts with", "Ends with"};
 const char* const connectorCaptions[] = {"OR", "OR NOT", "AND", "AND NOT"};
 
-bool offeredInFieldBox(int type)
-{
-    switch (type) {
-    case CDataFile::ET_NUMBER:
-    case CDataFile::ET_INTEGER:
-    case CDataFile::ET_DATE:
-    case CDataFile::ET_STRING:
-    case CDataFile::ET_TEXT:
-    case CDataFile::ET_CATEGORY:
-    case CDataFile::ET_FIXEDCATEGORY:
-    case CDataFile::ET_TAGS:
-    case CDataFile::ET_RATING:
-    case CDataFile::ET_AUTHORS:
-    case CDataFile::ET_FORMULA:
-    case CDataFile::ET_LOCATION:
-    case CDataFile::ET_TIME:
-        return true;
-    default:
-        return false;
-    }
-}
-
 QPushButton* makeButton(QWidget* parent, const QString& text, int x, int y, int w, int h)
 {
     auto* button = new QPushButton(text, parent);
@@ -92,7 +70,7 @@ CDataFilterDlg::CDataFilterDlg(CDataFile* file, CAppSettings* settings, QWidget*
     fieldBox->setGeometry(120, 510, 150, 22);
     for (int i = 0; i < dataFile->doc.fields.size(); ++i) {
         const CDataFile::sdtype& field = dataFile->doc.fields.at(i);
-        if (offeredInFieldBox(field.type))
+        if (CDataFilterDlg::comparableType(field.type))
             fieldBox->addItem(field.title, i);
     }
 
@@ -139,6 +117,28 @@ int CDataFilterDlg::opToID(int code)
 int CDataFilterDlg::idToOp(int index)
 {
     return index >= 0 && index <= 9 ? index + 1 : 1;
+}
+
+bool CDataFilterDlg::comparableType(int type)
+{
+    switch (type) {
+    case CDataFile::ET_NUMBER:
+    case CDataFile::ET_INTEGER:
+    case CDataFile::ET_DATE:
+    case CDataFile::ET_STRING:
+    case CDataFile::ET_TEXT:
+    case CDataFile::ET_CATEGORY:
+    case CDataFile::ET_FIXEDCATEGORY:
+    case CDataFile::ET_TAGS:
+    case CDataFile::ET_RATING:
+    case CDataFile::ET_AUTHORS:
+    case CDataFile::ET_FORMULA:
+    case CDataFile::ET_LOCATION:
+    case CDataFile::ET_TIME:
+        return true;
+    default:
+        return false;
+    }
 }
 
 int CDataFilterDlg::flopToID(int code) const

@@ -27,6 +27,9 @@ public:
     // Box index of an operator code and back; the quick-search settings share this order.
     static int opToID(int code);
     static int idToOp(int index);
+    // Field types whose values a filter condition or the quick search can compare as text;
+    // pictures and the unnamed types have none.
+    static bool comparableType(int type);
     int flopToID(int code) const;
     int idToFlop(int index) const;
 
