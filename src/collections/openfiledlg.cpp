@@ -2,6 +2,7 @@
 
 #include "appsettings.h"
 #include "appstyle.h"
+#include "dialogplacement.h"
 #include "diskutils.h"
 #include "elistwidget.h"
 #include "infodlg.h"
@@ -11,15 +12,11 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QListWidgetItem>
 #include <QPainter>
-#include <QScreen>
 #include <QUrl>
-
-#include <algorithm>
 
 namespace {
 
@@ -191,20 +188,7 @@ void COpenFileDlg::initStyle()
     host->setWindowTitle(t("DataBase Manager"));
     host->setMinimumSize(kWidth, kHeight);
     host->resize(kWidth, kHeight);
-
-    int x = 0;
-    int y = 0;
-    if (QWidget* caller = host->parentWidget()) {
-        const QRect frame = caller->window()->geometry();
-        x = frame.x() + (frame.width() - kWidth) / 2;
-        y = frame.y() + (frame.height() - kHeight) / 2;
-    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect desktop = screen->availableGeometry();
-        x = desktop.x() + (desktop.width() - kWidth) / 2;
-        y = desktop.y() + (desktop.height() - kHeight) / 2;
-    }
-    host->move(std::max(0, x), std::max(0, y));
-    ASCheckScreenBoundary(host);
+    centreOverOwner(host);
 }
 
 void COpenFileDlg::resizeEvent(QResizeEvent* event)

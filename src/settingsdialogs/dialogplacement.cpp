@@ -14,7 +14,15 @@ void placeSettingsDialog(QWidget* host, int width, int height)
         return;
     host->resize(width, height);
     host->setFixedSize(width, height);
+    centreOverOwner(host);
+}
 
+void centreOverOwner(QWidget* host)
+{
+    if (!host)
+        return;
+    const int width = host->width();
+    const int height = host->height();
     int x = 0;
     int y = 0;
     QWidget* owner = host->parentWidget() ? host->parentWidget()->window() : nullptr;
