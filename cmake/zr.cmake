@@ -27,7 +27,9 @@ function(zr_add_subsystem name)
     target_include_directories(${name} PUBLIC ${dir})
     # Every library may use the ones built before it; the layering check keeps the graph acyclic.
     target_link_libraries(${name} PUBLIC ${ZR_LIBRARIES} ${ZR_QT_LIBS})
-    target_precompile_headers(${name} PRIVATE ${ZR_PCH_HEADERS})
+    if(ZR_PCH)
+        target_precompile_headers(${name} PRIVATE ${ZR_PCH_HEADERS})
+    endif()
     set(ZR_LIBRARIES ${ZR_LIBRARIES} ${name} PARENT_SCOPE)
 endfunction()
 
