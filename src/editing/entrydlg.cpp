@@ -17,6 +17,7 @@
 #include "timeedit.h"
 #include "translate.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QKeyEvent>

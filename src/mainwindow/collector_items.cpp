@@ -19,6 +19,7 @@
 #include <QAbstractItemModel>
 #include <QDateTime>
 #include <QItemSelectionModel>
+#include <QPushButton>
 #include <QHash>
 #include <QSet>
 #include <QScrollBar>
