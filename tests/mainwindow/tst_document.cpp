@@ -1,5 +1,6 @@
 #include "documentfixture.h"
 
+#include "backupmanagerdlg.h"
 #include "datagrid.h"
 #include "itempreview.h"
 #include "listwidget.h"
@@ -8,6 +9,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QHeaderView>
+#include <QListWidget>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QUrl>
@@ -46,6 +49,7 @@ private slots:
     void init() { CCollector::autosaveMsPerMinute = 60000; }
     void cleanup() { CModalSeam::resetHooks(); }
 
+    void viewStateSurvivesSaveAndOpen_data();
     void viewStateSurvivesSaveAndOpen();
     void restoreOnOpen_data();
     void restoreOnOpen();
@@ -73,21 +77,40 @@ private slots:
     void failedSaveKeepsWindowOpenOnClose();
     void failedSaveStopsOpenCommand();
     void closedStartWindowKeepsCollectionAndRearms();
+    void restoredBackupOfTheOpenCollectionIsReloaded();
     void documentEntriesReachTheirCommands();
 };
 
+void tst_Document::viewStateSurvivesSaveAndOpen_data()
+{
+    QTest::addColumn<int>("sortColumn");
+    QTest::addColumn<int>("sortOrder");
+    QTest::newRow("sorted descending") << 2 << int(Qt::DescendingOrder);
+    QTest::newRow("sorted ascending") << 1 << int(Qt::AscendingOrder);
+}
+
 void tst_Document::viewStateSurvivesSaveAndOpen()
 {
+    QFETCH(int, sortColumn);
+    QFETCH(int, sortOrder);
+    const auto order = Qt::SortOrder(sortOrder);
+    const auto otherOrder = order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
     DocumentFixture f;
     f.top->resize(1200, 800);
     f.top->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.top.get()));
     QTest::qWait(20);
-    f.create(3);
+    f.create(3, QStringLiteral("Coins"), 2); // a type with enough grid columns to sort by
     CCollector* c = f.collector;
+    // Written and opened, as a new collection comes up: the grid then has its columns.
+    QVERIFY(c->saveDocument(false));
+    reopen(f, f.path());
     const QList<int> outer = shifted(c->outerSplitter, -150);
     const QList<int> inner = shifted(c->innerSplitter, 10);
     c->gridRowHeight = 40;
+    QHeaderView* header = c->listWidget->grid->horizontalHeader();
+    QVERIFY(header->count() > 3);
+    c->listWidget->grid->sortRows(sortColumn, order);
     f.file()->local.modified = true;
     QVERIFY(c->saveDocument(false));
     QVERIFY(!f.file()->local.modified);
@@ -99,9 +122,12 @@ void tst_Document::viewStateSurvivesSaveAndOpen()
     QVERIFY(shifted(c->outerSplitter, -60) != outer);
     QVERIFY(shifted(c->innerSplitter, 10) != inner);
     c->gridRowHeight = 64;
+    c->listWidget->grid->sortRows(3, otherOrder);
     reopen(f, f.path());
     QCOMPARE(f.file()->doc.items.size(), 3);
     QCOMPARE(c->gridRowHeight, 40);
+    QCOMPARE(header->sortIndicatorSection(), sortColumn);
+    QCOMPARE(header->sortIndicatorOrder(), order);
     QCOMPARE(c->outerSplitter->sizes(), outer);
     QCOMPARE(c->innerSplitter->sizes(), inner);
     QVERIFY(!f.file()->local.modified);
@@ -575,6 +601,45 @@ void tst_Document::closedStartWindowKeepsCollectionAndRearms()
     QCOMPARE(f.file()->doc.items.size(), 2);
     QCOMPARE(f.collector->selectedCategoryIndex, -2);
     QVERIFY(!f.collector->autosaveSuspended);
+}
+
+// The files under the open collection changed: the window must show them, and must not write
+// the items it still holds back over them.
+void tst_Document::restoredBackupOfTheOpenCollectionIsReloaded()
+{
+    DocumentFixture f;
+    f.create(2);
+    CCollector* c = f.collector;
+    QVERIFY(c->saveDocument(false));
+    reopen(f, f.path());
+    const QString backups = f.folders.path(QStringLiteral("backups/"));
+    QDir().mkpath(backups);
+    c->appSettings->backupFolder = backups;
+    c->appSettings->knownDatabases = QStringList{f.path()};
+    f.file()->manualBackup(backups);
+    auto* added = new CDataFile::slinedata;
+    f.file()->construcDataLine(added);
+    f.file()->doc.items.append(added);
+    QVERIFY(c->saveDocument(false));
+
+    DocBoxes boxes;
+    boxes.answers << QStringLiteral("Yes");
+    int listed = -1;
+    boxes.otherDialog = [&](QDialog* dialog) {
+        if (auto* manager = qobject_cast<CBackupManagerDlgWin*>(dialog)) {
+            listed = manager->backupDlg->backupList->count();
+            manager->backupDlg->backupList->setCurrentRow(0);
+            manager->backupDlg->restoreButton->click();
+        }
+        dialog->close();
+        return 0;
+    };
+    c->OnBackupManager();
+    QCOMPARE(listed, 1);
+    QCOMPARE(boxes.seen.size(), 1); // "Your current database will be overwritten!"
+    QCOMPARE(f.file()->doc.items.size(), 2);
+    QVERIFY(!f.file()->local.modified);
+    QVERIFY(!c->autosaveSuspended);
 }
 
 void tst_Document::documentEntriesReachTheirCommands()
