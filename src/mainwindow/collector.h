@@ -492,6 +492,8 @@ private:
     void restoreSplitters();
     // Saving: the view state the collection stores.
     void storeViewState();
+    // The category pane's field and the grid's sort column and order, as the collection stores them.
+    void storeSortAndCategory();
     void forgetUnreadFile();
     // A protected collection handed over by the desktop opens only after its password.
     bool passwordAccepted(const QString& path);

@@ -387,6 +387,11 @@ void CCollector::storeViewState()
                                       .arg(inner.at(1)));
     docRecord->options.insert(OptionKeys::styleId, QString::number(appSettings->style->currentTheme));
     docRecord->rowHeight = gridRowHeight;
+    storeSortAndCategory();
+}
+
+void CCollector::storeSortAndCategory()
+{
     docRecord->categoryField = qMax(categoryList->chosenMenuIndex, 0);
     const QHeaderView* header = listWidget->grid->horizontalHeader();
     int sortWord = header->sortIndicatorSection() & 0xffff;

@@ -34,13 +34,8 @@ void CCollector::UpdateList(bool keepSortAndCategory)
     model->reverseAuthorNames = reverseAuthorNames;
     disconnect(header, &QHeaderView::sortIndicatorChanged, this, &CCollector::OnGridMouseClicked);
 
-    if (keepSortAndCategory) {
-        dataFile->doc.categoryField = qMax(0, categoryList->chosenMenuIndex);
-        int word = int(quint16(header->sortIndicatorSection()));
-        if (header->sortIndicatorOrder() == Qt::DescendingOrder)
-            word += 0x10000;
-        dataFile->doc.sortState = word;
-    }
+    if (keepSortAndCategory)
+        storeSortAndCategory();
 
     // The fill's own widths are the stored ones: writing them back would only mark the collection
     // modified.
