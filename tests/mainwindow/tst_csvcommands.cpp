@@ -108,6 +108,8 @@ private slots:
         seam.path = f.folders.path(QStringLiteral("all.csv"));
         c->actExportAll->trigger();
         c->localRes->modified = false;
+        QCOMPARE(seam.messages, QStringList{"Export: 3 items exported to\r\n" + seam.path});
+        seam.messages.clear();
 
         seam.delimiterIndex = 0; // "Auto"
         c->actImportCsv->trigger();
