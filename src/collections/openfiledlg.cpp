@@ -514,7 +514,9 @@ void COpenFileDlg::fitGridToCaptions()
     }
     QFont captionFont = listWidget->font();
     captionFont.setPixelSize(13);
-    const int lineHeight = QFontMetrics(captionFont).lineSpacing();
+    // A line and a little: the two-line cell leaves no slack, and a caption that does not fit is
+    // cut at its last line, which would lose the item count.
+    const int lineHeight = QFontMetrics(captionFont).height() + 4;
     listWidget->setGridSize(QSize(106, lines == 2 ? 134 : 134 + lineHeight));
 }
 

@@ -1,5 +1,6 @@
 #include "storage.h"
 
+#include "diskutils.h"
 #include "translate.h"
 
 #include <QCryptographicHash>
@@ -248,7 +249,7 @@ QString CStorage::storeFailureMessage(CTranslate* translator) const
 {
     const QString text = QStringLiteral("The picture could not be saved into the collection's folder:");
     return (translator ? translator->t(text) : text) + QStringLiteral("\r\n")
-        + QDir::toNativeSeparators(settings.imagesFolder) + QStringLiteral("\r\n") + storeFailure;
+        + duPathForMessage(settings.imagesFolder) + QStringLiteral("\r\n") + storeFailure;
 }
 
 idNameImg CStorage::addImage(QString path)

@@ -6,6 +6,7 @@
 #include "cprogressdialog.h"
 #include "datagrid.h"
 #include "dbcreatormanager.h"
+#include "diskutils.h"
 #include "infodlg.h"
 #include "itempreview.h"
 #include "listwidget.h"
@@ -293,7 +294,7 @@ bool CCollector::loadDocument(bool showProgress)
     // Every message names the file: the user may not know which one the desktop handed over.
     auto refuse = [this, &path](const QString& text, const QString& reason = QString()) {
         forgetUnreadFile();
-        QString shown = translator->t(text) + QStringLiteral("\r\n") + QDir::toNativeSeparators(path);
+        QString shown = translator->t(text) + QStringLiteral("\r\n") + duPathForMessage(path);
         if (!reason.isEmpty())
             shown += QStringLiteral("\r\n") + reason;
         CInfoDlgWin::showInfoMessageBox(translator->t(QStringLiteral("Error")), shown, appSettings, this);
@@ -464,8 +465,7 @@ void CCollector::showSaveFailure(const QString& path, const QString& reason)
 {
     // The path and the system's reason tell a full disk, a folder without rights and a folder that
     // went away apart.
-    QString text = translator->t(QStringLiteral("Can't save DB!")) + QStringLiteral("\r\n")
-        + QDir::toNativeSeparators(path);
+    QString text = translator->t(QStringLiteral("Can't save DB!")) + QStringLiteral("\r\n") + duPathForMessage(path);
     if (!reason.isEmpty())
         text += QStringLiteral("\r\n") + reason;
     CInfoDlgWin::showInfoMessageBox(translator->t(QStringLiteral("Error")), text, appSettings, this);

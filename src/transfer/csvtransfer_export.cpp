@@ -3,6 +3,7 @@
 #include "appsettings.h"
 #include "cprogressdialog.h"
 #include "csvtransferdlg.h"
+#include "diskutils.h"
 #include "infodlg.h"
 #include "modalseam.h"
 #include "storage.h"
@@ -306,8 +307,8 @@ void runExport(const CReportContext& context, ExportScope scope)
         return; // the failure has been shown
     // The progress window is gone by now; the message is the export's only sign of where the
     // file went and whether every item reached it.
-    QString text = QString::number(written) + QLatin1Char(' ') + t("items exported to") + QStringLiteral("\r\n")
-        + QDir::toNativeSeparators(path);
+    QString text =
+        QString::number(written) + QLatin1Char(' ') + t("items exported to") + QStringLiteral("\r\n") + duPathForMessage(path);
     if (result == ExportStopped)
         text += QStringLiteral("\r\n") + t("The export was stopped.");
     CInfoDlgWin::showInfoMessageBox(t("Export"), text, context.settings, context.parent);

@@ -1,5 +1,6 @@
 #include "appsettings.h"
 #include "datafile.h"
+#include "diskutils.h"
 #include "elistwidget.h"
 #include "imagemanager.h"
 #include "imgadj.h"
@@ -594,7 +595,7 @@ void tst_ImageManager::unwritableFolderNamesFolderAndReason()
     QCOMPARE(answers.boxes.size(), 1);
     QCOMPARE(answers.boxes.first().title, QStringLiteral("Error"));
     QCOMPARE(answers.texts(), QStringList{QStringLiteral("The picture could not be saved into the collection's folder:"
-                                                         "\r\n%1\r\n%2").arg(folder, reason)});
+                                                         "\r\n%1\r\n%2").arg(duPathForMessage(folder), reason)});
     // Nothing changed: no picture in the list, no file or half file in the folder, no id used.
     QVERIFY(m->images.isEmpty());
     QCOMPARE(m->imageList->count(), 0);

@@ -2,6 +2,7 @@
 
 #include "backupmanagerdlg.h"
 #include "datagrid.h"
+#include "diskutils.h"
 #include "itempreview.h"
 #include "listwidget.h"
 #include "optionkeys.h"
@@ -25,7 +26,7 @@ namespace {
 // The failed save's message: the file it could not write and the system's reason.
 QString cantSave(const QString& path, const QString& reason)
 {
-    return QStringLiteral("Can't save DB!\r\n%1\r\n%2").arg(path, reason);
+    return QStringLiteral("Can't save DB!\r\n%1\r\n%2").arg(duPathForMessage(path), reason);
 }
 
 // Opens the file the collection object names, as the desktop hand-over and new collections do.
@@ -388,7 +389,7 @@ void tst_Document::unreadFileStaysByteIdentical()
     reopen(f, target);
     QCOMPARE(boxes.seen.size(), 1);
     QCOMPARE(boxes.seen.at(0).title, QStringLiteral("Error"));
-    QCOMPARE(boxes.seen.at(0).text, message + QStringLiteral("\r\n") + target);
+    QCOMPARE(boxes.seen.at(0).text, message + QStringLiteral("\r\n") + duPathForMessage(target));
     QVERIFY(f.file()->isDocEmpty());
     QVERIFY(f.file()->doc.items.isEmpty());
 
@@ -408,7 +409,7 @@ void tst_Document::missingFileIsReportedAndNothingSaved()
     DocBoxes boxes;
     const QString missing = f.folders.path(QStringLiteral("Gone.zr/Gone.zr"));
     reopen(f, missing);
-    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("The collection file is missing.\r\n") + missing});
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("The collection file is missing.\r\n") + duPathForMessage(missing)});
     f.collector->OnAutoSave();
     QVERIFY(!QFileInfo::exists(missing));
     QVERIFY(!QFileInfo::exists(QFileInfo(missing).absolutePath()));

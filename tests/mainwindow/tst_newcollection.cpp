@@ -1,6 +1,7 @@
 #include "documentfixture.h"
 
 #include "dbcreatormanager.h"
+#include "diskutils.h"
 #include "newfiledlg.h"
 #include "elistwidget.h"
 #include "openfiledlg.h"
@@ -18,8 +19,11 @@ using namespace ZRTest;
 
 namespace {
 
-// The failed save's message; PLACE stands for the folder the test chose.
-const QString kCantSave = QStringLiteral("Can't save DB!\r\nPLACE/mycollection.zr/mycollection.zr\r\nPermission denied");
+// The failed save's message for the collection file at `path`.
+QString cantSave(const QString& path)
+{
+    return QStringLiteral("Can't save DB!\r\n%1\r\nPermission denied").arg(duPathForMessage(path));
+}
 const QString kRefused = QStringLiteral("The collection can't be saved over itself or into its own pictures folder!");
 
 QStringList entries(const QString& folder)
@@ -208,7 +212,7 @@ void tst_NewCollection::createFailuresLeaveOpenCollection_data()
         QTest::newRow(qPrintable(kind + QStringLiteral("no folder"))) << fromTemplate << "no folder" << QStringList();
         QTest::newRow(qPrintable(kind + QStringLiteral("cancelled"))) << fromTemplate << "cancelled" << QStringList();
         QTest::newRow(qPrintable(kind + QStringLiteral("unwritable"))) << fromTemplate << "unwritable"
-                                                                       << QStringList{kCantSave};
+                                                                       << QStringList{"CANT SAVE"};
     }
     QTest::newRow("template, damaged bytes") << true << "damaged" << QStringList{"Template load ERROR!"};
 }
@@ -260,7 +264,7 @@ void tst_NewCollection::createFailuresLeaveOpenCollection()
 
     QStringList shown = boxes.texts();
     shown.removeAll(QStringLiteral("Would you like to save changes?"));
-    messages.replaceInStrings(QStringLiteral("PLACE"), place);
+    messages.replaceInStrings(QStringLiteral("CANT SAVE"), cantSave(place + "/mycollection.zr/mycollection.zr"));
     QCOMPARE(shown, messages);
     QVERIFY(Snapshot::of(c) == before);
     QCOMPARE(c->appSettings->knownDatabases, known);
@@ -498,8 +502,7 @@ void tst_NewCollection::failedCopyLeavesOpenCollection()
     c->OnSaveCopy(asTemplate);
     QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    QCOMPARE(boxes.texts(),
-             QStringList{QStringLiteral("Can't save DB!\r\n%1/X.zr\r\nPermission denied").arg(target)});
+    QCOMPARE(boxes.texts(), QStringList{cantSave(target + QStringLiteral("/X.zr"))});
     QVERIFY(Snapshot::of(c) == before);
     QCOMPARE(c->docRecord->name, QStringLiteral("Src"));
     QCOMPARE(c->appSettings->knownDatabases, known);

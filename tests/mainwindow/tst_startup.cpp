@@ -2,6 +2,7 @@
 
 #include "appsettings.h"
 #include "cprogressdialog.h"
+#include "diskutils.h"
 #include "euladlg.h"
 #include "infodlg.h"
 #include "modalanswerer.h"
@@ -350,7 +351,7 @@ void tst_Startup::unreadableCommandLineFileIsAnsweredBeforeTheStartWindow()
     QVERIFY(checked);
     // The message comes first and is answered before the start window opens.
     QCOMPARE(seen, (QStringList{"CInfoDlgWin", "COpenFileDlgWin"}));
-    QCOMPARE(boxText, message + QStringLiteral("\r\n") + path);
+    QCOMPARE(boxText, message + QStringLiteral("\r\n") + duPathForMessage(path));
     QCOMPARE(besideBox, QStringList());
     QCOMPARE(besideStartWindow, QStringList());
 }

@@ -1,6 +1,7 @@
 #include "cprogressdialog.h"
 #include "csvfixture.h"
 #include "csvtransfer.h"
+#include "diskutils.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -188,9 +189,9 @@ private slots:
         // No suffix: ".csv" is added.
         QCOMPARE(readAll(seam.path + QStringLiteral(".csv")), expected);
         // The end says how many items went where, as the import does.
-        QCOMPARE(seam.messages, QStringList{QStringLiteral("Export: %1 items exported to\r\n%2.csv")
+        QCOMPARE(seam.messages, QStringList{QStringLiteral("Export: %1 items exported to\r\n%2")
                                                 .arg(count)
-                                                .arg(QDir::toNativeSeparators(seam.path))});
+                                                .arg(duPathForMessage(seam.path + QStringLiteral(".csv")))});
     }
 
     void pythonReadsItBack_data()
@@ -311,7 +312,7 @@ private slots:
         QCOMPARE(readAll(seam.path).count("\r\n\""), 2 + 4 - 1);
         QVERIFY(readAll(seam.path).endsWith("\r\n"));
         QCOMPARE(seam.messages, QStringList{QStringLiteral("Export: 4 items exported to\r\n%1\r\nThe export was stopped.")
-                                                .arg(seam.path)});
+                                                .arg(duPathForMessage(seam.path))});
     }
 
     void failedWritesReportAndKeepTheOldFile_data()
