@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,8 +16,12 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTextDocument>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -86,6 +91,9 @@ CInfoDlg::CInfoDlg(CAppSettings* settings, QWidget* parent, double scale, int wi
 
     textLabel = new QLabel(this);
     textLabel->setAlignment(Qt::AlignCenter);
+    // A long message wraps; cut off at both edges, as a centred line wider than the box would be,
+    // its first letters and the end of a path would be lost.
+    textLabel->setWordWrap(true);
 
     initStyle();
 
@@ -116,13 +124,64 @@ void CInfoDlg::initStyle()
     win->setFixedSize(w, h);
     win->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
 
-    if (QWidget* owner = win->parentWidget()) {
-        QWidget* ref = owner->parentWidget() ? owner->parentWidget() : owner;
-        const int x = std::max(0, ref->x() + (ref->width() - w) / 2);
-        const int y = std::max(0, ref->y() + (ref->height() - h) / 2);
-        win->move(x, y);
-        ASCheckScreenBoundary(win);
+    // Over the window that holds the owner, however deep inside it the owner lies: the position of
+    // a widget inside a window would put the box near the screen's corner.
+    if (win->parentWidget())
+        centreOverOwner(win);
+}
+
+void CInfoDlg::fitText()
+{
+    QWidget* win = parentWidget();
+    const QString text = textLabel->text();
+    if (!win || text.isEmpty() || textLabel->isHidden())
+        return;
+    QWidget* placed = win->parentWidget() ? win->parentWidget()->window() : win;
+    QScreen* screen = placed->screen() ? placed->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, win->width(), win->height());
+    const int roomX = std::max(0, area.width() - win->width());
+    const int roomY = std::max(0, area.height() - win->height());
+
+    textLabel->ensurePolished();
+    const QFontMetrics metrics(textLabel->font());
+    QString shown = text;
+    int dx = 0;
+    if (!Qt::mightBeRichText(text)) {
+        // A word wider than the label (a path, mostly) cannot wrap: the box widens for it as far as
+        // the screen allows, and what is still too wide loses its middle, keeping the file name.
+        static const QRegularExpression spaces(QStringLiteral("\\s+"));
+        const QStringList words = text.split(spaces, Qt::SkipEmptyParts);
+        int widest = 0;
+        for (const QString& word : words)
+            widest = std::max(widest, metrics.horizontalAdvance(word));
+        dx = std::min(std::max(0, widest - textLabel->width()), roomX);
+        const int room = textLabel->width() + dx;
+        for (const QString& word : words) {
+            if (metrics.horizontalAdvance(word) > room)
+                shown.replace(word, metrics.elidedText(word, Qt::ElideMiddle, room));
+        }
     }
+    if (shown != text)
+        textLabel->setText(shown);
+    const int labelWidth = textLabel->width() + dx;
+    const int dy = std::min(std::max(0, textLabel->heightForWidth(labelWidth) - textLabel->height()), roomY);
+    if (dx == 0 && dy == 0)
+        return;
+
+    // Everything from the text down moves under the grown text; everything moves right by half the
+    // extra width, so that what was centred stays centred.
+    const QRect label = textLabel->geometry();
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child == textLabel)
+            continue;
+        child->move(child->x() + dx / 2, child->y() >= label.y() ? child->y() + dy : child->y());
+    }
+    textLabel->resize(label.width() + dx, label.height() + dy);
+    const QSize size(width() + dx, height() + dy);
+    resize(size);
+    win->setFixedSize(size);
+    if (win->parentWidget())
+        centreOverOwner(win);
 }
 
 void CInfoDlg::paintEvent(QPaintEvent*)
@@ -194,6 +253,13 @@ CInfoDlgWin::CInfoDlgWin(CAppSettings* settings, QWidget* parent, double scale, 
     : CHostDialog(parent)
 {
     infoDlg = new CInfoDlg(settings, this, scale, width);
+}
+
+void CInfoDlgWin::showEvent(QShowEvent* event)
+{
+    // By now the caller has put in its text and whatever widgets it adds.
+    infoDlg->fitText();
+    CHostDialog::showEvent(event);
 }
 
 QString CInfoDlgWin::changeLogUrl()
