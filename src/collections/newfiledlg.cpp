@@ -240,7 +240,11 @@ void CNewFileDlg::placeControls()
     previewImagesBox->move(710, 470);
     customIconButton->move(0, 490);
     showAllButton->move(190, 490);
-    previewQualityBox->move(685, 500);
+    // 75 pixels cut "Medium" to "Mediun" (and longer translations more): the box keeps its right
+    // edge and grows to the left as far as its longest entry needs.
+    previewQualityBox->ensurePolished();
+    const int qualityWidth = std::max(75, previewQualityBox->sizeHint().width());
+    previewQualityBox->setGeometry(760 - qualityWidth, 500, qualityWidth, 22);
 
     const int w = width();
     const int y = height() - 30;
@@ -261,7 +265,7 @@ QVector<CNewFileDlg::sPaintedLabel> CNewFileDlg::paintedLabels() const
     if (mode == 0)
         labels.append({QRect(o.x(), o.y() + 95, kWidth, 20), t("Select Collection Type"), left});
     labels.append({QRect(o.x() + 465, o.y() + 470, 240, 20), t("Images for preview:"), right});
-    labels.append({QRect(o.x() + 440, o.y() + 500, 240, 20), t("Preview quality:"), right});
+    labels.append({QRect(o.x() + previewQualityBox->x() - 245, o.y() + 500, 240, 20), t("Preview quality:"), right});
     labels.append({QRect(o.x(), o.y() + 140, kWidth, 20), t("Choose Icon"), left});
     return labels;
 }
