@@ -16,9 +16,9 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QUrl>
 
 #include <algorithm>
@@ -46,6 +46,29 @@ QCheckBox* addDontAskBox(CInfoDlg* dlg, double f)
     check->setChecked(false);
     check->setStyleSheet(QStringLiteral("QCheckBox {font-size: ") + infoDlgFontSize(f) + QStringLiteral("px;}"));
     return check;
+}
+
+// The widest line of a text wrapped at word boundaries into the given width, as a label draws it;
+// lines that stay wider than the width (they hold no place to break) are collected.
+int widestLine(const QString& text, const QFont& font, int width, QStringList* tooWide)
+{
+    QString laidOut = text;
+    laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laidOut, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int widest = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        const int natural = int(std::ceil(line.naturalTextWidth()));
+        widest = std::max(widest, natural);
+        if (natural > width && tooWide)
+            tooWide->append(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return widest;
 }
 
 QString marginText(double margin)
@@ -143,23 +166,21 @@ void CInfoDlg::fitText()
     const int roomY = std::max(0, area.height() - win->height());
 
     textLabel->ensurePolished();
-    const QFontMetrics metrics(textLabel->font());
+    const QFont font = textLabel->font();
     QString shown = text;
     int dx = 0;
     if (!Qt::mightBeRichText(text)) {
-        // A word wider than the label (a path, mostly) cannot wrap: the box widens for it as far as
-        // the screen allows, and what is still too wide loses its middle, keeping the file name.
-        static const QRegularExpression spaces(QStringLiteral("\\s+"));
-        const QStringList words = text.split(spaces, Qt::SkipEmptyParts);
-        int widest = 0;
-        for (const QString& word : words)
-            widest = std::max(widest, metrics.horizontalAdvance(word));
+        // A piece of text that cannot wrap (a path, mostly) would stick out at both sides: the box
+        // widens for it as far as the screen allows, and what is still too wide loses its middle,
+        // keeping the file name.
+        const int widest = widestLine(text, font, textLabel->width(), nullptr);
         dx = std::min(std::max(0, widest - textLabel->width()), roomX);
         const int room = textLabel->width() + dx;
-        for (const QString& word : words) {
-            if (metrics.horizontalAdvance(word) > room)
-                shown.replace(word, metrics.elidedText(word, Qt::ElideMiddle, room));
-        }
+        QStringList tooWide;
+        widestLine(text, font, room, &tooWide);
+        const QFontMetrics metrics(font);
+        for (const QString& piece : qAsConst(tooWide))
+            shown.replace(piece, metrics.elidedText(piece, Qt::ElideMiddle, room));
     }
     if (shown != text)
         textLabel->setText(shown);

@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QtTest>
 
@@ -433,25 +432,30 @@ void tst_InfoDlg::boxIsCentredOnItsOwnersWindow()
 void tst_InfoDlg::longTextWrapsAndTheBoxGrows_data()
 {
     QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("wider");
     QTest::addColumn<bool>("elided");
     const QString sentence = QStringLiteral("The collection could not be saved because the disk is full. ");
-    QTest::newRow("short text keeps the box") << QStringLiteral("Broken") << false;
-    QTest::newRow("sentences wrap and the box grows taller") << sentence.repeated(8) << false;
-    QTest::newRow("a path wider than the box widens it")
+    QTest::newRow("short text keeps the box") << QStringLiteral("Broken") << false << false;
+    QTest::newRow("sentences wrap and the box grows taller") << sentence.repeated(8) << false << false;
+    QTest::newRow("a long path wraps at its folders")
         << QStringLiteral("The file /home/collector/Documents/Varnel Dumarovistelle Docs/pictures/old/"
                           "notapicture.png is corrupted")
-        << false;
-    QTest::newRow("a path wider than the screen loses its middle")
-        << QStringLiteral("The file /") + QStringLiteral("verylongfoldername/").repeated(60)
-               + QStringLiteral("notapicture.png is corrupted")
-        << true;
+        << false << false;
+    QTest::newRow("a name wider than the box widens it")
+        << QStringLiteral("The file /scans/notapicture_from_the_old_scanner_in_the_attic_second_shelf.png is "
+                          "corrupted")
+        << true << false;
+    QTest::newRow("a name wider than the screen loses its middle")
+        << QStringLiteral("The file /scans/") + QStringLiteral("x").repeated(400) + QStringLiteral(".png is corrupted")
+        << true << true;
     QTest::newRow("more lines than the screen holds") << QStringLiteral("A line of the report.\n").repeated(200)
-                                                      << false;
+                                                      << false << false;
 }
 
 void tst_InfoDlg::longTextWrapsAndTheBoxGrows()
 {
     QFETCH(QString, text);
+    QFETCH(bool, wider);
     QFETCH(bool, elided);
     QWidget owner;
     owner.setGeometry(100, 100, 700, 500);
@@ -460,7 +464,7 @@ void tst_InfoDlg::longTextWrapsAndTheBoxGrows()
     QRect ok;
     QString shown;
     int needed = 0;
-    int widestWord = 0;
+    int drawnWidth = 0;
     runAnswered(
         [&](QWidget* modal) {
             CInfoDlg* dlg = boxOf(modal)->infoDlg;
@@ -469,21 +473,23 @@ void tst_InfoDlg::longTextWrapsAndTheBoxGrows()
             ok = dlg->okButton->geometry();
             shown = dlg->textLabel->text();
             needed = dlg->textLabel->heightForWidth(label.width());
-            const QFontMetrics metrics(dlg->textLabel->font());
-            for (const QString& word : shown.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-                widestWord = std::max(widestWord, metrics.horizontalAdvance(word));
+            // As the label draws it: wrapped into its width, centred.
+            drawnWidth = QFontMetrics(dlg->textLabel->font())
+                             .boundingRect(QRect(0, 0, label.width(), 100000), Qt::AlignCenter | Qt::TextWordWrap, shown)
+                             .width();
             answer(modal, QStringLiteral("Ok"));
         },
         [&] { return CInfoDlgWin::showInfoMessageBox("Error", text, settings.get(), &owner); });
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QVERIFY(size.width() >= 400 && size.height() >= 230);
+    QCOMPARE(size.width() > 400, wider);
     QVERIFY(size.width() <= std::max(400, screen.width()) && size.height() <= std::max(230, screen.height()));
-    // Every word lies inside the label, so neither the first letter nor the end of a path is cut.
-    QVERIFY2(widestWord <= label.width(), qPrintable(QStringLiteral("%1 > %2").arg(widestWord).arg(label.width())));
+    // Every line lies inside the label, so neither the first letter nor the end of a path is cut.
+    QVERIFY2(drawnWidth <= label.width(), qPrintable(QStringLiteral("%1 > %2").arg(drawnWidth).arg(label.width())));
     QCOMPARE(shown.contains(QChar(0x2026)), elided);
     if (elided) {
-        QVERIFY(shown.startsWith(QStringLiteral("The file /verylong")));
-        QVERIFY(shown.endsWith(QStringLiteral("notapicture.png is corrupted")));
+        QVERIFY(shown.startsWith(QStringLiteral("The file /scans/xxx")));
+        QVERIFY(shown.endsWith(QStringLiteral("xxx.png is corrupted")));
     } else {
         QCOMPARE(shown, text);
     }
