@@ -4,6 +4,7 @@
 #include "appstyle.h"
 #include "datafile.h"
 #include "diskutils.h"
+#include "hostdialog.h"
 #include "infodlg.h"
 #include "modalseam.h"
 #include "storage.h"
@@ -14,12 +15,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 
 #include <algorithm>
 
@@ -214,19 +213,7 @@ void CNewFileDlg::initStyle()
     host->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
     host->resize(w, h);
     host->setFixedSize(w, h);
-
-    int x = 0;
-    int y = 0;
-    if (QWidget* caller = host->parentWidget()) {
-        const QRect frame = caller->window()->geometry();
-        x = frame.x() + (frame.width() - w) / 2;
-        y = frame.y() + (frame.height() - h) / 2;
-    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect desktop = screen->availableGeometry();
-        x = desktop.x() + (desktop.width() - w) / 2;
-        y = desktop.y() + (desktop.height() - h) / 2;
-    }
-    host->move(std::max(0, x), std::max(0, y));
+    centreOverOwner(host);
 }
 
 void CNewFileDlg::placeControls()
