@@ -41,5 +41,8 @@ inline const QString localized = QStringLiteral("localized");
 // updater works with; it starts as a copy of the first.
 inline const QString parserSetting = QStringLiteral("parserSetting");
 inline const QString parserUpdaterSetting = QStringLiteral("parserUpdaterSetting");
+// The web look-up's last choice: parser, search index and language as their lists show them,
+// joined by "[#]".
+inline const QString parsersName = QStringLiteral("parsersName");
 
 } // namespace OptionKeys

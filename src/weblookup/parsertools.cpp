@@ -37,10 +37,7 @@ void CParserTools::getFields(QString keyList)
     // Read unshown; its destruction at the end of this call stores the merged mapping.
     CParserSettings mapping(file, keyList, nullptr, false);
 
-    newItem = new CDataFile::slinedata;
-    file->construcDataLine(newItem);
-    if (file->doc.templateItem)
-        file->copyDataLine(file->doc.templateItem, newItem);
+    newItem = makeDefaultItem();
 
     const QVector<CDataFile::sdtype>& fields = file->doc.fields;
     for (int f = 0; f < fields.size() && f < newItem->values.size(); ++f) {
@@ -57,6 +54,15 @@ void CParserTools::getFields(QString keyList)
 
     parsedImages.clear();
     parsedValues.clear();
+}
+
+CDataFile::slinedata* CParserTools::makeDefaultItem() const
+{
+    auto* item = new CDataFile::slinedata;
+    file->construcDataLine(item);
+    if (file->doc.templateItem)
+        file->copyDataLine(file->doc.templateItem, item);
+    return item;
 }
 
 void CParserTools::placeValue(int field, const QString& value)

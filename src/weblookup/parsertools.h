@@ -65,6 +65,10 @@ public:
     // Copy of the loaded parser file.
     scriptStruct parser;
 
+protected:
+    // A new item holding the collection's default values and the next item number.
+    CDataFile::slinedata* makeDefaultItem() const;
+
 private:
     void placeValue(int field, const QString& value);
     void placeImages(int field);
