@@ -4,6 +4,7 @@
 #include "fixturesites.h"
 #include "infodlg.h"
 #include "localhttpserver.h"
+#include "memorycollection.h"
 #include "modalseam.h"
 #include "netwait.h"
 #include "optionkeys.h"
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -31,36 +31,10 @@ using ZRTest::ParserFileWriter;
 
 namespace {
 
-struct FieldSpec {
-    int type;
-    const char* title;
-    const char* id;
-};
-
-// A collection in memory over a real image store in a temporary folder.
-struct Collection {
-    QTemporaryDir dir;
-    std::unique_ptr<CStorage> storage;
-    std::unique_ptr<CDataFile> file;
-
+struct Collection : MemoryCollection {
     Collection(CAppSettings* settings, std::initializer_list<FieldSpec> fields)
+        : MemoryCollection(settings, fields)
     {
-        CStorageSettings s;
-        s.imagesFolder = dir.path() + QStringLiteral("/images/");
-        storage.reset(new CStorage(nullptr, s));
-        file.reset(new CDataFile(storage.get(), settings, false));
-        file->fileName = QStringLiteral("fixture.zr");
-        file->docFolder = dir.path();
-        for (const FieldSpec& spec : fields) {
-            CDataFile::sdtype field;
-            field.type = spec.type;
-            field.title = QLatin1String(spec.title);
-            field.fieldID = QLatin1String(spec.id);
-            field.page = 1;
-            file->doc.fields.append(field);
-        }
-        file->freeDataLine(file->doc.templateItem);
-        file->construcDataLine(file->doc.templateItem);
     }
 
     template <typename T>

@@ -1,5 +1,6 @@
 #include "appsettings.h"
 #include "datafile.h"
+#include "memorycollection.h"
 #include "optionkeys.h"
 #include "parserfilewriter.h"
 #include "parsersettings.h"
@@ -26,12 +27,6 @@ using ZRTest::ParserFileWriter;
 
 namespace {
 
-struct FieldSpec {
-    int type;
-    const char* title;
-    const char* id;
-};
-
 // One field of every entry type, with text ids that the built-in rows reach where the type
 // allows it; a second field for a shared key ("denom"), two fields added by hand ("custom") and
 // one without a text id.
@@ -45,38 +40,11 @@ const FieldSpec everyType[] = {
     {3, "Unnamed", ""},
 };
 
-// A collection in memory over a real image store in a temporary folder.
-struct Collection {
-    QTemporaryDir dir;
-    std::unique_ptr<CStorage> storage;
-    std::unique_ptr<CDataFile> file;
-
+// A collection with one field of every entry type.
+struct Collection : MemoryCollection {
     explicit Collection(CAppSettings* settings)
+        : MemoryCollection(settings, everyType)
     {
-        CStorageSettings s;
-        s.imagesFolder = dir.path() + QStringLiteral("/images/");
-        storage.reset(new CStorage(nullptr, s));
-        file.reset(new CDataFile(storage.get(), settings, false));
-        file->fileName = QStringLiteral("fixture.zr");
-        file->docFolder = dir.path();
-        for (const FieldSpec& spec : everyType) {
-            CDataFile::sdtype field;
-            field.type = spec.type;
-            field.title = QLatin1String(spec.title);
-            field.fieldID = QLatin1String(spec.id);
-            field.page = 1;
-            file->doc.fields.append(field);
-        }
-        file->freeDataLine(file->doc.templateItem);
-        file->construcDataLine(file->doc.templateItem);
-    }
-
-    int field(const QString& title) const
-    {
-        for (int i = 0; i < file->doc.fields.size(); ++i)
-            if (file->doc.fields.at(i).title == title)
-                return i;
-        return -1;
     }
 
     QVariant value(const CDataFile::slinedata* item, const QString& title) const
