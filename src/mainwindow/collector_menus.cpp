@@ -336,7 +336,7 @@ void CCollector::connectCommands()
         actFeatureRequest,
         actItemPrint, actItemPdf, actItemHtml, actStatSelected, actStatVisible,
         actDelcampe, actEbayCom, actEbayCoUk, actEbayFr, actEbayDe, actEbayEs, actEbayIt,
-        btnAddWeb, btnLogo, btnList, btnCards, btnCardsManager,
+        btnLogo, btnList, btnCards, btnCardsManager,
         btnStatistic, btnLayoutManager, btnLayoutSettings, btnStatManager,
         btnPrintSelected, listWidget->sliderPanel, cardTemplateMenu,
     };
