@@ -37,17 +37,6 @@ const QString editAlignKey = QStringLiteral("Edit/Align");
 const QStringList alignWords = {QStringLiteral("none"), QStringLiteral("left"), QStringLiteral("right"),
                                 QStringLiteral("center")};
 
-// A stored font; nothing stored gives no family, which the style text turns into Arial 12.
-QFont storedFont(const QString& text)
-{
-    QFont font;
-    if (text.isEmpty())
-        font.setFamily(QString());
-    else
-        font.fromString(text);
-    return font;
-}
-
 int alignRow(const QString& word)
 {
     const int row = alignWords.indexOf(word);
@@ -297,7 +286,7 @@ void CTEFieldDlg::touchStyleKeys()
 void CTEFieldDlg::updateStyle()
 {
     touchStyleKeys();
-    const QFont font = storedFont(field.props.value(titleFontKey));
+    const QFont font = fieldStyleFont(field.props.value(titleFontKey));
     const QColor colour(field.props.value(titleColorKey));
     previewLabel->setStyleSheet(CAppStyle::genStyleToItem(font, colour, 1.0));
     OnItemTypeChanged(0);
@@ -308,7 +297,7 @@ void CTEFieldDlg::OnItemTypeChanged(int)
 {
     touchStyleKeys();
     const int type = currentType();
-    const QFont font = storedFont(field.props.value(editFontKey));
+    const QFont font = fieldStyleFont(field.props.value(editFontKey));
     const QString colourName = field.props.value(editColorKey);
 
     CTEPageItem sample(this, settings, collection, false);
@@ -373,7 +362,7 @@ void CTEFieldDlg::OnCurrentAlignField(int row)
 void CTEFieldDlg::pickFont(const QString& key)
 {
     auto* win = new CTextDlgWin(collection, settings, this);
-    QFont font = storedFont(field.props[key]);
+    QFont font = fieldStyleFont(field.props[key]);
     if (font.family().isEmpty()) {
         font.setFamily(QStringLiteral("Arial"));
         font.setPointSize(12);
