@@ -44,13 +44,8 @@ QIcon rowIcon(const QListWidgetItem* row)
 
 void CTmplEditor::refreshAfterChange()
 {
-    selItem(-1, true);
-    shownPage = -1;
-    const int current = pageCombo->currentIndex();
-    if (current >= 0 && current < workPages.size())
-        setPageData(current);
-    updateStates();
-    update();
+    // A negative index rebuilds the canvas for the combo's page.
+    OnPageChanged(-1);
     updateFields();
     updateFieldsSel();
 }

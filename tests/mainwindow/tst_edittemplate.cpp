@@ -14,7 +14,6 @@
 #include <QAction>
 #include <QBuffer>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
@@ -249,12 +248,8 @@ void tst_EditTemplate::editedAsAUserWould()
     const int code = df->indexByFieldID(QStringLiteral("code"));
     setValue(*df, df->doc.items.at(0), code, QStringLiteral("12.5"));
     setValue(*df, df->doc.items.at(1), code, QStringLiteral("x"));
-    QVERIFY(c->saveDocument(false));
+    f.saveAndReopen();
     const QString path = f.path();
-    f.file()->clearDoc();
-    f.file()->docFolder = QFileInfo(path).absolutePath();
-    f.file()->fileName = QFileInfo(path).fileName();
-    c->OnOpenDoc(true);
     QVERIFY(c->actEditTemplate->isEnabled());
 
     // Cancelled: nothing changes, in memory or on disk.
@@ -285,11 +280,8 @@ void tst_EditTemplate::editedAsAUserWould()
     QVERIFY(shown);
 
     const QStringList edited = structureOf(df);
-    QVERIFY(c->saveDocument(false));
-    f.file()->clearDoc();
-    f.file()->docFolder = QFileInfo(path).absolutePath();
-    f.file()->fileName = QFileInfo(path).fileName();
-    c->OnOpenDoc(true);
+    f.saveAndReopen();
+    QVERIFY(!df->local.modified);
     QCOMPARE(structureOf(df), edited);
 }
 
