@@ -331,7 +331,7 @@ void CCollector::connectCommands()
     // Commands whose work is not built yet: present, disabled (see updateControlStatus).
     unbuiltCommands = {
         actSendDropbox, actImportColnect, actSyncColnect,
-        actImportDropbox, actReport, actEditTemplate,
+        actImportDropbox, actReport,
         actUpdateAddOns, actCheckUpdates, actUserGuide, actSupport, actAbout,
         actFeatureRequest,
         actItemPrint, actItemPdf, actItemHtml, actStatSelected, actStatVisible,
