@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -15,13 +16,57 @@
 #include <algorithm>
 #include <climits>
 
+#ifdef Q_OS_UNIX
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
+
 namespace {
 
-QString digestFor(const QString& cacheFolder, const QFileInfo& picture)
+const quint32 noPictureStamp = 0xFFFFFFFFu;
+
+// A file time as the toolkit reads it: milliseconds since 1970-01-01 UTC, truncated towards zero
+// to whole seconds. Taken from the file system directly: QFileInfo hands out local time, and the
+// conversion there and back re-reads the time zone on every call.
+#ifdef Q_OS_UNIX
+quint32 stampOf(const struct stat& st)
 {
-    const quint32 stamp = picture.exists() ? quint32(picture.lastModified().toSecsSinceEpoch()) : 0xFFFFFFFFu;
+#if defined(Q_OS_DARWIN)
+    const qint64 ms = qint64(st.st_mtimespec.tv_sec) * 1000 + st.st_mtimespec.tv_nsec / 1000000;
+#else
+    const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+#endif
+    return quint32(ms / 1000);
+}
+#endif
+
+// The seconds of a picture file's last change, or noPictureStamp when there is no such file.
+quint32 pictureStamp(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return noPictureStamp;
+    return stampOf(st);
+#else
+    const QFileInfo picture(path);
+    return picture.exists() ? quint32(picture.lastModified().toUTC().toSecsSinceEpoch()) : noPictureStamp;
+#endif
+}
+
+// The part of a thumbnail's name that changes with its picture file. The text must never change:
+// every thumbnail file made so far carries it.
+QByteArray digestFor(const QString& cacheFolder, quint32 stamp)
+{
     const QByteArray text = (cacheFolder + QString::number(stamp)).toUtf8();
-    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex());
+    return QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex();
+}
+
+QString thumbName(const QString& cacheFolder, const QByteArray& digest, int id)
+{
+    return cacheFolder + QStringLiteral("ij") + QLatin1String(digest)
+        + QStringLiteral("%1").arg(quint64(quint32(id)), 16, 16, QLatin1Char('0'));
 }
 
 QString baseNameOf(const QString& fileName)
@@ -29,6 +74,89 @@ QString baseNameOf(const QString& fileName)
     const int dot = fileName.indexOf(QLatin1Char('.'));
     return dot < 0 ? fileName : fileName.left(dot);
 }
+
+struct ListedFile {
+    QString name;
+    quint32 stamp = noPictureStamp;
+};
+
+// The plain files of a folder as QDir::Files | QDir::NoSymLinks lists them (no folders, no links,
+// no hidden files), in no particular order; with `stamps`, each with its modification time. One
+// look at each entry: the directory listing itself tells files from links on most file systems.
+QVector<ListedFile> plainFiles(const QString& folder, bool stamps)
+{
+    QVector<ListedFile> files;
+#ifdef Q_OS_UNIX
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return files;
+    const int fd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        struct stat st;
+        bool haveStat = false;
+#ifdef _DIRENT_HAVE_D_TYPE
+        if (entry->d_type == DT_UNKNOWN) {
+#endif
+            if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+                continue;
+            haveStat = true;
+#ifdef _DIRENT_HAVE_D_TYPE
+        } else if (entry->d_type != DT_REG) {
+            continue;
+        }
+#endif
+        ListedFile file;
+        file.name = QFile::decodeName(entry->d_name);
+        if (stamps) {
+            if (!haveStat && ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue; // gone since the listing
+            file.stamp = stampOf(st);
+        }
+        files.append(file);
+    }
+    ::closedir(dir);
+#else
+    QDirIterator it(folder, QStringList() << QStringLiteral("*"), QDir::Files | QDir::NoSymLinks);
+    while (it.hasNext()) {
+        it.next();
+        ListedFile file;
+        file.name = it.fileName();
+        if (stamps)
+            file.stamp = quint32(it.fileInfo().lastModified().toUTC().toSecsSinceEpoch());
+        files.append(file);
+    }
+#endif
+    return files;
+}
+
+// The order QDir::Name | QDir::IgnoreCase gives.
+bool listingLess(const QString& a, const QString& b)
+{
+    const int folded = QString::compare(a.toLower(), b.toLower());
+    return folded != 0 ? folded < 0 : a < b;
+}
+
+// A progress bar that is redrawn only when its whole-number value changes: events are processed
+// with each redraw, and doing so for each of a million files would cost more than the work.
+class ThinProgress
+{
+public:
+    explicit ThinProgress(CProgressDialog* progress) : progress(progress) {}
+    void show(double value)
+    {
+        if (!progress || int(value) == shown)
+            return;
+        shown = int(value);
+        progress->setValue(value);
+        QCoreApplication::processEvents();
+    }
+
+private:
+    CProgressDialog* progress;
+    int shown = -1;
+};
 
 } // namespace
 
@@ -44,26 +172,36 @@ bool CStorage::cacheFolderUsable() const
 
 QString CStorage::genNamebyID(int id, long long) const
 {
-    const QString digest = digestFor(settings.cacheFolder, QFileInfo(getNamebyID(id, false)));
-    return settings.cacheFolder + QStringLiteral("ij") + digest
-        + QStringLiteral("%1").arg(quint64(quint32(id)), 16, 16, QLatin1Char('0'));
+    return thumbName(settings.cacheFolder, digestFor(settings.cacheFolder, pictureStamp(getNamebyID(id, false))), id);
 }
 
 void CStorage::saveThumbIcon(QList<QImage>& images, long long stamp, int id)
 {
     if (!cacheFolderUsable())
         return;
-    QSaveFile file(genNamebyID(id, stamp));
-    if (!file.open(QIODevice::WriteOnly))
+    // A thumbnail is made again from its picture whenever it is lost, so it is not forced to the
+    // disk: waiting for that once per picture made copying many items crawl. The rename still
+    // keeps readers from ever seeing half a file.
+    const QString name = genNamebyID(id, stamp);
+    QFile file(name + QStringLiteral(".part"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
     for (const QImage& image : qAsConst(images)) {
         QImageWriter writer(&file, QByteArrayLiteral("JPG"));
         if (!writer.write(image)) {
-            file.cancelWriting();
+            file.close();
+            file.remove();
             return;
         }
     }
-    file.commit();
+    file.close();
+    if (file.error() != QFileDevice::NoError) {
+        file.remove();
+        return;
+    }
+    QFile::remove(name);
+    if (!file.rename(name))
+        file.remove();
 }
 
 QImage CStorage::makeThumbnail(int id)
@@ -90,16 +228,25 @@ void CStorage::loadThumbIcon(int item, QList<QImage>&, long long stamp, QList<id
     const int recorded = qMin(images.size(), settings.imagesPerItem);
     for (int i = 0; i < images.size(); ++i) {
         const int id = images.at(i).id;
-        const QString name = genNamebyID(id, stamp);
+        // While a collection loads, the sync has just listed both folders: each picture's name
+        // and whether its thumbnail is there are known without looking at the files again.
+        const auto listed = checkOnly ? listedPictures.constFind(id) : listedPictures.constEnd();
+        const bool known = listed != listedPictures.constEnd();
+        const QString name = known ? thumbName(settings.cacheFolder, listed->digest, id) : genNamebyID(id, stamp);
         bool good;
-        if (checkOnly) {
+        if (known) {
+            good = listed->thumbnail;
+        } else if (checkOnly) {
             good = QFileInfo::exists(name);
         } else {
             QImage thumb;
             good = readImage(name, &thumb, "jpg");
         }
-        if (!good)
+        if (!good) {
             makeThumbnail(id);
+            if (known)
+                listedPictures[id].thumbnail = QFileInfo::exists(name);
+        }
         if (i < recorded)
             thumbNames.insert(item, name);
     }
@@ -231,52 +378,94 @@ void CStorage::fullRemoveCahce()
 
 void CStorage::syncThumbsFolderImage(CProgressDialog* progress)
 {
+    listedPictures.clear();
     if (!cacheFolderUsable())
         return;
-    QDir cacheDir(settings.cacheFolder);
-    if (!cacheDir.exists())
+    if (!QFileInfo(settings.cacheFolder).isDir())
         return;
-    const QDir::Filters filters = QDir::Files | QDir::NoSymLinks;
-    const QDir::SortFlags order = QDir::Name | QDir::IgnoreCase;
-    const QFileInfoList thumbs = cacheDir.entryInfoList(QStringList() << QStringLiteral("*"), filters, order);
-    QFileInfoList pictures;
+    const QVector<ListedFile> thumbs = plainFiles(settings.cacheFolder, false);
+    QVector<ListedFile> pictures;
     // No images folder means no pictures, not the current folder.
     if (!settings.imagesFolder.isEmpty())
-        pictures = QDir(settings.imagesFolder).entryInfoList(QStringList() << QStringLiteral("*"), filters, order);
+        pictures = plainFiles(settings.imagesFolder, true);
 
     // The store names every thumbnail "ij" + digest + id in 16 digits, so a picture's thumbnail is
     // found by that name instead of testing every thumbnail against every picture.
-    QHash<QString, QList<int>> byName;
+    QHash<QString, QVector<int>> byName;
     byName.reserve(thumbs.size());
     for (int i = 0; i < thumbs.size(); ++i)
-        byName[baseNameOf(thumbs.at(i).fileName())].append(i);
+        byName[baseNameOf(thumbs.at(i).name)].append(i);
+    // Several files of one base name are taken in the order of a sorted listing.
+    for (QVector<int>& group : byName) {
+        if (group.size() > 1)
+            std::sort(group.begin(), group.end(),
+                      [&](int a, int b) { return listingLess(thumbs.at(a).name, thumbs.at(b).name); });
+    }
     QVector<bool> keep(thumbs.size(), false);
 
+    // For the load that follows: which thumbnail file each stored picture's name points at.
+    struct Pending {
+        int id;
+        QByteArray digest;
+        int exact; // the listed file of exactly that name, or -1
+    };
+    QVector<Pending> pending;
+    pending.reserve(pictures.size());
+    ThinProgress bar(progress);
     for (int i = 0; i < pictures.size(); ++i) {
-        const QFileInfo& picture = pictures.at(i);
-        const QString idText = baseNameOf(picture.fileName()).mid(3);
+        const ListedFile& picture = pictures.at(i);
+        const QString idText = baseNameOf(picture.name).mid(3);
         if (!idText.isEmpty() && idText.size() <= 16) {
-            const QString wanted = QStringLiteral("ij") + digestFor(settings.cacheFolder, picture)
-                + idText.rightJustified(16, QLatin1Char('0'));
+            const QByteArray digest = digestFor(settings.cacheFolder, picture.stamp);
+            const QString wanted = QStringLiteral("ij") + QLatin1String(digest) + idText.rightJustified(16, QLatin1Char('0'));
+            int exact = -1;
             auto it = byName.find(wanted);
-            if (it != byName.end() && !it->isEmpty())
-                keep[it->takeFirst()] = true;
+            if (it != byName.end()) {
+                bool taken = false;
+                for (int index : qAsConst(*it)) {
+                    if (!taken && !keep.at(index)) {
+                        keep[index] = true;
+                        taken = true;
+                    }
+                    if (thumbs.at(index).name == wanted)
+                        exact = index;
+                }
+            }
+            // Only the store's own picture names are what getNamebyID gives for an id.
+            bool ok = false;
+            const quint32 id = idText.toUInt(&ok, 16);
+            if (ok && idText.size() == 8 && picture.name == getNamebyID(int(id), false).mid(settings.imagesFolder.size()))
+                pending.append({int(id), digest, exact});
         }
-        if (progress) {
-            progress->setValue(i * (100.0 / pictures.size()) * 0.05);
-            QCoreApplication::processEvents();
-        }
+        bar.show(i * (100.0 / pictures.size()) * 0.05);
     }
+
+    QVector<quint32> ids;
+    ids.reserve(pending.size());
+    listedPictures.reserve(pending.size());
+    for (const Pending& p : qAsConst(pending)) {
+        ListedPicture listed;
+        listed.digest = p.digest;
+        listed.thumbnail = p.exact >= 0 && keep.at(p.exact);
+        listedPictures.insert(p.id, listed);
+        ids.append(quint32(p.id));
+    }
+    std::sort(ids.begin(), ids.end());
+    takenPictureIds = ids;
+    takenIdsFolder = settings.imagesFolder;
 
     QStringList stale;
     for (int i = 0; i < thumbs.size(); ++i)
         if (!keep.at(i))
-            stale << thumbs.at(i).absoluteFilePath();
+            stale << settings.cacheFolder + thumbs.at(i).name;
     for (int i = 0; i < stale.size(); ++i) {
         QFile::remove(stale.at(i));
-        if (progress) {
-            progress->setValue(i * (100.0 / stale.size()) * 0.05 + 5);
-            QCoreApplication::processEvents();
-        }
+        bar.show(i * (100.0 / stale.size()) * 0.05 + 5);
     }
+}
+
+void CStorage::forgetFolderListing()
+{
+    listedPictures.clear();
+    listedPictures.squeeze();
 }
