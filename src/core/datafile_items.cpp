@@ -172,6 +172,21 @@ void CDataFile::freeDataLine(slinedata* item)
 
 int CDataFile::getIndex(int number)
 {
+    // Items are numbered as they are made and new ones go to the end, so the numbers normally
+    // rise along the list: a binary search finds an item at once. Numbers are unique, so a hit
+    // is the answer; anything else is looked for the slow way.
+    int lo = 0;
+    int hi = doc.items.size();
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const int at = doc.items[mid]->number;
+        if (at == number)
+            return mid;
+        if (at < number)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
     for (int i = 0; i < doc.items.size(); ++i) {
         if (doc.items[i]->number == number)
             return i;

@@ -412,7 +412,12 @@ public:
     void OnEditTemplate();
     void slotOnThumbSet();
     // Views
+    // Refills the grid after items changed; the collection's column caches start again from the
+    // items (see columncache.h).
     void UpdateList(bool keepSortAndCategory);
+    // The same refill for a command that changed no item, or told the collection what it changed:
+    // the column caches stay.
+    void refreshRows(bool keepSortAndCategory);
     void UpdateListRow(int row, int itemIndex);
     void SetItemData(int row, int column, int itemIndex, QString text, QVariant sortKey, QList<QImage>* images);
     void OnClickColumnAlign();

@@ -163,6 +163,7 @@ void CCollector::OnAddItem(bool massEdit, QList<int>* positions, bool fromWeb)
         item->staticId = 0;
         select = docRecord->items.size();
         docRecord->items.append(item);
+        dataFile->itemsAppended();
         localRes->modified = true;
         statusWidget->addStatus(translator->t(QStringLiteral("New item added")));
         rebuildThumbnails(item, false);
@@ -178,7 +179,7 @@ void CCollector::OnAddItem(bool massEdit, QList<int>* positions, bool fromWeb)
         startTmr();
         return;
     }
-    UpdateList(true);
+    refreshRows(true);
     categoryList->updateMenu(dataFile);
     if (listWidget->cardsView->isVisible())
         OnThumb();
@@ -472,7 +473,8 @@ void CCollector::OnGridItemDoubleClicked(const QModelIndex& index)
         const int gridScroll = grid->verticalScrollBar()->value();
         const int cardsScroll = listWidget->cardsView->verticalScrollBar()->value();
         if (localRes->fullRefreshPending) {
-            UpdateList(true);
+            // The form told the collection which item it stored.
+            refreshRows(true);
             categoryList->updateMenu(dataFile);
             if (listWidget->cardsView->isVisible())
                 OnThumb();
@@ -650,11 +652,13 @@ void CCollector::OnDelItem()
         delete item;
     }
     docRecord->items = kept;
+    std::sort(doomedPositions.begin(), doomedPositions.end());
+    dataFile->itemsRemoved(doomedPositions);
     entryDlg->entryDlg->currentItem = nullptr;
     for (int position = 0; position < docRecord->items.size(); ++position)
         dataFile->calcFormula(docRecord->items[position], position);
 
-    UpdateList(true);
+    refreshRows(true);
     fastEditFollowUp();
     categoryList->updateMenu(dataFile);
     statusWidget->addStatus(QStringLiteral("Item deleted"));
@@ -705,11 +709,12 @@ void CCollector::OnCopyItem()
         copy->lastChange = QDateTime::currentDateTimeUtc();
         copy->staticId = 0;
         docRecord->items.append(copy);
+        dataFile->itemsAppended();
         localRes->modified = true;
         rebuildThumbnails(copy, false);
     }
     OnChectDBToUStaticID();
-    UpdateList(true);
+    refreshRows(true);
     categoryList->updateMenu(dataFile);
     updateControlStatus(false);
     statusWidget->addStatus(translator->t(QStringLiteral("Item copied")));

@@ -1,8 +1,10 @@
 #include "categorymodel.h"
 
+#include "columncache.h"
 #include "datafile.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -58,6 +60,103 @@ void CCategoryModel::rebuild(CDataFile* df, int field, const QString& allText, c
     fieldShown = true;
     rootShown = true;
 
+    ValueNode none;
+    none.plain = uncategorizedText;
+    none.uncategorized = true;
+    if (!groupFromCache(df, field, &none))
+        groupDirectly(df, field, &none);
+    values.append(none);
+
+    // Values no shown item has are not listed; neither are nameless tags, whose choice would
+    // read as "Uncategorized".
+    values.erase(std::remove_if(values.begin(), values.end(),
+                                [](const ValueNode& node) {
+                                    return node.refs.isEmpty() || (!node.uncategorized && node.plain.isEmpty());
+                                }),
+                 values.end());
+    for (ValueNode& node : values)
+        node.shown = withCount(node.plain, node.refs.size());
+
+    // By the shown text and then, stably, by the plain value: plain case-sensitive text order.
+    std::stable_sort(values.begin(), values.end(),
+                     [](const ValueNode& a, const ValueNode& b) { return a.shown < b.shown; });
+    std::stable_sort(values.begin(), values.end(),
+                     [](const ValueNode& a, const ValueNode& b) { return a.plain < b.plain; });
+
+    rootText = withCount(allText, shown);
+    endResetModel();
+}
+
+bool CCategoryModel::groupFromCache(CDataFile* df, int field, ValueNode* none)
+{
+    CColumnCache::Groups groups;
+    if (!df->columnCache()->groups(field, &groups))
+        return false;
+    const CDataFile::sdtype& definition = df->doc.fields.at(field);
+    auto take = [&](int key, ValueNode* node) {
+        const int from = groups.keyStart[key];
+        const int to = groups.keyStart[key + 1];
+        node->refs.resize(to - from);
+        for (int i = from; i < to; ++i)
+            node->refs[i - from] = ItemRef{groups.numbers[i], groups.positions[i]};
+    };
+    shown = groups.shown;
+    if (groups.tags) {
+        // Tags are stored as positions in the value list, so value entry k is predefined value k.
+        values.reserve(definition.values.size() + 1);
+        for (int k = 0; k < definition.values.size(); ++k) {
+            ValueNode node;
+            node.plain = definition.values[k];
+            take(k, &node);
+            values.append(node);
+        }
+        none->refs.resize(groups.untagged.size());
+        for (int i = 0; i < groups.untagged.size(); ++i)
+            none->refs[i] = ItemRef{groups.untaggedNumbers[i], groups.untagged[i]};
+        return true;
+    }
+    QHash<QString, int> keyOf;
+    keyOf.reserve(groups.texts.size());
+    for (int k = 0; k < groups.texts.size(); ++k)
+        keyOf.insert(groups.texts[k], k);
+    QSet<int> listed;
+    for (const QString& text : definition.values) {
+        if (text.isEmpty())
+            continue;
+        const int key = keyOf.value(text, -1);
+        if (key >= 0 && listed.contains(key))
+            continue;
+        ValueNode node;
+        node.plain = text;
+        if (key >= 0) {
+            listed.insert(key);
+            take(key, &node);
+        }
+        values.append(node);
+    }
+    // A value typed into a Category field need not be in its list; such values follow in the order
+    // the items show them first. A Fixed Category value outside the list has no entry.
+    if (definition.type == CDataFile::ET_CATEGORY) {
+        QVector<int> extra;
+        for (int k = 0; k < groups.texts.size(); ++k) {
+            if (k != groups.noneKey && groups.firstPosition[k] >= 0 && !listed.contains(k))
+                extra.append(k);
+        }
+        std::sort(extra.begin(), extra.end(),
+                  [&](int a, int b) { return groups.firstPosition[a] < groups.firstPosition[b]; });
+        for (int k : qAsConst(extra)) {
+            ValueNode node;
+            node.plain = groups.texts[k];
+            take(k, &node);
+            values.append(node);
+        }
+    }
+    take(groups.noneKey, none);
+    return true;
+}
+
+void CCategoryModel::groupDirectly(CDataFile* df, int field, ValueNode* none)
+{
     const CDataFile::sdtype& definition = df->doc.fields.at(field);
     const int type = definition.type;
     const bool tags = type == CDataFile::ET_TAGS;
@@ -77,10 +176,6 @@ void CCategoryModel::rebuild(CDataFile* df, int field, const QString& allText, c
         values.append(node);
     }
     const int predefined = values.size();
-
-    ValueNode none;
-    none.plain = uncategorizedText;
-    none.uncategorized = true;
 
     const QVector<CDataFile::slinedata*>& items = df->doc.items;
     for (int p = 0; p < items.size(); ++p) {
@@ -105,12 +200,12 @@ void CCategoryModel::rebuild(CDataFile* df, int field, const QString& allText, c
             }
             // Without a tag the grid shows no text for the item; it belongs with "Uncategorized".
             if (!tagged)
-                none.refs.append(ref);
+                none->refs.append(ref);
             continue;
         }
         const QString text = value ? *static_cast<const QString*>(value) : QString();
         if (text.isEmpty()) {
-            none.refs.append(ref);
+            none->refs.append(ref);
             continue;
         }
         auto found = byText.constFind(text);
@@ -126,26 +221,6 @@ void CCategoryModel::rebuild(CDataFile* df, int field, const QString& allText, c
         }
         values[found.value()].refs.append(ref);
     }
-    values.append(none);
-
-    // Values no shown item has are not listed; neither are nameless tags, whose choice would
-    // read as "Uncategorized".
-    values.erase(std::remove_if(values.begin(), values.end(),
-                                [](const ValueNode& node) {
-                                    return node.refs.isEmpty() || (!node.uncategorized && node.plain.isEmpty());
-                                }),
-                 values.end());
-    for (ValueNode& node : values)
-        node.shown = withCount(node.plain, node.refs.size());
-
-    // By the shown text and then, stably, by the plain value: plain case-sensitive text order.
-    std::stable_sort(values.begin(), values.end(),
-                     [](const ValueNode& a, const ValueNode& b) { return a.shown < b.shown; });
-    std::stable_sort(values.begin(), values.end(),
-                     [](const ValueNode& a, const ValueNode& b) { return a.plain < b.plain; });
-
-    rootText = withCount(allText, shown);
-    endResetModel();
 }
 
 void CCategoryModel::makeEntries(ValueNode& node) const

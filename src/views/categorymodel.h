@@ -77,6 +77,10 @@ private:
     };
 
     void makeEntries(ValueNode& node) const;
+    // The values and their items, from the collection's column cache or, where it has no answer,
+    // item by item. Both give the same entries.
+    bool groupFromCache(CDataFile* df, int field, ValueNode* none);
+    void groupDirectly(CDataFile* df, int field, ValueNode* none);
 
     CDataFile* collection = nullptr;
     QString rootText;
