@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 bool CColumnCache::enabled = true;
 
@@ -572,25 +573,70 @@ void CColumnCache::buildRank(RankColumn& column)
     column.order.clear();
     column.ranks = 0;
     column.rankable = false;
-    QVector<RankKey> keys(n);
-    for (int p = 0; p < n; ++p) {
-        keys[p] = rankKey(df, items.at(p), column.column);
-        if (!keys[p].usable || (p > 0 && keys[p].kind != keys[0].kind))
-            return;
-    }
-    column.kind = n > 0 ? keys[0].kind : CGridSortKey::Int;
+    column.kind = CGridSortKey::Int;
     column.order.resize(n);
-    for (int p = 0; p < n; ++p)
-        column.order[p] = p;
-    std::stable_sort(column.order.begin(), column.order.end(),
-                     [&](int a, int b) { return rankLess(keys[a], keys[b]); });
     column.rank.resize(n);
     int r = -1;
-    for (int i = 0; i < n; ++i) {
-        const int p = column.order[i];
-        if (i == 0 || rankLess(keys[column.order[i - 1]], keys[p]))
-            ++r;
-        column.rank[p] = r;
+    // Texts are sorted by packed prefixes in one buffer, numbers as plain pairs: either way the
+    // comparisons read no item. Equal keys keep item order, as the grid's stable sort does.
+    QVector<QString> strings;
+    struct Number {
+        double value;
+        qint64 integer;
+        int position;
+    };
+    QVector<Number> numbers;
+    for (int p = 0; p < n; ++p) {
+        RankKey key = rankKey(df, items.at(p), column.column);
+        if (!key.usable || (p > 0 && key.kind != column.kind))
+            return;
+        column.kind = key.kind;
+        if (key.kind == CGridSortKey::String || key.kind == CGridSortKey::StringList) {
+            if (strings.isEmpty())
+                strings.reserve(n);
+            strings.append(key.text);
+        } else {
+            if (numbers.isEmpty())
+                numbers.reserve(n);
+            numbers.append({key.number, key.integer, p});
+        }
+    }
+    if (!strings.isEmpty()) {
+        // The first twelve units decide nearly every comparison; only ties there read the texts.
+        QVector<GridKeys::TextPrefix> texts(n);
+        for (int p = 0; p < n; ++p) {
+            const ushort* c = strings[p].utf16();
+            const int m = qMin(strings[p].size(), 12);
+            for (int i = 0; i < m; ++i)
+                texts[p].word[i / 4] |= quint64(c[i]) << (16 * (3 - i % 4));
+            texts[p].row = p;
+        }
+        auto less = [&](const GridKeys::TextPrefix& a, const GridKeys::TextPrefix& b) {
+            for (int i = 0; i < 3; ++i) {
+                if (a.word[i] != b.word[i])
+                    return a.word[i] < b.word[i];
+            }
+            return strings[a.row] < strings[b.row];
+        };
+        std::stable_sort(texts.begin(), texts.end(), less);
+        for (int i = 0; i < n; ++i) {
+            if (i == 0 || less(texts[i - 1], texts[i]))
+                ++r;
+            column.order[i] = texts[i].row;
+            column.rank[texts[i].row] = r;
+        }
+    } else if (!numbers.isEmpty()) {
+        const bool real = column.kind == CGridSortKey::Double;
+        auto less = [real](const Number& a, const Number& b) {
+            return real ? a.value < b.value : a.integer < b.integer;
+        };
+        std::stable_sort(numbers.begin(), numbers.end(), less);
+        for (int i = 0; i < n; ++i) {
+            if (i == 0 || less(numbers[i - 1], numbers[i]))
+                ++r;
+            column.order[i] = numbers[i].position;
+            column.rank[numbers[i].position] = r;
+        }
     }
     column.ranks = r + 1;
     column.rankable = true;
@@ -1118,29 +1164,43 @@ bool CColumnCache::groups(int field, Groups* out)
     const int n = df->doc.items.size();
     *out = Groups();
     out->tags = column.type == CDataFile::ET_TAGS;
+    out->shownMask = shown;
+    out->itemNumbers = itemNumbers;
     int keys;
     if (out->tags) {
         keys = df->doc.fields.at(field).values.size();
+        out->tagStart = column.tagStart;
+        out->tagCount = column.tagCount;
+        out->tagList = column.tags;
     } else {
         out->texts = column.texts;
         out->noneKey = 0;
+        out->keys = column.key;
         keys = column.texts.size();
     }
-    QVector<int> count(keys, 0);
+    out->count.fill(0, keys);
     out->firstPosition.fill(-1, keys);
+    int* count = out->count.data();
+    int* first = out->firstPosition.data();
+    if (!out->tags) {
+        const int* key = column.key.constData();
+        for (int p = 0; p < n; ++p) {
+            if (!shown[size_t(p)])
+                continue;
+            const int k = qMax(0, key[p]);
+            if (first[k] < 0)
+                first[k] = p;
+            ++count[k];
+        }
+        out->shown = int(std::count(shown.begin(), shown.end(), quint8(1)));
+        return true;
+    }
     // Tags: an item that names a tag twice stands under it once.
-    QVector<int> lastSeen(out->tags ? keys : 0, -1);
+    QVector<int> lastSeen(keys, -1);
     for (int p = 0; p < n; ++p) {
         if (!shown[size_t(p)])
             continue;
         ++out->shown;
-        if (!out->tags) {
-            const int key = qMax(0, column.key[p]);
-            if (out->firstPosition[key] < 0)
-                out->firstPosition[key] = p;
-            ++count[key];
-            continue;
-        }
         bool tagged = false;
         const int c = column.tagCount[p];
         for (int i = 0; i < c; ++i) {
@@ -1151,41 +1211,46 @@ bool CColumnCache::groups(int field, Groups* out)
             if (lastSeen[tag] == p)
                 continue;
             lastSeen[tag] = p;
-            if (out->firstPosition[tag] < 0)
-                out->firstPosition[tag] = p;
+            if (first[tag] < 0)
+                first[tag] = p;
             ++count[tag];
         }
-        if (!tagged) {
-            out->untagged.append(p);
-            out->untaggedNumbers.append(itemNumbers[p]);
-        }
-    }
-    out->keyStart.resize(keys + 1);
-    out->keyStart[0] = 0;
-    for (int k = 0; k < keys; ++k)
-        out->keyStart[k + 1] = out->keyStart[k] + count[k];
-    out->numbers.resize(out->keyStart[keys]);
-    out->positions.resize(out->keyStart[keys]);
-    QVector<int> next = out->keyStart;
-    lastSeen.fill(-1);
-    for (int p = 0; p < n; ++p) {
-        if (!shown[size_t(p)])
-            continue;
-        if (!out->tags) {
-            const int key = qMax(0, column.key[p]);
-            out->numbers[next[key]] = itemNumbers[p];
-            out->positions[next[key]++] = p;
-            continue;
-        }
-        const int c = column.tagCount[p];
-        for (int i = 0; i < c; ++i) {
-            const int tag = column.tags[column.tagStart[p] + i];
-            if (tag < 0 || tag >= keys || lastSeen[tag] == p)
-                continue;
-            lastSeen[tag] = p;
-            out->numbers[next[tag]] = itemNumbers[p];
-            out->positions[next[tag]++] = p;
-        }
+        if (!tagged)
+            ++out->untagged;
     }
     return true;
+}
+
+void CColumnCache::Groups::items(int key, QVector<int>* numbers, QVector<int>* positions) const
+{
+    numbers->clear();
+    positions->clear();
+    const int n = int(shownMask.size());
+    if (!tags) {
+        for (int p = 0; p < n; ++p) {
+            if (shownMask[size_t(p)] && qMax(0, keys[p]) == key) {
+                numbers->append(itemNumbers[p]);
+                positions->append(p);
+            }
+        }
+        return;
+    }
+    const int values = count.size();
+    for (int p = 0; p < n; ++p) {
+        if (!shownMask[size_t(p)])
+            continue;
+        bool tagged = false;
+        bool holds = false;
+        for (int i = 0; i < qMax(0, tagCount[p]); ++i) {
+            const int tag = tagList[tagStart[p] + i];
+            if (tag < 0 || tag >= values)
+                continue;
+            tagged = true;
+            holds = holds || tag == key;
+        }
+        if (key < 0 ? !tagged : holds) {
+            numbers->append(itemNumbers[p]);
+            positions->append(p);
+        }
+    }
 }

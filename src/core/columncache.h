@@ -60,18 +60,28 @@ public:
                      const CDataFile::snames* subColumn, Qt::SortOrder subOrder, QVector<int>* sorted);
 
     // The items of a Category, Fixed Category or Tags field grouped by value, for the category
-    // tree. Value keys: a Category text's index in `texts`, or a tag's index in the field's values.
+    // tree: counts at once, the items of a value when asked. Value keys: a Category text's index
+    // in `texts`, or a tag's index in the field's values; key -1 lists the shown items without a
+    // listed tag.
     struct Groups {
         bool tags = false;
-        QVector<QString> texts;       // Category, Fixed Category: the distinct stored texts
-        int noneKey = -1;             // the key of the empty text
-        QVector<int> firstPosition;   // per key: the first shown item holding it, -1 for none
-        QVector<int> keyStart;        // per key: where its items start in `numbers`/`positions`
-        QVector<int> numbers;         // item numbers, grouped by key, in item order
-        QVector<int> positions;       // their positions
-        QVector<int> untagged;        // Tags: positions of shown items without a listed tag
-        QVector<int> untaggedNumbers;
+        QVector<QString> texts;     // Category, Fixed Category: the distinct stored texts
+        int noneKey = -1;           // the key of the empty text
+        QVector<int> count;         // per key: shown items holding it
+        QVector<int> firstPosition; // per key: the first shown item holding it, -1 for none
+        int untagged = 0;
         int shown = 0;
+        // The shown items of a key, in item order: their numbers and positions.
+        void items(int key, QVector<int>* numbers, QVector<int>* positions) const;
+
+        // What the counts were taken from, kept as it was (the cache's arrays are shared until it
+        // changes them).
+        std::vector<quint8> shownMask;
+        QVector<int> keys;
+        QVector<int> tagStart;
+        QVector<int> tagCount;
+        QVector<int> tagList;
+        QVector<int> itemNumbers;
     };
     // False when the field is not one of those three types.
     bool groups(int field, Groups* out);

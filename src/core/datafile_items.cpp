@@ -316,24 +316,48 @@ qint64 CDataFile::OnGenerateStaticID(int m)
 
 void CDataFile::OnChectDBToUStaticID()
 {
+    // The common case after adding or copying an item is one item without an id: one pass finds
+    // it and tells whether the first candidate is free, without a set of every id.
+    qint64 candidate = OnGenerateStaticID(2);
+    int missing = 0;
+    int last = -1;
+    bool taken = false;
+    for (int i = 0; i < doc.items.size(); ++i) {
+        const qint64 id = doc.items[i]->staticId;
+        if (id == 0) {
+            ++missing;
+            last = i;
+        }
+        taken = taken || id == candidate;
+    }
+    if (missing == 0)
+        return;
+    if (missing == 1 && !taken) {
+        doc.items[last]->staticId = candidate;
+        // The next draw finds no item without an id and ends the recipe.
+        OnGenerateStaticID(2);
+        return;
+    }
+
     // Same draws and the same assignments as retrying "last item without an id" from scratch each
     // time, but with a set of taken ids and a cursor that only moves backwards, so a large
     // collection without ids is numbered in linear time.
-    QSet<qint64> taken;
-    taken.reserve(doc.items.size());
+    QSet<qint64> ids;
+    ids.reserve(doc.items.size());
     for (const slinedata* item : qAsConst(doc.items))
-        taken.insert(item->staticId);
+        ids.insert(item->staticId);
 
     int cursor = doc.items.size() - 1;
-    for (;;) {
-        const qint64 candidate = OnGenerateStaticID(2);
+    for (bool first = true;; first = false) {
+        if (!first)
+            candidate = OnGenerateStaticID(2);
         while (cursor >= 0 && doc.items[cursor]->staticId != 0)
             --cursor;
         if (cursor < 0)
             return;
-        if (!taken.contains(candidate)) {
+        if (!ids.contains(candidate)) {
             doc.items[cursor]->staticId = candidate;
-            taken.insert(candidate);
+            ids.insert(candidate);
         }
     }
 }

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 const QChar blackStar(0x2605);
@@ -226,3 +228,28 @@ QVariant GridKeys::cellSortKey(CDataFile* collection, CDataFile::slinedata* item
     }
 }
 
+
+GridKeys::TextPrefix GridKeys::textPrefix(const QString& text, int row, QVector<ushort>& arena)
+{
+    TextPrefix p;
+    p.row = row;
+    const int n = qMin(text.size(), 12);
+    const ushort* c = text.utf16();
+    for (int i = 0; i < n; ++i)
+        p.word[i / 4] |= quint64(c[i]) << (16 * (3 - i % 4));
+    p.offset = arena.size();
+    p.length = text.size();
+    arena.resize(p.offset + p.length);
+    std::copy(c, c + p.length, arena.data() + p.offset);
+    return p;
+}
+
+bool GridKeys::prefixLess(const TextPrefix& a, const TextPrefix& b, const ushort* arena)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (a.word[i] != b.word[i])
+            return a.word[i] < b.word[i];
+    }
+    return std::lexicographical_compare(arena + a.offset, arena + a.offset + a.length, arena + b.offset,
+                                        arena + b.offset + b.length);
+}

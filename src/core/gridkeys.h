@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QString>
 #include <QVariant>
+#include <QVector>
 
 // A cell's sort key with the conversions the comparison may need, taken once per sort so that
 // sorting a large grid does not convert QVariants in every comparison.
@@ -36,4 +37,17 @@ QString cellText(CDataFile* collection, CDataFile::slinedata* item, const CDataF
                  bool reverseAuthorNames);
 QVariant cellSortKey(CDataFile* collection, CDataFile::slinedata* item, const CDataFile::snames& column);
 CGridSortKey::Kind kindOf(const QVariant& key);
+
+// The first twelve UTF-16 units of a text packed into integers in their order, and where the
+// whole text lies in one shared buffer: sorting many texts then reads neither the items nor texts
+// scattered over the heap.
+struct TextPrefix {
+    quint64 word[3] = {0, 0, 0};
+    int row = 0;
+    int offset = 0;
+    int length = 0;
+};
+TextPrefix textPrefix(const QString& text, int row, QVector<ushort>& arena);
+// UTF-16 code unit order, as QString compares.
+bool prefixLess(const TextPrefix& a, const TextPrefix& b, const ushort* arena);
 } // namespace GridKeys

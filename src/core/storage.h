@@ -158,6 +158,16 @@ private:
     bool cacheFolderUsable() const;
     QImage makeThumbnail(int id);
 
+    // Cache folder entries that extend some name by 17 characters, by that name (the first in a
+    // sorted listing): what getNamePreviewbyID looks for. One listing serves every look-up while the
+    // folder's time stays the same.
+    struct LongNames {
+        QString folder;
+        qint64 folderTime = -1;
+        QHash<QString, QString> byPrefix;
+    };
+    mutable LongNames longNames;
+
     QHash<int, ListedPicture> listedPictures;
     // Ids of picture files known to exist ("img" + 8 digits + ".jpg"), ascending: the images folder
     // as the last sync listed it and every picture stored since. A new picture's id is found without

@@ -55,18 +55,72 @@ quint32 pictureStamp(const QString& path)
 #endif
 }
 
-// The part of a thumbnail's name that changes with its picture file. The text must never change:
-// every thumbnail file made so far carries it.
-QByteArray digestFor(const QString& cacheFolder, quint32 stamp)
+// The time of a folder's last change in nanoseconds, -1 when it is not a folder: it moves with every
+// entry made, renamed or removed there.
+qint64 folderTime(const QString& path)
 {
-    const QByteArray text = (cacheFolder + QString::number(stamp)).toUtf8();
-    return QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex();
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return -1;
+#if defined(Q_OS_DARWIN)
+    return qint64(st.st_mtimespec.tv_sec) * 1000000000 + st.st_mtimespec.tv_nsec;
+#else
+    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+#endif
+#else
+    const QFileInfo info(path);
+    return info.isDir() ? info.lastModified().toMSecsSinceEpoch() * 1000000 : -1;
+#endif
+}
+
+// The part of a thumbnail's name that changes with its picture file: the MD5 digest of the cache
+// folder (UTF-8) followed by the file time in decimal. The text must never change: every thumbnail
+// file made so far carries it.
+QByteArray digestFor(const QByteArray& cacheFolderUtf8, quint32 stamp)
+{
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    hash.addData(cacheFolderUtf8);
+    hash.addData(QByteArray::number(stamp));
+    return hash.result().toHex();
+}
+
+void appendHex(QString* out, quint64 value, int digits)
+{
+    static const char hex[] = "0123456789abcdef";
+    for (int i = digits - 1; i >= 0; --i)
+        out->append(QLatin1Char(hex[(value >> (4 * i)) & 15]));
 }
 
 QString thumbName(const QString& cacheFolder, const QByteArray& digest, int id)
 {
-    return cacheFolder + QStringLiteral("ij") + QLatin1String(digest)
-        + QStringLiteral("%1").arg(quint64(quint32(id)), 16, 16, QLatin1Char('0'));
+    QString name;
+    name.reserve(cacheFolder.size() + 2 + digest.size() + 16);
+    name += cacheFolder;
+    name += QLatin1String("ij");
+    name += QLatin1String(digest);
+    appendHex(&name, quint32(id), 16);
+    return name;
+}
+
+// The id of a picture file named as the store names them ("img" + 8 lowercase hexadecimal digits
+// + ".jpg"), or false.
+bool storeNameId(const QString& fileName, quint32* id)
+{
+    if (fileName.size() != 15 || !fileName.startsWith(QLatin1String("img")) || !fileName.endsWith(QLatin1String(".jpg")))
+        return false;
+    quint32 value = 0;
+    for (int i = 3; i < 11; ++i) {
+        const ushort c = fileName.at(i).unicode();
+        if (c >= '0' && c <= '9')
+            value = value * 16 + (c - '0');
+        else if (c >= 'a' && c <= 'f')
+            value = value * 16 + (c - 'a' + 10);
+        else
+            return false;
+    }
+    *id = value;
+    return true;
 }
 
 QString baseNameOf(const QString& fileName)
@@ -108,7 +162,12 @@ QVector<ListedFile> plainFiles(const QString& folder, bool stamps)
         }
 #endif
         ListedFile file;
-        file.name = QFile::decodeName(entry->d_name);
+        // The store's names are plain ASCII, which needs no conversion from the locale's encoding.
+        const char* raw = entry->d_name;
+        bool ascii = true;
+        for (const char* c = raw; *c && ascii; ++c)
+            ascii = (static_cast<unsigned char>(*c) & 0x80) == 0;
+        file.name = ascii ? QString::fromLatin1(raw) : QFile::decodeName(raw);
         if (stamps) {
             if (!haveStat && ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
                 continue; // gone since the listing
@@ -172,7 +231,8 @@ bool CStorage::cacheFolderUsable() const
 
 QString CStorage::genNamebyID(int id, long long) const
 {
-    return thumbName(settings.cacheFolder, digestFor(settings.cacheFolder, pictureStamp(getNamebyID(id, false))), id);
+    const quint32 stamp = pictureStamp(getNamebyID(id, false));
+    return thumbName(settings.cacheFolder, digestFor(settings.cacheFolder.toUtf8(), stamp), id);
 }
 
 void CStorage::saveThumbIcon(QList<QImage>& images, long long stamp, int id)
@@ -183,6 +243,7 @@ void CStorage::saveThumbIcon(QList<QImage>& images, long long stamp, int id)
     // disk: waiting for that once per picture made copying many items crawl. The rename still
     // keeps readers from ever seeing half a file.
     const QString name = genNamebyID(id, stamp);
+    const qint64 before = folderTime(settings.cacheFolder);
     QFile file(name + QStringLiteral(".part"));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
@@ -199,9 +260,14 @@ void CStorage::saveThumbIcon(QList<QImage>& images, long long stamp, int id)
         file.remove();
         return;
     }
+    // A thumbnail's own name extends no name that is looked up: the listing of long names stays
+    // good across this change of the folder, unless something else changed it before.
+    const bool indexCurrent = longNames.folder == settings.cacheFolder && longNames.folderTime == before;
     QFile::remove(name);
     if (!file.rename(name))
         file.remove();
+    if (indexCurrent)
+        longNames.folderTime = folderTime(settings.cacheFolder);
 }
 
 QImage CStorage::makeThumbnail(int id)
@@ -283,22 +349,30 @@ QString CStorage::getNamePreviewbyID(int id, bool folderOnly) const
 {
     if (folderOnly)
         return settings.cacheFolder;
-    QString result = genNamebyID(id);
+    const QString result = genNamebyID(id);
     if (settings.cacheFolder.isEmpty())
         return result;
-    QDir dir(settings.cacheFolder);
-    if (!dir.exists())
+    const qint64 time = folderTime(settings.cacheFolder);
+    if (time < 0)
         return result;
-    // Only names that start with the thumbnail's own name can be 17 characters longer than it.
-    const QString own = QFileInfo(result).fileName();
-    const QStringList entries = dir.entryList(QStringList() << own + QLatin1Char('*'),
-                                              QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    for (const QString& entry : entries) {
-        const QString path = settings.cacheFolder + entry;
-        if (path.size() >= 17 && path.left(path.size() - 17) == result)
-            return path;
+    if (longNames.folder != settings.cacheFolder || longNames.folderTime != time) {
+        // Listed once per change of the folder, not once per picture; of several entries for one
+        // name the first of a sorted listing counts.
+        longNames.byPrefix.clear();
+        QDirIterator it(settings.cacheFolder, QDir::AllEntries | QDir::NoDotAndDotDot);
+        while (it.hasNext()) {
+            it.next();
+            const QString path = settings.cacheFolder + it.fileName();
+            if (path.size() < 17)
+                continue;
+            QString& held = longNames.byPrefix[path.left(path.size() - 17)];
+            if (held.isEmpty() || listingLess(it.fileName(), held.mid(settings.cacheFolder.size())))
+                held = path;
+        }
+        longNames.folder = settings.cacheFolder;
+        longNames.folderTime = time;
     }
-    return result;
+    return longNames.byPrefix.value(result, result);
 }
 
 QString CStorage::getNamebyPreview(QString previewPath) const
@@ -390,16 +464,16 @@ void CStorage::syncThumbsFolderImage(CProgressDialog* progress)
         pictures = plainFiles(settings.imagesFolder, true);
 
     // The store names every thumbnail "ij" + digest + id in 16 digits, so a picture's thumbnail is
-    // found by that name instead of testing every thumbnail against every picture.
-    QHash<QString, QVector<int>> byName;
+    // found by that name instead of testing every thumbnail against every picture. Files of one
+    // base name (the store makes none) are chained, and taken in the order of a sorted listing.
+    QHash<QString, int> byName;
     byName.reserve(thumbs.size());
-    for (int i = 0; i < thumbs.size(); ++i)
-        byName[baseNameOf(thumbs.at(i).name)].append(i);
-    // Several files of one base name are taken in the order of a sorted listing.
-    for (QVector<int>& group : byName) {
-        if (group.size() > 1)
-            std::sort(group.begin(), group.end(),
-                      [&](int a, int b) { return listingLess(thumbs.at(a).name, thumbs.at(b).name); });
+    QVector<int> sameName(thumbs.size(), -1);
+    for (int i = thumbs.size() - 1; i >= 0; --i) {
+        int& head = byName[baseNameOf(thumbs.at(i).name)];
+        if (head != 0)
+            sameName[i] = head - 1;
+        head = i + 1;
     }
     QVector<bool> keep(thumbs.size(), false);
 
@@ -411,18 +485,32 @@ void CStorage::syncThumbsFolderImage(CProgressDialog* progress)
     };
     QVector<Pending> pending;
     pending.reserve(pictures.size());
+    const QByteArray folderUtf8 = settings.cacheFolder.toUtf8();
+    QString wanted;
     ThinProgress bar(progress);
     for (int i = 0; i < pictures.size(); ++i) {
         const ListedFile& picture = pictures.at(i);
-        const QString idText = baseNameOf(picture.name).mid(3);
-        if (!idText.isEmpty() && idText.size() <= 16) {
-            const QByteArray digest = digestFor(settings.cacheFolder, picture.stamp);
-            const QString wanted = QStringLiteral("ij") + QLatin1String(digest) + idText.rightJustified(16, QLatin1Char('0'));
+        const int dot = picture.name.indexOf(QLatin1Char('.'));
+        const int idLength = (dot < 0 ? picture.name.size() : dot) - 3;
+        if (idLength > 0 && idLength <= 16) {
+            const QByteArray digest = digestFor(folderUtf8, picture.stamp);
+            wanted.clear();
+            wanted += QLatin1String("ij");
+            wanted += QLatin1String(digest);
+            for (int pad = idLength; pad < 16; ++pad)
+                wanted += QLatin1Char('0');
+            wanted += QStringView(picture.name).mid(3, idLength);
             int exact = -1;
-            auto it = byName.find(wanted);
-            if (it != byName.end()) {
+            const auto head = byName.constFind(wanted);
+            if (head != byName.constEnd()) {
+                QVector<int> group;
+                for (int index = head.value() - 1; index >= 0; index = sameName[index])
+                    group.append(index);
+                if (group.size() > 1)
+                    std::sort(group.begin(), group.end(),
+                              [&](int a, int b) { return listingLess(thumbs.at(a).name, thumbs.at(b).name); });
                 bool taken = false;
-                for (int index : qAsConst(*it)) {
+                for (int index : qAsConst(group)) {
                     if (!taken && !keep.at(index)) {
                         keep[index] = true;
                         taken = true;
@@ -431,10 +519,8 @@ void CStorage::syncThumbsFolderImage(CProgressDialog* progress)
                         exact = index;
                 }
             }
-            // Only the store's own picture names are what getNamebyID gives for an id.
-            bool ok = false;
-            const quint32 id = idText.toUInt(&ok, 16);
-            if (ok && idText.size() == 8 && picture.name == getNamebyID(int(id), false).mid(settings.imagesFolder.size()))
+            quint32 id = 0;
+            if (storeNameId(picture.name, &id))
                 pending.append({int(id), digest, exact});
         }
         bar.show(i * (100.0 / pictures.size()) * 0.05);

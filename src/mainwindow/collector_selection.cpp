@@ -45,14 +45,21 @@ void CCollector::onSelectItem(int position)
     QAbstractItemModel* model = grid->model();
     if (!model)
         return;
-    for (int row = 0; row < model->rowCount(); ++row) {
+    // The grid's own model tells the row of an item without asking every row for its number.
+    int row = -1;
+    if (model == listWidget->gridModel) {
+        row = listWidget->gridModel->rowOfItem(position);
+    } else {
+        for (int r = 0; r < model->rowCount() && row < 0; ++r) {
+            if (model->index(r, 0).data(ItemIdRole).toInt() == number)
+                row = r;
+        }
+    }
+    if (row >= 0) {
         const QModelIndex cell = model->index(row, 0);
-        if (cell.data(ItemIdRole).toInt() != number)
-            continue;
         grid->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect |
                                                           QItemSelectionModel::Rows);
         grid->scrollTo(cell);
-        break;
     }
     CListView* cards = listWidget->cardsView;
     if (cards && cards->model() && cards->isVisible()) {

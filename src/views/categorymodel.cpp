@@ -1,6 +1,5 @@
 #include "categorymodel.h"
 
-#include "columncache.h"
 #include "datafile.h"
 
 #include <QHash>
@@ -32,6 +31,7 @@ void CCategoryModel::clear(const QString& allText)
     beginResetModel();
     collection = nullptr;
     values.clear();
+    groups.reset();
     shown = 0;
     fieldShown = false;
     rootShown = true;
@@ -44,6 +44,7 @@ void CCategoryModel::clearAll()
     beginResetModel();
     collection = nullptr;
     values.clear();
+    groups.reset();
     shown = 0;
     fieldShown = false;
     rootShown = false;
@@ -60,22 +61,27 @@ void CCategoryModel::rebuild(CDataFile* df, int field, const QString& allText, c
     fieldShown = true;
     rootShown = true;
 
+    groups.reset();
     ValueNode none;
     none.plain = uncategorizedText;
     none.uncategorized = true;
-    if (!groupFromCache(df, field, &none))
+    if (!groupFromCache(df, field, &none)) {
         groupDirectly(df, field, &none);
+        for (ValueNode& node : values)
+            node.count = node.refs.size();
+        none.count = none.refs.size();
+    }
     values.append(none);
 
     // Values no shown item has are not listed; neither are nameless tags, whose choice would
     // read as "Uncategorized".
     values.erase(std::remove_if(values.begin(), values.end(),
                                 [](const ValueNode& node) {
-                                    return node.refs.isEmpty() || (!node.uncategorized && node.plain.isEmpty());
+                                    return node.count == 0 || (!node.uncategorized && node.plain.isEmpty());
                                 }),
                  values.end());
     for (ValueNode& node : values)
-        node.shown = withCount(node.plain, node.refs.size());
+        node.shown = withCount(node.plain, node.count);
 
     // By the shown text and then, stably, by the plain value: plain case-sensitive text order.
     std::stable_sort(values.begin(), values.end(),
@@ -89,19 +95,18 @@ void CCategoryModel::rebuild(CDataFile* df, int field, const QString& allText, c
 
 bool CCategoryModel::groupFromCache(CDataFile* df, int field, ValueNode* none)
 {
-    CColumnCache::Groups groups;
-    if (!df->columnCache()->groups(field, &groups))
+    auto made = std::make_shared<CColumnCache::Groups>();
+    if (!df->columnCache()->groups(field, made.get()))
         return false;
+    const CColumnCache::Groups& g = *made;
+    groups = made;
     const CDataFile::sdtype& definition = df->doc.fields.at(field);
     auto take = [&](int key, ValueNode* node) {
-        const int from = groups.keyStart[key];
-        const int to = groups.keyStart[key + 1];
-        node->refs.resize(to - from);
-        for (int i = from; i < to; ++i)
-            node->refs[i - from] = ItemRef{groups.numbers[i], groups.positions[i]};
+        node->groupKey = key;
+        node->count = key < 0 ? g.untagged : g.count[key];
     };
-    shown = groups.shown;
-    if (groups.tags) {
+    shown = g.shown;
+    if (g.tags) {
         // Tags are stored as positions in the value list, so value entry k is predefined value k.
         values.reserve(definition.values.size() + 1);
         for (int k = 0; k < definition.values.size(); ++k) {
@@ -110,15 +115,13 @@ bool CCategoryModel::groupFromCache(CDataFile* df, int field, ValueNode* none)
             take(k, &node);
             values.append(node);
         }
-        none->refs.resize(groups.untagged.size());
-        for (int i = 0; i < groups.untagged.size(); ++i)
-            none->refs[i] = ItemRef{groups.untaggedNumbers[i], groups.untagged[i]};
+        take(-1, none);
         return true;
     }
     QHash<QString, int> keyOf;
-    keyOf.reserve(groups.texts.size());
-    for (int k = 0; k < groups.texts.size(); ++k)
-        keyOf.insert(groups.texts[k], k);
+    keyOf.reserve(g.texts.size());
+    for (int k = 0; k < g.texts.size(); ++k)
+        keyOf.insert(g.texts[k], k);
     QSet<int> listed;
     for (const QString& text : definition.values) {
         if (text.isEmpty())
@@ -138,20 +141,19 @@ bool CCategoryModel::groupFromCache(CDataFile* df, int field, ValueNode* none)
     // the items show them first. A Fixed Category value outside the list has no entry.
     if (definition.type == CDataFile::ET_CATEGORY) {
         QVector<int> extra;
-        for (int k = 0; k < groups.texts.size(); ++k) {
-            if (k != groups.noneKey && groups.firstPosition[k] >= 0 && !listed.contains(k))
+        for (int k = 0; k < g.texts.size(); ++k) {
+            if (k != g.noneKey && g.firstPosition[k] >= 0 && !listed.contains(k))
                 extra.append(k);
         }
-        std::sort(extra.begin(), extra.end(),
-                  [&](int a, int b) { return groups.firstPosition[a] < groups.firstPosition[b]; });
+        std::sort(extra.begin(), extra.end(), [&](int a, int b) { return g.firstPosition[a] < g.firstPosition[b]; });
         for (int k : qAsConst(extra)) {
             ValueNode node;
-            node.plain = groups.texts[k];
+            node.plain = g.texts[k];
             take(k, &node);
             values.append(node);
         }
     }
-    take(groups.noneKey, none);
+    take(g.noneKey, none);
     return true;
 }
 
@@ -228,6 +230,15 @@ void CCategoryModel::makeEntries(ValueNode& node) const
     node.entries.clear();
     if (!collection)
         return;
+    if (node.groupKey != -2 && groups) {
+        QVector<int> numbers;
+        QVector<int> positions;
+        groups->items(node.groupKey, &numbers, &positions);
+        node.refs.resize(numbers.size());
+        for (int i = 0; i < numbers.size(); ++i)
+            node.refs[i] = ItemRef{numbers[i], positions[i]};
+        node.groupKey = -2;
+    }
     const QVector<CDataFile::slinedata*>& items = collection->doc.items;
     node.entries.reserve(node.refs.size());
     for (const ItemRef& ref : qAsConst(node.refs)) {
@@ -353,7 +364,7 @@ bool CCategoryModel::hasChildren(const QModelIndex& parent) const
     case RootEntry:
         return !values.isEmpty();
     case ValueEntry:
-        return !values.at(parent.row()).refs.isEmpty();
+        return values.at(parent.row()).count > 0;
     case ItemEntry:
         break;
     }
@@ -405,7 +416,7 @@ bool CCategoryModel::canFetchMore(const QModelIndex& parent) const
     if (kind(parent) != ValueEntry || parent.column() != 0)
         return false;
     const ValueNode& node = values.at(parent.row());
-    return !node.fetched && !node.refs.isEmpty();
+    return !node.fetched && node.count > 0;
 }
 
 void CCategoryModel::fetchMore(const QModelIndex& parent)

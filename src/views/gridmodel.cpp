@@ -41,6 +41,13 @@ int CGridModel::itemIndex(int row) const
     return itemAt(row) ? rows[row] : -1;
 }
 
+int CGridModel::rowOfItem(int itemIndex) const
+{
+    if (!collection || itemIndex < 0 || itemIndex >= collection->doc.items.size())
+        return -1;
+    return rows.indexOf(itemIndex);
+}
+
 const CDataFile::snames* CGridModel::column(int column) const
 {
     return column >= 0 && column < columns.size() ? &columns[column] : nullptr;
@@ -187,45 +194,6 @@ QVariant CGridModel::cellSortKey(CDataFile* collection, CDataFile::slinedata* it
     return GridKeys::cellSortKey(collection, item, column);
 }
 
-namespace {
-
-// The first twelve UTF-16 units of a text packed into integers in their order, and where the
-// whole text lies in one shared buffer: comparisons then read neither the items nor texts scattered
-// over the heap.
-struct TextPrefix {
-    quint64 word[3] = {0, 0, 0};
-    int row = 0;
-    int offset = 0;
-    int length = 0;
-};
-
-TextPrefix prefixOf(const QString& text, int row, QVector<ushort>& arena)
-{
-    TextPrefix p;
-    p.row = row;
-    const int n = qMin(text.size(), 12);
-    const ushort* c = text.utf16();
-    for (int i = 0; i < n; ++i)
-        p.word[i / 4] |= quint64(c[i]) << (16 * (3 - i % 4));
-    p.offset = arena.size();
-    p.length = text.size();
-    arena.resize(p.offset + p.length);
-    std::copy(c, c + p.length, arena.data() + p.offset);
-    return p;
-}
-
-bool prefixLess(const TextPrefix& a, const TextPrefix& b, const ushort* arena)
-{
-    for (int i = 0; i < 3; ++i) {
-        if (a.word[i] != b.word[i])
-            return a.word[i] < b.word[i];
-    }
-    // UTF-16 code unit order, as QString compares.
-    return std::lexicographical_compare(arena + a.offset, arena + a.offset + a.length, arena + b.offset,
-                                        arena + b.offset + b.length);
-}
-
-} // namespace
 
 void CGridModel::sort(int column, Qt::SortOrder order)
 {
@@ -284,7 +252,7 @@ QVector<int> CGridModel::directOrder(int column, Qt::SortOrder order) const
     const int n = rows.size();
     QVector<QVariant> keys(n);
     QVector<QString> texts(n);
-    QVector<TextPrefix> prefixes(n);
+    QVector<GridKeys::TextPrefix> prefixes(n);
     QVector<ushort> arena;
     int needs = 0;
     bool needDisplay = false;
@@ -320,7 +288,7 @@ QVector<int> CGridModel::directOrder(int column, Qt::SortOrder order) const
             plainTexts = false;
         }
         if (plainTexts)
-            prefixes[r] = prefixOf(texts[r], r, arena);
+            prefixes[r] = GridKeys::textPrefix(texts[r], r, arena);
     };
     for (int position = 0; position < itemTotal; ++position) {
         if (rowAt[position] >= 0)
@@ -336,10 +304,10 @@ QVector<int> CGridModel::directOrder(int column, Qt::SortOrder order) const
         const ushort* t = arena.constData();
         if (order == Qt::AscendingOrder) {
             std::stable_sort(prefixes.begin(), prefixes.end(),
-                             [&](const TextPrefix& x, const TextPrefix& y) { return prefixLess(x, y, t); });
+                             [&](const GridKeys::TextPrefix& x, const GridKeys::TextPrefix& y) { return GridKeys::prefixLess(x, y, t); });
         } else {
             std::stable_sort(prefixes.begin(), prefixes.end(),
-                             [&](const TextPrefix& x, const TextPrefix& y) { return prefixLess(y, x, t); });
+                             [&](const GridKeys::TextPrefix& x, const GridKeys::TextPrefix& y) { return GridKeys::prefixLess(y, x, t); });
         }
         for (int r = 0; r < n; ++r)
             permutation[r] = prefixes[r].row;

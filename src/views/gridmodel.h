@@ -45,6 +45,8 @@ public:
     void setRowItem(int row, int itemIndex);
     void refreshCell(int row, int column);
     int itemIndex(int row) const;
+    // The first row showing the item at this position, or -1.
+    int rowOfItem(int itemIndex) const;
     const CDataFile::snames* column(int column) const;
 
     bool reverseAuthorNames = false;
