@@ -5,6 +5,7 @@
 #include "columncache.h"
 #include "datagrid.h"
 #include "gridmodel.h"
+#include "itempreview.h"
 #include "listwidget.h"
 #include "optionkeys.h"
 #include "translate.h"
@@ -37,17 +38,15 @@ void CCollector::refreshRows(bool keepSortAndCategory)
     QHeaderView* header = grid->horizontalHeader();
     const double scale = appSettings->sizeFactor;
 
+    // The refill forgets the current row; the item on it is kept current if it stays in view.
+    const int keptNumber = currentRowItemNumber() >= 0 ? currentRowItemNumber() : itemPreview->shownItemNumber();
+
     reverseAuthorNames = dataFile->doc.options.value(OptionKeys::rewAuthorName) == QLatin1String("true");
     model->reverseAuthorNames = reverseAuthorNames;
     disconnect(header, &QHeaderView::sortIndicatorChanged, this, &CCollector::OnGridMouseClicked);
 
-    if (keepSortAndCategory) {
-        dataFile->doc.categoryField = qMax(0, categoryList->chosenMenuIndex);
-        int word = int(quint16(header->sortIndicatorSection()));
-        if (header->sortIndicatorOrder() == Qt::DescendingOrder)
-            word += 0x10000;
-        dataFile->doc.sortState = word;
-    }
+    if (keepSortAndCategory)
+        storeSortAndCategory();
 
     // The fill's own widths are the stored ones: writing them back would only mark the collection
     // modified.
@@ -135,6 +134,7 @@ void CCollector::refreshRows(bool keepSortAndCategory)
 
     grid->setIconSize(QSize(dataFile->doc.imagesPerItem * 80 - 2, int(gridRowHeight * scale - 2)));
     connect(header, &QHeaderView::sortIndicatorChanged, this, &CCollector::OnGridMouseClicked, Qt::UniqueConnection);
+    keepCurrentRow(keptNumber);
 }
 
 void CCollector::UpdateListRow(int row, int itemIndex)

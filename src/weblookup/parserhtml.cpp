@@ -92,7 +92,12 @@ void ParserHtml::setPage(const QString& url, const scriptStruct& parser, int sec
     m_parser = parser;
     m_section = section;
     m_part = part;
+    // A load still under way ends, as failed, inside the call that replaces it; that end belongs
+    // to the superseded request, and running the new part then would fill the list from a page
+    // that is not the new answer.
+    m_replacing = true;
     m_frame->load(address);
+    m_replacing = false;
 }
 
 void ParserHtml::loadStart()
@@ -103,6 +108,8 @@ void ParserHtml::loadStart()
 void ParserHtml::loadFinish(bool ok)
 {
     qDebug() << "finish: " << ok;
+    if (m_replacing)
+        return;
     callScript(m_section, m_part);
 }
 

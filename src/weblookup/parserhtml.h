@@ -68,5 +68,6 @@ private:
     QScriptValue m_tools;
     int m_section = -1;
     int m_part = -1;
+    bool m_replacing = false;
     QHash<QPair<int, int>, QScriptProgram> m_programs;
 };

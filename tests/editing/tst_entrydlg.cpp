@@ -429,6 +429,7 @@ void tst_EntryDlg::untouchedLoadKeepsEveryValue_data()
     QTest::newRow("category over 200 characters") << int(DF::ET_CATEGORY) << QVariant(QString(300, QLatin1Char('c')));
     QTest::newRow("fixed category missing from the list") << int(DF::ET_FIXEDCATEGORY) << QVariant(QStringLiteral("Gone"));
     QTest::newRow("fixed category in the list") << int(DF::ET_FIXEDCATEGORY) << QVariant(QStringLiteral("Two"));
+    QTest::newRow("fixed category empty") << int(DF::ET_FIXEDCATEGORY) << QVariant(QString());
     QTest::newRow("rating above five") << int(DF::ET_RATING) << QVariant(10);
     QTest::newRow("location beyond six digits") << int(DF::ET_LOCATION) << QVariant(QPointF(37.7749295, -122.4194155));
     QTest::newRow("time") << int(DF::ET_TIME) << QVariant(13 * 65536 + 45 * 256 + 0);
@@ -454,6 +455,9 @@ void tst_EntryDlg::untouchedLoadKeepsEveryValue()
     }
     df->doc.items.append(item);
     form()->updateLayout(df.get(), item, false, 0, false, true);
+    // The form shows what is stored; an empty fixed category is not shown as the list's first entry.
+    if (type == DF::ET_FIXEDCATEGORY && (value.toString().isEmpty() || f.values.contains(value.toString())))
+        QCOMPARE(static_cast<QComboBox*>(editorOf(0))->currentText(), value.toString());
     form()->OnOk(true);
     df->doc.items.clear();
     switch (type) {
@@ -486,6 +490,10 @@ void tst_EntryDlg::typedValues_data()
     QTest::newRow("text of 5000 characters") << int(DF::ET_TEXT) << QString(5000, QLatin1Char('t'))
                                              << QVariant(QString(4000, QLatin1Char('t')));
     QTest::newRow("location abc") << int(DF::ET_LOCATION) << "abc" << QVariant(QPointF(0, 12.5));
+    // The editor keeps a placeholder day behind an unknown one; the item must not get it.
+    QTest::newRow("date with unknown day") << int(DF::ET_DATE) << "05/-/2013" << QVariant(2013 * 65536 + 5 * 256);
+    QTest::newRow("date with the year only") << int(DF::ET_DATE) << "-/-/2013" << QVariant(2013 * 65536);
+    QTest::newRow("full date") << int(DF::ET_DATE) << "05/17/2013" << QVariant(2013 * 65536 + 5 * 256 + 17);
 }
 
 void tst_EntryDlg::typedValues()
@@ -505,13 +513,22 @@ void tst_EntryDlg::typedValues()
     case DF::ET_TEXT: static_cast<CTextEdit*>(editor)->setPlainText(typed); break;
     case DF::ET_LOCATION: static_cast<CLocationWidget*>(editor)->latitudeEdit->setText(typed);
         static_cast<CLocationWidget*>(editor)->longitudeEdit->setText(QStringLiteral("12.5")); break;
+    case DF::ET_DATE: {
+        // As a key press leaves it: the new text with the cursor at its end.
+        auto* date = static_cast<CDateEdit*>(editor);
+        date->setText(typed);
+        date->setCursorPosition(typed.size());
+        emit date->textEdited(typed);
+        QCOMPARE(date->text(), typed);
+        break;
+    }
     }
     form()->OnOk(true);
     QLocale::setDefault(previous);
     void* slot = item->values[0];
     switch (type) {
     case DF::ET_NUMBER: QCOMPARE(*static_cast<double*>(slot), stored.toDouble()); break;
-    case DF::ET_INTEGER: QCOMPARE(*static_cast<int*>(slot), stored.toInt()); break;
+    case DF::ET_INTEGER: case DF::ET_DATE: QCOMPARE(*static_cast<int*>(slot), stored.toInt()); break;
     case DF::ET_STRING: case DF::ET_CATEGORY: case DF::ET_TEXT: QCOMPARE(*static_cast<QString*>(slot), stored.toString()); break;
     case DF::ET_LOCATION: QCOMPARE(static_cast<DF::SDTLocation*>(slot)->latitude, stored.toPointF().x());
         QCOMPARE(static_cast<DF::SDTLocation*>(slot)->longitude, stored.toPointF().y()); break;

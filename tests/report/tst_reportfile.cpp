@@ -209,6 +209,7 @@ private slots:
     void truncationAtEveryByte();
     void damagedData_data();
     void damagedData();
+    void blockIndexOutsideTheList_data();
     void blockIndexOutsideTheList();
     void pageSidesAreBounded_data();
     void pageSidesAreBounded();
@@ -643,21 +644,31 @@ void tst_ReportFile::damagedData()
     QVERIFY(timer.elapsed() < 5000);
 }
 
+void tst_ReportFile::blockIndexOutsideTheList_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::newRow("far past the list") << 7;
+    QTest::newRow("equal to the block count") << 1;
+    QTest::newRow("negative") << -1;
+}
+
 void tst_ReportFile::blockIndexOutsideTheList()
 {
+    QFETCH(int, index);
     QByteArray bytes = versionFixture(262);
     CReportPE probe(m_collection.get(), m_settings.get());
     QCOMPARE(loadBytes(probe, bytes), 0);
-    // Point the reference at block 7 of a one-block file: it loads unlinked.
+    QCOMPARE(probe.blocks.size(), 1);
+    // Point the reference outside the one-block list: it loads unlinked.
     CREPageItem* reference = probe.currentPage->items.at(2)->child;
     reference->block = nullptr;
-    reference->imageNumber = 7;
+    reference->imageNumber = index;
     const QByteArray written = saveBytes(probe);
     QCOMPARE(loadBytes(*m_report, written), 0);
     const CREPageItem* back = m_report->currentPage->items.at(2)->child;
     QVERIFY(!back->block);
     QVERIFY(!back->blockThumb);
-    QCOMPARE(back->imageNumber, 7);
+    QCOMPARE(back->imageNumber, index);
 }
 
 void tst_ReportFile::pageSidesAreBounded_data()

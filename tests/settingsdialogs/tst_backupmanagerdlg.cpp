@@ -5,6 +5,7 @@
 
 #include "appsettings.h"
 #include "datafile.h"
+#include "storage.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -85,6 +86,7 @@ private slots:
 private:
     std::unique_ptr<ZRTest::TestFolders> folders;
     std::unique_ptr<CAppSettings> settings;
+    std::unique_ptr<CStorage> storage;
     std::unique_ptr<Collection> c;
     std::unique_ptr<CBackupManagerDlgWin> win;
     CBackupManagerDlg* dlg = nullptr;
@@ -113,6 +115,7 @@ void tst_BackupManagerDlg::cleanup()
     CModalSeam::resetHooks();
     win.reset();
     c.reset();
+    storage.reset();
     settings.reset();
     folders.reset();
 }
@@ -231,6 +234,7 @@ void tst_BackupManagerDlg::scanFindsGenerationsAndGroupsThem()
     QVERIFY(writeCollection(bk("A.zr10", "A.zr"), "Alpha gen 10", "U1"));
     QVERIFY(writeCollection(bk("A_65f1a2b3.zr0", "A_65f1a2b3.zr"), "Alpha manual", "U1"));
     QVERIFY(writeCollection(bk("C.zr0", "C.zr"), "Same id, other name", "U1"));
+    QVERIFY(writeCollection(bk("A.zr5", "A.zr"), "Same name, other id", "U7"));
     QVERIFY(writeCollection(bk("B.zr1", "B.zr"), "Beta gen 1", "U2"));
     QVERIFY(writeCollection(bk("My.Coins.zr0", "My.zr"), "Dotted", "U3"));
     QVERIFY(writeCollection(bk("Other.Thing.zr1", "Other.Thing.zr"), "Dotted without file", "U4"));
@@ -259,7 +263,7 @@ void tst_BackupManagerDlg::scanFindsGenerationsAndGroupsThem()
     QStringList all = rows(dlg->backupList);
     all.sort();
     QCOMPARE(all, (QStringList{"Alpha gen 0", "Alpha gen 9", "Alpha manual", "Beta gen 1", "Dotted",
-                               "Same id, other name"}));
+                               "Same id, other name", "Same name, other id"}));
     const QListWidgetItem* first = dlg->backupList->item(0);
     const Record& shown = dlg->backups.at(first->data(Qt::UserRole).toInt());
     QCOMPARE(first->text(), shown.title + "(" + shown.date.toString() + ")");
@@ -283,7 +287,7 @@ void tst_BackupManagerDlg::scanFindsGenerationsAndGroupsThem()
     dlg->checkDir(folders->path("bk"));
     QCOMPARE(dlg->collectionBox->count(), 2);
     QCOMPARE(dlg->collectionBox->currentText(), QStringLiteral("All"));
-    QCOMPARE(dlg->backupList->count(), 6);
+    QCOMPARE(dlg->backupList->count(), 7);
 }
 
 void tst_BackupManagerDlg::noKnownCollectionsGivesOnlyAll()
@@ -322,9 +326,11 @@ void tst_BackupManagerDlg::restoreResults_data()
     QTest::addColumn<bool>("closes");
     QTest::addColumn<int>("flag");
     QTest::addColumn<QStringList>("boxes");
-    QTest::newRow("restored") << "one" << true << 1 << QStringList{"Warning"};
-    QTest::newRow("several copies") << "two" << true << 0 << QStringList{"Warning", "Information"};
-    QTest::newRow("failed") << "noid" << false << 0 << QStringList{"Warning"};
+    QTest::addColumn<bool>("replacedOpen");
+    QTest::newRow("restored") << "one" << true << 1 << QStringList{"Warning"} << false;
+    QTest::newRow("restored over the open collection") << "open" << true << 1 << QStringList{"Warning"} << true;
+    QTest::newRow("several copies") << "two" << true << 0 << QStringList{"Warning", "Information"} << false;
+    QTest::newRow("failed") << "noid" << false << 0 << QStringList{"Warning"} << false;
 }
 
 void tst_BackupManagerDlg::restoreResults()
@@ -333,8 +339,16 @@ void tst_BackupManagerDlg::restoreResults()
     QFETCH(bool, closes);
     QFETCH(int, flag);
     QFETCH(QStringList, boxes);
+    QFETCH(bool, replacedOpen);
     QVERIFY(writeCollection(col("A"), "Alpha", "U1"));
     settings->knownDatabases = QStringList{col("A")};
+    if (kind == "open") {
+        // The collection the window has open is the one the backup belongs to.
+        CStorageSettings open;
+        open.imagesFolder = folders->path("col/A.zr/A/");
+        storage.reset(new CStorage(nullptr, open));
+        c->file.reset(new CDataFile(storage.get(), settings.get(), false));
+    }
     if (kind == "two") {
         QVERIFY(writeCollection(col("A2"), "Alpha copy", "U1"));
         settings->knownDatabases << col("A2");
@@ -364,11 +378,12 @@ void tst_BackupManagerDlg::restoreResults()
                                                          "your database before restoring DB!"));
     QCOMPARE(win->isVisible(), !closes);
     QCOMPARE(dlg->result, flag);
-    QVERIFY(!dlg->openCollectionReplaced);
+    QCOMPARE(dlg->openCollectionReplaced, replacedOpen);
     Record now;
     QVERIFY(CBackupManagerDlg::loadDBInfo(col("A"), now));
-    QCOMPARE(now.title, kind == "one" ? QStringLiteral("Alpha restored") : QStringLiteral("Alpha"));
-    QCOMPARE(QFile::exists(folders->path("col/A.zr/A/1.jpg")), kind == "one");
+    const bool restored = kind == "one" || kind == "open";
+    QCOMPARE(now.title, restored ? QStringLiteral("Alpha restored") : QStringLiteral("Alpha"));
+    QCOMPARE(QFile::exists(folders->path("col/A.zr/A/1.jpg")), restored);
     QCOMPARE(dlg->backupList->count(), 1);
 }
 

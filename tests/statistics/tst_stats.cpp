@@ -74,6 +74,8 @@ private slots:
     void summationAndAverage();
     void formulaItem();
     void pieAndBarShareOneCacheEntry();
+    void itemsOverOtherFieldsKeepTheirOwnResults_data();
+    void itemsOverOtherFieldsKeepTheirOwnResults();
     void clearCacheKeepsSlowResultsOfLargeCollections_data();
     void clearCacheKeepsSlowResultsOfLargeCollections();
     void rowsRestrictOneUpdate();
@@ -390,6 +392,69 @@ void tst_Stats::pieAndBarShareOneCacheEntry()
     Pane other(c, {distribution(10, QStringLiteral("gone"))});
     other.view.updateStat();
     QCOMPARE(other.view.sets.first().items.first().dataSetField, QStringLiteral("cat"));
+}
+
+void tst_Stats::itemsOverOtherFieldsKeepTheirOwnResults_data()
+{
+    QTest::addColumn<int>("kind1");
+    QTest::addColumn<QString>("source1");
+    QTest::addColumn<QString>("quantity1");
+    QTest::addColumn<QString>("shown1");
+    QTest::addColumn<int>("kind2");
+    QTest::addColumn<QString>("source2");
+    QTest::addColumn<QString>("quantity2");
+    QTest::addColumn<QString>("shown2");
+    QTest::newRow("summations over other source fields") << 11 << "price" << "" << "5.5" << 11 << "count" << "" << "5";
+    QTest::newRow("summations with other quantity fields")
+        << 11 << "price" << "count" << "15" << 11 << "price" << "weight" << "21.5";
+    QTest::newRow("summation and average") << 11 << "price" << "count" << "15" << 12 << "price" << "count" << "3";
+    QTest::newRow("bar charts with other quantity fields")
+        << 10 << "" << "count" << "x=2 y=3" << 10 << "" << "weight" << "x=1 y=5";
+}
+
+// Items over the same category field share a cache entry only when everything that decides their
+// value is equal; the second of two items must never show the first one's result.
+void tst_Stats::itemsOverOtherFieldsKeepTheirOwnResults()
+{
+    QFETCH(int, kind1);
+    QFETCH(QString, source1);
+    QFETCH(QString, quantity1);
+    QFETCH(QString, shown1);
+    QFETCH(int, kind2);
+    QFETCH(QString, source2);
+    QFETCH(QString, quantity2);
+    QFETCH(QString, shown2);
+    Collection c;
+    c.addField(DF::ET_CATEGORY, QStringLiteral("cat"));
+    c.addField(DF::ET_NUMBER, QStringLiteral("price"));
+    c.addField(DF::ET_INTEGER, QStringLiteral("count"));
+    c.addField(DF::ET_INTEGER, QStringLiteral("weight"));
+    c.open();
+    DF::slinedata* a = c.addItem();
+    c.value<QString>(a, QStringLiteral("cat")) = QStringLiteral("x");
+    c.value<double>(a, QStringLiteral("price")) = 1.5;
+    c.value<int>(a, QStringLiteral("count")) = 2;
+    c.value<int>(a, QStringLiteral("weight")) = 1;
+    DF::slinedata* b = c.addItem();
+    c.value<QString>(b, QStringLiteral("cat")) = QStringLiteral("y");
+    c.value<double>(b, QStringLiteral("price")) = 4.0;
+    c.value<int>(b, QStringLiteral("count")) = 3;
+    c.value<int>(b, QStringLiteral("weight")) = 5;
+    const auto make = [](int kind, const QString& source, const QString& quantity) {
+        itemStats item = kind >= 8 && kind <= 10 ? distribution(kind, QStringLiteral("cat"), 0, quantity) : single(kind);
+        item.dataSetField = QStringLiteral("cat");
+        item.sourceField = source;
+        item.quantityField = quantity;
+        return item;
+    };
+    const auto shown = [](const CStats::listValDiag& result) {
+        return result.isDistribution ? entryTexts(result.entries).join(QLatin1Char(' ')) : result.valueText;
+    };
+    Pane pane(c, {make(kind1, source1, quantity1), make(kind2, source2, quantity2)});
+    pane.view.updateStat();
+    QCOMPARE(pane.view.results.size(), 2);
+    QCOMPARE(shown(pane.view.results.at(0)), shown1);
+    QCOMPARE(shown(pane.view.results.at(1)), shown2);
 }
 
 void tst_Stats::clearCacheKeepsSlowResultsOfLargeCollections_data()

@@ -189,6 +189,34 @@ private slots:
         QCOMPARE(describe(c.data.get(), item, field), value);
     }
 
+    // A new item starts from the collection's default values: a column the file lacks leaves them,
+    // a column it has replaces them, also with an empty cell.
+    void unfilledFieldsKeepTheDefaultValues()
+    {
+        Collection c;
+        CDataFile::slinedata* defaults = c.data->doc.templateItem;
+        c.value<int>(defaults, Count) = 3;
+        c.value<QString>(defaults, Kind) = QStringLiteral("Coins");
+        c.value<CDataFile::SDTCategorySet>(defaults, Tags).values = {1};
+        c.value<int>(defaults, Rating) = 2;
+        c.value<int>(defaults, Bought) = packedDate(2001, 2, 3);
+        c.value<QString>(defaults, Notes) = QStringLiteral("default note");
+        const QString text = QStringLiteral("title,count,notes\r\nTitle,Count,Notes\r\nPenny,7,\r\n");
+        QCOMPARE(CsvTransfer::importText({c.data.get(), c.settings.get(), nullptr}, text, QLatin1Char(','),
+                                         QString()),
+                 1);
+        QCOMPARE(c.data->doc.items.size(), 1);
+        CDataFile::slinedata* item = c.data->doc.items.first();
+        QVERIFY(item != defaults);
+        QCOMPARE(describe(c.data.get(), item, Title), QStringLiteral("Penny"));
+        QCOMPARE(describe(c.data.get(), item, Count), QStringLiteral("7"));
+        QCOMPARE(describe(c.data.get(), item, Notes), QString());
+        QCOMPARE(describe(c.data.get(), item, Kind), QStringLiteral("Coins"));
+        QCOMPARE(describe(c.data.get(), item, Tags), QStringLiteral("1"));
+        QCOMPARE(describe(c.data.get(), item, Rating), QStringLiteral("2"));
+        QCOMPARE(describe(c.data.get(), item, Bought), QString::number(packedDate(2001, 2, 3)));
+    }
+
     void byteOrderMarks_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -292,6 +320,8 @@ private slots:
         seam.codecName = codec;
         seam.delimiterIndex = delimiterIndex;
         CsvTransfer::runExport(context, CsvTransfer::ExportScope::AllItems);
+        QCOMPARE(seam.messages.size(), 1);
+        seam.messages.clear();
 
         Collection target;
         context.collection = target.data.get();

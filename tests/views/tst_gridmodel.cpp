@@ -128,6 +128,9 @@ void tst_GridModel::textAndKeyPerType_data()
                           << QVariant("Gold; Silver; ");
     QTest::newRow("tags out of range skipped") << int(DF::ET_TAGS) << QVariant(QVariantList{5, 1, -1})
                                                << "Silver; " << QVariant("Silver; ");
+    // One past the last name: the first index a bound written as <= would let through.
+    QTest::newRow("tag index equal to the name count skipped") << int(DF::ET_TAGS) << QVariant(QVariantList{2, 0})
+                                                               << "Gold; " << QVariant("Gold; ");
     QTest::newRow("rating 3") << int(DF::ET_RATING) << QVariant(3) << QString(3, star) << QVariant(3);
     QTest::newRow("rating 0") << int(DF::ET_RATING) << QVariant(0) << "" << QVariant(0);
     QTest::newRow("icon") << int(DF::ET_ICON) << QVariant() << "" << QVariant(QStringLiteral(""));

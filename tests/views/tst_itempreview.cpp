@@ -325,6 +325,10 @@ void tst_ItemPreview::linksOpenSafelyOrAfterAsking()
     QFile(inside).open(QIODevice::WriteOnly);
     const QString outside = p.dir.path() + QStringLiteral("/elsewhere.sh");
     QFile(outside).open(QIODevice::WriteOnly);
+    // A sibling folder whose name merely begins with the pictures folder's name.
+    const QString sibling = p.dir.path() + QStringLiteral("/Coins2/x.pdf");
+    QVERIFY(QDir().mkpath(QFileInfo(sibling).path()));
+    QFile(sibling).open(QIODevice::WriteOnly);
 
     p.pane->OnLink(QUrl(QStringLiteral("http://example.org/a")));
     p.pane->OnLink(QUrl(QStringLiteral("mailto:someone@example.org")));
@@ -335,12 +339,13 @@ void tst_ItemPreview::linksOpenSafelyOrAfterAsking()
     p.pane->OnLink(QUrl::fromLocalFile(outside));
     p.pane->OnLink(QUrl::fromLocalFile(p.dir.path() + QStringLiteral("/Coins/../elsewhere.sh")));
     p.pane->OnLink(QUrl(QStringLiteral("ftp://example.org/f")));
-    QCOMPARE(asked, 3);
+    p.pane->OnLink(QUrl::fromLocalFile(sibling));
+    QCOMPARE(asked, 4);
     QCOMPARE(catcher.opened.size(), 3);
 
     answer = 0; // "Yes"
     p.pane->OnLink(QUrl::fromLocalFile(outside));
-    QCOMPARE(asked, 4);
+    QCOMPARE(asked, 5);
     QCOMPARE(catcher.opened.size(), 4);
     QCOMPARE(catcher.opened.last(), QUrl::fromLocalFile(outside));
 }

@@ -67,6 +67,8 @@ private slots:
     void localAddressesReadNothing();
     void debugOutputHoldsNoQuery();
     void hostDeletedWithRequestsOut();
+    void onlyTheNewestSearchFillsTheList_data();
+    void onlyTheNewestSearchFillsTheList();
 
 private:
     std::unique_ptr<Script> newHost(const ParserFileWriter& w);
@@ -505,6 +507,62 @@ void tst_WebRequests::hostDeletedWithRequestsOut()
         QTRY_VERIFY_WITH_TIMEOUT(!m_server.requests().isEmpty(), 5000);
     }
     QTest::qWait(500); // the late replies find no host
+}
+
+void tst_WebRequests::onlyTheNewestSearchFillsTheList_data()
+{
+    QTest::addColumn<QString>("parser");
+    QTest::addColumn<QString>("index");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("listed"); // a name in the fixture's answer
+    QTest::newRow("web page") << "TestSite" << "books" << QByteArray("/site/search") << "site-search.html"
+                              << "First Book";
+    QTest::newRow("product service") << "Amazon" << "Books" << QByteArray("/amazon/search") << "amazon-list.xml"
+                                     << "First Book";
+    QTest::newRow("collectors' service") << "Colnect" << "coins" << QByteArray("/colnect/search")
+                                         << "colnect-search.json" << "Coin of 1999";
+}
+
+// The person typed a second search before the first one was answered: the first answer, even
+// when it comes back first, must not reach the list.
+void tst_WebRequests::onlyTheNewestSearchFillsTheList()
+{
+    QFETCH(QString, parser);
+    QFETCH(QString, index);
+    QFETCH(QByteArray, path);
+    QFETCH(QString, file);
+    QFETCH(QString, listed);
+    const QByteArray fresh = ParserFileWriter::fixtureFile(file, m_server.url()).trimmed();
+    QByteArray stale = fresh;
+    stale.replace(listed.toUtf8(), "Stale answer");
+    QVERIFY(stale != fresh);
+    m_server.route("GET", path, [fresh, stale](const LocalHttpServer::Request& r) {
+        const bool older = r.target.contains("Older");
+        LocalHttpServer::Response answer = body(older ? stale : fresh);
+        // The page loader needs the type; the services' readers ignore it.
+        answer.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/html; charset=utf-8")));
+        // The older answer waits long enough for the newer search to start first.
+        answer.delayMs = older ? 600 : 1200;
+        return answer;
+    });
+    const auto askedFor = [this](const char* name) {
+        for (const auto& r : m_server.requests())
+            if (r.target.contains(name))
+                return true;
+        return false;
+    };
+    auto host = newHost(fixture());
+    QSignalSpy rows(host.get(), &Script::searchResult);
+    QSignalSpy received(&m_server, &LocalHttpServer::requestReceived);
+    host->setNameAndCode(QStringLiteral("Older"), QString(), parser, index, QStringLiteral("English"));
+    QVERIFY(received.wait(5000));
+    QVERIFY(askedFor("Older"));
+    host->setNameAndCode(QStringLiteral("Newer"), QString(), parser, index, QStringLiteral("English"));
+    QTRY_VERIFY_WITH_TIMEOUT(askedFor("Newer"), 5000);
+    // The newer answer is the slower one: an older answer let through would be here before it.
+    QTRY_VERIFY_WITH_TIMEOUT(!rows.isEmpty() && rows.last().at(1).toStringList().contains(listed), 5000);
+    QCOMPARE(rows.count(), 1);
 }
 
 QTEST_MAIN(tst_WebRequests)
