@@ -1,6 +1,7 @@
 #include "categorymodel.h"
 #include "columncache.h"
 #include "gridmodel.h"
+#include "cachefixture.h"
 #include "viewsfixture.h"
 
 #include <QRandomGenerator>
@@ -12,6 +13,7 @@
 #include <random>
 
 using namespace ViewsFixture;
+using namespace CacheFixture;
 
 // Random collections and random edits, with every answer the views get from the column caches
 // compared with the one the items give directly: which items pass the filters, the category
@@ -247,30 +249,6 @@ QStringList allFlags(DF& df)
         flags << QStringLiteral("|") << resultFlags(f);
     return flags;
 }
-
-QStringList treeEntries(CCategoryModel& model)
-{
-    QStringList entries;
-    const QModelIndex root = model.rootIndex();
-    entries << model.data(root).toString();
-    model.fetchAll();
-    for (int v = 0; v < model.rowCount(root); ++v) {
-        const QModelIndex value = model.index(v, 0, root);
-        entries << model.data(value).toString() + QLatin1Char('|') + model.plainText(value) + QLatin1Char('|')
-                       + model.choice(value);
-        for (int i = 0; i < model.rowCount(value); ++i) {
-            const QModelIndex item = model.index(i, 0, value);
-            entries << QStringLiteral("  ") + model.data(item).toString() + QLatin1Char('#')
-                           + QString::number(model.itemNumber(item));
-        }
-    }
-    return entries;
-}
-
-struct Direct {
-    Direct() { CColumnCache::enabled = false; }
-    ~Direct() { CColumnCache::enabled = true; }
-};
 
 } // namespace
 
