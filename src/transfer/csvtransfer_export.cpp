@@ -12,6 +12,7 @@
 #include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -229,6 +230,10 @@ ExportResult writeCsv(const CReportContext& context, const ExportJob& job, const
     bool stopped = false;
     int written = 0;
     QStringList cells;
+    // The window is redrawn and Cancel read every 50 ms, not after every row: handing the event
+    // loop each of 100,000 rows took half of the export's time.
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
     for (int position : rows.positions) {
         if (position >= 0 && position < collection->doc.items.size()) {
             CDataFile::slinedata* item = collection->doc.items[position];
@@ -252,7 +257,10 @@ ExportResult writeCsv(const CReportContext& context, const ExportJob& job, const
             shownTenths = tenths;
             progress->setValue(value);
         }
-        QCoreApplication::processEvents();
+        if (sinceEvents.hasExpired(50)) {
+            QCoreApplication::processEvents();
+            sinceEvents.restart();
+        }
     }
 
     out.flush();
