@@ -9,6 +9,8 @@
 //   SortWithSubSort a header click with a sub-sort chosen, against std::stable_sort of the pairs
 //   CategoryTree    the category tree with counts, against counting the same texts in a hash
 //   AddOneItem      adding one item through the entry form (answered with Ok), with its refresh
+//   Copy10000Items  the copy command on 10,000 selected items, half of them with a picture
+//   CsvExport10000  the CSV export of 10,000 selected items, against writing the same cells
 // Times are the CPU time of the thread, the command and its baseline taken in turn in every
 // round, so that the load of a shared machine falls on both alike. Counters: the baseline's time,
 // the ratio of the two medians, heap bytes per item of the open collection.
@@ -18,13 +20,18 @@
 #include "categorylist.h"
 #include "categorymodel.h"
 #include "columncache.h"
+#include "csvtransfer.h"
 #include "datagrid.h"
 #include "gridmodel.h"
 #include "listwidget.h"
+#include "reportrun.h"
 
 #include <QAction>
 #include <QHash>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QSaveFile>
+#include <QTextStream>
 
 #include <algorithm>
 #include <ctime>
@@ -415,6 +422,116 @@ void BM_AddOneItem(benchmark::State& state)
            });
 }
 
+// The first `count` rows of the grid as the selection.
+void selectFirstRows(int count)
+{
+    QTableView* grid = window().collector->listWidget->grid;
+    QAbstractItemModel* model = grid->model();
+    const int last = qMin(count, model->rowCount()) - 1;
+    grid->selectionModel()->select(
+        QItemSelection(model->index(0, 0), model->index(last, model->columnCount() - 1)),
+        QItemSelectionModel::ClearAndSelect);
+}
+
+const int copiedItems = 10000;
+
+void BM_Copy10000Items(benchmark::State& state)
+{
+    Collection& c = collection(int(state.range(0)));
+    openOnce(c);
+    CCollector* w = window().collector;
+    CDataFile* df = window().df;
+    CStorage* store = w->storage;
+    int pictures = 0;
+    rounds(
+        state,
+        [&] {
+            selectFirstRows(copiedItems);
+            w->OnCopyItem();
+        },
+        {},
+        [&] {
+            // The copies go again, pictures and thumbnails with them, as the delete command and
+            // the next save would leave the collection.
+            const int first = c.items;
+            if (df->doc.items.size() != first + copiedItems)
+                qFatal("the copy command did not copy every selected item");
+            QVector<int> positions;
+            pictures = 0;
+            for (int position = first; position < df->doc.items.size(); ++position) {
+                positions << position;
+                CDataFile::slinedata* copy = df->doc.items[position];
+                for (const idNameImg& picture : static_cast<CDataFile::SDTImageList*>(copy->values[Images])->images) {
+                    QFile::remove(store->getNamebyID(picture.id, false));
+                    QFile::remove(store->genNamebyID(picture.id));
+                    ++pictures;
+                }
+            }
+            store->delImageIds(positions);
+            while (df->doc.items.size() > first) {
+                CDataFile::slinedata* copy = df->doc.items.takeLast();
+                df->freeDataLine(copy);
+                delete copy;
+            }
+            df->itemsRemoved(positions);
+            w->refreshRows(true);
+        });
+    state.counters["pictures"] = pictures;
+}
+
+// The export of the selected rows the CSV options dialog starts, against writing the same cells
+// with a plain loop (the cell texts taken from the same function, so both write the same file).
+void BM_CsvExport10000(benchmark::State& state)
+{
+    Collection& c = collection(int(state.range(0)));
+    openOnce(c);
+    CCollector* w = window().collector;
+    CDataFile* df = window().df;
+    // The export copies the items' pictures beside its file, once: the later rounds find them.
+    const QString folder = window().home.path() + QStringLiteral("/export/");
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("items.csv");
+    const QString barePath = folder + QStringLiteral("bare.csv");
+    bool stop = false;
+    CReportContext context;
+    context.collection = df;
+    context.settings = w->appSettings;
+    context.grid = w->listWidget->grid;
+    context.stopReport = &stop;
+    int written = 0;
+    rounds(
+        state,
+        [&] {
+            selectFirstRows(copiedItems);
+            CsvTransfer::ExportJob job;
+            job.path = path;
+            CsvTransfer::writeCsv(context, job, CsvTransfer::gridRows(context.grid, df, false), &written);
+        },
+        [&] {
+            QSaveFile file(barePath);
+            file.open(QIODevice::WriteOnly);
+            QTextStream out(&file);
+            out.setCodec("UTF-8");
+            QStringList cells;
+            for (int row = 0; row < copiedItems; ++row) {
+                CDataFile::slinedata* item = df->doc.items[w->listWidget->gridModel->itemIndex(row)];
+                cells.clear();
+                for (int f = 0; f < FieldCount; ++f)
+                    cells << CsvTransfer::quoteCell(
+                        CsvTransfer::exportCellText(df, item, f, CsvTransfer::RatingMarks(), folder));
+                out << cells.join(QLatin1Char(',')) << QLatin1Char('\n');
+            }
+            out.flush();
+            file.commit();
+        },
+        [&] {
+            if (written != copiedItems)
+                qFatal("the export wrote %d items", written);
+        });
+    state.counters["bytes"] = QFileInfo(path).size();
+    QDir(folder).removeRecursively();
+}
+
 // Every benchmark of one size before the next size: building a collection of a million items
 // takes minutes, and the data of one size is built once.
 const bool registered = [] {
@@ -437,7 +554,9 @@ const bool registered = [] {
                              {"BM_Filter", BM_Filter, 5},
                              {"BM_SortWithSubSort", BM_SortWithSubSort, 5},
                              {"BM_CategoryTree", BM_CategoryTree, 5},
-                             {"BM_AddOneItem", BM_AddOneItem, 5}};
+                             {"BM_AddOneItem", BM_AddOneItem, 5},
+                             {"BM_Copy10000Items", BM_Copy10000Items, 3},
+                             {"BM_CsvExport10000", BM_CsvExport10000, 3}};
     // More rounds for a profiler: ZR_LARGE_ITERATIONS=n.
     const int more = qEnvironmentVariableIntValue("ZR_LARGE_ITERATIONS");
     for (int size : {10000, 100000, 1000000}) {
