@@ -27,6 +27,8 @@
 
 namespace CsvTransfer {
 
+int exportEventInterval = 50;
+
 namespace {
 
 const QChar blackStar(0x2605);
@@ -257,7 +259,7 @@ ExportResult writeCsv(const CReportContext& context, const ExportJob& job, const
             shownTenths = tenths;
             progress->setValue(value);
         }
-        if (sinceEvents.hasExpired(50)) {
+        if (exportEventInterval <= 0 || sinceEvents.hasExpired(exportEventInterval)) {
             QCoreApplication::processEvents();
             sinceEvents.restart();
         }
