@@ -149,11 +149,8 @@ void CDataFile::copyDataLine(slinedata* from, slinedata* to)
             if (!storage)
                 break;
             // Copy and source must never share a picture file: deleting one would break the other.
-            for (int j = 0; j < d->images.size(); ++j) {
-                const QString file = storage->getNamebyPreview(storage->getNamePreviewbyID(s->images[j].id, false));
-                d->images[j].id = storage->addImage(file).id;
-                d->images[j].name = s->images[j].name;
-            }
+            for (int j = 0; j < d->images.size(); ++j)
+                d->images[j].id = storage->copyImage(s->images[j].id).id;
             break;
         }
         default:

@@ -85,6 +85,10 @@ public:
     QString getUniqueNameID(QString pattern, int& id) const;
     idNameImg addImage(QString path);
     idNameImg addImage(QImage* image, QString name);
+    // A new picture holding the same bytes as the stored picture `id`, under a new id, and its
+    // thumbnail copied too when there is one: the copy of an item's pictures. No picture is
+    // decoded or encoded again. Id -1 when the picture can't be read or the copy can't be written.
+    idNameImg copyImage(int id);
     QImage* getImage(int id);
     int addToCache(QImage* image, int id);
     int addToCache(QImage* image, idNameImg ref);

@@ -14,6 +14,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 
 #ifdef Q_OS_UNIX
@@ -268,6 +269,45 @@ void CStorage::saveThumbIcon(QList<QImage>& images, long long stamp, int id)
         file.remove();
     if (indexCurrent)
         longNames.folderTime = folderTime(settings.cacheFolder);
+}
+
+idNameImg CStorage::copyImage(int id)
+{
+    storeFailure.clear();
+    idNameImg result;
+    const QString source = getNamebyID(id, false);
+    if (settings.imagesFolder.isEmpty() || pictureStamp(source) == noPictureStamp)
+        return result;
+    if (!QDir().mkpath(settings.imagesFolder)) {
+        storeFailure = qt_error_string(errno);
+        return result;
+    }
+    int copyId = nextImageId;
+    const QString file = getUniqueNameID(QStringLiteral("img.jpg"), copyId);
+    if (file.isEmpty() || copyId < 0)
+        return result;
+    if (!QFile::copy(source, file)) {
+        storeFailure = qt_error_string(errno);
+        return result;
+    }
+    notePictureId(copyId);
+    nextImageId = int(quint32(copyId) + 1u);
+    result.id = copyId;
+    result.name = QFileInfo(source).fileName();
+    // The thumbnail of the same picture serves the copy: only its name differs, by the id and the
+    // new file's time. Without one, loading the copy's thumbnails makes it.
+    if (cacheFolderUsable()) {
+        const QString thumbnail = genNamebyID(id);
+        if (QFileInfo::exists(thumbnail)) {
+            const qint64 before = folderTime(settings.cacheFolder);
+            const bool indexCurrent = longNames.folder == settings.cacheFolder && longNames.folderTime == before;
+            const QString target = genNamebyID(copyId);
+            QFile::remove(target);
+            if (QFile::copy(thumbnail, target) && indexCurrent)
+                longNames.folderTime = folderTime(settings.cacheFolder);
+        }
+    }
+    return result;
 }
 
 QImage CStorage::makeThumbnail(int id)

@@ -529,7 +529,8 @@ private:
     void keepCurrentRow(int itemNumber);
     // Set while keepCurrentRow puts the current row back.
     bool refillingGrid = false;
-    void rebuildThumbnails(CDataFile::slinedata* item, bool dropCached);
+    // With checkOnly a thumbnail file that is there counts as good without being read.
+    void rebuildThumbnails(CDataFile::slinedata* item, bool dropCached, bool checkOnly = false);
     void refreshStatistics();
     void fastEditFollowUp();
     bool itemCommandsAvailable() const;

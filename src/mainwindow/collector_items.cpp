@@ -88,7 +88,7 @@ QVector<int> CCollector::itemPositionsOfRows(const QList<int>& rows) const
     return positions;
 }
 
-void CCollector::rebuildThumbnails(CDataFile::slinedata* item, bool dropCached)
+void CCollector::rebuildThumbnails(CDataFile::slinedata* item, bool dropCached, bool checkOnly)
 {
     const int position = dataFile->getIndex(item->number);
     const int iconField = dataFile->indexByFieldType(CDataFile::ET_ICON);
@@ -99,7 +99,7 @@ void CCollector::rebuildThumbnails(CDataFile::slinedata* item, bool dropCached)
         return;
     auto* icon = static_cast<CDataFile::SDTIcon*>(item->values[iconField]);
     const QList<idNameImg> images = static_cast<CDataFile::SDTImageList*>(item->values[imageField])->images;
-    storage->loadThumbIcon(position, icon->icons, icon->stamp, images, dropCached, false);
+    storage->loadThumbIcon(position, icon->icons, icon->stamp, images, dropCached, checkOnly);
 }
 
 void CCollector::refreshStatistics()
@@ -709,7 +709,9 @@ void CCollector::OnCopyItem()
         docRecord->items.append(copy);
         dataFile->itemsAppended();
         localRes->modified = true;
-        rebuildThumbnails(copy, false);
+        // The copies' thumbnails were copied with their pictures, whole: reading each back would
+        // cost more than the copy.
+        rebuildThumbnails(copy, false, true);
     }
     OnChectDBToUStaticID();
     refreshRows(true);
