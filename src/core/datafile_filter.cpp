@@ -119,6 +119,11 @@ bool foldConnector(bool left, int connector, bool right)
 
 } // namespace
 
+double CDataFile::filterNumber(int type, const QString& value, const QString& dateFormat)
+{
+    return conditionNumber(type, value, dateFormat);
+}
+
 bool CDataFile::checkFElement(const CDataFile::sFormulaElement* condition, CDataFile::slinedata* item)
 {
     if (!condition || !item)

@@ -78,8 +78,28 @@ void QDropboxFileInfo::dataFromJson()
 
 void QDropboxFileInfo::copyFrom(const QDropboxFileInfo& other)
 {
-    parseString(other.strContent());
-    dataFromJson();
+    // The record as reading other's text would make it, its fields taken over instead of read
+    // again from the entries: the same values, since they are other's reading of those entries.
+    copyEntriesFrom(other);
+    if (!isValid())
+        return;
+    _size = other._size;
+    _revision = other._revision;
+    _thumbExists = other._thumbExists;
+    _bytes = other._bytes;
+    _icon = other._icon;
+    _root = other._root;
+    _path = other._path;
+    _isDir = other._isDir;
+    _mimeType = other._mimeType;
+    _isDeleted = other._isDeleted;
+    _revisionHash = other._revisionHash;
+    _modified = other._modified;
+    _clientModified = other._clientModified;
+    if (!_isDir)
+        return;
+    delete _content;
+    _content = new QList<QDropboxFileInfo>(other._content ? *other._content : QList<QDropboxFileInfo>());
 }
 
 QList<QDropboxFileInfo> QDropboxFileInfo::contents() const

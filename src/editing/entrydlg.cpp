@@ -746,12 +746,31 @@ void CEntryDlg::OnOk(bool apply)
         }
         storeResult = 0;
         currentItem->lastChange = QDateTime::currentDateTimeUtc();
+        // The views' column caches take the stored values over; an item being added is not in the
+        // collection yet and is announced when it is appended.
+        if (!massEditMode) {
+            const int position = positionInCollection();
+            if (position >= 0)
+                collection->itemChanged(position);
+        }
     }
     emit itemUpdated(currentItem);
     if (!apply) {
         if (QWidget* holder = parentWidget())
             holder->close();
     }
+}
+
+int CEntryDlg::positionInCollection() const
+{
+    const QVector<CDataFile::slinedata*>& items = collection->doc.items;
+    if (itemRow >= 0 && itemRow < items.size() && items.at(itemRow) == currentItem)
+        return itemRow;
+    // A new item is shown at the position where it will be appended; being made last, it has
+    // the highest number.
+    if (itemRow == items.size() && (items.isEmpty() || currentItem->number > items.constLast()->number))
+        return -1;
+    return collection->getIndex(currentItem->number);
 }
 
 void CEntryDlg::storeField(const sfwidgets& entry)
@@ -869,7 +888,7 @@ void CEntryDlg::applyIconRule(const CDataFile::sdtype& field, const QList<idName
             icon->icons.clear();
         }
     }
-    const int row = collection->getIndex(currentItem->number);
+    const int row = positionInCollection();
     if (row >= 0 && storage)
         storage->loadThumbIcon(row, icon->icons, icon->stamp, images, true, false);
 }

@@ -97,6 +97,8 @@ private:
     QWidget* createEditor(int fieldIndex, const CDataFile::sdtype& field, QWidget* page, bool& inTabOrder);
     void loadField(const sfwidgets& entry, void* value, bool fromItem, bool itemIsTemplate);
     void storeField(const sfwidgets& entry);
+    // Where the edited item stands in the collection; -1 when it is not there (a new item).
+    int positionInCollection() const;
     QVariant editorContent(const sfwidgets& entry) const;
     void setAllMarks();
     void applyIconRule(const CDataFile::sdtype& field, const QList<idNameImg>& images);

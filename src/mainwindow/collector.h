@@ -412,7 +412,12 @@ public:
     void OnEditTemplate();
     void slotOnThumbSet();
     // Views
+    // Refills the grid after items changed; the collection's column caches start again from the
+    // items (see columncache.h).
     void UpdateList(bool keepSortAndCategory);
+    // The same refill for a command that changed no item, or told the collection what it changed:
+    // the column caches stay.
+    void refreshRows(bool keepSortAndCategory);
     void UpdateListRow(int row, int itemIndex);
     void SetItemData(int row, int column, int itemIndex, QString text, QVariant sortKey, QList<QImage>* images);
     void OnClickColumnAlign();
@@ -524,7 +529,8 @@ private:
     void keepCurrentRow(int itemNumber);
     // Set while keepCurrentRow puts the current row back.
     bool refillingGrid = false;
-    void rebuildThumbnails(CDataFile::slinedata* item, bool dropCached);
+    // With checkOnly a thumbnail file that is there counts as good without being read.
+    void rebuildThumbnails(CDataFile::slinedata* item, bool dropCached, bool checkOnly = false);
     void refreshStatistics();
     // Runs the add-from-web window; the item it built (not yet in the collection), or none.
     CDataFile::slinedata* itemFromWeb();

@@ -195,7 +195,8 @@ void CCollector::restoreViewState()
     if (categoryFields > 0)
         categoryList->fieldActions.at(qMin(qMax(docRecord->categoryField, 0), categoryFields - 1))->trigger();
 
-    UpdateList(false);
+    // Loading started the caches afresh.
+    refreshRows(false);
 
     OnList();
     if (options.value(OptionKeys::dataViewer) == QLatin1String("Thumb"))

@@ -57,7 +57,7 @@ void CCollector::OnCatItemSelected(int itemId)
     if (categoryList->chosenValue != selectedCategory || categoryList->chosenField != selectedCategoryIndex) {
         selectedCategory = categoryList->chosenValue;
         selectedCategoryIndex = categoryList->chosenField;
-        UpdateList(true);
+        refreshRows(true);
         updateControlStatus(false);
     }
     if (itemId == -1)
