@@ -183,7 +183,7 @@ void tst_LayoutCommand::screenshot()
 
     DocumentFixture f;
     CCollector* c = f.collector;
-    const QString copy = f.folders.path(QStringLiteral("docs/Coins.zr"));
+    const QString copy = f.folders.path(QStringLiteral("Coins.zr"));
     QVERIFY(CDataFile::cpDir(sample, copy, nullptr, nullptr));
     QMainWindow* top = f.top.get();
     top->setGeometry(0, 0, 1600, 1000);
@@ -199,7 +199,7 @@ void tst_LayoutCommand::screenshot()
         if (!win)
             return 0;
         CLayoutManagerDlg* dlg = win->layoutManagerDlg;
-        win->move(10, 150);
+        win->move(795, 40);
         win->show();
         if (!QTest::qWaitForWindowExposed(win))
             return 0;
