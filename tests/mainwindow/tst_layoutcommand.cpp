@@ -25,21 +25,9 @@
 #include <functional>
 
 using namespace ZRTest;
+using ViewsFixture::cardBlock;
 
 namespace {
-
-CDataFile::layoutBlock block(const QString& id, int zone)
-{
-    CDataFile::layoutBlock b;
-    b.pos = zone;
-    b.fieldID = id;
-    b.titleFont = QFont(QStringLiteral("Liberation Sans"), 12);
-    b.valueFont = QFont(QStringLiteral("Liberation Sans"), 12);
-    b.emptyLine = QStringLiteral("none");
-    b.align = QStringLiteral("left");
-    b.imageMode = QStringLiteral("hide");
-    return b;
-}
 
 // The view window with one stored layout, its card showing the first row.
 struct LayoutWindow : ViewWindow {
@@ -48,8 +36,8 @@ struct LayoutWindow : ViewWindow {
         CDataFile::layoutType standard;
         standard.name = QStringLiteral("Default");
         standard.htmlFrame = QStringLiteral("default");
-        standard.blocks = {block(QStringLiteral("name"), 0), block(QStringLiteral("region"), 0),
-                           block(QStringLiteral("metal"), 1)};
+        standard.blocks = {cardBlock(QStringLiteral("name"), 0), cardBlock(QStringLiteral("region"), 0),
+                           cardBlock(QStringLiteral("metal"), 1)};
         df->layouts = {standard};
         CDataFile::saveLayTemplList(df, &df->layouts);
         c->itemPreview->loadMenuTemplates();

@@ -28,21 +28,6 @@ using ZRTest::DragDriver;
 
 namespace {
 
-DF::layoutBlock block(const QString& id, int zone)
-{
-    DF::layoutBlock b;
-    b.pos = zone;
-    b.fieldID = id;
-    b.titleColor = QColor(0x11, 0x22, 0x33);
-    b.valueColor = QColor(0x44, 0x55, 0x66);
-    b.titleFont = QFont(QStringLiteral("Liberation Sans"), 12);
-    b.valueFont = QFont(QStringLiteral("Liberation Sans"), 12);
-    b.emptyLine = QStringLiteral("none");
-    b.align = QStringLiteral("left");
-    b.imageMode = QStringLiteral("hide");
-    return b;
-}
-
 DF::layoutType layout(const QString& name, const QList<DF::layoutBlock>& blocks,
                       const QString& frame = QStringLiteral("default"))
 {
@@ -78,17 +63,17 @@ struct Manager {
                          field(DF::ET_INTEGER, QStringLiteral("year"), QStringLiteral("Year")),
                          field(DF::ET_IMAGELIST, QStringLiteral("photos"), QStringLiteral("Photos")),
                          field(DF::ET_TEXT, QStringLiteral("notes"), QStringLiteral("Notes"))};
-        DF::layoutBlock name = block(QStringLiteral("name"), 0);
+        DF::layoutBlock name = cardBlock(QStringLiteral("name"), 0);
         // A caption on a field that shows no pictures: the dialog must leave it alone.
         name.imageMode = QStringLiteral("top");
-        DF::layoutBlock photos = block(QStringLiteral("photos"), 1);
+        DF::layoutBlock photos = cardBlock(QStringLiteral("photos"), 1);
         photos.imageMode = QStringLiteral("bottom");
         photos.emptyLine = QStringLiteral("below");
         photos.align = QStringLiteral("center");
-        df.layouts = {layout(QStringLiteral("Default"), {name, block(QStringLiteral("year"), 0), photos,
-                                                         block(QStringLiteral("notes"), 2)}),
-                      layout(QStringLiteral("Compact"), {block(QStringLiteral("year"), 4),
-                                                         block(QStringLiteral("name"), 3)})};
+        df.layouts = {layout(QStringLiteral("Default"), {name, cardBlock(QStringLiteral("year"), 0), photos,
+                                                         cardBlock(QStringLiteral("notes"), 2)}),
+                      layout(QStringLiteral("Compact"), {cardBlock(QStringLiteral("year"), 4),
+                                                         cardBlock(QStringLiteral("name"), 3)})};
         df.doc.currentLayout = 0;
     }
     ~Manager() { CModalSeam::resetHooks(); }
@@ -311,10 +296,10 @@ void tst_LayoutManager::blockOrderFollowsZonesAfterMove()
     QFETCH(QString, blocks);
     Manager m;
     // Stored out of zone order, with blocks the layout manager cannot show.
-    m.df.layouts[0].blocks = {block(QStringLiteral("notes"), 2), block(QStringLiteral("gone"), 0),
-                              block(QStringLiteral("name"), 0), block(QStringLiteral("photos"), 1),
-                              block(QStringLiteral("name"), 6), block(QStringLiteral("name"), -1),
-                              block(QStringLiteral("year"), 0)};
+    m.df.layouts[0].blocks = {cardBlock(QStringLiteral("notes"), 2), cardBlock(QStringLiteral("gone"), 0),
+                              cardBlock(QStringLiteral("name"), 0), cardBlock(QStringLiteral("photos"), 1),
+                              cardBlock(QStringLiteral("name"), 6), cardBlock(QStringLiteral("name"), -1),
+                              cardBlock(QStringLiteral("year"), 0)};
     // The spare integer rides along with the tile wherever it goes.
     m.df.layouts[0].blocks[2].fieldCode = 77;
     m.open();
@@ -680,7 +665,7 @@ void tst_LayoutManager::deleteLayouts()
     QFETCH(int, rowAfter);
     QFETCH(QString, names);
     Manager m;
-    m.df.layouts.append(layout(QStringLiteral("Shelf"), {block(QStringLiteral("notes"), 5)}));
+    m.df.layouts.append(layout(QStringLiteral("Shelf"), {cardBlock(QStringLiteral("notes"), 5)}));
     m.df.doc.currentLayout = row;
     m.open();
     QCOMPARE(m.dlg->deleteButton->isEnabled(), row != 0);
