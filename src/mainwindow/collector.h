@@ -475,6 +475,9 @@ private:
     QAction* newAction(QAction*& member, const char* name, const QString& text, QObject* owner = nullptr);
     // Opening: the layout strings brought up to date, and the view state the collection stores.
     void refreshLayoutStrings();
+    // Reads the layouts from the layout strings; strings that do not read are converted from the
+    // old form and brought in step with the fields first.
+    void loadLayoutsOrConvert();
     void restoreViewState();
     void restoreTagFilter();
     void restoreQuickSearch();

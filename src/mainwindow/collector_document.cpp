@@ -150,6 +150,11 @@ void CCollector::OnOpenDoc(bool given)
 void CCollector::refreshLayoutStrings()
 {
     dataFile->checkOldSetLay();
+    loadLayoutsOrConvert();
+}
+
+void CCollector::loadLayoutsOrConvert()
+{
     if (!CDataFile::loadLayTemplList(dataFile, &dataFile->layouts)) {
         dataFile->convertOldLaySet();
         dataFile->convertAndSyncLaySet(false);

@@ -291,8 +291,8 @@ void CCollector::createToolBar()
 
 void CCollector::connectCommands()
 {
-    // Built commands. The button of the layout manager runs OnSettings first; the layout
-    // manager itself is connected after it.
+    // Built commands. The button of the layout manager runs OnSettings first and then the
+    // layout manager itself.
     connect(actExit, &QAction::triggered, this, &CCollector::OnExit);
     connect(actPreferences, &QAction::triggered, this, &CCollector::OnPreferences);
     connect(actBackupManager, &QAction::triggered, this, &CCollector::OnBackupManager);
@@ -301,6 +301,7 @@ void CCollector::connectCommands()
     connect(actBackupNow, &QAction::triggered, this, &CCollector::manualBackupNow);
     connect(actRefreshStatistic, &QAction::triggered, itemPreview, &CItemPreview::slotStatsRefresh);
     connect(btnLayoutManager, &QToolButton::clicked, this, &CCollector::OnSettings);
+    connect(btnLayoutManager, &QToolButton::clicked, this, &CCollector::OnLayoutManager);
     connect(btnDetails, &QToolButton::clicked, this, &CCollector::OnDetails);
     // "Statistic" stays disabled until the statistics are calculated and drawn.
     connect(btnStatistic, &QToolButton::clicked, this, &CCollector::OnStat);
@@ -337,7 +338,7 @@ void CCollector::connectCommands()
         actItemPrint, actItemPdf, actItemHtml, actStatSelected, actStatVisible,
         actDelcampe, actEbayCom, actEbayCoUk, actEbayFr, actEbayDe, actEbayEs, actEbayIt,
         btnLogo, btnList, btnCards, btnCardsManager,
-        btnStatistic, btnLayoutManager, btnLayoutSettings, btnStatManager,
+        btnStatistic, btnLayoutSettings, btnStatManager,
         btnPrintSelected, listWidget->sliderPanel, cardTemplateMenu,
     };
 }

@@ -5,10 +5,15 @@
 #include "datagrid.h"
 #include "gridmodel.h"
 #include "itempreview.h"
+#include "layoutmanagerdlg.h"
 #include "listwidget.h"
+#include "modalseam.h"
 #include "optionkeys.h"
+#include "statuswidget.h"
+#include "translate.h"
 
 #include <QAction>
+#include <QPointer>
 #include <QToolButton>
 
 namespace {
@@ -81,4 +86,31 @@ void CCollector::OnCatChange()
             docRecord->cardViewSettings[0] = choice;
     }
     OnThumb();
+}
+
+void CCollector::OnLayoutManager()
+{
+    stopTmr();
+    QPointer<CLayoutManagerDlgWin> win = new CLayoutManagerDlgWin(dataFile, appSettings, this);
+    CLayoutManagerDlg* dlg = win->layoutManagerDlg;
+    // Every edit redraws the card at once, from the layout being edited.
+    connect(dlg, &CLayoutManagerDlg::previewData, itemPreview, &CItemPreview::OnTemplateChange);
+    CModalSeam::exec(win);
+    const int result = win ? dlg->result : 0;
+    delete win;
+
+    if (result > 0) {
+        loadLayoutsOrConvert();
+        statusWidget->addStatus(translator->t(QStringLiteral("Layout updated...")));
+        // Forgetting the shown item makes the card build anew even for the same row.
+        localRes->currentItem = -1;
+        itemPreview->clearCurrentItem();
+        OnGridItemChanged(listWidget->grid->currentIndex(), QModelIndex());
+        localRes->modified = true;
+        itemPreview->setDefaulText();
+    }
+    // The card goes back to the collection's own current layout; after Cancel this replaces the
+    // layout that was previewed.
+    itemPreview->loadMenuTemplates();
+    startTmr();
 }
