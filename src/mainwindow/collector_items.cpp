@@ -5,6 +5,7 @@
 #include "categorylist.h"
 #include "cprogressdialog.h"
 #include "datagrid.h"
+#include "camwidget.h"
 #include "entrydlg.h"
 #include "gridmodel.h"
 #include "infodlg.h"
@@ -129,6 +130,8 @@ void CCollector::OnAddItemNoWeb()
 
 void CCollector::OnAddItemWeb()
 {
+    if (entryDlg && entryDlg->entryDlg->camWidget)
+        entryDlg->entryDlg->camWidget->OnStopCam();
     OnAddItem(false, nullptr, true);
 }
 
