@@ -49,12 +49,6 @@ Head readHead(QDataStream& s, int& version)
     return stored > CReportPE::fileVersion ? Head::NotReport : Head::Ok;
 }
 
-QString translated(CTranslate* translator, const char* text)
-{
-    const QString s = QString::fromLatin1(text);
-    return translator ? translator->t(s) : s;
-}
-
 } // namespace
 
 int CReportPE::save(QDataStream& s)
@@ -192,7 +186,7 @@ int CReportPE::loadBody(QDataStream& s, int version)
     }
     currentPage = sequences.first()->pages.first();
     if (version < 258)
-        currentPage->name = translated(translator, "Pages");
+        currentPage->name = translated("Pages");
     return 0;
 }
 
