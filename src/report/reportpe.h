@@ -48,9 +48,11 @@ struct CDrawMode;
 //   parent): a page larger than that sits at the margin, a smaller one is centred. Compute
 //   points from the offset read after the page size and zoom are final.
 // - addDataItem, addTextItem, addImageItem and addBlockItem take such a viewport point, map it
-//   back with the inverse of the same transform and keep the new frame inside the current page
-//   (one unit from its right and bottom edges at most). They append the frame on top, leave
-//   the selection alone and return the content item, which the caller then fills in.
+//   back with the inverse of the same transform and put the new frame's top-left there, moved
+//   in so that the frame ends at least one unit before the page's right and bottom edges and
+//   does not start before its left and top ones. They act on the current page (every document
+//   has one outside load), append the frame on top, leave the selection alone and return the
+//   content item, which the caller then fills in.
 // - deleteItems() is the one way frames leave a page for good: whatever takes items off a page
 //   and destroys them (the delete command, deleting a block's references, deleting a page, which
 //   hands over all its frames first) calls it, so that no handle fade or gesture keeps a
@@ -206,6 +208,7 @@ private:
     void recordGestureStart(QPointF p, bool withShape);
     CREPageItem* newFrame(int kind, double w, double h, QPoint point);
     void renumberBlockReferences(CREPage* page);
+    void restackSelected(bool toFront);
 
     qint64 m_blockKeys = 0;
     QImage m_cardImage; // reused by renderCard while the card size stays

@@ -5,7 +5,6 @@
 #include "repageitem.h"
 #include "reportstyle.h"
 #include "storage.h"
-#include "translate.h"
 
 #include <QDataStream>
 

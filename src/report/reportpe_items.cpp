@@ -214,27 +214,27 @@ void CReportPE::renumberBlockReferences(CREPage* page)
 
 void CReportPE::moveToFrontSelItems()
 {
-    if (!currentPage)
-        return;
-    QList<CREPageItem*> selected;
-    currentPage->getSelected(selected, false);
-    for (CREPageItem* frame : qAsConst(selected)) {
-        currentPage->items.removeOne(frame);
-        currentPage->items.append(frame);
-    }
-    if (!selected.isEmpty())
-        viewport()->update();
+    restackSelected(true);
 }
 
 void CReportPE::moveToBackSelItems()
+{
+    restackSelected(false);
+}
+
+void CReportPE::restackSelected(bool toFront)
 {
     if (!currentPage)
         return;
     QList<CREPageItem*> selected;
     currentPage->getSelected(selected, false);
+    // One by one in drawing order: to the front they keep their order, to the back they reverse.
     for (CREPageItem* frame : qAsConst(selected)) {
         currentPage->items.removeOne(frame);
-        currentPage->items.prepend(frame);
+        if (toFront)
+            currentPage->items.append(frame);
+        else
+            currentPage->items.prepend(frame);
     }
     if (!selected.isEmpty())
         viewport()->update();

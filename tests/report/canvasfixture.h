@@ -8,6 +8,7 @@
 #include "infodlg.h"
 #include "modalseam.h"
 #include "repage.h"
+#include "reportframes.h"
 #include "repageitem.h"
 #include "reportpe.h"
 #include "testfolders.h"
@@ -47,25 +48,12 @@ struct Editor {
     QPoint toView(QPointF p) const { return canvas->calcDocViewTransform().map(p).toPoint(); }
 };
 
-// A frame of the given content kind at box (page units), unscaled, on top of the page.
+// A frame (not its content) as a report file holds it; the editor's item commands make frames
+// with the fixed-frame flag set, hand-made ones have it clear.
 inline CREPageItem* addFrame(CREPage* page, int kind, QRectF box, bool fixedFrame = true)
 {
-    auto* frame = new CREPageItem(page->collection);
-    frame->type = CREPageItem::KIND_FRAME;
-    QPainterPath path;
-    path.addRect(0, 0, box.width(), box.height());
-    frame->setShape(path);
-    frame->setBoundSize(box.size());
-    frame->translate(box.x(), box.y());
+    CREPageItem* frame = ReportFrames::addFrame(page, kind, box)->parent;
     frame->fixedFrame = fixedFrame;
-    if (kind != CREPageItem::KIND_NONE) {
-        auto* content = new CREPageItem(page->collection);
-        content->type = kind;
-        content->setBoundSize(box.size());
-        content->parent = frame;
-        frame->child = content;
-    }
-    page->items.append(frame);
     return frame;
 }
 

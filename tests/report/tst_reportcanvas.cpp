@@ -669,6 +669,7 @@ void tst_ReportCanvas::deskPaints()
     Editor e(true, viewport);
     CREPageItem* shape = addFrame(e.page(), CREPageItem::KIND_SHAPE, QRectF(60, 60, 300, 200));
     shape->child->color = QColor(40, 120, 200);
+    shape->child->setShape(shape->shape);
     addFrame(e.page(), CREPageItem::KIND_FIELD, QRectF(60, 320, 400, 60))->child->text = QStringLiteral("Title");
     CREPageItem* picture = addFrame(e.page(), CREPageItem::KIND_PICTURE, QRectF(420, 60, 300, 220));
     picture->child->image = solid(60, 44, QColor(230, 170, 60));
