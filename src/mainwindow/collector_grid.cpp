@@ -4,6 +4,7 @@
 #include "categorylist.h"
 #include "datagrid.h"
 #include "gridmodel.h"
+#include "itempreview.h"
 #include "listwidget.h"
 #include "optionkeys.h"
 #include "translate.h"
@@ -29,6 +30,9 @@ void CCollector::UpdateList(bool keepSortAndCategory)
     CGridModel* model = listWidget->gridModel;
     QHeaderView* header = grid->horizontalHeader();
     const double scale = appSettings->sizeFactor;
+
+    // The refill forgets the current row; the item on it is kept current if it stays in view.
+    const int keptNumber = currentRowItemNumber() >= 0 ? currentRowItemNumber() : itemPreview->shownItemNumber();
 
     reverseAuthorNames = dataFile->doc.options.value(OptionKeys::rewAuthorName) == QLatin1String("true");
     model->reverseAuthorNames = reverseAuthorNames;
@@ -111,6 +115,7 @@ void CCollector::UpdateList(bool keepSortAndCategory)
         grid->sortRows(column, (dataFile->doc.sortState & 0x10000) ? Qt::DescendingOrder : Qt::AscendingOrder);
     }
     connect(header, &QHeaderView::sortIndicatorChanged, this, &CCollector::OnGridMouseClicked, Qt::UniqueConnection);
+    keepCurrentRow(keptNumber);
 }
 
 void CCollector::UpdateListRow(int row, int itemIndex)
