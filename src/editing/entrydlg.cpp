@@ -2,6 +2,7 @@
 
 #include "appsettings.h"
 #include "appstyle.h"
+#include "camwidget.h"
 #include "categorymanager.h"
 #include "combobox.h"
 #include "dateedit.h"
@@ -32,6 +33,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -179,6 +181,9 @@ void CEntryDlg::updateLayout(CDataFile* file)
     // The web search page has no controls yet; its entry stays disabled until it does.
     addPage(QIcon(images + QStringLiteral("grp5.png")), tr_(QStringLiteral("Web search")), false);
     addPage(QIcon(images + QStringLiteral("grp4.png")), tr_(QStringLiteral("Manage images")), true);
+    camWidget = new CCamWidget(settings, pageWidgets.last());
+    camWidget->setGeometry(0, 0, 600, 300);
+    connect(camWidget, &CCamWidget::imageCaptured, this, &CEntryDlg::OnImageCaptured);
 
     pageList->setCurrentRow(0);
     for (QWidget* page : pageWidgets) {
@@ -406,6 +411,26 @@ void CEntryDlg::placeMainImageList(int row)
     mainImageList->setParent(pageWidgets[row]);
     mainImageList->setGeometry(row == 0 ? mainImageListHome : stripGeometry());
     mainImageList->show();
+}
+
+void CEntryDlg::OnImageCaptured(QImage* image)
+{
+    std::unique_ptr<QImage> captured(image);
+    if (!mainImageList)
+        return;
+    if (mainImageList->images.size() >= mainImageList->maxCount) {
+        mainImageList->showMaxReached();
+        return;
+    }
+    // An empty name: the store names the picture by its id.
+    const idNameImg stored = storage ? storage->addImage(captured.get(), QString()) : idNameImg();
+    captured.reset();
+    if (stored.id < 0) {
+        if (storage)
+            mainImageList->showStoreFailure();
+        return;
+    }
+    mainImageList->addImage(stored, false);
 }
 
 void CEntryDlg::OnChangeTab(QListWidgetItem* current, QListWidgetItem* previous)
@@ -953,6 +978,8 @@ void CEntryDlgWin::resizeEvent(QResizeEvent* event)
 void CEntryDlgWin::closeEvent(QCloseEvent* event)
 {
     entryDlg->currentItem = nullptr;
+    if (entryDlg->camWidget)
+        entryDlg->camWidget->OnStopCam();
     QDialog::closeEvent(event);
 }
 

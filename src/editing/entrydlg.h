@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class CAppSettings;
+class CCamWidget;
 class CImageManager;
 class CStorage;
 class CTranslate;
@@ -67,6 +68,7 @@ public:
     CTranslate* translator;
     CImageManager* mainImageList = nullptr;
     QRect mainImageListHome;
+    CCamWidget* camWidget = nullptr;
     int storeResult = -1;
     bool massEditMode = false;
     bool modifierFlag = false;
@@ -83,6 +85,7 @@ public slots:
     void OnOk(bool apply);
     void OnOk();
     void OnCancel();
+    void OnImageCaptured(QImage* image);
     void OnFormulaUpdated();
     void OnChangeTab(QListWidgetItem* current, QListWidgetItem* previous);
 

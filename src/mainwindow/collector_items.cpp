@@ -6,6 +6,7 @@
 #include "categorylist.h"
 #include "cprogressdialog.h"
 #include "datagrid.h"
+#include "camwidget.h"
 #include "entrydlg.h"
 #include "gridmodel.h"
 #include "infodlg.h"
@@ -130,6 +131,8 @@ void CCollector::OnAddItemNoWeb()
 
 void CCollector::OnAddItemWeb()
 {
+    if (entryDlg && entryDlg->entryDlg->camWidget)
+        entryDlg->entryDlg->camWidget->OnStopCam();
     OnAddItem(false, nullptr, true);
 }
 

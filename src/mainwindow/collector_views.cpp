@@ -1,8 +1,10 @@
 #include "collector.h"
 
+#include "camwidget.h"
 #include "categorylist.h"
 #include "datafile.h"
 #include "datagrid.h"
+#include "entrydlg.h"
 #include "gridmodel.h"
 #include "itempreview.h"
 #include "layoutmanagerdlg.h"
@@ -29,11 +31,11 @@ void checkOnly(QToolButton* chosen, const QList<QToolButton*>& buttons)
 
 } // namespace
 
-// Both commands would first stop the camera of the kept item entry dialog; that dialog has no
-// camera yet.
-
 void CCollector::OnDetails()
 {
+    // The card or statistics take the place of the entry form's pages, and the camera with them.
+    if (entryDlg && entryDlg->entryDlg->camWidget)
+        entryDlg->entryDlg->camWidget->OnStopCam();
     // Leaving fast edit keeps what its form shows.
     if (itemPreview->isFastEditActive())
         commitFastEdit();
@@ -46,6 +48,9 @@ void CCollector::OnDetails()
 
 void CCollector::OnStat()
 {
+    // The card or statistics take the place of the entry form's pages, and the camera with them.
+    if (entryDlg && entryDlg->entryDlg->camWidget)
+        entryDlg->entryDlg->camWidget->OnStopCam();
     // Leaving fast edit keeps what its form shows.
     if (itemPreview->isFastEditActive())
         commitFastEdit();
