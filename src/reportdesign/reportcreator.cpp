@@ -172,6 +172,28 @@ CReportCreator::CReportCreator(CDataFile* file, CAppSettings* settings, QWidget*
 
     pagesPanel = new CReportPEPages(file, settings, w1);
 
+    if (parent) {
+        parent->setWindowTitle(translator->t(mode == CardMode ? QStringLiteral("Cards Creator")
+                                                              : QStringLiteral("Report Creator")));
+        parent->setMinimumSize(800, 500);
+        parent->resize(1000, 640);
+        centreOverOwner(parent);
+    }
+    resize(1000, 640);
+
+    fieldsLabel = new QLabel(translator->t(QStringLiteral("Fields:")), w3);
+    fieldsLabel->resize(150, 20);
+    propertiesLabel = new QLabel(translator->t(QStringLiteral("Properties")), w3);
+    propertiesLabel->resize(150, 20);
+
+    OnUpdateWidgetGeometry();
+    updateStates();
+}
+
+CReportCreator::~CReportCreator() = default;
+
+void CReportCreator::applyStyles()
+{
     CAppStyle* style = settings->style;
     style->setWidgetStyle(this, DLG_EDITOR, WT_DIALOG);
     style->setWidgetStyle(saveButton, DLG_EDITOR, WT_OK_BUTTON);
@@ -184,28 +206,20 @@ CReportCreator::CReportCreator(CDataFile* file, CAppSettings* settings, QWidget*
     for (QPushButton* button : {zoomNormalButton, zoomInButton, zoomOutButton, gridButton, snapButton,
                                 boundariesButton, propertiesButton, deleteButton, frontButton, backButton})
         style->setWidgetStyle(button, DLG_EDITOR, WT_BUTTON);
-
-    if (parent) {
-        parent->setWindowTitle(translator->t(mode == CardMode ? QStringLiteral("Cards Creator")
-                                                              : QStringLiteral("Report Creator")));
-        parent->setMinimumSize(800, 500);
-        parent->resize(1000, 640);
-        centreOverOwner(parent);
-    }
-    resize(1000, 640);
-
-    fieldsLabel = new QLabel(translator->t(QStringLiteral("Fields:")), w3);
-    fieldsLabel->resize(150, 20);
     style->setWidgetStyle(fieldsLabel, DLG_EDITOR, WT_LABEL);
-    propertiesLabel = new QLabel(translator->t(QStringLiteral("Properties")), w3);
-    propertiesLabel->resize(150, 20);
     style->setWidgetStyle(propertiesLabel, DLG_EDITOR, WT_LABEL);
-
-    OnUpdateWidgetGeometry();
-    updateStates();
 }
 
-CReportCreator::~CReportCreator() = default;
+void CReportCreator::showEvent(QShowEvent* event)
+{
+    // Every widget parses its style sheet anew, which made a designer that only holds a document
+    // for printing or card previews cost a tenth of a second; such a designer is never shown.
+    if (!styled) {
+        styled = true;
+        applyStyles();
+    }
+    QWidget::showEvent(event);
+}
 
 QPushButton* CReportCreator::makeToolButton(int x, const char* icon, const QString& toolTip)
 {

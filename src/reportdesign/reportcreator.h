@@ -130,6 +130,7 @@ public:
     QStringList barcodeFields;
     QStringList valueFields;
     bool captionOption = false;
+    bool styled = false;
 
 public slots:
     void OnOk();
@@ -144,10 +145,12 @@ public slots:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    void applyStyles();
     QPushButton* makeToolButton(int x, const char* icon, const QString& toolTip);
     void fillElementTree();
     // False leaves the report file and the unsaved flag as they were; the user has been told.

@@ -54,8 +54,20 @@ QPushButton* CReportPEPages::makeButton(const QString& text, const char* toolTip
     auto* button = new QPushButton(text, this);
     button->resize(20, 20);
     button->setToolTip(translator->t(QString::fromLatin1(toolTip)));
-    settings->style->setWidgetStyle(button, DLG_EDITOR, WT_BUTTON);
     return button;
+}
+
+void CReportPEPages::showEvent(QShowEvent* event)
+{
+    // Styled only when first seen: a designer that merely holds a document for printing builds
+    // this panel too, and parsing the sheet for every button would dominate its cost.
+    if (!styled) {
+        styled = true;
+        for (QPushButton* button : {addBlockButton, deleteBlockButton, blockPropertiesButton, addPagesButton,
+                                    deletePagesButton, pagesPropertiesButton})
+            settings->style->setWidgetStyle(button, DLG_EDITOR, WT_BUTTON);
+    }
+    QWidget::showEvent(event);
 }
 
 void CReportPEPages::updateLists()

@@ -34,11 +34,13 @@ public:
     // Where a dragged tile floats: the designer, three levels up at construction.
     QWidget* dragHost;
     int timerId;
+    bool styled = false;
 
 protected:
     void timerEvent(QTimerEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QPushButton* makeButton(const QString& text, const char* toolTip);

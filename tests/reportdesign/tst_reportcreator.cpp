@@ -11,6 +11,7 @@
 #include "repage.h"
 #include "repageitem.h"
 #include "reportcreator.h"
+#include "../report/reportframes.h"
 #include "reportpe.h"
 #include "reportpepages.h"
 #include "storage.h"
@@ -113,6 +114,14 @@ struct Designer {
         d()->OnProperties();
     }
 };
+
+// Gives a frame made by a drop another size, as dragging its handles would.
+void resizeFrame(CREPageItem* frame, QSizeF size)
+{
+    frame->setShape(ReportFrames::rectPath(size.width(), size.height()));
+    frame->setBoundSize(size);
+    frame->child->setBoundSize(size);
+}
 
 QStringList treeRows(QTreeWidget* tree)
 {
@@ -409,8 +418,18 @@ void tst_ReportCreator::layout()
     CReportCreator* d = t.d();
     QCOMPARE(t.host->minimumSize(), QSize(800, 500));
     QCOMPARE(t.host->size(), QSize(1000, 640));
+    // Styles are applied when the window is first shown: a designer kept only as a document
+    // holder never pays for them.
+    QVERIFY(d->deleteButton->styleSheet().isEmpty());
+    QVERIFY(d->pagesPanel->addBlockButton->styleSheet().isEmpty());
     t.host->show();
     QVERIFY(QTest::qWaitForWindowExposed(t.host.get()));
+    const CAppStyle* style = t.settings.style;
+    QCOMPARE(d->deleteButton->styleSheet(), style->sheetGeneral);
+    QCOMPARE(d->saveButton->styleSheet(), style->sheetOkButton);
+    QCOMPARE(d->closeButton->styleSheet(), style->sheetCancelButton);
+    QCOMPARE(d->elementTree->styleSheet(), style->sheetTree);
+    QCOMPARE(d->pagesPanel->addBlockButton->styleSheet(), mode == 0 ? style->sheetGeneral : QString());
     t.host->resize(size);
     QTRY_COMPARE(d->size(), size);
     QCOMPARE(d->splitter->geometry(), QRect(5, 10, size.width() - 10, size.height() - 10));
@@ -683,8 +702,9 @@ void tst_ReportCreator::screenshots()
     t.drop(2, QPointF(60, 80), true);
     t.drop(6, QPointF(60, 200), true);
     t.drop(1000, QPointF(600, 1100));
-    CREPageItem* text = t.drop(2000, QPointF(60, 320)).first()->child;
-    text->text = QStringLiteral("Books on the second shelf");
+    CREPageItem* text = t.drop(2000, QPointF(60, 320)).first();
+    text->child->text = QStringLiteral("Books on the second shelf");
+    resizeFrame(text, QSizeF(300, 30));
     const QString picture = t.folders.path(QStringLiteral("cover.png"));
     QImage cover(160, 220, QImage::Format_RGB32);
     cover.fill(QColor(70, 110, 170));
@@ -693,8 +713,7 @@ void tst_ReportCreator::screenshots()
     CREPageItem* coverItem = t.drop(2001, QPointF(520, 80)).first();
     CREPageItem* code = t.drop(2002, QPointF(520, 420)).first();
     code->child->text = QStringLiteral("https://example.org/shelf/2");
-    code->setBoundSize(QSizeF(160, 160));
-    code->child->setBoundSize(QSizeF(160, 160));
+    resizeFrame(code, QSizeF(160, 160));
     coverItem->selected = true;
     emit t.canvas()->selectionChanged();
     t.d()->elementTree->setCurrentItem(t.row(2));
