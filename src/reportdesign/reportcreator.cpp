@@ -51,41 +51,19 @@ QPixmap toolIcon(const QString& path)
     return pixmap;
 }
 
+// The kinds whose value reads as text: the "Field" choices of labels and bar codes.
 bool isValueType(int type)
 {
-    switch (type) {
-    case CDataFile::ET_NUMBER:
-    case CDataFile::ET_INTEGER:
-    case CDataFile::ET_DATE:
-    case CDataFile::ET_STRING:
-    case CDataFile::ET_TEXT:
-    case CDataFile::ET_CATEGORY:
-    case CDataFile::ET_FIXEDCATEGORY:
-    case CDataFile::ET_TAGS:
-    case CDataFile::ET_FORMULA:
-    case CDataFile::ET_LOCATION:
-    case CDataFile::ET_TIME:
-        return true;
-    default:
-        return false;
-    }
+    constexpr quint32 kinds = 1u << CDataFile::ET_NUMBER | 1u << CDataFile::ET_INTEGER | 1u << CDataFile::ET_DATE
+        | 1u << CDataFile::ET_STRING | 1u << CDataFile::ET_TEXT | 1u << CDataFile::ET_CATEGORY
+        | 1u << CDataFile::ET_FIXEDCATEGORY | 1u << CDataFile::ET_TAGS | 1u << CDataFile::ET_FORMULA
+        | 1u << CDataFile::ET_LOCATION | 1u << CDataFile::ET_TIME;
+    return type >= 0 && type < 32 && (kinds >> type & 1u);
 }
 
 } // namespace
 
-void CReportCreatorW1::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    emit updateWidgetGeometry();
-}
-
-void CReportCreatorW2::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    emit updateWidgetGeometry();
-}
-
-void CReportCreatorW3::resizeEvent(QResizeEvent* event)
+void CReportCreatorPane::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     emit updateWidgetGeometry();
@@ -102,7 +80,7 @@ CReportCreator::CReportCreator(CDataFile* file, CAppSettings* settings, QWidget*
     QList<int> sizes;
     if (mode == ReportMode) {
         w1 = new CReportCreatorW1(splitter);
-        connect(w1, &CReportCreatorW1::updateWidgetGeometry, this, &CReportCreator::OnUpdateWidgetGeometry);
+        connect(w1, &CReportCreatorPane::updateWidgetGeometry, this, &CReportCreator::OnUpdateWidgetGeometry);
         splitter->addWidget(w1);
         sizes = {100, 700, 200};
     } else {
@@ -112,10 +90,10 @@ CReportCreator::CReportCreator(CDataFile* file, CAppSettings* settings, QWidget*
         sizes = {700, 200};
     }
     w2 = new CReportCreatorW2(splitter);
-    connect(w2, &CReportCreatorW2::updateWidgetGeometry, this, &CReportCreator::OnUpdateWidgetGeometry);
+    connect(w2, &CReportCreatorPane::updateWidgetGeometry, this, &CReportCreator::OnUpdateWidgetGeometry);
     splitter->addWidget(w2);
     w3 = new CReportCreatorW3(splitter);
-    connect(w3, &CReportCreatorW3::updateWidgetGeometry, this, &CReportCreator::OnUpdateWidgetGeometry);
+    connect(w3, &CReportCreatorPane::updateWidgetGeometry, this, &CReportCreator::OnUpdateWidgetGeometry);
     splitter->addWidget(w3);
     w1->setMinimumWidth(100);
     w1->setMaximumWidth(100);

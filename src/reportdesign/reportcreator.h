@@ -23,7 +23,7 @@ class QTreeWidgetItem;
 
 // The three panes of the designer's splitter. They only tell the designer that they changed
 // size, so that it can lay out what they hold.
-class CReportCreatorW1 : public QWidget
+class CReportCreatorPane : public QWidget
 {
     Q_OBJECT
 public:
@@ -35,28 +35,28 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 };
 
-class CReportCreatorW2 : public QWidget
+// Page and block panel.
+class CReportCreatorW1 : public CReportCreatorPane
 {
     Q_OBJECT
 public:
-    using QWidget::QWidget;
-signals:
-    void updateWidgetGeometry();
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
+    using CReportCreatorPane::CReportCreatorPane;
 };
 
-class CReportCreatorW3 : public QWidget
+// Tool buttons, canvas, Save and Close.
+class CReportCreatorW2 : public CReportCreatorPane
 {
     Q_OBJECT
 public:
-    using QWidget::QWidget;
-signals:
-    void updateWidgetGeometry();
+    using CReportCreatorPane::CReportCreatorPane;
+};
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
+// Element tree and property grid.
+class CReportCreatorW3 : public CReportCreatorPane
+{
+    Q_OBJECT
+public:
+    using CReportCreatorPane::CReportCreatorPane;
 };
 
 // The report and card designer: the page and block panel (reports only), the canvas with its

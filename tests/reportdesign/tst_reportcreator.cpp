@@ -19,6 +19,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -147,6 +148,7 @@ private slots:
     void addField_data();
     void addField();
     void captionAbove();
+    void dropFromTree();
     void pictures();
     void updateStates();
     void keys();
@@ -290,6 +292,28 @@ void tst_ReportCreator::captionAbove()
     QCOMPARE(added.size(), 2);
     QCOMPARE(added[0]->getBoundRect().top(), 0.0);
     QVERIFY(added[1]->getBoundRect().top() >= 0.0);
+}
+
+void tst_ReportCreator::dropFromTree()
+{
+    Designer t(0);
+    // The drag carries the tree's own row data; the element comes from the tree's selection.
+    QAbstractItemModel* model = t.d()->elementTree->model();
+    const QModelIndex price = model->index(3, 0, model->index(0, 0));
+    QCOMPARE(price.data().toString(), QStringLiteral("Price"));
+    t.d()->elementTree->setCurrentItem(t.row(6));
+    std::unique_ptr<QMimeData> data(model->mimeData({price}));
+    QWidget* viewport = t.canvas()->viewport();
+    const QPoint at = t.canvas()->calcDocViewTransform().map(QPointF(300, 400)).toPoint();
+    QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    QCOMPARE(t.page()->items.size(), 1);
+    CREPageItem* frame = t.page()->items.first();
+    QCOMPARE(frame->child->fieldId, QStringLiteral("PRICE"));
+    QVERIFY(qAbs(frame->getBoundRect().left() - 300) < 2 && qAbs(frame->getBoundRect().top() - 400) < 2);
 }
 
 void tst_ReportCreator::pictures()
