@@ -41,12 +41,12 @@ CReportPEPages::CReportPEPages(CDataFile* file, CAppSettings* settings, QWidget*
     addPagesButton->hide();
     deletePagesButton->hide();
     pagesPropertiesButton->hide();
-    timerId = startTimer(30);
 }
 
 CReportPEPages::~CReportPEPages()
 {
-    killTimer(timerId);
+    if (timerId)
+        killTimer(timerId);
 }
 
 QPushButton* CReportPEPages::makeButton(const QString& text, const char* toolTip)
@@ -67,7 +67,20 @@ void CReportPEPages::showEvent(QShowEvent* event)
                                     deletePagesButton, pagesPropertiesButton})
             settings->style->setWidgetStyle(button, DLG_EDITOR, WT_BUTTON);
     }
+    // The pointer is polled only while someone can click: a designer kept as a document holder
+    // for card previews would otherwise wake up every 30 ms for as long as it lives.
+    if (!timerId)
+        timerId = startTimer(30);
     QWidget::showEvent(event);
+}
+
+void CReportPEPages::hideEvent(QHideEvent* event)
+{
+    if (timerId) {
+        killTimer(timerId);
+        timerId = 0;
+    }
+    QWidget::hideEvent(event);
 }
 
 void CReportPEPages::updateLists()

@@ -446,6 +446,7 @@ void tst_ReportCreator::layout()
     // holder never pays for them.
     QVERIFY(d->deleteButton->styleSheet().isEmpty());
     QVERIFY(d->pagesPanel->addBlockButton->styleSheet().isEmpty());
+    QCOMPARE(d->pagesPanel->timerId, 0);
     t.host->show();
     QVERIFY(QTest::qWaitForWindowExposed(t.host.get()));
     const CAppStyle* style = t.settings.style;
@@ -454,6 +455,7 @@ void tst_ReportCreator::layout()
     QCOMPARE(d->closeButton->styleSheet(), style->sheetCancelButton);
     QCOMPARE(d->elementTree->styleSheet(), style->sheetTree);
     QCOMPARE(d->pagesPanel->addBlockButton->styleSheet(), mode == 0 ? style->sheetGeneral : QString());
+    QCOMPARE(d->pagesPanel->timerId != 0, mode == 0);
     t.host->resize(size);
     QTRY_COMPARE(d->size(), size);
     QCOMPARE(d->splitter->geometry(), QRect(5, 10, size.width() - 10, size.height() - 10));
