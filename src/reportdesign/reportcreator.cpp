@@ -481,7 +481,8 @@ void CReportCreator::slotOnBackground()
     }
     dialog.slotUpdate();
     dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.imageFolder = settings->resourcesFolder + QStringLiteral("/cards/");
+    // The resources folder already ends in "/".
+    dialog.imageFolder = settings->resourcesFolder + QStringLiteral("cards/");
     CModalSeam::exec(&dialog);
     backgroundColor = dialog.ground.color;
     backgroundImage = dialog.ground.image;

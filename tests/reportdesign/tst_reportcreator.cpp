@@ -665,7 +665,7 @@ void tst_ReportCreator::reportProperties()
     // Cancelled: the choice is remembered, the page keeps its background and size.
     c.d()->OnProperties();
     QCOMPARE(buttons, QList<QRect>{QRect(10, 130, 120, 20)});
-    QCOMPARE(folders, QStringList{c.settings.resourcesFolder + QStringLiteral("/cards/")});
+    QCOMPARE(folders, QStringList{c.settings.resourcesFolder + QStringLiteral("cards/")});
     QVERIFY(applicationModal);
     QVERIFY(c.d()->backgroundMode != 255);
     QCOMPARE(c.page()->bgColor, QColor(255, 255, 255));
