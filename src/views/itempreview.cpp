@@ -263,6 +263,11 @@ void CItemPreview::slotStatsRefresh()
 
 void CItemPreview::slotStatSettings()
 {
+    popupStatSettings(QCursor::pos());
+}
+
+void CItemPreview::popupStatSettings(const QPoint& at)
+{
     qDeleteAll(diagramSetActions);
     diagramSetActions.clear();
     delete diagramSetGroup;
@@ -277,7 +282,7 @@ void CItemPreview::slotStatSettings()
         diagramSetActions.append(action);
         connect(action, &QAction::triggered, this, &CItemPreview::OnCatChange);
     }
-    diagramSetMenu->popup(QCursor::pos());
+    diagramSetMenu->popup(at);
 }
 
 void CItemPreview::OnCatChange()
