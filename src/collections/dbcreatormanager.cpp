@@ -149,7 +149,7 @@ void CDBCreatorManager::slotOpenTemplate()
     }
 
     QList<CCollectorBase::imgFields> images;
-    const QString imagesFolder = path.left(path.size() - kExtension.size());
+    const QString imagesFolder = CDataFile::imagesFolderOf(path);
     QDir folder(imagesFolder);
     folder.setNameFilters({QStringLiteral("*.jpg")});
     folder.setFilter(QDir::Files);

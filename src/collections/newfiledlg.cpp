@@ -320,7 +320,7 @@ bool CNewFileDlg::validateDB()
     const QString fullName = name.endsWith(kExtension) ? name : name + kExtension;
     const QString collectionFolder = folder + fullName;
     const QString collectionFile = collectionFolder + QLatin1Char('/') + fullName;
-    const QString imagesFolder = collectionFile.left(collectionFile.size() - kExtension.size());
+    const QString imagesFolder = CDataFile::imagesFolderOf(collectionFile);
     const QString useAnother = QStringLiteral("\r\n") + t("Use another file name!");
 
     if (name.isEmpty() || (mode == 2 && !isPlainName(name))) {

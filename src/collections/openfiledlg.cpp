@@ -11,6 +11,7 @@
 #include "translate.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLinearGradient>
@@ -309,8 +310,7 @@ void COpenFileDlg::loadDBPreviews()
     for (int k = 0; k < summaries.size(); ++k) {
         const CDataFile::sDBFile& summary = summaries.at(k);
         auto* item = new QListWidgetItem;
-        item->setText(cutToLength(summary.title, kCaptionWidth, listWidget->font()) + QLatin1Char('\n') + t("Items")
-                      + QStringLiteral(": ") + QString::number(summary.itemCount));
+        labelTile(item, k, true);
         item->setIcon(tileIcon(summary.picture));
         QFont font = item->font();
         font.setPixelSize(13);
@@ -319,6 +319,7 @@ void COpenFileDlg::loadDBPreviews()
         item->setFlags(item->flags() | Qt::ItemIsDropEnabled);
         listWidget->addItem(item);
     }
+    fitGridToCaptions();
     if (listWidget->count() > 0) {
         listWidget->setCurrentRow(0);
         listWidget->item(0)->setSelected(true);
@@ -345,7 +346,7 @@ void COpenFileDlg::onSelectItem()
             dataFile->fileName = file.fileName();
             if (dataFile->storage)
                 dataFile->storage->settings.imagesFolder =
-                    file.absolutePath() + QLatin1Char('/') + file.completeBaseName() + QLatin1Char('/');
+                    CDataFile::imagesFolderOf(file.absoluteFilePath()) + QLatin1Char('/');
         }
         modificationText = file.lastModified().toString(dataFile->doc.format.dateFormat);
     } else {
@@ -455,13 +456,68 @@ void COpenFileDlg::rebuildRowsFromSummaries()
     for (int j = 0; j < summaries.size(); ++j) {
         const CDataFile::sDBFile& summary = summaries.at(j);
         QListWidgetItem* item = listWidget->item(j);
-        item->setText(summary.title + QLatin1Char('\n') + t("Items") + QStringLiteral(": ")
-                      + QString::number(summary.itemCount));
+        labelTile(item, j, false);
         item->setIcon(
             QIcon(QPixmap::fromImage(summary.picture.scaled(kTileSide, kTileSide, Qt::KeepAspectRatio,
                                                             Qt::SmoothTransformation))));
         item->setData(Qt::UserRole, j);
     }
+}
+
+QString COpenFileDlg::distinguishingName(int k) const
+{
+    const CDataFile::sDBFile& summary = summaries.at(k);
+    const QFileInfo file(summary.filePath);
+    bool titleShared = false;
+    bool fileNameShared = false;
+    for (int j = 0; j < summaries.size(); ++j) {
+        if (j == k || summaries.at(j).title != summary.title)
+            continue;
+        titleShared = true;
+        if (QFileInfo(summaries.at(j).filePath).fileName() == file.fileName())
+            fileNameShared = true;
+    }
+    if (!titleShared)
+        return QString();
+    if (!fileNameShared) {
+        QString name = file.fileName();
+        if (name.endsWith(QStringLiteral(".zr")))
+            name.chop(3);
+        return name;
+    }
+    // D/N.zr/N.zr: the folder D is what differs.
+    return QFileInfo(QFileInfo(file.absolutePath()).absolutePath()).fileName();
+}
+
+void COpenFileDlg::labelTile(QListWidgetItem* item, int k, bool cut)
+{
+    const CDataFile::sDBFile& summary = summaries.at(k);
+    const QFont font = listWidget->font();
+    QString caption = cut ? cutToLength(summary.title, kCaptionWidth, font) : summary.title;
+    const QString other = distinguishingName(k);
+    if (!other.isEmpty())
+        caption += QLatin1Char('\n') + cutToLength(other, kCaptionWidth, font);
+    caption += QLatin1Char('\n') + t("Items") + QStringLiteral(": ") + QString::number(summary.itemCount);
+    item->setText(caption);
+    // The whole title and where the collection lies, for tiles whose caption cannot say it all.
+    item->setToolTip(settings->hideDatabasePath ? summary.title
+                                                : summary.title + QLatin1Char('\n')
+                                                      + QDir::toNativeSeparators(summary.filePath));
+}
+
+void COpenFileDlg::fitGridToCaptions()
+{
+    int lines = 2;
+    for (int k = 0; k < summaries.size(); ++k) {
+        if (!distinguishingName(k).isEmpty())
+            lines = 3;
+    }
+    QFont captionFont = listWidget->font();
+    captionFont.setPixelSize(13);
+    // A line and a little: the two-line cell leaves no slack, and a caption that does not fit is
+    // cut at its last line, which would lose the item count.
+    const int lineHeight = QFontMetrics(captionFont).height() + 4;
+    listWidget->setGridSize(QSize(106, lines == 2 ? 134 : 134 + lineHeight));
 }
 
 void COpenFileDlg::OnMoved()

@@ -107,6 +107,13 @@ private:
     bool hasCurrentSummary() const;
     // Rewrites row j from summary j for every row, adding or dropping rows to match the summaries.
     void rebuildRowsFromSummaries();
+    // What tells summary k apart from others of the same title: its file's name, or the name of
+    // the folder that holds it when the file names match too; empty for a title nobody shares.
+    QString distinguishingName(int k) const;
+    // Caption and tool tip of row k; with `cut` the title is shortened to the tile's width.
+    void labelTile(QListWidgetItem* item, int k, bool cut);
+    // Tiles with a third caption line need taller cells.
+    void fitGridToCaptions();
     void closeHost();
 };
 

@@ -372,8 +372,17 @@ public:
     // saveToFile does.
     bool save(QDataStream& stream, QString folder, QString filePath, bool withoutItems, bool keepUnusedFiles);
     // Writes the collection file safely: the old file is replaced only after a complete write.
-    bool saveToFile(QString folder, QString filePath, bool withoutItems, bool keepUnusedFiles);
+    // `error`, when given, receives the system's reason for a failure.
+    bool saveToFile(QString folder, QString filePath, bool withoutItems, bool keepUnusedFiles,
+                    QString* error = nullptr);
     int load(QDataStream& stream, QString folder, QString filePath, CProgressDialog* progress);
+    // A collection's name as its folders use it: the file name up to its first dot. The format has
+    // always named the images and thumbnail folders so ("a.b.zr" keeps its pictures in "a/").
+    static QString collectionBaseName(const QString& filePath);
+    // The images folder of a collection file, without a trailing "/": beside the file, named by
+    // collectionBaseName. Everything that creates, copies or reads a collection's pictures on disk
+    // finds them here, so that no twin folder named after the whole name appears.
+    static QString imagesFolderOf(const QString& collectionFile);
     static bool loadDBPreview(QString filePath, sDBFile& out, QString defaultPicture, const QByteArray* data);
     void updateDB();
     void saveDataLine(QDataStream& stream, slinedata* item);

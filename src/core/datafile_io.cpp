@@ -272,7 +272,7 @@ bool CDataFile::save(QDataStream& stream, QString folder, QString filePath, bool
 {
     stream.setVersion(QDataStream::Qt_4_8);
     local.folder = folder;
-    doc.name = QFileInfo(filePath).baseName();
+    doc.name = collectionBaseName(filePath);
     pointStorageAt(folder, true);
 
     // Head.
@@ -336,21 +336,27 @@ bool CDataFile::save(QDataStream& stream, QString folder, QString filePath, bool
     return written;
 }
 
-bool CDataFile::saveToFile(QString folder, QString filePath, bool withoutItems, bool keepUnusedFiles)
+bool CDataFile::saveToFile(QString folder, QString filePath, bool withoutItems, bool keepUnusedFiles, QString* error)
 {
     QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly))
+    auto fail = [&file, error]() {
+        if (error)
+            *error = file.errorString();
         return false;
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return fail();
     QDataStream stream(&file);
     stream.setVersion(QDataStream::Qt_4_8);
     // Unused pictures are removed only once the new file is in place: until then the old file
     // may still refer to them.
     if (!save(stream, folder, filePath, withoutItems, true)) {
+        fail();
         file.cancelWriting();
         return false;
     }
     if (!file.commit())
-        return false;
+        return fail();
     if (!keepUnusedFiles && !folder.isEmpty())
         updateDB();
     return true;
@@ -511,7 +517,7 @@ int CDataFile::loadBody(QDataStream& stream, int version, const QString& folder,
 
     if (!previewOnly) {
         local.folder = folder;
-        doc.name = QFileInfo(filePath).baseName();
+        doc.name = collectionBaseName(filePath);
         pointStorageAt(folder, false);
         docFolder = folder.endsWith(QLatin1Char('/')) ? folder.left(folder.size() - 1) : folder;
         fileName = QFileInfo(filePath).fileName();
@@ -933,6 +939,17 @@ void CDataFile::updateDB()
                 QFile::remove(file.filePath());
         }
     }
+}
+
+QString CDataFile::collectionBaseName(const QString& filePath)
+{
+    return QFileInfo(filePath).baseName();
+}
+
+QString CDataFile::imagesFolderOf(const QString& collectionFile)
+{
+    const QFileInfo file(collectionFile);
+    return file.absolutePath() + QLatin1Char('/') + collectionBaseName(collectionFile);
 }
 
 void CDataFile::pointStorageAt(const QString& folder, bool createImagesFolder)

@@ -1,5 +1,8 @@
 #include "storage.h"
 
+#include "diskutils.h"
+#include "translate.h"
+
 #include <QCryptographicHash>
 #include <QCursor>
 #include <QDateTime>
@@ -11,6 +14,7 @@
 #include <QImageWriter>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -55,21 +59,30 @@ bool isPlainName(const QString& text)
     return true;
 }
 
-// Writes the whole picture or nothing: a failed write leaves no partial file behind.
-bool writePicture(const QString& path, const QImage& image, const QByteArray& format, int quality)
+// Writes the whole picture or nothing: a failed write leaves no partial file behind. `reason`
+// receives the system's word for a failure (no permission, no space left).
+bool writePicture(const QString& path, const QImage& image, const QByteArray& format, int quality, QString* reason)
 {
     if (path.isEmpty() || image.isNull())
         return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly)) {
+        *reason = file.errorString();
         return false;
+    }
     QImageWriter writer(&file, format);
     writer.setQuality(quality);
     if (!writer.write(image)) {
+        // The device knows why the bytes did not go; the writer only that they did not.
+        *reason = file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    if (!file.commit()) {
+        *reason = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -201,15 +214,23 @@ idNameImg CStorage::storeWorkImage(idNameImg result, bool nameFromId)
         *workImage = workImage->scaled(limit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 
     // Without an images folder the picture would land in whatever the current folder is.
-    if (settings.imagesFolder.isEmpty() || !QDir().mkpath(settings.imagesFolder))
+    if (settings.imagesFolder.isEmpty())
         return result;
+    if (!QDir().mkpath(settings.imagesFolder)) {
+        storeFailure = qt_error_string(errno);
+        return result;
+    }
     int id = nextImageId;
     const QString file = getUniqueNameID(QStringLiteral("img.jpg"), id);
     // Ids past the int range would read as "not stored" everywhere else.
     if (file.isEmpty() || id < 0)
         return result;
-    if (!writePicture(file, *workImage, QByteArray(settings.formats[0].name), settings.formats[0].quality))
+    if (!writePicture(file, *workImage, QByteArray(settings.formats[0].name), settings.formats[0].quality,
+                      &storeFailure)) {
+        if (storeFailure.isEmpty())
+            storeFailure = qt_error_string(EIO);
         return result;
+    }
     result.id = id;
     if (nameFromId)
         result.name = QString::number(id);
@@ -224,9 +245,17 @@ idNameImg CStorage::storeWorkImage(idNameImg result, bool nameFromId)
     return result;
 }
 
+QString CStorage::storeFailureMessage(CTranslate* translator) const
+{
+    const QString text = QStringLiteral("The picture could not be saved into the collection's folder:");
+    return (translator ? translator->t(text) : text) + QStringLiteral("\r\n")
+        + duPathForMessage(settings.imagesFolder) + QStringLiteral("\r\n") + storeFailure;
+}
+
 idNameImg CStorage::addImage(QString path)
 {
     WaitCursor wait;
+    storeFailure.clear();
     idNameImg result;
     result.name = QFileInfo(path).fileName();
     if (!readImage(path, workImage) || workImage->isNull())
@@ -237,6 +266,7 @@ idNameImg CStorage::addImage(QString path)
 idNameImg CStorage::addImage(QImage* image, QString name)
 {
     WaitCursor wait;
+    storeFailure.clear();
     idNameImg result;
     if (!image || image->isNull())
         return result;
@@ -302,7 +332,9 @@ void CStorage::toMaxUpdateImage(QString folder, QSize size)
         if (image.width() <= size.width() && image.height() <= size.height())
             continue;
         image = image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        writePicture(path, image, QFileInfo(name).suffix().toLower().toLatin1(), -1);
+        // A picture that cannot be rewritten keeps its larger size; nothing is lost.
+        QString ignored;
+        writePicture(path, image, QFileInfo(name).suffix().toLower().toLatin1(), -1, &ignored);
     }
 }
 

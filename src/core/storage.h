@@ -11,6 +11,7 @@
 #include <QVector>
 
 class CProgressDialog;
+class CTranslate;
 class QIODevice;
 
 // One picture reference of an item: the id of its file in the image store and a display name.
@@ -127,6 +128,12 @@ public:
     static constexpr int maxDecodedSide = 32767;
 
     int nextImageId;
+    // Why the last addImage could not write its picture into the images folder (the system's
+    // reason: no permission, no space left). Empty after a success, and when the picture itself
+    // could not be read: the callers then blame the source file instead of the folder.
+    QString storeFailure;
+    // The user's message for storeFailure: the images folder and the reason, translated.
+    QString storeFailureMessage(CTranslate* translator) const;
     QMultiHash<int, QString> thumbNames;
     CCashThumbImages thumbCache;
     QVector<CStorageImage32Cell*> cells;

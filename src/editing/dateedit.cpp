@@ -46,6 +46,11 @@ CDateEdit::CDateEdit(QString resourcesFolder, QWidget* parent)
 
 void CDateEdit::initial()
 {
+    connect(this, &QLineEdit::selectionChanged, this, [this] {
+        heldSelectionStart = selectionStart();
+        heldSelectionLength = selectedText().size();
+        heldSelectionText = text();
+    });
     monthUnknown = false;
     dayUnknown = false;
     yearUnknown = false;
@@ -89,6 +94,7 @@ QDate CDateEdit::date() const
 
 void CDateEdit::setDisplayFormat(QString newFormat)
 {
+    freeEntry = false;
     format = newFormat.toUpper();
     firstDisplay = true;
     updateDisplay();
@@ -99,6 +105,7 @@ void CDateEdit::setDate(QDate value, bool yearKnown, bool monthKnown, bool dayKn
     // A date object that is no date has no parts to take; the editor keeps what it shows.
     if (!value.isValid() && (yearKnown || monthKnown || dayKnown))
         return;
+    freeEntry = false;
     yearUnknown = !yearKnown;
     monthUnknown = !monthKnown;
     dayUnknown = !dayKnown;
@@ -110,6 +117,7 @@ void CDateEdit::setDate(QDate value, bool yearKnown, bool monthKnown, bool dayKn
 
 void CDateEdit::setDate(int year, int month, int day)
 {
+    freeEntry = false;
     yearUnknown = year == 0;
     monthUnknown = month == 0;
     dayUnknown = day == 0;
@@ -188,9 +196,119 @@ void CDateEdit::refuse()
     setCursorPosition(lastCursor);
 }
 
+bool CDateEdit::editReplacedSelection(const QString& current) const
+{
+    // One character replaced is ordinary typing; several at once is a new date typed, pasted or
+    // cleared over a selection, which the part-by-part rules below would refuse key by key.
+    if (heldSelectionLength < 2 || current == heldSelectionText)
+        return false;
+    const QString head = heldSelectionText.left(heldSelectionStart);
+    const QString tail = heldSelectionText.mid(heldSelectionStart + heldSelectionLength);
+    return current.size() >= head.size() + tail.size() && current.startsWith(head) && current.endsWith(tail);
+}
+
+bool CDateEdit::readWholeDate(const QString& text, int& year, int& month, int& day, bool& yu, bool& mu,
+                              bool& du) const
+{
+    const QStringList pieces = text.split(QLatin1Char('/'), Qt::KeepEmptyParts);
+    if (pieces.size() != 3 || formatParts.size() != 3)
+        return false;
+    year = 2000;
+    month = 1;
+    day = 1;
+    yu = mu = du = false;
+    for (int i = 0; i < 3; ++i) {
+        const QString& piece = pieces.at(i);
+        const QString& role = formatParts.at(i);
+        const bool unknown = piece == QLatin1String("-");
+        const QString digits = role == yearPart && piece.startsWith(QLatin1Char('-')) ? piece.mid(1) : piece;
+        const int most = role == yearPart ? 4 : 2;
+        bool ok = !digits.isEmpty() && digits.size() <= most;
+        for (const QChar c : digits)
+            ok = ok && c.isDigit() && c.unicode() < 128;
+        if (!unknown && !ok)
+            return false;
+        const int value = unknown ? 0 : piece.toInt();
+        if (role == yearPart) {
+            yu = unknown;
+            if (!unknown)
+                year = value;
+        } else if (role == monthPart) {
+            mu = unknown;
+            if (!unknown)
+                month = value;
+        } else if (role == dayPart) {
+            du = unknown;
+            if (!unknown)
+                day = value;
+        }
+    }
+    return isValidDate(year, month, day);
+}
+
+void CDateEdit::beginFreeEntry()
+{
+    freeEntry = true;
+    before = {storedYear, storedMonth, storedDay, yearUnknown, monthUnknown, dayUnknown,
+              hasMassEdit() ? CMassEdit::mark(holder) : QString()};
+}
+
+void CDateEdit::takeFreeEntry()
+{
+    int year = 0, month = 0, day = 0;
+    bool yu = false, mu = false, du = false;
+    if (readWholeDate(text(), year, month, day, yu, mu, du)) {
+        storedYear = year;
+        storedMonth = month;
+        storedDay = day;
+        yearUnknown = yu;
+        monthUnknown = mu;
+        dayUnknown = du;
+        const bool changed = year != before.year || month != before.month || day != before.day
+            || yu != before.yearUnknown || mu != before.monthUnknown || du != before.dayUnknown;
+        if (changed && hasMassEdit() && CMassEdit::isActive(holder) && CMassEdit::mark(holder) != CMassEdit::edited) {
+            CMassEdit::markEdited(holder);
+            emit signalMouseClickEv();
+        }
+        return;
+    }
+    // Not (or not yet) a date: the value and the mark are what they were before the selection
+    // was typed over.
+    storedYear = before.year;
+    storedMonth = before.month;
+    storedDay = before.day;
+    yearUnknown = before.yearUnknown;
+    monthUnknown = before.monthUnknown;
+    dayUnknown = before.dayUnknown;
+    if (hasMassEdit() && CMassEdit::mark(holder) != before.mark) {
+        CMassEdit::setMark(holder, before.mark);
+        emit signalMouseClickEv();
+    }
+}
+
+void CDateEdit::finishFreeEntry()
+{
+    if (!freeEntry)
+        return;
+    freeEntry = false;
+    // The text shows the value in full form again: the typed date, or the old one.
+    updateDisplay();
+    lastText = text();
+    lastCursor = 0;
+    currentSection = 0;
+    setCursorPosition(0);
+}
+
 void CDateEdit::calcInput()
 {
     const QString current = text();
+    if (!freeEntry && editReplacedSelection(current))
+        beginFreeEntry();
+    heldSelectionLength = 0;
+    if (freeEntry) {
+        takeFreeEntry();
+        return;
+    }
     if (current.isEmpty() || formatParts.size() != 3)
         return;
     cursor = cursorPosition();
@@ -275,7 +393,8 @@ void CDateEdit::calcInput()
 
 void CDateEdit::slotEditText()
 {
-    if (!hasMassEdit() || !CMassEdit::isActive(holder))
+    // A date typed over a selection is marked once it reads as a date, not key by key.
+    if (freeEntry || !hasMassEdit() || !CMassEdit::isActive(holder))
         return;
     CMassEdit::markEdited(holder);
     emit signalMouseClickEv();
@@ -284,11 +403,20 @@ void CDateEdit::slotEditText()
 void CDateEdit::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
+    // Deleting a selection of several characters starts a new date, which is judged as a whole.
+    const bool overSelection = selectedText().size() >= 2;
     if (hasMassEdit() && !isReadOnly() && CMassEdit::isActive(holder)
-        && (key == Qt::Key_Delete || key == Qt::Key_Backspace) && !*modifier) {
+        && (key == Qt::Key_Delete || key == Qt::Key_Backspace) && !*modifier && !freeEntry && !overSelection) {
         // Clearing an empty field changes no text but still means "clear it in every item".
         CMassEdit::markEdited(holder);
         emit signalMouseClickEv();
+    }
+    if (freeEntry && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Up || key == Qt::Key_Down)) {
+        finishFreeEntry();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            event->accept();
+            return;
+        }
     }
     if (key == Qt::Key_Up || key == Qt::Key_Down) {
         heldArrow = key;
@@ -297,7 +425,8 @@ void CDateEdit::keyPressEvent(QKeyEvent* event)
         return;
     }
     QLineEdit::keyPressEvent(event);
-    if (key == Qt::Key_Left || key == Qt::Key_Right)
+    // A selection made with Shift and the arrows stays: the part rules only follow the cursor.
+    if ((key == Qt::Key_Left || key == Qt::Key_Right) && !hasSelectedText())
         calcInput();
 }
 
@@ -321,7 +450,7 @@ void CDateEdit::mousePressEvent(QMouseEvent* event)
         emit signalPopup();
     }
     QLineEdit::mousePressEvent(event);
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton && !hasSelectedText())
         calcInput();
 }
 
@@ -333,6 +462,7 @@ void CDateEdit::focusInEvent(QFocusEvent* event)
 
 void CDateEdit::focusOutEvent(QFocusEvent* event)
 {
+    finishFreeEntry();
     cursor = -1;
     currentSection = 0;
     QLineEdit::focusOutEvent(event);

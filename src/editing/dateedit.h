@@ -75,6 +75,16 @@ private:
     void refuse();
     bool hasMassEdit() const { return modifier && holder; }
 
+    // A whole date typed or pasted over a selection is read as one text in the display format;
+    // until the editing ends (focus out, Return, an arrow step) it stands as typed, and the value
+    // is the typed date while it reads as one, else the value from before.
+    bool editReplacedSelection(const QString& current) const;
+    void beginFreeEntry();
+    void takeFreeEntry();
+    void finishFreeEntry();
+    // Reads a text in the display format; false when it is no date (unknown parts allowed).
+    bool readWholeDate(const QString& text, int& year, int& month, int& day, bool& yu, bool& mu, bool& du) const;
+
     QString resources;
     QPushButton* button = nullptr;
     bool* modifier = nullptr;
@@ -90,4 +100,21 @@ private:
     QString format;
     int cursor = -1;
     QList<QString> formatParts;
+
+    // The selection as it stood before the latest edit: the line edit reports a changed selection
+    // only after the edit that replaced it.
+    int heldSelectionStart = 0;
+    int heldSelectionLength = 0;
+    QString heldSelectionText;
+
+    bool freeEntry = false;
+    struct Before {
+        int year = 0;
+        int month = 0;
+        int day = 0;
+        bool yearUnknown = false;
+        bool monthUnknown = false;
+        bool dayUnknown = false;
+        QString mark;
+    } before;
 };

@@ -597,8 +597,11 @@ void CEntryDlg::loadField(const sfwidgets& entry, void* value, bool fromItem, bo
         auto* combo = static_cast<CComboBox*>(editor);
         combo->clear();
         combo->addItems(field.values.toList());
-        const int index = combo->findText(*static_cast<QString*>(value), Qt::MatchExactly | Qt::MatchCaseSensitive);
-        combo->setCurrentIndex(index >= 0 ? index : 0);
+        const QString& text = *static_cast<QString*>(value);
+        // An item without a value shows none: showing the first entry would claim a value the
+        // item does not have, and the next Ok would store it.
+        const int index = text.isEmpty() ? -1 : combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        combo->setCurrentIndex(index >= 0 || text.isEmpty() ? index : 0);
         break;
     }
     case CDataFile::ET_TAGS: {

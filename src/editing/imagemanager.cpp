@@ -134,6 +134,12 @@ void CImageManager::showUnreadable(const QString& path)
                                     settings, ownerDialog);
 }
 
+void CImageManager::showStoreFailure()
+{
+    CInfoDlgWin::showInfoMessageBox(translator->t(QStringLiteral("Error")), storage->storeFailureMessage(translator),
+                                    settings, ownerDialog);
+}
+
 bool CImageManager::addImage(QString path)
 {
     WaitCursor wait;
@@ -152,7 +158,9 @@ bool CImageManager::addImage(QString path)
             image = image.scaled(iconWidth, iconHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         const idNameImg stored = storage ? storage->addImage(&image, QString()) : idNameImg();
         if (stored.id < 0) {
-            showUnreadable(QString());
+            // The picture read well: it is the collection's folder that refused it.
+            if (storage)
+                showStoreFailure();
             return false;
         }
         const QString name = QFileInfo(path).baseName();
@@ -275,7 +283,7 @@ void CImageManager::OnChangeImage()
         if (edited) {
             const idNameImg stored = storage->addImage(edited.get(), QString());
             if (stored.id < 0) {
-                showUnreadable(QString());
+                showStoreFailure();
             } else {
                 images[row].id = stored.id;
                 QListWidgetItem* item = imageList->item(row);

@@ -78,4 +78,6 @@ private:
     QIcon thumbnailOf(int id);
     void showMaxReached();
     void showUnreadable(const QString& path);
+    // A picture that read well but could not be written into the collection's folder.
+    void showStoreFailure();
 };

@@ -353,7 +353,12 @@ void CCollector::copyFirstStartFiles()
 void CCollector::OnLUTimer()
 {
     ++startupTicks;
-    if (startupTicks == 5) {
+    if (startupTicks >= 5) {
+        // A command already running, such as the open of a file named on the command line with
+        // its message still up, ends first: the start window must not open over its box, inside
+        // its event loop.
+        if (autosaveSuspended || QApplication::activeModalWidget())
+            return;
         applyWindowGeometry();
         startupTimer->stop();
         startupTimer->deleteLater();

@@ -494,7 +494,11 @@ private:
     void restoreSplitters();
     // Saving: the view state the collection stores.
     void storeViewState();
+    // The category pane's field and the grid's sort column and order, as the collection stores them.
+    void storeSortAndCategory();
     void forgetUnreadFile();
+    // "Can't save DB!" with the file that could not be written and the system's reason.
+    void showSaveFailure(const QString& path, const QString& reason);
     // A protected collection handed over by the desktop opens only after its password.
     bool passwordAccepted(const QString& path);
     // Item commands: the collection position of a grid row's item (-1 when the row has none), the
@@ -513,6 +517,15 @@ private:
     // Stores what the fast-edit form shows into the item it was loaded with and redraws that
     // item's row.
     void commitFastEdit();
+    // The item number of the grid's current row; -1 when there is none.
+    int currentRowItemNumber() const;
+    // Makes the card show the item of the grid's current row (nothing when there is none).
+    void showCurrentRow();
+    // After a refill: the item `itemNumber` is current and highlighted again when still shown,
+    // else the first row; the card follows.
+    void keepCurrentRow(int itemNumber);
+    // Set while keepCurrentRow puts the current row back.
+    bool refillingGrid = false;
     void rebuildThumbnails(CDataFile::slinedata* item, bool dropCached);
     void refreshStatistics();
     void fastEditFollowUp();

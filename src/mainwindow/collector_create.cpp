@@ -25,6 +25,9 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTemporaryFile>
+
+#include <cerrno>
 
 namespace {
 
@@ -133,7 +136,7 @@ bool CCollector::newCollector(bool fromTemplate)
 
     const QFileInfo target(path);
     const QString collectionFolder = target.absolutePath();
-    const QString imagesFolder = path.left(path.size() - kExtension.size());
+    const QString imagesFolder = CDataFile::imagesFolderOf(path);
 
     // Whatever goes wrong before the switch removes what this command made (the dialog made sure
     // the collection's folder did not exist) and leaves the open collection as it was.
@@ -142,6 +145,19 @@ bool CCollector::newCollector(bool fromTemplate)
         CInfoDlgWin::showInfoMessageBox(t("Error"), text, appSettings, this);
         return false;
     };
+    auto failSave = [&](const QString& reason) {
+        CDataFile::removeDir(collectionFolder, nullptr, nullptr);
+        showSaveFailure(path, reason);
+        return false;
+    };
+    // The reason of a folder that could not be made, taken before anything else can change it.
+    auto makeFolder = [](const QString& folder, QString* reason) {
+        if (QDir().mkpath(folder))
+            return true;
+        *reason = qt_error_string(errno);
+        return false;
+    };
+    QString reason;
 
     if (!fromTemplate) {
         scratch.doc.imagesPerItem = quint8(imagesPerItem);
@@ -149,9 +165,9 @@ bool CCollector::newCollector(bool fromTemplate)
         scratch.doc.rowHeight = kNewRowHeight;
         // The theme the user works in stays: opening applies the collection's stored one.
         scratch.doc.options.insert(OptionKeys::styleId, QString::number(appSettings->style->currentTheme));
-        if (!QDir().mkpath(imagesFolder)
-            || !scratch.saveToFile(collectionFolder + QLatin1Char('/'), path, false, true))
-            return fail(t("Can't save DB!"));
+        if (!makeFolder(imagesFolder, &reason)
+            || !scratch.saveToFile(collectionFolder + QLatin1Char('/'), path, false, true, &reason))
+            return failSave(reason);
 
         appSettings->addDatabase(path, true);
         dataFile->docFolder = collectionFolder;
@@ -184,8 +200,12 @@ bool CCollector::newCollector(bool fromTemplate)
             || stream.status() != QDataStream::Ok)
             return fail(t("Template load ERROR!"));
     }
-    if (!QDir().mkpath(collectionFolder) || !duWriteWhole(path, templateBytes) || !QDir().mkpath(imagesFolder))
-        return fail(t("Can't save DB!"));
+    if (!makeFolder(collectionFolder, &reason))
+        return failSave(reason);
+    if (!duWriteWhole(path, templateBytes))
+        return failSave(qt_error_string(errno));
+    if (!makeFolder(imagesFolder, &reason))
+        return failSave(reason);
     for (const imgFields& image : qAsConst(templateImages)) {
         if (!isBareName(image.fileName))
             continue;
@@ -199,8 +219,8 @@ bool CCollector::newCollector(bool fromTemplate)
     scratch.doc.imagesPerItem = quint8(imagesPerItem);
     scratch.doc.previewQuality = quint8(previewQuality);
     scratch.doc.uniqueId = CPredefinedTypes::newUniqueId();
-    if (!scratch.saveToFile(collectionFolder + QLatin1Char('/'), path, false, true))
-        return fail(t("Can't save DB!"));
+    if (!scratch.saveToFile(collectionFolder + QLatin1Char('/'), path, false, true, &reason))
+        return failSave(reason);
 
     appSettings->addDatabase(path, true);
     dataFile->docFolder = collectionFolder;
@@ -260,12 +280,12 @@ void CCollector::OnSaveCopy(bool asTemplate)
         return;
     if (!path.endsWith(kExtension))
         path += kExtension;
-    const QString newImages = path.left(path.size() - kExtension.size());
+    const QString newImages = CDataFile::imagesFolderOf(path);
 
     const QString oldFolder = dataFile->docFolder;
     const QString oldFile = dataFile->fileName;
-    const QString oldImages = oldFolder + QLatin1Char('/') + oldFile.left(oldFile.size() - kExtension.size());
     const QString oldPath = oldFolder + QLatin1Char('/') + oldFile;
+    const QString oldImages = CDataFile::imagesFolderOf(oldPath);
 
     // Onto the open collection itself the copy would empty its own images folder before copying
     // from it, and a template would replace the collection file by one without items.
@@ -315,10 +335,16 @@ void CCollector::OnSaveCopy(bool asTemplate)
         ok = QDir().mkpath(newImages);
     else if (ok)
         ok = CDataFile::cpDir(oldImages, newImages, nullptr, nullptr);
-    if (!ok)
-        CInfoDlgWin::showInfoMessageBox(t("Error"), t("Can't save DB!"), appSettings, this);
-    else
+    if (!ok) {
+        // The copy's own calls leave no dependable errno; a file the folder refuses says why.
+        QString reason = qt_error_string(errno);
+        QTemporaryFile probe(newFolder + QStringLiteral("/XXXXXX"));
+        if (!probe.open())
+            reason = probe.errorString();
+        showSaveFailure(path, reason);
+    } else {
         ok = saveDocument(asTemplate); // reports its own failure
+    }
 
     if (!ok) {
         restore();

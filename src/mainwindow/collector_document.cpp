@@ -6,6 +6,7 @@
 #include "cprogressdialog.h"
 #include "datagrid.h"
 #include "dbcreatormanager.h"
+#include "diskutils.h"
 #include "infodlg.h"
 #include "itempreview.h"
 #include "listwidget.h"
@@ -15,6 +16,7 @@
 #include "stats.h"
 #include "statuswidget.h"
 #include "storage.h"
+#include "tagsdlg.h"
 #include "translate.h"
 
 #include <QAction>
@@ -28,6 +30,7 @@
 #include <QSplitter>
 #include <QUrl>
 
+#include <cerrno>
 #include <cstdio>
 #include <unistd.h>
 
@@ -208,7 +211,11 @@ void CCollector::restoreViewState()
     stats->updateStat();
 
     const QString details = options.value(OptionKeys::details);
-    if (details.isEmpty() || details == QLatin1String("Details"))
+    // While the statistics view is not offered (its button stays disabled), a collection saved
+    // showing it opens on the item card rather than on a pane the user cannot leave.
+    const bool statisticsOffered = !unbuiltCommands.contains(btnStatistic);
+    if (details.isEmpty() || details == QLatin1String("Details")
+        || (details == QLatin1String("Stat") && !statisticsOffered))
         OnDetails();
     else if (details == QLatin1String("Stat"))
         OnStat();
@@ -238,30 +245,7 @@ void CCollector::restoreViewState()
 
 void CCollector::restoreTagFilter()
 {
-    const QMap<QString, QString>& options = docRecord->options;
-    const QString enaKey = OptionKeys::tagFilterEna;
-    const QString valKey = OptionKeys::filterEnaAndVal;
-    if (!hasPair(options, enaKey, valKey))
-        return;
-    docRecord->tagFilterOn = options.value(enaKey) == QLatin1String("true");
-    if (!docRecord->tagFilterOn)
-        return;
-    const QStringList records = options.value(valKey).split(QLatin1Char('#'));
-    if (records.size() != docRecord->fields.size())
-        return;
-    for (int i = 0; i < records.size(); ++i) {
-        const QStringList parts = records.at(i).split(QStringLiteral("[|]"));
-        if (parts.size() < 2)
-            continue;
-        CDataFile::sdtype& field = docRecord->fields[i];
-        field.tagSelected = parts.at(0) == QLatin1String("true");
-        field.tagValues.clear();
-        const QString values = parts.at(1);
-        if (values.contains(QStringLiteral("[,]")))
-            field.tagValues = values.split(QStringLiteral("[,]"), Qt::SkipEmptyParts);
-        else if (!values.isEmpty())
-            field.tagValues.append(values);
-    }
+    CTagsDlg::restoreTagFilter(dataFile);
 }
 
 void CCollector::restoreQuickSearch()
@@ -307,13 +291,21 @@ bool CCollector::loadDocument(bool showProgress)
     progress.setWindowModality(Qt::WindowModal);
 
     const QString path = dataFile->docFolder + QLatin1Char('/') + dataFile->fileName;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        CInfoDlgWin::showInfoMessageBox(translator->t(QStringLiteral("Error")),
-                                        translator->t(QStringLiteral("Can't open file!")), appSettings, this);
+    // Every message names the file: the user may not know which one the desktop handed over.
+    auto refuse = [this, &path](const QString& text, const QString& reason = QString()) {
         forgetUnreadFile();
+        QString shown = translator->t(text) + QStringLiteral("\r\n") + duPathForMessage(path);
+        if (!reason.isEmpty())
+            shown += QStringLiteral("\r\n") + reason;
+        CInfoDlgWin::showInfoMessageBox(translator->t(QStringLiteral("Error")), shown, appSettings, this);
         updateControlStatus(false);
         return false;
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!QFileInfo::exists(path))
+            return refuse(QStringLiteral("The collection file is missing."));
+        return refuse(QStringLiteral("Can't open file!"), file.errorString());
     }
 
     // The choice belongs to the collection being replaced.
@@ -330,19 +322,16 @@ bool CCollector::loadDocument(bool showProgress)
                                       showProgress ? &progress : nullptr);
     if (showProgress)
         progress.setValue(100);
+    // Done reading: the window goes before any message, so nothing of it outlives the load.
+    progress.close();
 
     const bool ok = result == CDataFile::LOAD_OK && stream.status() == QDataStream::Ok;
     if (!ok) {
-        // A foreign, damaged or newer file stays as it is.
-        forgetUnreadFile();
-        QString text = translator->t(QStringLiteral("Can't open file!"));
+        // A foreign, damaged or newer file stays as it is. An empty file, random bytes and a file
+        // cut short are all no readable collection: one word for all of them.
         if (result == CDataFile::LOAD_NEWER_VERSION)
-            text = translator->t(QStringLiteral("The collection was saved by a newer version of the program."));
-        else if (result == CDataFile::LOAD_DAMAGED || stream.status() != QDataStream::Ok)
-            text = translator->t(QStringLiteral("The collection file is damaged."));
-        CInfoDlgWin::showInfoMessageBox(translator->t(QStringLiteral("Error")), text, appSettings, this);
-        updateControlStatus(false);
-        return false;
+            return refuse(QStringLiteral("The collection was saved by a newer version of the program."));
+        return refuse(QStringLiteral("The collection file is damaged."));
     }
 
     localRes->modified = false;
@@ -387,6 +376,11 @@ void CCollector::storeViewState()
                                       .arg(inner.at(1)));
     docRecord->options.insert(OptionKeys::styleId, QString::number(appSettings->style->currentTheme));
     docRecord->rowHeight = gridRowHeight;
+    storeSortAndCategory();
+}
+
+void CCollector::storeSortAndCategory()
+{
     docRecord->categoryField = qMax(categoryList->chosenMenuIndex, 0);
     const QHeaderView* header = listWidget->grid->horizontalHeader();
     int sortWord = header->sortIndicatorSection() & 0xffff;
@@ -407,20 +401,21 @@ bool CCollector::saveDocument(bool asTemplate)
     const QString previousPath = finalPath + QStringLiteral(".000");
     QDir().mkpath(QFileInfo(tmpPath).absolutePath());
 
-    auto fail = [this](QFile* partial) {
+    // The reason is taken before the clean-up, whose own calls would overwrite it.
+    auto fail = [this, &finalPath](QFile* partial, const QString& reason) {
         if (partial) {
             partial->close();
             partial->remove();
         }
-        CInfoDlgWin::showInfoMessageBox(translator->t(QStringLiteral("Error")),
-                                        translator->t(QStringLiteral("Can't save DB!")), appSettings, this);
+        showSaveFailure(finalPath, reason);
         updateControlStatus(false);
         return false;
     };
+    auto systemReason = [] { return qt_error_string(errno); };
 
     QFile file(tmpPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return fail(nullptr);
+        return fail(nullptr, file.errorString());
 
     storeViewState();
     {
@@ -432,21 +427,24 @@ bool CCollector::saveDocument(bool asTemplate)
                                             dataFile->fileName, asTemplate, true);
         // The bytes reach the disk before the rename makes them the collection: after a power
         // loss the name must not point at a file the system never wrote out.
-        if (!written || stream.status() != QDataStream::Ok || !file.flush() || ::fsync(file.handle()) != 0)
-            return fail(&file);
+        if (!written || stream.status() != QDataStream::Ok || !file.flush())
+            return fail(&file, file.error() != QFileDevice::NoError ? file.errorString() : systemReason());
+        if (::fsync(file.handle()) != 0)
+            return fail(&file, systemReason());
     }
     file.close();
     if (file.error() != QFileDevice::NoError)
-        return fail(&file);
+        return fail(&file, file.errorString());
 
     // The collection file never goes missing: N is linked to N.000 before N.tmp replaces N, so N
     // is always the old or the new whole file.
-    if (QFileInfo::exists(previousPath) && !QFile::remove(previousPath))
-        return fail(&file);
+    QFile previous(previousPath);
+    if (previous.exists() && !previous.remove())
+        return fail(&file, previous.errorString());
     if (QFileInfo::exists(finalPath) && !keepPrevious(finalPath, previousPath))
-        return fail(&file);
+        return fail(&file, systemReason());
     if (!replaceFile(tmpPath, finalPath))
-        return fail(&file);
+        return fail(&file, systemReason());
 
     if (!asTemplate && !dataFile->docFolder.isEmpty())
         dataFile->updateDB();
@@ -461,6 +459,16 @@ bool CCollector::saveDocument(bool asTemplate)
     }
     updateControlStatus(false);
     return true;
+}
+
+void CCollector::showSaveFailure(const QString& path, const QString& reason)
+{
+    // The path and the system's reason tell a full disk, a folder without rights and a folder that
+    // went away apart.
+    QString text = translator->t(QStringLiteral("Can't save DB!")) + QStringLiteral("\r\n") + duPathForMessage(path);
+    if (!reason.isEmpty())
+        text += QStringLiteral("\r\n") + reason;
+    CInfoDlgWin::showInfoMessageBox(translator->t(QStringLiteral("Error")), text, appSettings, this);
 }
 
 void CCollector::OnExit()

@@ -4,6 +4,7 @@
 #include "categorylist.h"
 #include "datagrid.h"
 #include "gridmodel.h"
+#include "itempreview.h"
 #include "listwidget.h"
 #include "optionkeys.h"
 #include "translate.h"
@@ -30,17 +31,15 @@ void CCollector::UpdateList(bool keepSortAndCategory)
     QHeaderView* header = grid->horizontalHeader();
     const double scale = appSettings->sizeFactor;
 
+    // The refill forgets the current row; the item on it is kept current if it stays in view.
+    const int keptNumber = currentRowItemNumber() >= 0 ? currentRowItemNumber() : itemPreview->shownItemNumber();
+
     reverseAuthorNames = dataFile->doc.options.value(OptionKeys::rewAuthorName) == QLatin1String("true");
     model->reverseAuthorNames = reverseAuthorNames;
     disconnect(header, &QHeaderView::sortIndicatorChanged, this, &CCollector::OnGridMouseClicked);
 
-    if (keepSortAndCategory) {
-        dataFile->doc.categoryField = qMax(0, categoryList->chosenMenuIndex);
-        int word = int(quint16(header->sortIndicatorSection()));
-        if (header->sortIndicatorOrder() == Qt::DescendingOrder)
-            word += 0x10000;
-        dataFile->doc.sortState = word;
-    }
+    if (keepSortAndCategory)
+        storeSortAndCategory();
 
     // The fill's own widths are the stored ones: writing them back would only mark the collection
     // modified.
@@ -116,6 +115,7 @@ void CCollector::UpdateList(bool keepSortAndCategory)
         grid->sortRows(column, (dataFile->doc.sortState & 0x10000) ? Qt::DescendingOrder : Qt::AscendingOrder);
     }
     connect(header, &QHeaderView::sortIndicatorChanged, this, &CCollector::OnGridMouseClicked, Qt::UniqueConnection);
+    keepCurrentRow(keptNumber);
 }
 
 void CCollector::UpdateListRow(int row, int itemIndex)

@@ -616,10 +616,9 @@ void CCollector::OnDelItem()
             translator->t(QStringLiteral("Are You sure?")) + QStringLiteral("\r\n") +
                 translator->t(QStringLiteral("Do You want to delete selected item?")),
             appSettings, this, &remember);
-        if (answer != 0) {
-            itemPreview->clearCurrentItem();
+        // The card keeps showing the highlighted item, which stays.
+        if (answer != 0)
             return;
-        }
         options.insert(kAskDeleteKey, remember ? kSkipAsk : QString());
     }
 
@@ -674,7 +673,6 @@ void CCollector::OnDelItem()
         if (ok)
             onSelectItem(dataFile->getIndex(number));
     }
-    itemPreview->clearCurrentItem();
 }
 
 void CCollector::OnCopyItem()

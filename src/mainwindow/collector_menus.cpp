@@ -323,6 +323,7 @@ void CCollector::connectCommands()
     connect(actSaveAs, &QAction::triggered, this, [this] { OnSaveCopy(false); });
     connect(actSaveTemplate, &QAction::triggered, this, &CCollector::OnSaveTemplate);
     connect(actDbSettings, &QAction::triggered, this, [this] { OnChangeStructure(false); });
+    connect(actEditTemplate, &QAction::triggered, this, &CCollector::OnEditTemplate);
     connect(actCurrencyDate, &QAction::triggered, this, &CCollector::OnCurSettings);
     connect(actRefreshDb, &QAction::triggered, this, &CCollector::OnRefreshAll);
     connect(actUserFiles, &QAction::triggered, this, &CCollector::OnShowUserFiles);

@@ -15,6 +15,22 @@
 #include <QMouseEvent>
 #include <QToolButton>
 
+namespace {
+
+// The first row of a view's model whose column-0 cell carries the item number; -1 when none.
+int rowOfItem(const QAbstractItemModel* model, int itemId)
+{
+    if (!model || itemId < 0)
+        return -1;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->index(row, 0).data(ItemIdRole).toInt() == itemId)
+            return row;
+    }
+    return -1;
+}
+
+} // namespace
+
 void CCollector::OnChectDBToUStaticID()
 {
     dataFile->OnChectDBToUStaticID();
@@ -45,26 +61,70 @@ void CCollector::onSelectItem(int position)
     QAbstractItemModel* model = grid->model();
     if (!model)
         return;
-    for (int row = 0; row < model->rowCount(); ++row) {
+    const int row = rowOfItem(model, number);
+    if (row >= 0) {
         const QModelIndex cell = model->index(row, 0);
-        if (cell.data(ItemIdRole).toInt() != number)
-            continue;
         grid->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect |
                                                           QItemSelectionModel::Rows);
         grid->scrollTo(cell);
-        break;
+        // The row may have been current already, which the grid does not report again.
+        showCurrentRow();
     }
     CListView* cards = listWidget->cardsView;
     if (cards && cards->model() && cards->isVisible()) {
-        QAbstractItemModel* cardModel = cards->model();
-        for (int row = 0; row < cardModel->rowCount(); ++row) {
-            const QModelIndex card = cardModel->index(row, 0);
-            if (card.data(ItemIdRole).toInt() == number) {
-                cards->setCurrentIndex(card);
-                break;
-            }
-        }
+        const int card = rowOfItem(cards->model(), number);
+        if (card >= 0)
+            cards->setCurrentIndex(cards->model()->index(card, 0));
     }
+}
+
+int CCollector::currentRowItemNumber() const
+{
+    const QModelIndex current = listWidget->grid->currentIndex();
+    const int position = current.isValid() ? itemPositionOfRow(current.row()) : -1;
+    return position >= 0 ? docRecord->items.at(position)->number : -1;
+}
+
+void CCollector::showCurrentRow()
+{
+    // The card shows the item of the grid's current row, which is also the highlighted one: the
+    // item commands act on the highlight, and the user judges them by the card.
+    const QModelIndex current = listWidget->grid->currentIndex();
+    const int position = current.isValid() ? itemPositionOfRow(current.row()) : -1;
+    if (position < 0) {
+        localRes->currentItem = -1;
+        if (itemPreview->shownItemNumber() >= 0)
+            itemPreview->setCurrentItem(dataFile, nullptr);
+        else
+            itemPreview->clearCurrentItem(); // the welcome text stays; a stale item does not
+        return;
+    }
+    CDataFile::slinedata* item = docRecord->items.at(position);
+    localRes->currentItem = position;
+    // The same item again does not redraw the card.
+    if (itemPreview->shownItemNumber() != item->number)
+        itemPreview->setCurrentItem(dataFile, item);
+}
+
+void CCollector::keepCurrentRow(int itemNumber)
+{
+    // After a refill the grid has no current row: the item that was current stays current when
+    // it is still shown, else the first row takes its place; the highlight goes with it.
+    CDataGrid* grid = listWidget->grid;
+    QAbstractItemModel* model = grid->model();
+    int row = model ? rowOfItem(model, itemNumber) : -1;
+    if (row < 0 && model && model->rowCount() > 0)
+        row = 0;
+    refillingGrid = true;
+    if (row >= 0) {
+        const QModelIndex cell = model->index(row, 0);
+        grid->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        grid->scrollTo(cell);
+    } else {
+        grid->selectionModel()->clear();
+    }
+    refillingGrid = false;
+    showCurrentRow();
 }
 
 void CCollector::connectItemViews()
@@ -80,16 +140,12 @@ void CCollector::connectItemViews()
 
 void CCollector::OnGridItemChanged(const QModelIndex& current, const QModelIndex&)
 {
-    if (!current.isValid())
+    // A refill puts the current row back itself, without loading it into fast edit again.
+    if (refillingGrid || !current.isValid())
         return;
-    const int position = itemPositionOfRow(current.row());
-    if (position < 0)
+    if (itemPositionOfRow(current.row()) < 0)
         return;
-    // The same item again does not redraw the card.
-    if (position != localRes->currentItem) {
-        localRes->currentItem = position;
-        itemPreview->setCurrentItem(dataFile, docRecord->items.at(position));
-    }
+    showCurrentRow();
     updateControlStatus(true);
     if (itemPreview->isFastEditActive() && entryDlg && !entryDlg->isVisible())
         OnFastEdit();

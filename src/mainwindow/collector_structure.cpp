@@ -5,8 +5,11 @@
 #include "categorylist.h"
 #include "catmanagerdlg.h"
 #include "cprogressdialog.h"
+#include "ctmpleditor.h"
+#include "datagrid.h"
 #include "dbstructuredlg.h"
 #include "entrydlg.h"
+#include "fieldremap.h"
 #include "infodlg.h"
 #include "itempreview.h"
 #include "listwidget.h"
@@ -16,12 +19,14 @@
 #include "storage.h"
 #include "translate.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -223,6 +228,72 @@ void CCollector::OnChangeStructure(bool silent)
         rebuildEntryDlg();
 
     delete dialog;
+    startTmr();
+    fastEditFollowUp();
+}
+
+void CCollector::OnEditTemplate()
+{
+    stopTmr();
+    // The fast-edit form holds its values by the old field positions.
+    if (itemPreview->isFastEditActive())
+        commitFastEdit();
+    // What the views show now is what must follow the fields.
+    storeSortAndCategory();
+    const QVector<CDataFile::sdtype> oldFields = docRecord->fields;
+    const QVector<CDataFile::snames> oldColumns = localRes->columns;
+
+    auto* dialog = new CTmplEditorWin(dataFile, appSettings, this);
+    dialog->editor->init();
+    CModalSeam::exec(dialog);
+    const int result = dialog->editor->result;
+    delete dialog;
+    if (result != 0) {
+        startTmr();
+        fastEditFollowUp();
+        return;
+    }
+
+    localRes->modified = true;
+    // Filters, the category pane, the quick search and the sort name fields by position.
+    const CFieldRemap remap(oldFields, docRecord->fields);
+    for (CDataFile::sFilter& filter : docRecord->filters)
+        remap.remapConditions(filter.conditions);
+    remap.remapConditions(localRes->activeFilter.conditions);
+    docRecord->categoryField = remap.categoryPosition(docRecord->categoryField);
+    const QString quickField = docRecord->options.value(OptionKeys::fastSearchFieldId);
+    if (!quickField.isEmpty() && !quickField.contains(QStringLiteral("[,]")))
+        docRecord->options.insert(OptionKeys::fastSearchFieldId,
+                                  QString::number(qMax(0, remap.fieldIndex(quickField.toInt()))));
+    if (fastSearchParam.fieldIds.isEmpty())
+        fastSearchParam.field = qMax(0, remap.fieldIndex(fastSearchParam.field));
+
+    dataFile->genLocalData();
+    const int sortColumn = remap.gridColumn(docRecord->sortState & 0xffff, oldColumns, localRes->columns);
+    const int sortWord = (docRecord->sortState & ~0xffff) | sortColumn;
+    dataFile->convertAndSyncLaySet(false);
+    CDataFile::loadLayTemplList(dataFile, &dataFile->layouts);
+
+    rebuildEntryDlg();
+    categoryList->updateMenu(dataFile);
+    const int categoryFields = categoryList->fieldActions.size();
+    if (categoryFields > 0)
+        categoryList->fieldActions.at(qMin(docRecord->categoryField, categoryFields - 1))->trigger();
+    // The chosen category names its field by position; the tree no longer shows that choice.
+    clearCategoryChoice();
+
+    docRecord->sortState = sortWord;
+    UpdateList(false);
+    slotSubSortingList(true);
+    if (listWidget->grid->horizontalHeader()->count() > 0)
+        listWidget->grid->sortByColumn(sortColumn, (sortWord & 0x10000) ? Qt::DescendingOrder : Qt::AscendingOrder);
+    if (listWidget->cardsView->isVisible())
+        OnThumb();
+    // The card's markup is made per field.
+    itemPreview->OnTemplateChange(nullptr);
+    itemPreview->updateDetails();
+    refreshStatistics();
+    updateControlStatus(false);
     startTmr();
     fastEditFollowUp();
 }

@@ -22,18 +22,6 @@ void checkOnly(QToolButton* chosen, const QList<QToolButton*>& buttons)
     }
 }
 
-// The first row of a view's model whose column-0 cell carries the item number; -1 when none.
-int rowOfItem(const QAbstractItemModel* model, int itemId)
-{
-    if (!model)
-        return -1;
-    for (int row = 0; row < model->rowCount(); ++row) {
-        if (model->index(row, 0).data(ItemIdRole).toInt() == itemId)
-            return row;
-    }
-    return -1;
-}
-
 } // namespace
 
 // Both commands would first stop the camera of the kept item entry dialog; that dialog has no
@@ -74,16 +62,7 @@ void CCollector::OnCatItemSelected(int itemId)
     }
     if (itemId == -1)
         return;
-    CDataGrid* grid = listWidget->grid;
-    const int row = rowOfItem(grid->model(), itemId);
-    if (row >= 0)
-        grid->setCurrentIndex(grid->model()->index(row, 0));
-    CListView* cards = listWidget->cardsView;
-    if (cards && cards->model() && cards->isVisible()) {
-        const int card = rowOfItem(cards->model(), itemId);
-        if (card >= 0)
-            cards->setCurrentIndex(cards->model()->index(card, 0));
-    }
+    onSelectItem(dataFile->getIndex(itemId));
 }
 
 void CCollector::OnCatChange()

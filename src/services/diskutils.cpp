@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStringList>
 
 QString sTmpPath;
 QString globDefFolder = QStringLiteral("ZR");
@@ -143,4 +144,28 @@ bool duWriteWhole(const QString& path, const QByteArray& bytes)
         return false;
     }
     return file.commit();
+}
+
+QString duPathForMessage(const QString& path, int lineLength)
+{
+    // A path has no spaces to wrap at: a message box would cut a long one off at both sides.
+    const QString shown = QDir::toNativeSeparators(path);
+    const QChar separator = QDir::separator();
+    QStringList lines;
+    QString line;
+    int start = 0;
+    while (start < shown.size()) {
+        const int found = shown.indexOf(separator, start);
+        const int end = found < 0 ? shown.size() : found + 1;
+        const QString part = shown.mid(start, end - start);
+        if (!line.isEmpty() && line.size() + part.size() > lineLength) {
+            lines << line;
+            line.clear();
+        }
+        line += part;
+        start = end;
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines.join(QLatin1Char('\n'));
 }

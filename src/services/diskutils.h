@@ -16,6 +16,9 @@ void copyFolder(QString source, QString target);
 QString duCheckDir(QString path);
 // Writes the bytes as the file's whole new content, or leaves an existing file as it was.
 bool duWriteWhole(const QString& path, const QByteArray& bytes);
+// A path as a message box shows it: native separators, and lines of at most `lineLength`
+// characters that end after a separator (a part longer than that keeps a line of its own).
+QString duPathForMessage(const QString& path, int lineLength = 44);
 QString getDefaultDocFolder(QString);
 bool getFreeTotalSpace(QString path, double& freeSpace, double& totalSpace);
 bool getFreeTmpTotalSpace(double& freeSpace, double& totalSpace);

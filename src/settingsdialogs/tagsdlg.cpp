@@ -4,6 +4,7 @@
 #include "appstyle.h"
 #include "datafile.h"
 #include "dialogplacement.h"
+#include "optionkeys.h"
 #include "translate.h"
 
 #include <QHash>
@@ -251,14 +252,14 @@ void CTagsDlg::storeTagFilter(CDataFile* file)
     parts.reserve(file->doc.fields.size());
     for (const CDataFile::sdtype& field : qAsConst(file->doc.fields))
         parts.append((field.tagSelected ? on : off) + QStringLiteral("[|]") + field.tagValues.join(QStringLiteral("[,]")));
-    file->doc.options.insert(QStringLiteral("tagFilterEna"), file->doc.tagFilterOn ? on : off);
-    file->doc.options.insert(QStringLiteral("filterEnaAndVal"), parts.join(QLatin1Char('#')));
+    file->doc.options.insert(OptionKeys::tagFilterEna, file->doc.tagFilterOn ? on : off);
+    file->doc.options.insert(OptionKeys::filterEnaAndVal, parts.join(QLatin1Char('#')));
 }
 
 void CTagsDlg::restoreTagFilter(CDataFile* file)
 {
-    const QString enabled = file->doc.options.value(QStringLiteral("tagFilterEna"));
-    const QString values = file->doc.options.value(QStringLiteral("filterEnaAndVal"));
+    const QString enabled = file->doc.options.value(OptionKeys::tagFilterEna);
+    const QString values = file->doc.options.value(OptionKeys::filterEnaAndVal);
     if (enabled.isEmpty() || values.isEmpty())
         return;
     file->doc.tagFilterOn = enabled == QLatin1String("true");
@@ -274,11 +275,13 @@ void CTagsDlg::restoreTagFilter(CDataFile* file)
         CDataFile::sdtype& field = file->doc.fields[i];
         field.tagSelected = pieces.at(0) == QLatin1String("true");
         field.tagValues.clear();
+        // A field without chosen values stores an empty list, which must not come back as one
+        // empty value.
         const QString& list = pieces.at(1);
-        if (!list.contains(QStringLiteral("[,]")))
-            field.tagValues.append(list);
-        else
+        if (list.contains(QStringLiteral("[,]")))
             field.tagValues = list.split(QStringLiteral("[,]"), Qt::SkipEmptyParts);
+        else if (!list.isEmpty())
+            field.tagValues.append(list);
     }
 }
 

@@ -60,11 +60,14 @@ struct ExportJob {
 enum ExportResult { ExportWritten, ExportStopped, ExportOpenFailed, ExportWriteFailed };
 
 // Writes the file behind the report progress window; a failure is shown as "Can't create file!"
-// and leaves a file that was there before untouched.
-ExportResult writeCsv(const CReportContext& context, const ExportJob& job, const ExportRows& rows);
+// and leaves a file that was there before untouched. `itemsWritten`, when given, receives the
+// number of item rows in the file.
+ExportResult writeCsv(const CReportContext& context, const ExportJob& job, const ExportRows& rows,
+                      int* itemsWritten = nullptr);
 
 enum class ExportScope { AllItems, SelectedRows, VisibleRows };
-// The whole command: options dialog, file chooser, suffix, writing.
+// The whole command: options dialog, file chooser, suffix, writing, and a closing message that says
+// how many items went into which file.
 void runExport(const CReportContext& context, ExportScope scope);
 
 // ---- Import ----

@@ -3,6 +3,7 @@
 #include "appsettings.h"
 #include "cprogressdialog.h"
 #include "csvtransferdlg.h"
+#include "diskutils.h"
 #include "infodlg.h"
 #include "modalseam.h"
 #include "storage.h"
@@ -10,6 +11,7 @@
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -173,8 +175,10 @@ ExportRows gridRows(const QTableView* grid, const CDataFile* collection, bool al
     return rows;
 }
 
-ExportResult writeCsv(const CReportContext& context, const ExportJob& job, const ExportRows& rows)
+ExportResult writeCsv(const CReportContext& context, const ExportJob& job, const ExportRows& rows, int* itemsWritten)
 {
+    if (itemsWritten)
+        *itemsWritten = 0;
     CDataFile* collection = context.collection;
     CTranslate* translator = context.settings->translator;
     auto showCantCreate = [&] {
@@ -223,6 +227,7 @@ ExportResult writeCsv(const CReportContext& context, const ExportJob& job, const
     double value = 0;
     int shownTenths = 0;
     bool stopped = false;
+    int written = 0;
     QStringList cells;
     for (int position : rows.positions) {
         if (position >= 0 && position < collection->doc.items.size()) {
@@ -233,6 +238,7 @@ ExportResult writeCsv(const CReportContext& context, const ExportJob& job, const
             row.clear();
             appendRow(&row, cells, job.delimiter);
             out << row;
+            ++written;
         }
         if (context.stopReport && *context.stopReport) {
             stopped = true;
@@ -256,6 +262,8 @@ ExportResult writeCsv(const CReportContext& context, const ExportJob& job, const
         showCantCreate();
         return ExportWriteFailed;
     }
+    if (itemsWritten)
+        *itemsWritten = written;
     return stopped ? ExportStopped : ExportWritten;
 }
 
@@ -293,7 +301,17 @@ void runExport(const CReportContext& context, ExportScope scope)
     job.progressBeforeOpen = allItemsExport;
     const ExportRows rows = allItemsExport ? allItems(context.collection)
                                            : gridRows(context.grid, context.collection, scope == ExportScope::VisibleRows);
-    writeCsv(context, job, rows);
+    int written = 0;
+    const ExportResult result = writeCsv(context, job, rows, &written);
+    if (result != ExportWritten && result != ExportStopped)
+        return; // the failure has been shown
+    // The progress window is gone by now; the message is the export's only sign of where the
+    // file went and whether every item reached it.
+    QString text =
+        QString::number(written) + QLatin1Char(' ') + t("items exported to") + QStringLiteral("\r\n") + duPathForMessage(path);
+    if (result == ExportStopped)
+        text += QStringLiteral("\r\n") + t("The export was stopped.");
+    CInfoDlgWin::showInfoMessageBox(t("Export"), text, context.settings, context.parent);
 }
 
 } // namespace CsvTransfer

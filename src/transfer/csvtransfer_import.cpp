@@ -204,10 +204,15 @@ void addPictures(const ImportTarget& target, CDataFile::slinedata* item, CDataFi
         progress->show();
         const idNameImg image = storage ? storage->addImage(path) : idNameImg();
         if (image.id < 0) {
+            // A picture that read well but found no room in the collection's folder is not the
+            // source file's fault.
+            const bool folderRefused = storage && !storage->storeFailure.isEmpty();
+            progress.reset();
             CInfoDlgWin::showInfoMessageBox(
-                QCoreApplication::applicationName(),
-                translator->t(QStringLiteral("The file %1 corrupted or is too large!")).arg(path), target.settings,
-                target.parent);
+                folderRefused ? translator->t(QStringLiteral("Error")) : QCoreApplication::applicationName(),
+                folderRefused ? storage->storeFailureMessage(translator)
+                              : translator->t(QStringLiteral("The file %1 corrupted or is too large!")).arg(path),
+                target.settings, target.parent);
         } else {
             list->images.append(image);
         }

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -163,6 +164,44 @@ void CCategoryList::OnCatChange()
         if (expandState.value(model->plainText(value)) == expandWord)
             tree->expand(value);
     }
+    restoreChoice(field);
+}
+
+void CCategoryList::restoreChoice(int field)
+{
+    if (chosenField < 0)
+        return;
+    if (field != chosenField) {
+        // The grid would stay restricted by a field the tree no longer shows.
+        clearChoice();
+        return;
+    }
+    const QModelIndex root = model->rootIndex();
+    QModelIndex found;
+    for (int v = 0; v < model->rowCount(root) && !found.isValid(); ++v) {
+        const QModelIndex value = model->index(v, 0, root);
+        if (model->choice(value) != chosenValue)
+            continue;
+        found = value;
+        if (chosenItemNumber < 0)
+            break;
+        // Item entries are made when their value is first opened.
+        if (model->canFetchMore(value))
+            model->fetchMore(value);
+        for (int i = 0; i < model->rowCount(value); ++i) {
+            const QModelIndex item = model->index(i, 0, value);
+            if (model->itemNumber(item) == chosenItemNumber) {
+                tree->expand(value);
+                found = item;
+                break;
+            }
+        }
+    }
+    // Highlighting only: the choice and the grid stay as they are, and no click is simulated.
+    // A value that no shown item has any more has no entry to highlight; the choice still holds.
+    tree->selectionModel()->setCurrentIndex(found, QItemSelectionModel::ClearAndSelect);
+    if (found.isValid())
+        tree->scrollTo(found);
 }
 
 void CCategoryList::OnItemChanged(const QModelIndex& entry, int)
@@ -171,11 +210,13 @@ void CCategoryList::OnItemChanged(const QModelIndex& entry, int)
     if (kind == CCategoryModel::ValueEntry || kind == CCategoryModel::ItemEntry) {
         chosenField = collection ? collection->indexByFieldID(chosenFieldId) : -1;
         chosenValue = model->choice(entry);
-        emit itemSelected(kind == CCategoryModel::ItemEntry ? model->itemNumber(entry) : -1);
+        chosenItemNumber = kind == CCategoryModel::ItemEntry ? model->itemNumber(entry) : -1;
+        emit itemSelected(chosenItemNumber);
         return;
     }
     chosenField = -1;
     chosenValue.clear();
+    chosenItemNumber = -1;
     // The highlighted entry would claim a restriction that no longer holds.
     if (!entry.isValid())
         tree->setCurrentIndex(QModelIndex());

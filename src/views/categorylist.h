@@ -52,6 +52,8 @@ public:
     // the items without one ("Uncategorized").
     int chosenField = -1;
     QString chosenValue;
+    // The item entry chosen, -1 for a value entry: a rebuild highlights the chosen entry again.
+    int chosenItemNumber = -1;
     // Plain value text to "expand" or "collapse"; kept across rebuilds, never saved.
     QMap<QString, QString> expandState;
 
@@ -73,4 +75,9 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // After a rebuild of the tree for field `field`: highlights the entry of the choice, or drops
+    // a choice made in another field, which nothing in the tree would show any more.
+    void restoreChoice(int field);
 };

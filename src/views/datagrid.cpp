@@ -3,6 +3,7 @@
 #include "gridmodel.h"
 
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 CCustomHeaderView::CCustomHeaderView(Qt::Orientation orientation, QWidget* parent)
@@ -77,6 +78,34 @@ void CDataGrid::mousePressEvent(QMouseEvent* event)
 {
     QTableView::mousePressEvent(event);
     emit mousePressEventSignal(event);
+}
+
+QItemSelectionModel::SelectionFlags CDataGrid::selectionCommand(const QModelIndex& index, const QEvent* event) const
+{
+    // Control with a movement key would move the current row and leave the highlight behind; the
+    // card follows the current row while Delete, Edit and Copy take the highlighted rows, so both
+    // move together, as with the plain key.
+    if (event && event->type() == QEvent::KeyPress && selectionMode() == ExtendedSelection) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
+        switch (key->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            if (modifiers == Qt::ControlModifier)
+                return QItemSelectionModel::ClearAndSelect
+                    | (selectionBehavior() == SelectRows ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate);
+            break;
+        default:
+            break;
+        }
+    }
+    return QTableView::selectionCommand(index, event);
 }
 
 void CDataGrid::selectAll()

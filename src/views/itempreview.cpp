@@ -101,6 +101,7 @@ void CItemPreview::setCurrentItem(CDataFile* collection, CDataFile::slinedata* i
     this->collection = collection;
     currentItemNumber = item ? item->number : -1;
     if (!item) {
+        cardShown = false;
         cardView->setPage(nullptr);
         return;
     }
@@ -109,6 +110,7 @@ void CItemPreview::setCurrentItem(CDataFile* collection, CDataFile::slinedata* i
 
 void CItemPreview::showCard(CDataFile::slinedata* item)
 {
+    cardShown = item != nullptr;
     if (!item) {
         cardView->setPage(nullptr);
         return;
@@ -133,6 +135,7 @@ void CItemPreview::setHTMLPreview()
 
 void CItemPreview::setDefaulText()
 {
+    cardShown = false;
     cardView->prepareSafePage();
     cardView->setHtml(QStringLiteral("<html><body><h3>") + t(QStringLiteral("Welcome to Varnel Dumarovistelle!"))
                              + QStringLiteral("</h3></body></html>"),

@@ -31,7 +31,14 @@ public:
     // The shown item, looked up by its number each time: deleting, reloading or synchronising
     // items never leaves the pane with a freed record. Null when it is gone.
     CDataFile::slinedata* currentItem() const;
-    void clearCurrentItem() { currentItemNumber = -1; }
+    void clearCurrentItem()
+    {
+        currentItemNumber = -1;
+        cardShown = false;
+    }
+    // The number of the item whose card the pane shows; -1 for the welcome text, a blank card or
+    // a forgotten item.
+    int shownItemNumber() const { return cardShown ? currentItemNumber : -1; }
     void updateDetails();
     void setDefaulText();
     void loadMenuTemplates();
@@ -61,6 +68,7 @@ public:
     CDataFile* collection;
     CTranslate* translator;
     int currentItemNumber = -1;
+    bool cardShown = false;
     CPreviewView* cardView;
     QWidget* cardBacking;
     QScrollArea* statsArea;

@@ -112,6 +112,7 @@ private slots:
     void backupManagerDisabledWithOpenCollection();
     void knownCollectionsBecomeTiles();
     void currentRowPointsTheEmptyCollectionAtIt();
+    void sameTitlesAreToldApart();
     void cutToLength_data();
     void cutToLength();
     void reorder_data();
@@ -307,6 +308,35 @@ void TestOpenFileDlg::currentRowPointsTheEmptyCollectionAtIt()
     dlg->OnOpen();
     QCOMPARE(dlg->resultCode, 2);
     QCOMPARE(dlg->chosenFile, collectionPath(QStringLiteral("c4")));
+}
+
+void TestOpenFileDlg::sameTitlesAreToldApart()
+{
+    const QString first = collectionPath(QStringLiteral("Movies"));
+    const QString renamed = collectionPath(QStringLiteral("v1.2.3"));
+    const QString elsewhere = folders->path(QStringLiteral("old/Movies.zr/Movies.zr"));
+    const QString books = collectionPath(QStringLiteral("Books"));
+    writeCollection(settings.get(), first, QStringLiteral("Movies"), 1);
+    writeCollection(settings.get(), renamed, QStringLiteral("Movies"), 2);
+    writeCollection(settings.get(), elsewhere, QStringLiteral("Movies"), 3);
+    writeCollection(settings.get(), books, QStringLiteral("Books"), 4);
+    settings->knownDatabases = QStringList{first, renamed, elsewhere, books};
+
+    auto win = openWindow();
+    COpenFileDlg* dlg = win->openFileDlg;
+    QFont font = dlg->listWidget->font();
+    // The file's name where it differs, else the folder that holds the collection's folder.
+    const QString root = COpenFileDlg::cutToLength(QFileInfo(folders->root()).fileName(), 82, font);
+    QCOMPARE(captions(dlg->listWidget), (QStringList{"Movies\n" + root + "\nItems: 1", "Movies\nv1.2.3\nItems: 2",
+                                                      "Movies\nold\nItems: 3", "Books\nItems: 4"}));
+    QCOMPARE(dlg->listWidget->item(1)->toolTip(), "Movies\n" + renamed);
+    QCOMPARE(dlg->listWidget->item(3)->toolTip(), "Books\n" + books);
+    // The third caption line gets room in the tiles.
+    QVERIFY(dlg->listWidget->gridSize().height() > 134);
+
+    // The chosen tile points the image store at the folder the file format names: "v1/".
+    dlg->listWidget->setCurrentRow(1);
+    QCOMPARE(storage->settings.imagesFolder, folders->path(QStringLiteral("v1.2.3.zr/v1/")));
 }
 
 void TestOpenFileDlg::cutToLength_data()

@@ -4,6 +4,7 @@
 
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
@@ -90,7 +91,9 @@ private slots:
     void displayFormats();
     void typingInDayFirstFormat();
     void emptyFocusedFieldRefusesTyping();
-    void typingOverSelectedTextIsRefused();
+    void wholeDateOverSelection_data();
+    void wholeDateOverSelection();
+    void shiftArrowsKeepTheSelection();
     void validity_data();
     void validity();
     void julianOnlyDaySurvives();
@@ -319,15 +322,89 @@ void tst_DateEdit::emptyFocusedFieldRefusesTyping()
     QCOMPARE(e->date(), QDate(2015, 6, 7));
 }
 
-void tst_DateEdit::typingOverSelectedTextIsRefused()
+void tst_DateEdit::wholeDateOverSelection_data()
 {
-    auto e = editor();
-    e->setDate(2013, 2, 5);
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("paste");
+    QTest::addColumn<QString>("shown"); // once the editing ends
+    QTest::addColumn<int>("packedValue");
+    QTest::addColumn<bool>("marked");
+
+    const int old = 2000 * 65536 + 256 + 1;
+    const int fifteenth = 1999 * 65536 + 3 * 256 + 15;
+    QTest::newRow("month first") << "MM/dd/yyyy" << "03/15/1999" << false << "03/15/1999" << fifteenth << true;
+    QTest::newRow("day first") << "dd/MM/yyyy" << "15/03/1999" << false << "15/03/1999" << fifteenth << true;
+    QTest::newRow("year first") << "yyyy/MM/dd" << "1999/03/15" << false << "1999/03/15" << fifteenth << true;
+    QTest::newRow("year, day, month") << "yyyy/dd/MM" << "1999/15/03" << false << "1999/15/03" << fifteenth << true;
+    QTest::newRow("pasted") << "MM/dd/yyyy" << "03/15/1999" << true << "03/15/1999" << fifteenth << true;
+    QTest::newRow("one-digit parts") << "MM/dd/yyyy" << "3/5/1999" << false << "03/05/1999" << 1999 * 65536 + 3 * 256 + 5
+                                     << true;
+    QTest::newRow("partial: month unknown") << "MM/dd/yyyy" << "-/15/1999" << false << "-/15/1999"
+                                            << 1999 * 65536 + 15 << true;
+    QTest::newRow("partial: all unknown") << "dd/MM/yyyy" << "-/-/-" << false << "-/-/-" << 0 << true;
+    QTest::newRow("not a date") << "MM/dd/yyyy" << "hello" << false << "01/01/2000" << old << false;
+    QTest::newRow("pasted, not a date") << "MM/dd/yyyy" << "1999-03-15" << true << "01/01/2000" << old << false;
+    QTest::newRow("no such day") << "MM/dd/yyyy" << "02/30/1999" << false << "01/01/2000" << old << false;
+    QTest::newRow("cut short") << "MM/dd/yyyy" << "03/15" << false << "01/01/2000" << old << false;
+}
+
+void tst_DateEdit::wholeDateOverSelection()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, typed);
+    QFETCH(bool, paste);
+    QFETCH(QString, shown);
+    QFETCH(int, packedValue);
+    QFETCH(bool, marked);
+
+    auto e = editor(format);
+    e->setDate(2000, 1, 1);
+    CMassEdit::setMark(e.get(), CMassEdit::untouched);
+    e->show();
+    e->setFocus();
     focusIn(e.get());
-    e->selectAll();
-    QTest::keyClicks(e.get(), QStringLiteral("7"));
-    QCOMPARE(e->text(), QStringLiteral("2013/02/05"));
-    QCOMPARE(e->date(), QDate(2013, 2, 5));
+    QTest::keyClick(e.get(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(e->selectedText(), e->text());
+    if (paste) {
+        QApplication::clipboard()->setText(typed);
+        QTest::keyClick(e.get(), Qt::Key_V, Qt::ControlModifier);
+    } else {
+        QTest::keyClicks(e.get(), typed);
+    }
+    // The text stands as typed while the user is still at it.
+    QCOMPARE(e->text(), typed);
+    QCOMPARE(packed(*e), packedValue);
+    QCOMPARE(CMassEdit::mark(e.get()), marked ? CMassEdit::edited : CMassEdit::untouched);
+
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(e.get(), &out);
+    QCOMPARE(e->text(), shown);
+    QCOMPARE(packed(*e), packedValue);
+    QCOMPARE(CMassEdit::mark(e.get()), marked ? CMassEdit::edited : CMassEdit::untouched);
+
+    // Afterwards the part rules hold again: a refused key changes nothing.
+    focusIn(e.get());
+    e->setCursorPosition(e->text().size());
+    QTest::keyClick(e.get(), Qt::Key_X);
+    QCOMPARE(e->text(), shown);
+}
+
+void tst_DateEdit::shiftArrowsKeepTheSelection()
+{
+    auto e = editor(QStringLiteral("MM/dd/yyyy"));
+    e->setDate(2013, 2, 5);
+    e->show();
+    e->setFocus();
+    focusIn(e.get());
+    e->setCursorPosition(5);
+    QTest::keyClick(e.get(), Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(e.get(), Qt::Key_Left, Qt::ShiftModifier);
+    QCOMPARE(e->selectedText(), QStringLiteral("05"));
+    // Typing over the selected day replaces just the day.
+    QTest::keyClicks(e.get(), QStringLiteral("20"));
+    QCOMPARE(e->text(), QStringLiteral("02/20/2013"));
+    QCOMPARE(e->date(), QDate(2013, 2, 20));
 }
 
 void tst_DateEdit::validity_data()

@@ -429,6 +429,7 @@ void tst_EntryDlg::untouchedLoadKeepsEveryValue_data()
     QTest::newRow("category over 200 characters") << int(DF::ET_CATEGORY) << QVariant(QString(300, QLatin1Char('c')));
     QTest::newRow("fixed category missing from the list") << int(DF::ET_FIXEDCATEGORY) << QVariant(QStringLiteral("Gone"));
     QTest::newRow("fixed category in the list") << int(DF::ET_FIXEDCATEGORY) << QVariant(QStringLiteral("Two"));
+    QTest::newRow("fixed category empty") << int(DF::ET_FIXEDCATEGORY) << QVariant(QString());
     QTest::newRow("rating above five") << int(DF::ET_RATING) << QVariant(10);
     QTest::newRow("location beyond six digits") << int(DF::ET_LOCATION) << QVariant(QPointF(37.7749295, -122.4194155));
     QTest::newRow("time") << int(DF::ET_TIME) << QVariant(13 * 65536 + 45 * 256 + 0);
@@ -454,6 +455,9 @@ void tst_EntryDlg::untouchedLoadKeepsEveryValue()
     }
     df->doc.items.append(item);
     form()->updateLayout(df.get(), item, false, 0, false, true);
+    // The form shows what is stored; an empty fixed category is not shown as the list's first entry.
+    if (type == DF::ET_FIXEDCATEGORY && (value.toString().isEmpty() || f.values.contains(value.toString())))
+        QCOMPARE(static_cast<QComboBox*>(editorOf(0))->currentText(), value.toString());
     form()->OnOk(true);
     df->doc.items.clear();
     switch (type) {

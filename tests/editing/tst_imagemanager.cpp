@@ -1,10 +1,13 @@
 #include "appsettings.h"
 #include "datafile.h"
+#include "diskutils.h"
 #include "elistwidget.h"
 #include "imagemanager.h"
 #include "imgadj.h"
 #include "infodlg.h"
 #include "modalseam.h"
+#include "permissionsenforced.h"
+#include "smallfilesystem.h"
 #include "storage.h"
 #include "testfolders.h"
 
@@ -137,6 +140,8 @@ private slots:
     void chooserAddsUntilTheFirstFailure();
     void cancelledChooserKeepsTheFolder();
     void refusedByTheStoreAddsNothing();
+    void unwritableFolderNamesFolderAndReason_data();
+    void unwritableFolderNamesFolderAndReason();
     void renameResetsTheView();
     void movedRowsAreReconciled();
     void layoutFollowsTheShape_data();
@@ -534,16 +539,68 @@ void tst_ImageManager::cancelledChooserKeepsTheFolder()
 
 void tst_ImageManager::refusedByTheStoreAddsNothing()
 {
-    // Without a store (or when it refuses the picture) the box names no file.
+    // Without a store there is no folder to keep the picture in; a good picture is not blamed.
     page.reset(new QWidget);
     CImageManager m(nullptr, page.get(), 50, nullptr, settings.get(), page.get(), 1.0);
     QVERIFY(!m.addImage(picture(QStringLiteral("fine.png"))));
-    QCOMPARE(answers.texts(), QStringList(QStringLiteral("The file  corrupted or is too large!")));
+    QVERIFY(answers.boxes.isEmpty());
     QVERIFY(m.images.isEmpty());
     QCOMPARE(m.imageList->count(), 0);
     // A path too short to name a file adds nothing and is not an error.
     QVERIFY(m.addImage(QStringLiteral("a.b")));
+    QVERIFY(answers.boxes.isEmpty());
+}
+
+void tst_ImageManager::unwritableFolderNamesFolderAndReason_data()
+{
+    QTest::addColumn<bool>("full");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("read-only folder") << false << QStringLiteral("Permission denied");
+    QTest::newRow("full disk") << true << QStringLiteral("No space left on device");
+}
+
+void tst_ImageManager::unwritableFolderNamesFolderAndReason()
+{
+    QFETCH(bool, full);
+    QFETCH(QString, reason);
+    // Noise does not compress: its picture file is far larger than the small file system.
+    QImage noise(300, 300, QImage::Format_RGB32);
+    quint32 seed = 7;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, (seed = seed * 1664525u + 1013904223u) >> 8);
+    const QString source = sourceFolder + QStringLiteral("good.png");
+    QVERIFY(noise.save(source));
+    const QString folder = storage->settings.imagesFolder;
+
+    std::unique_ptr<ZRTest::SmallFileSystem> disk;
+    std::unique_ptr<ZRTest::PermissionsEnforced> enforced;
+    if (full) {
+        disk.reset(new ZRTest::SmallFileSystem(folder, 16));
+        if (!disk->active())
+            QSKIP("cannot mount a small file system here (needs root)");
+    } else {
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        enforced.reset(new ZRTest::PermissionsEnforced);
+        if (!enforced->active())
+            QSKIP("cannot drop the right to ignore permissions");
+    }
+    CImageManager* m = make(50);
+    const int nextId = storage->nextImageId;
+    QVERIFY(!m->addImage(source));
+    const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    enforced.reset();
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
     QCOMPARE(answers.boxes.size(), 1);
+    QCOMPARE(answers.boxes.first().title, QStringLiteral("Error"));
+    QCOMPARE(answers.texts(), QStringList{QStringLiteral("The picture could not be saved into the collection's folder:"
+                                                         "\r\n%1\r\n%2").arg(duPathForMessage(folder), reason)});
+    // Nothing changed: no picture in the list, no file or half file in the folder, no id used.
+    QVERIFY(m->images.isEmpty());
+    QCOMPARE(m->imageList->count(), 0);
+    QCOMPARE(files, QStringList());
+    QCOMPARE(storage->nextImageId, nextId);
 }
 
 void tst_ImageManager::renameResetsTheView()

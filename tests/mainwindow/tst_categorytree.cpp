@@ -1,5 +1,4 @@
-#include "../views/viewsfixture.h"
-#include "documentfixture.h"
+#include "viewwindow.h"
 
 #include "categorylist.h"
 #include "categorymodel.h"
@@ -14,74 +13,7 @@
 
 using namespace ZRTest;
 
-namespace {
-
 using DF = CDataFile;
-
-// The main window over fields name (String), region (Category) and metal (Tags: Gold, Silver,
-// Silver Plated), grid and tree filled.
-struct Window {
-    DocumentFixture f;
-    CCollector* c = f.collector;
-    DF* df = f.file();
-    CCategoryList* list = c->categoryList;
-    CGridModel* grid = c->listWidget->gridModel;
-
-    Window()
-    {
-        DF::sdtype metal = ViewsFixture::field(DF::ET_TAGS, QStringLiteral("metal"), QStringLiteral("Metal"));
-        metal.values = {QStringLiteral("Gold"), QStringLiteral("Silver"), QStringLiteral("Silver Plated")};
-        df->doc.fields = {ViewsFixture::field(DF::ET_STRING, QStringLiteral("name"), QStringLiteral("Name")),
-                          ViewsFixture::field(DF::ET_CATEGORY, QStringLiteral("region"), QStringLiteral("Region")),
-                          metal};
-        ViewsFixture::open(*df, f.folders.path(QStringLiteral("Coins.zr")));
-        df->genLocalData();
-        ViewsFixture::addItem(*df, {"penny", "Europe", QVariantList{1}});
-        ViewsFixture::addItem(*df, {"real", "America", QVariantList{2}});
-        ViewsFixture::addItem(*df, {"florin", "Europe", QVariantList{0}});
-        ViewsFixture::addItem(*df, {"anna", "Asia", QVariantList{1}});
-        c->UpdateList(false);
-        list->updateMenu(df);
-    }
-    QModelIndex value(const QString& plain)
-    {
-        const QModelIndex root = list->model->rootIndex();
-        for (int v = 0; v < list->model->rowCount(root); ++v) {
-            const QModelIndex index = list->model->index(v, 0, root);
-            if (list->model->plainText(index) == plain)
-                return index;
-        }
-        return QModelIndex();
-    }
-    QModelIndex itemEntry(const QString& plain, const QString& label)
-    {
-        const QModelIndex parent = value(plain);
-        list->model->fetchMore(parent);
-        for (int i = 0; i < list->model->rowCount(parent); ++i) {
-            if (list->model->index(i, 0, parent).data().toString() == label)
-                return list->model->index(i, 0, parent);
-        }
-        return QModelIndex();
-    }
-    QStringList gridNames()
-    {
-        QStringList names;
-        for (int r = 0; r < grid->rowCount(); ++r)
-            names << df->fieldToText(df->doc.items.at(df->getIndex(grid->index(r, 0).data(ItemIdRole).toInt())), 0, false);
-        names.sort();
-        return names;
-    }
-    QString currentName()
-    {
-        const QModelIndex current = c->listWidget->grid->currentIndex();
-        if (!current.isValid())
-            return QString();
-        const int position = df->getIndex(grid->index(current.row(), 0).data(ItemIdRole).toInt());
-        return df->fieldToText(df->doc.items.at(position), 0, false);
-    }
-};
-
-} // namespace
 
 class tst_CategoryTree : public QObject
 {
@@ -91,11 +23,12 @@ private slots:
     void clicksRestrictTheGridAndChooseTheItem();
     void openRestoresTheFieldAndDropsTheChoice();
     void itemCommandsKeepTheCountsInStep();
+    void rebuildKeepsTheChoiceHighlighted();
 };
 
 void tst_CategoryTree::clicksRestrictTheGridAndChooseTheItem()
 {
-    Window w;
+    ViewWindow w;
     QCOMPARE(w.gridNames(), (QStringList{"anna", "florin", "penny", "real"}));
     QSignalSpy refills(w.grid, &QAbstractItemModel::modelReset);
 
@@ -171,7 +104,7 @@ void tst_CategoryTree::openRestoresTheFieldAndDropsTheChoice()
 
 void tst_CategoryTree::itemCommandsKeepTheCountsInStep()
 {
-    Window w;
+    ViewWindow w;
     w.c->rebuildEntryDlg();
     QCOMPARE(w.list->model->rootIndex().data().toString(), QStringLiteral("All (4)"));
     w.c->listWidget->grid->selectRow(0);
@@ -184,6 +117,36 @@ void tst_CategoryTree::itemCommandsKeepTheCountsInStep()
     w.c->OnDelItem();
     QCOMPARE(w.df->doc.items.size(), 4);
     QCOMPARE(w.list->model->rootIndex().data().toString(), QStringLiteral("All (4)"));
+}
+
+void tst_CategoryTree::rebuildKeepsTheChoiceHighlighted()
+{
+    ViewWindow w;
+    w.c->rebuildEntryDlg();
+    QTreeView* tree = w.list->tree;
+    emit tree->clicked(w.value(QStringLiteral("Europe")));
+    QCOMPARE(w.gridNames(), (QStringList{"florin", "penny"}));
+
+    // An item command rebuilds the tree: the chosen value stays highlighted with the grid
+    // restricted to it.
+    w.c->listWidget->grid->selectRow(0);
+    w.c->OnCopyItem();
+    QCOMPARE(w.list->model->rootIndex().data().toString(), QStringLiteral("All (5)"));
+    QCOMPARE(tree->currentIndex(), w.value(QStringLiteral("Europe")));
+    QVERIFY(tree->selectionModel()->isSelected(tree->currentIndex()));
+    QCOMPARE(w.gridNames().size(), 3);
+
+    // A chosen item entry, after a rebuild such as the Category Manager's.
+    emit tree->clicked(w.itemEntry(QStringLiteral("Europe"), QStringLiteral("penny")));
+    w.list->updateMenu(w.df);
+    QCOMPARE(tree->currentIndex(), w.itemEntry(QStringLiteral("Europe"), QStringLiteral("penny")));
+    QCOMPARE(w.gridNames().size(), 3);
+
+    // Another field in the menu: nothing there could show the choice, so it goes.
+    w.list->fieldActions.at(1)->trigger();
+    QCOMPARE(w.list->chosenField, -1);
+    QCOMPARE(w.gridNames().size(), 5);
+    QVERIFY(!tree->currentIndex().isValid());
 }
 
 QTEST_MAIN(tst_CategoryTree)

@@ -3,6 +3,7 @@
 #include "../transfer/csvfixture.h"
 #include "cprogressdialog.h"
 #include "datagrid.h"
+#include "diskutils.h"
 #include "gridmodel.h"
 #include "listwidget.h"
 
@@ -108,6 +109,8 @@ private slots:
         seam.path = f.folders.path(QStringLiteral("all.csv"));
         c->actExportAll->trigger();
         c->localRes->modified = false;
+        QCOMPARE(seam.messages, QStringList{"Export: 3 items exported to\r\n" + duPathForMessage(seam.path)});
+        seam.messages.clear();
 
         seam.delimiterIndex = 0; // "Auto"
         c->actImportCsv->trigger();

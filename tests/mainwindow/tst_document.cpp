@@ -2,10 +2,13 @@
 
 #include "backupmanagerdlg.h"
 #include "datagrid.h"
+#include "diskutils.h"
 #include "itempreview.h"
 #include "listwidget.h"
 #include "optionkeys.h"
 #include "permissionsenforced.h"
+#include "previewview.h"
+#include "smallfilesystem.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -20,7 +23,11 @@ using namespace ZRTest;
 
 namespace {
 
-const QString kCantSave = QStringLiteral("Can't save DB!");
+// The failed save's message: the file it could not write and the system's reason.
+QString cantSave(const QString& path, const QString& reason)
+{
+    return QStringLiteral("Can't save DB!\r\n%1\r\n%2").arg(duPathForMessage(path), reason);
+}
 
 // Opens the file the collection object names, as the desktop hand-over and new collections do.
 void reopen(DocumentFixture& f, const QString& path)
@@ -58,7 +65,8 @@ private slots:
 
     void safeSaveKeepsPreviousVersion();
     void staleTemporaryFileIsOverwritten();
-    void unwritableFolderKeepsFileAndModifiedFlag();
+    void failedSaveNamesFileAndReason_data();
+    void failedSaveNamesFileAndReason();
     void unreadFileStaysByteIdentical_data();
     void unreadFileStaysByteIdentical();
     void missingFileIsReportedAndNothingSaved();
@@ -212,6 +220,8 @@ void tst_Document::restoreOnOpen()
     // The first row's item is the current one after an open.
     QCOMPARE(c->listWidget->grid->currentIndex().row(), 0);
     QVERIFY(df->local.currentItem >= 0);
+    // The statistics view is not offered yet: even a collection saved showing it opens on the card.
+    QVERIFY(c->itemPreview->cardView->isVisibleTo(c->itemPreview));
 }
 
 void tst_Document::rowHeightClamp_data()
@@ -272,11 +282,29 @@ void tst_Document::staleTemporaryFileIsOverwritten()
     QCOMPARE(f.file()->doc.items.size(), 1);
 }
 
-void tst_Document::unwritableFolderKeepsFileAndModifiedFlag()
+void tst_Document::failedSaveNamesFileAndReason_data()
 {
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("read-only folder") << "read-only" << "Permission denied";
+    QTest::newRow("full disk") << "full" << "No space left on device";
+    QTest::newRow("folder gone") << "gone" << "No such file or directory";
+}
+
+void tst_Document::failedSaveNamesFileAndReason()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, reason);
     DocumentFixture f;
     f.create(1);
     CCollector* c = f.collector;
+    const QString folder = f.file()->docFolder;
+    std::unique_ptr<SmallFileSystem> disk;
+    if (cause == QLatin1String("full")) {
+        disk.reset(new SmallFileSystem(folder, 64));
+        if (!disk->active())
+            QSKIP("cannot mount a small file system here (needs root)");
+    }
     QVERIFY(c->saveDocument(false));
     QVERIFY(c->saveDocument(false));
     const QByteArray current = DocumentFixture::bytes(f.path());
@@ -285,36 +313,64 @@ void tst_Document::unwritableFolderKeepsFileAndModifiedFlag()
     PermissionsEnforced enforced;
     if (!enforced.active())
         QSKIP("cannot drop the right to ignore permissions");
-    QFile::setPermissions(f.file()->docFolder, QFile::ReadOwner | QFile::ExeOwner);
+    const QString parent = QFileInfo(folder).absolutePath();
+    if (cause == QLatin1String("read-only")) {
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    } else if (cause == QLatin1String("full")) {
+        // More text than the small disk holds.
+        const int title = f.file()->indexByFieldID(QStringLiteral("title"));
+        *static_cast<QString*>(f.file()->doc.items[0]->values[title]) = QString(200000, QLatin1Char('x'));
+    } else {
+        QVERIFY(QDir(folder).removeRecursively());
+        QFile::setPermissions(parent, QFile::ReadOwner | QFile::ExeOwner);
+    }
     DocBoxes boxes;
     f.file()->local.modified = true;
     const bool saved = c->saveDocument(false);
-    QFile::setPermissions(f.file()->docFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(parent, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     QVERIFY(!saved);
-    QCOMPARE(boxes.texts(), QStringList{kCantSave});
+    QCOMPARE(boxes.texts(), QStringList{cantSave(f.path(), reason)});
     QVERIFY(f.file()->local.modified);
-    QCOMPARE(DocumentFixture::bytes(f.path()), current);
-    QCOMPARE(DocumentFixture::bytes(f.path() + ".000"), previous);
+    if (cause != QLatin1String("gone")) {
+        QCOMPARE(DocumentFixture::bytes(f.path()), current);
+        QCOMPARE(DocumentFixture::bytes(f.path() + ".000"), previous);
+        QVERIFY(!QFileInfo::exists(f.path() + ".tmp"));
+    }
 }
 
 void tst_Document::unreadFileStaysByteIdentical_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("foreign") << "foreign";
-    QTest::newRow("damaged") << "damaged";
-    QTest::newRow("newer") << "newer";
+    QTest::addColumn<QString>("message");
+    const QString damaged = QStringLiteral("The collection file is damaged.");
+    QTest::newRow("foreign") << "foreign" << damaged;
+    QTest::newRow("damaged") << "damaged" << damaged;
+    QTest::newRow("newer") << "newer" << "The collection was saved by a newer version of the program.";
+    QTest::newRow("empty") << "empty" << damaged;
+    QTest::newRow("random bytes") << "random" << damaged;
+    QTest::newRow("text") << "text" << damaged;
 }
 
 void tst_Document::unreadFileStaysByteIdentical()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, message);
     DocumentFixture f;
     f.create(4, QStringLiteral("Other"));
     QVERIFY(f.collector->saveDocument(false));
     QByteArray content = DocumentFixture::bytes(f.path());
     if (kind == QLatin1String("foreign")) {
         content = QByteArray("PK\x03\x04 not a collection at all ") + QByteArray(400, 'z');
+    } else if (kind == QLatin1String("empty")) {
+        content.clear();
+    } else if (kind == QLatin1String("random")) {
+        quint32 seed = 11;
+        for (char& c : content)
+            c = char((seed = seed * 1103515245u + 12345u) >> 16);
+    } else if (kind == QLatin1String("text")) {
+        content = "My movies:\nAlien\nBrazil\n";
     } else if (kind == QLatin1String("damaged")) {
         content.truncate(content.size() / 2);
     } else {
@@ -333,6 +389,7 @@ void tst_Document::unreadFileStaysByteIdentical()
     reopen(f, target);
     QCOMPARE(boxes.seen.size(), 1);
     QCOMPARE(boxes.seen.at(0).title, QStringLiteral("Error"));
+    QCOMPARE(boxes.seen.at(0).text, message + QStringLiteral("\r\n") + duPathForMessage(target));
     QVERIFY(f.file()->isDocEmpty());
     QVERIFY(f.file()->doc.items.isEmpty());
 
@@ -352,7 +409,7 @@ void tst_Document::missingFileIsReportedAndNothingSaved()
     DocBoxes boxes;
     const QString missing = f.folders.path(QStringLiteral("Gone.zr/Gone.zr"));
     reopen(f, missing);
-    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Can't open file!")});
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("The collection file is missing.\r\n") + duPathForMessage(missing)});
     f.collector->OnAutoSave();
     QVERIFY(!QFileInfo::exists(missing));
     QVERIFY(!QFileInfo::exists(QFileInfo(missing).absolutePath()));
@@ -545,7 +602,7 @@ void tst_Document::failedSaveKeepsWindowOpenOnClose()
     QApplication::sendEvent(f.top.get(), &refused);
     QFile::setPermissions(f.file()->docFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(!refused.isAccepted());
-    QCOMPARE(boxes.texts(), (QStringList{QStringLiteral("Save changes?"), kCantSave}));
+    QCOMPARE(boxes.texts(), (QStringList{QStringLiteral("Save changes?"), cantSave(f.path(), "Permission denied")}));
     QVERIFY(f.file()->local.modified);
     QCOMPARE(DocumentFixture::bytes(f.path()), saved);
 
@@ -578,7 +635,8 @@ void tst_Document::failedSaveStopsOpenCommand()
     f.collector->OnOpenDoc(false);
     QFile::setPermissions(f.file()->docFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(startWindows, 0);
-    QCOMPARE(boxes.texts(), (QStringList{QStringLiteral("Would you like to save changes?"), kCantSave}));
+    QCOMPARE(boxes.texts(),
+             (QStringList{QStringLiteral("Would you like to save changes?"), cantSave(f.path(), "Permission denied")}));
     QCOMPARE(f.file()->doc.items.size(), 2);
     QVERIFY(f.file()->local.modified);
     QVERIFY(!f.collector->autosaveSuspended);

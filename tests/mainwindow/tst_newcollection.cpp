@@ -1,13 +1,17 @@
 #include "documentfixture.h"
 
 #include "dbcreatormanager.h"
+#include "diskutils.h"
 #include "newfiledlg.h"
+#include "elistwidget.h"
+#include "openfiledlg.h"
 #include "permissionsenforced.h"
 #include "statuswidget.h"
 #include "storage.h"
 
 #include <QAction>
 #include <QDirIterator>
+#include <QListWidget>
 #include <QToolButton>
 #include <QtTest>
 
@@ -15,7 +19,11 @@ using namespace ZRTest;
 
 namespace {
 
-const QString kCantSave = QStringLiteral("Can't save DB!");
+// The failed save's message for the collection file at `path`.
+QString cantSave(const QString& path)
+{
+    return QStringLiteral("Can't save DB!\r\n%1\r\nPermission denied").arg(duPathForMessage(path));
+}
 const QString kRefused = QStringLiteral("The collection can't be saved over itself or into its own pictures folder!");
 
 QStringList entries(const QString& folder)
@@ -62,6 +70,36 @@ struct Snapshot {
     }
 };
 
+// Gives item `position` one picture of a plain colour, stored as the entry form stores it.
+void givePicture(CCollector* c, int position, QColor colour)
+{
+    QImage picture(32, 24, QImage::Format_RGB32);
+    picture.fill(colour);
+    const idNameImg stored = c->storage->addImage(&picture, QString());
+    QVERIFY(stored.id > 0);
+    const int field = c->dataFile->indexByFieldType(CDataFile::ET_IMAGELIST);
+    QVERIFY(field >= 0);
+    static_cast<CDataFile::SDTImageList*>(c->dataFile->doc.items.at(position)->values[field])->images = {stored};
+}
+
+// The colour of item `position`'s picture, read from its file (not from the store's memory).
+QColor pictureColour(CCollector* c, int position)
+{
+    const int field = c->dataFile->indexByFieldType(CDataFile::ET_IMAGELIST);
+    const QList<idNameImg>& images =
+        static_cast<CDataFile::SDTImageList*>(c->dataFile->doc.items.at(position)->values[field])->images;
+    if (images.isEmpty())
+        return QColor();
+    const QImage picture(c->storage->getNamebyID(images.first().id, false));
+    return picture.isNull() ? QColor() : picture.pixelColor(picture.width() / 2, picture.height() / 2);
+}
+
+bool near(const QColor& a, const QColor& b)
+{
+    return a.isValid() && qAbs(a.red() - b.red()) < 24 && qAbs(a.green() - b.green()) < 24
+        && qAbs(a.blue() - b.blue()) < 24;
+}
+
 } // namespace
 
 class tst_NewCollection : public QObject
@@ -83,6 +121,9 @@ private slots:
     void saveTemplateLeavesOpenCollection();
     void failedCopyLeavesOpenCollection_data();
     void failedCopyLeavesOpenCollection();
+
+    void dottedNamesKeepOnePicturesFolder_data();
+    void dottedNamesKeepOnePicturesFolder();
 
 private:
     // A saved collection "Src" with two items, a picture that an item refers to, a loose picture,
@@ -171,7 +212,7 @@ void tst_NewCollection::createFailuresLeaveOpenCollection_data()
         QTest::newRow(qPrintable(kind + QStringLiteral("no folder"))) << fromTemplate << "no folder" << QStringList();
         QTest::newRow(qPrintable(kind + QStringLiteral("cancelled"))) << fromTemplate << "cancelled" << QStringList();
         QTest::newRow(qPrintable(kind + QStringLiteral("unwritable"))) << fromTemplate << "unwritable"
-                                                                       << QStringList{kCantSave};
+                                                                       << QStringList{"CANT SAVE"};
     }
     QTest::newRow("template, damaged bytes") << true << "damaged" << QStringList{"Template load ERROR!"};
 }
@@ -223,6 +264,7 @@ void tst_NewCollection::createFailuresLeaveOpenCollection()
 
     QStringList shown = boxes.texts();
     shown.removeAll(QStringLiteral("Would you like to save changes?"));
+    messages.replaceInStrings(QStringLiteral("CANT SAVE"), cantSave(place + "/mycollection.zr/mycollection.zr"));
     QCOMPARE(shown, messages);
     QVERIFY(Snapshot::of(c) == before);
     QCOMPARE(c->appSettings->knownDatabases, known);
@@ -460,7 +502,7 @@ void tst_NewCollection::failedCopyLeavesOpenCollection()
     c->OnSaveCopy(asTemplate);
     QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    QCOMPARE(boxes.texts(), QStringList{kCantSave});
+    QCOMPARE(boxes.texts(), QStringList{cantSave(target + QStringLiteral("/X.zr"))});
     QVERIFY(Snapshot::of(c) == before);
     QCOMPARE(c->docRecord->name, QStringLiteral("Src"));
     QCOMPARE(c->appSettings->knownDatabases, known);
@@ -470,6 +512,111 @@ void tst_NewCollection::failedCopyLeavesOpenCollection()
     CDataFile::sDBFile head;
     QVERIFY(CDataFile::loadDBPreview(f.path(), head, QString(), nullptr));
     QCOMPARE(head.title, QStringLiteral("Src"));
+}
+
+void tst_NewCollection::dottedNamesKeepOnePicturesFolder_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("name");
+    for (const char* how : {"new", "template copy", "save as"}) {
+        for (const char* name : {"a.b", "v1.2.3", "Movies"})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(how, name))) << how << name;
+    }
+}
+
+void tst_NewCollection::dottedNamesKeepOnePicturesFolder()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, name);
+    DocumentFixture f;
+    CCollector* c = f.collector;
+    DocBoxes boxes;
+    const QString place = f.folders.path(QStringLiteral("place"));
+    QDir().mkpath(place);
+    CModalSeam::hooks().folder = [&](QWidget*, const QString&, const QString&, QFileDialog::Options) { return place; };
+    auto answerNew = [&](const QString& fileName) {
+        return [fileName](QDialog* dialog) {
+            if (auto* chooser = qobject_cast<CDBCreatorManagerWin*>(dialog)) {
+                chooser->creatorManager->existingButton->click();
+            } else if (auto* window = qobject_cast<CNewFileDlgWin*>(dialog)) {
+                window->newFileDlg->fileNameEdit->setText(fileName);
+                window->newFileDlg->collectionNameEdit->setText(QStringLiteral("Films"));
+                window->newFileDlg->createButton->click();
+            }
+            dialog->close();
+            return 0;
+        };
+    };
+
+    // The source of a copy carries the dotted name, and so does the copy.
+    QString path;
+    if (how == QLatin1String("new")) {
+        path = place + QStringLiteral("/%1.zr/%1.zr").arg(name);
+        boxes.otherDialog = answerNew(name);
+        c->OnNewDoc(false);
+        for (int i = 0; i < 2; ++i) {
+            auto* item = new CDataFile::slinedata;
+            f.file()->construcDataLine(item);
+            f.file()->doc.items.append(item);
+        }
+        givePicture(c, 0, Qt::red);
+        givePicture(c, 1, Qt::blue);
+    } else {
+        f.create(2, name);
+        QVERIFY(c->saveDocument(false));
+        givePicture(c, 0, Qt::red);
+        if (how == QLatin1String("save as"))
+            givePicture(c, 1, Qt::blue);
+        QVERIFY(c->saveDocument(false));
+        const QString source = f.path();
+        if (how == QLatin1String("template copy")) {
+            path = place + QStringLiteral("/x%1.zr/x%1.zr").arg(name);
+            CModalSeam::hooks().openFile = [source](QWidget*, const QString&, const QString&, const QString&) {
+                return source;
+            };
+            boxes.otherDialog = answerNew(QStringLiteral("x") + name);
+            c->actNew->trigger();
+            // The template's picture came along; a new one must not take its id.
+            givePicture(c, 1, Qt::blue);
+        } else {
+            path = place + QStringLiteral("/x%1/x%1.zr").arg(name);
+            CModalSeam::hooks().saveFile = [&](QWidget*, const QString&, const QString&, const QString&) {
+                return place + QStringLiteral("/x") + name;
+            };
+            c->OnSaveCopy(false);
+        }
+    }
+    QCOMPARE(boxes.texts(), QStringList());
+    QCOMPARE(f.file()->docFolder + QLatin1Char('/') + f.file()->fileName, path);
+    QVERIFY(c->saveDocument(false));
+
+    // Reopened from the start window, every item shows its own picture.
+    f.file()->clearDoc();
+    boxes.otherDialog = [&](QDialog* dialog) {
+        if (auto* start = qobject_cast<COpenFileDlgWin*>(dialog)) {
+            COpenFileDlg* content = start->openFileDlg;
+            for (int row = 0; row < content->summaries.size(); ++row) {
+                if (content->summaries.at(row).filePath == path)
+                    content->listWidget->setCurrentRow(row);
+            }
+            content->m_pOpen->click();
+        }
+        dialog->close();
+        return 0;
+    };
+    c->OnOpenDoc(false);
+    QCOMPARE(f.file()->docFolder + QLatin1Char('/') + f.file()->fileName, path);
+    QCOMPARE(f.file()->doc.items.size(), 2);
+    QVERIFY(near(pictureColour(c, 0), Qt::red));
+    QVERIFY(near(pictureColour(c, 1), Qt::blue));
+
+    // One pictures folder, named up to the first dot as the file format has it; no twin.
+    const QFileInfo file(path);
+    const QString pictures = file.absolutePath() + QLatin1Char('/') + file.baseName();
+    QCOMPARE(c->storage->settings.imagesFolder, pictures + QLatin1Char('/'));
+    QCOMPARE(QDir(pictures).entryList(QStringList{"img*.jpg"}, QDir::Files).size(), 2);
+    QStringList folders = QDir(file.absolutePath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(folders, QStringList{file.baseName()});
 }
 
 QTEST_MAIN(tst_NewCollection)

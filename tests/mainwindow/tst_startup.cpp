@@ -1,10 +1,18 @@
 #include "mainwindowfixture.h"
 
+#include "appsettings.h"
+#include "cprogressdialog.h"
+#include "diskutils.h"
 #include "euladlg.h"
+#include "infodlg.h"
+#include "modalanswerer.h"
 #include "modalseam.h"
+#include "openfiledlg.h"
 #include "urieventfilter.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QLabel>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileOpenEvent>
@@ -74,6 +82,8 @@ private slots:
     void fileOpenGuardPassesOnePerInterval();
     void emptyFileOpenStartsTheGuard();
     void commandLinePathArrivesBeforeTheStartWindow();
+    void unreadableCommandLineFileIsAnsweredBeforeTheStartWindow_data();
+    void unreadableCommandLineFileIsAnsweredBeforeTheStartWindow();
 };
 
 void tst_Startup::settingsFileFollowsDataLocation_data()
@@ -254,6 +264,96 @@ void tst_Startup::commandLinePathArrivesBeforeTheStartWindow()
     }, countingFactory());
     QCOMPARE(code, 0);
     QVERIFY(checked);
+}
+
+void tst_Startup::unreadableCommandLineFileIsAnsweredBeforeTheStartWindow_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QString>("message");
+    QByteArray noise(4096, '\0');
+    quint32 seed = 5;
+    for (char& c : noise)
+        c = char((seed = seed * 1103515245u + 12345u) >> 16);
+    const QString damaged = QStringLiteral("The collection file is damaged.");
+    QTest::newRow("text file") << QByteArray("Shopping list\nmilk\nbread\n") << true << damaged;
+    QTest::newRow("empty file") << QByteArray() << true << damaged;
+    QTest::newRow("random bytes") << noise << true << damaged;
+    QTest::newRow("missing file") << QByteArray() << false << QStringLiteral("The collection file is missing.");
+}
+
+void tst_Startup::unreadableCommandLineFileIsAnsweredBeforeTheStartWindow()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, exists);
+    QFETCH(QString, message);
+    TestFolders folders;
+    {
+        // Not a first start: no agreement, no Preferences before the start window.
+        CAppSettings settings;
+        settings.saveSettings();
+    }
+    QVERIFY(QFileInfo::exists(ZRStartup::settingsFilePath(ZRStartup::dataLocation())));
+    UrlCatcher urls;
+    const QString path = folders.path(QStringLiteral("Movies.zr/Movies.zr"));
+    if (exists) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    // What is on screen besides the given modal window.
+    auto visibleOthers = [](QWidget* except) {
+        QStringList names;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w != except && w->isVisible()
+                && (qobject_cast<CInfoDlgWin*>(w) || qobject_cast<CProgressDialog*>(w)
+                    || qobject_cast<COpenFileDlgWin*>(w)))
+                names << QString::fromLatin1(w->metaObject()->className());
+        }
+        return names;
+    };
+    QStringList seen;
+    QStringList besideBox;
+    QStringList besideStartWindow;
+    QString boxText;
+    bool checked = false;
+    auto afterStart = [&](ZR& top) {
+        ModalAnswerer* box = ModalAnswerer::call([&](QWidget* modal) {
+            seen << QString::fromLatin1(modal->metaObject()->className());
+            besideBox = visibleOthers(modal);
+            if (auto* info = qobject_cast<CInfoDlgWin*>(modal)) {
+                boxText = info->infoDlg->textLabel->text();
+                info->infoDlg->okButton->click();
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(box->answered(), 20000);
+        ModalAnswerer* start = ModalAnswerer::call([&](QWidget* modal) {
+            seen << QString::fromLatin1(modal->metaObject()->className());
+            besideStartWindow = visibleOthers(modal);
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(start->answered(), 20000);
+        QTRY_VERIFY(top.collector->startupTimer == nullptr);
+        // Nothing is left behind to block the main window.
+        QTRY_VERIFY(visibleOthers(nullptr).isEmpty());
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(top.collector->dataFile->fileName.isEmpty());
+        checked = true;
+    };
+    QCOMPARE(ZRStartup::run({path}, [&](ZR& top) {
+        afterStart(top);
+        return 0;
+    }),
+             0);
+    QVERIFY(checked);
+    // The message comes first and is answered before the start window opens.
+    QCOMPARE(seen, (QStringList{"CInfoDlgWin", "COpenFileDlgWin"}));
+    QCOMPARE(boxText, message + QStringLiteral("\r\n") + duPathForMessage(path));
+    QCOMPARE(besideBox, QStringList());
+    QCOMPARE(besideStartWindow, QStringList());
 }
 
 QTEST_MAIN(tst_Startup)

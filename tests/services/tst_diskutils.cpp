@@ -15,6 +15,8 @@ private slots:
     void checkDirCutsUntitled_data();
     void checkDirCutsUntitled();
     void spaceFunctionsReportSuccessWithoutMeasuring();
+    void pathsForMessagesBreakAfterSeparators_data();
+    void pathsForMessagesBreakAfterSeparators();
 
 private:
     static void write(const QString& path, const QByteArray& data)
@@ -152,6 +154,30 @@ void tst_DiskUtils::spaceFunctionsReportSuccessWithoutMeasuring()
     QCOMPARE(total, -2.0);
     QCOMPARE(getDefaultDocFolder(QStringLiteral("/x")), QString());
     QCOMPARE(globDefFolder, QStringLiteral("ZR"));
+}
+
+void tst_DiskUtils::pathsForMessagesBreakAfterSeparators_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("lineLength");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("short stays whole") << "/home/ann/Movies.zr/Movies.zr" << 44 << "/home/ann/Movies.zr/Movies.zr";
+    QTest::newRow("long breaks after separators")
+        << "/home/ann/Documents/Varnel Dumarovistelle Docs/v1.2.3.zr/v1" << 30
+        << "/home/ann/Documents/\nVarnel Dumarovistelle Docs/\nv1.2.3.zr/v1";
+    QTest::newRow("a part longer than a line keeps its own")
+        << "/a/averyveryverylongfoldername/b" << 10 << "/a/\naveryveryverylongfoldername/\nb";
+    QTest::newRow("empty") << "" << 44 << "";
+}
+
+void tst_DiskUtils::pathsForMessagesBreakAfterSeparators()
+{
+    QFETCH(QString, path);
+    QFETCH(int, lineLength);
+    QFETCH(QString, shown);
+    QCOMPARE(duPathForMessage(path, lineLength), shown);
+    // Nothing of the path is lost.
+    QCOMPARE(duPathForMessage(path, lineLength).remove(QLatin1Char('\n')), path);
 }
 
 QTEST_MAIN(tst_DiskUtils)

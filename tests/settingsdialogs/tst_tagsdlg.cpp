@@ -381,6 +381,8 @@ void tst_TagsDlg::optionMapRoundTrip()
     QCOMPARE(f->doc.fields.at(F_KIND).tagValues, QStringList{"coin"});
     QVERIFY(f->doc.fields.at(F_KIND).tagSelected);
     QVERIFY(!f->doc.fields.at(F_GRADE).tagSelected);
+    // A field with nothing chosen comes back with nothing chosen, not with one empty value.
+    QVERIFY(f->doc.fields.at(F_GRADE).tagValues.isEmpty());
 }
 
 void tst_TagsDlg::hashInAValueDoesNotSurviveTheOptionText()

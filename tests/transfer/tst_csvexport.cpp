@@ -1,6 +1,7 @@
 #include "cprogressdialog.h"
 #include "csvfixture.h"
 #include "csvtransfer.h"
+#include "diskutils.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -152,23 +153,26 @@ private slots:
         QTest::addColumn<int>("scope");
         QTest::addColumn<QList<int>>("selected");
         QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<int>("count");
         // Grid rows Penny, Plain, Third with Third moved to the top and Plain's row pointing at
         // an item that no longer exists.
         QTest::newRow("all items: stored order, asterisks, every item")
             << int(CsvTransfer::ExportScope::AllItems) << QList<int>()
-            << headerRows + pennyRow("*") + plainRow + thirdRow("*");
+            << headerRows + pennyRow("*") + plainRow + thirdRow("*") << 3;
         QTest::newRow("visible: screen order, stars, lost row skipped")
-            << int(CsvTransfer::ExportScope::VisibleRows) << QList<int>() << headerRows + thirdRow(star) + pennyRow(star);
+            << int(CsvTransfer::ExportScope::VisibleRows) << QList<int>() << headerRows + thirdRow(star) + pennyRow(star)
+            << 2;
         QTest::newRow("selected: only the selected rows")
-            << int(CsvTransfer::ExportScope::SelectedRows) << QList<int>{0, 1} << headerRows + pennyRow(star);
+            << int(CsvTransfer::ExportScope::SelectedRows) << QList<int>{0, 1} << headerRows + pennyRow(star) << 1;
         QTest::newRow("selected, nothing selected: header rows only")
-            << int(CsvTransfer::ExportScope::SelectedRows) << QList<int>() << headerRows;
+            << int(CsvTransfer::ExportScope::SelectedRows) << QList<int>() << headerRows << 0;
     }
     void goldenBytes()
     {
         QFETCH(int, scope);
         QFETCH(QList<int>, selected);
         QFETCH(QByteArray, expected);
+        QFETCH(int, count);
         Setup s;
         CDataFile::slinedata* third = s.c.addItem();
         s.c.value<QString>(third, Title) = QStringLiteral("Third");
@@ -182,9 +186,12 @@ private slots:
         seam.path = s.file(QStringLiteral("out"));
         CsvTransfer::runExport(s.context, CsvTransfer::ExportScope(scope));
         QCOMPARE(seam.optionDialogs, 1);
-        QCOMPARE(seam.messages, QStringList());
         // No suffix: ".csv" is added.
         QCOMPARE(readAll(seam.path + QStringLiteral(".csv")), expected);
+        // The end says how many items went where, as the import does.
+        QCOMPARE(seam.messages, QStringList{QStringLiteral("Export: %1 items exported to\r\n%2")
+                                                .arg(count)
+                                                .arg(duPathForMessage(seam.path + QStringLiteral(".csv")))});
     }
 
     void pythonReadsItBack_data()
@@ -210,8 +217,8 @@ private slots:
         QFETCH(QString, codec);
         QFETCH(QString, pythonCodec);
         const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-        if (python.isEmpty())
-            QSKIP("python3 is not installed");
+        // scripts/deps installs it: a missing tool is a broken set-up, not a reason to check less.
+        QVERIFY2(!python.isEmpty(), "python3 is not installed; run scripts/deps");
         Setup s;
         Seam seam;
         seam.delimiterIndex = delimiterIndex;
@@ -304,6 +311,8 @@ private slots:
         QVERIFY(s.sink.stop);
         QCOMPARE(readAll(seam.path).count("\r\n\""), 2 + 4 - 1);
         QVERIFY(readAll(seam.path).endsWith("\r\n"));
+        QCOMPARE(seam.messages, QStringList{QStringLiteral("Export: 4 items exported to\r\n%1\r\nThe export was stopped.")
+                                                .arg(duPathForMessage(seam.path))});
     }
 
     void failedWritesReportAndKeepTheOldFile_data()

@@ -320,6 +320,8 @@ private slots:
         seam.codecName = codec;
         seam.delimiterIndex = delimiterIndex;
         CsvTransfer::runExport(context, CsvTransfer::ExportScope::AllItems);
+        QCOMPARE(seam.messages.size(), 1);
+        seam.messages.clear();
 
         Collection target;
         context.collection = target.data.get();

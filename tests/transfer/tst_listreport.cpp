@@ -228,8 +228,8 @@ private slots:
         QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(path)});
 
         const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-        if (pdftotext.isEmpty())
-            QSKIP("pdftotext is not installed");
+        // scripts/deps installs it: a missing tool is a broken set-up, not a reason to check less.
+        QVERIFY2(!pdftotext.isEmpty(), "pdftotext (poppler-utils) is not installed; run scripts/deps");
         QProcess p;
         p.start(pdftotext, {QStringLiteral("-layout"), path, QStringLiteral("-")});
         QVERIFY(p.waitForFinished(30000));

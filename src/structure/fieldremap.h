@@ -1,0 +1,43 @@
+#pragma once
+
+#include "datafile.h"
+
+#include <QHash>
+#include <QString>
+#include <QVector>
+
+// Follows the fields of a collection through a change of its structure. Filters, the category
+// pane, the quick search and the grid's sort name a field by its position; after fields were
+// added, removed or reordered, each position is carried over through the field's text ID.
+class CFieldRemap
+{
+public:
+    // oldFields: the field list before the change; newFields: after it.
+    CFieldRemap(const QVector<CDataFile::sdtype>& oldFields, const QVector<CDataFile::sdtype>& newFields);
+
+    // The new position of the field that stood at oldIndex; -1 when it is gone or the index
+    // named no field.
+    int fieldIndex(int oldIndex) const;
+
+    // Points every condition at its field's new position. Conditions on removed fields are
+    // dropped, and so is a group that loses all its conditions; a dropped first condition hands
+    // its connector (which may invert the whole filter) to the condition that becomes first.
+    void remapConditions(QVector<CDataFile::sFormulaElement>& conditions) const;
+
+    // A position among the Category, Fixed Category and Tags fields, as the category pane counts
+    // them; 0 (the first such field) when the field is gone or no longer of such a type.
+    int categoryPosition(int oldPosition) const;
+
+    // A grid column through the column lists before and after the change; 0 when the column's
+    // field is gone or has no column any more.
+    int gridColumn(int oldColumn, const QVector<CDataFile::snames>& oldColumns,
+                   const QVector<CDataFile::snames>& newColumns) const;
+
+    static bool isCategoryType(int type);
+
+private:
+    QVector<QString> oldIds;
+    QVector<int> oldTypes;
+    QVector<int> newTypes;
+    QHash<QString, int> newIndexById;
+};

@@ -1,0 +1,484 @@
+#include "ctmpleditor.h"
+#include "structurefixture.h"
+
+#include "infodlg.h"
+#include "modalseam.h"
+#include "tepage.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+using StructureFixture::Env;
+using StructureFixture::packedDate;
+using StructureFixture::packedTime;
+
+namespace {
+
+// Answers the apply question through the modal seam and remembers what it asked.
+struct Questions {
+    bool yes = true;
+    QStringList asked;
+
+    Questions()
+    {
+        CModalSeam::hooks().exec = [this](QDialog* dialog) {
+            auto* box = qobject_cast<CInfoDlgWin*>(dialog);
+            if (!box)
+                return -1;
+            asked << box->windowTitle() + QLatin1Char('|') + box->infoDlg->textLabel->text();
+            (yes ? box->infoDlg->okButton : box->infoDlg->cancelButton)->click();
+            return 0;
+        };
+    }
+    ~Questions() { CModalSeam::resetHooks(); }
+};
+
+// The editor over a collection, with its questions answered.
+struct Editing {
+    Env env;
+    Questions questions;
+    std::unique_ptr<CTmplEditorWin> win;
+    CTmplEditor* editor = nullptr;
+
+    explicit Editing(bool everyType = true)
+    {
+        if (everyType)
+            env.fillEveryType();
+    }
+
+    CTmplEditor* open()
+    {
+        win.reset(new CTmplEditorWin(env.file.get(), env.settings.get(), nullptr));
+        editor = win->editor;
+        editor->init();
+        return editor;
+    }
+};
+
+QStringList fieldIds(CDataFile* file)
+{
+    QStringList ids;
+    for (const CDataFile::sdtype& field : qAsConst(file->doc.fields))
+        ids << field.fieldID;
+    return ids;
+}
+
+} // namespace
+
+class tst_TmplEditor : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { CModalSeam::resetHooks(); }
+
+    void windowAndControls();
+    void cellPacking_data();
+    void cellPacking();
+    void boxesWriteTheirPlaceIntoTheWorkingCopy();
+    void okWithoutChangeKeepsTheCollectionByteIdentical();
+    void endingWithoutApplyLeavesTheCollectionUntouched_data();
+    void endingWithoutApplyLeavesTheCollectionUntouched();
+    void noQuestionWithoutAnOpenCollection();
+    void newFieldIsAppendedWithItsDefault();
+    void removedFieldsShiftLaterValues();
+    void fieldDeletedAndAddedAgainKeepsItsValues();
+    void tagsKeepTheCollectionsList();
+    void changedDefinitionsReachTheCollection();
+    void typeChangeConvertsEveryValue_data();
+    void typeChangeConvertsEveryValue();
+};
+
+void tst_TmplEditor::windowAndControls()
+{
+    Editing e;
+    CTmplEditor* editor = e.open();
+    CTmplEditorWin& win = *e.win;
+    win.show();
+
+    QCOMPARE(win.windowTitle(), QStringLiteral("Template Editor"));
+    QCOMPARE(win.size(), QSize(850, 595));
+    QCOMPARE(win.minimumSize(), win.maximumSize());
+    QVERIFY(win.x() >= 0 && win.y() >= 0);
+    QVERIFY(win.windowFlags() & Qt::WindowCloseButtonHint);
+    QVERIFY(!(win.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(editor->result, -1);
+
+    QCOMPARE(editor->canvas->geometry(), QRect(10, 15, 657, 530));
+    QCOMPARE(editor->okButton->geometry(), QRect(435, 565, 80, 20));
+    QCOMPARE(editor->cancelButton->geometry(), QRect(335, 565, 80, 20));
+    QCOMPARE(editor->pageCombo->geometry(), QRect(690, 25, 150, 25));
+    QCOMPARE(editor->fieldList->geometry(), QRect(690, 115, 150, 410));
+    QCOMPARE(editor->addFieldButton->geometry(), QRect(755, 535, 30, 22));
+    QCOMPARE(editor->delPageButton->geometry(), QRect(810, 60, 30, 22));
+    QCOMPARE(editor->addPageButton->toolTip(), QStringLiteral("Add"));
+    QCOMPARE(editor->delFieldButton->toolTip(), QStringLiteral("Delete"));
+
+    QCOMPARE(editor->typeList, (QList<int>{0, 1, 2, 3, 4, 7, 8, 9, 10, 15, 16, 14, 6}));
+    QVERIFY(editor->protectedIds.isEmpty());
+    QVERIFY(editor->pageIcons.isEmpty());
+
+    QCOMPARE(editor->pageCombo->count(), 2);
+    QCOMPARE(editor->pageCombo->itemText(1), QStringLiteral("More"));
+    QCOMPARE(editor->pageCombo->currentIndex(), 0);
+    // An empty row for no field, then every field but the Icon field, carrying its position.
+    QCOMPARE(editor->fieldList->count(), 15);
+    QCOMPARE(editor->fieldList->item(0)->text(), QString());
+    QCOMPARE(editor->fieldList->item(0)->data(Qt::UserRole).toInt(), -1);
+    QCOMPARE(editor->fieldList->item(11)->text(), QStringLiteral("Title of authors"));
+    QCOMPARE(editor->fieldList->item(11)->data(Qt::UserRole).toInt(), 11);
+
+    QStringList menu;
+    for (QAction* action : editor->contextMenu->actions())
+        menu << (action->isSeparator() ? QStringLiteral("|") : action->text());
+    QCOMPARE(menu, (QStringList{"Delete", "Edit", "Copy", "|", "Move to page"}));
+
+    QTest::keyClick(&win, Qt::Key_Escape);
+    QTest::keyClick(&win, Qt::Key_Return);
+    QVERIFY(win.isVisible());
+}
+
+void tst_TmplEditor::cellPacking_data()
+{
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<int>("packed");
+    QTest::addColumn<QPoint>("back");
+    QTest::newRow("on the grid") << QPoint(8, 24) << 0x0301 << QPoint(8, 24);
+    QTest::newRow("off the grid: truncated") << QPoint(15, 31) << 0x0301 << QPoint(8, 24);
+    QTest::newRow("origin") << QPoint(0, 0) << 0 << QPoint(0, 0);
+    QTest::newRow("largest") << QPoint(2040, 2047) << 0xFFFF << QPoint(2040, 2040);
+}
+
+void tst_TmplEditor::cellPacking()
+{
+    QFETCH(QPoint, point);
+    QFETCH(int, packed);
+    QFETCH(QPoint, back);
+    QCOMPARE(CTmplEditor::packCells(point.x(), point.y()), packed);
+    QCOMPARE(CTmplEditor::unpackCells(packed), back);
+}
+
+void tst_TmplEditor::boxesWriteTheirPlaceIntoTheWorkingCopy()
+{
+    Editing e;
+    Env& env = e.env;
+    CTmplEditor* editor = e.open();
+    auto* title = new CTEPageItem(editor->canvas, env.settings.get(), env.file.get(), true);
+    title->fieldId = QStringLiteral("int");
+    title->setGeometry(16, 40, 120, 16);
+    auto* box = new CTEPageItem(editor->canvas, env.settings.get(), env.file.get(), false);
+    box->fieldId = QStringLiteral("int");
+    // A box stopped by its largest size lies off the grid.
+    box->setGeometry(20, 59, 131, 30);
+    editor->items << title << box;
+
+    editor->applyItems();
+    const CDataFile::sdtype& field = editor->workFields.at(1);
+    QCOMPARE(field.titlePos, 0x0502);
+    QCOMPARE(field.titleSize, 0x020F);
+    QCOMPARE(field.editorPos, 0x0702);
+    QCOMPARE(field.editorSize, 0x0310);
+    // Nothing reached the collection.
+    QCOMPARE(env->doc.fields.at(1).titlePos, 0);
+}
+
+void tst_TmplEditor::okWithoutChangeKeepsTheCollectionByteIdentical()
+{
+    Editing e;
+    const QByteArray before = e.env.saved();
+    CTmplEditor* editor = e.open();
+    e.win->show();
+    editor->okButton->click();
+
+    QCOMPARE(e.questions.asked,
+             QStringList{QStringLiteral("Question|Are You sure?\r\nDo You want to APPLY template changes?")});
+    QCOMPARE(editor->result, 0);
+    QVERIFY(!e.win->isVisible());
+    QCOMPARE(e.env.saved(), before);
+}
+
+void tst_TmplEditor::endingWithoutApplyLeavesTheCollectionUntouched_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel") << "cancel";
+    QTest::newRow("close button") << "close";
+    QTest::newRow("question declined") << "decline";
+}
+
+void tst_TmplEditor::endingWithoutApplyLeavesTheCollectionUntouched()
+{
+    QFETCH(QString, how);
+    Editing e;
+    Env& env = e.env;
+    const QByteArray before = env.saved();
+    e.questions.yes = false;
+    CTmplEditor* editor = e.open();
+    CTmplEditorWin& win = *e.win;
+    // A working copy that differs in every way the apply could show.
+    editor->workFields.remove(1);
+    editor->workFields[0].type = CDataFile::ET_STRING;
+    editor->workFields[2].title = QStringLiteral("Renamed");
+    CDataFile::sdtype added;
+    added.type = CDataFile::ET_NUMBER;
+    added.fieldID = QStringLiteral("added");
+    editor->workFields.append(added);
+    editor->workPages.removeLast();
+    auto* box = new CTEPageItem(editor->canvas, env.settings.get(), env.file.get(), false);
+    box->fieldId = QStringLiteral("title");
+    box->setGeometry(200, 200, 64, 24);
+    editor->items << box;
+
+    win.show();
+    if (how == QLatin1String("cancel")) {
+        editor->cancelButton->click();
+    } else if (how == QLatin1String("close")) {
+        win.close();
+    } else {
+        editor->okButton->click();
+        QCOMPARE(e.questions.asked.size(), 1);
+        // The editor stays open with its working copy.
+        QVERIFY(win.isVisible());
+        QCOMPARE(editor->workFields.size(), 15);
+    }
+    QCOMPARE(editor->result, -1);
+    QCOMPARE(env.saved(), before);
+}
+
+void tst_TmplEditor::noQuestionWithoutAnOpenCollection()
+{
+    Editing e;
+    e.env->fileName.clear();
+    CTmplEditor* editor = e.open();
+    editor->workFields.removeLast();
+    editor->OnOk();
+    QVERIFY(e.questions.asked.isEmpty());
+    QCOMPARE(editor->result, 0);
+    QCOMPARE(e.env->doc.fields.size(), 14);
+}
+
+void tst_TmplEditor::newFieldIsAppendedWithItsDefault()
+{
+    Editing e;
+    Env& env = e.env;
+    CTmplEditor* editor = e.open();
+    CDataFile::sdtype added;
+    added.type = CDataFile::ET_DATE;
+    added.title = QStringLiteral("Bought");
+    added.fieldID = QStringLiteral("bought");
+    added.page = 2;
+    // Placed before an existing field in the working copy, it still goes last.
+    editor->workFields.insert(0, added);
+    editor->OnOk();
+
+    const int index = env->doc.fields.size() - 1;
+    QCOMPARE(index, 15);
+    QCOMPARE(env->doc.fields.at(index).fieldID, QStringLiteral("bought"));
+    QCOMPARE(env->doc.fields.at(0).fieldID, QStringLiteral("num"));
+    QCOMPARE(env->doc.fields.at(index).page, 2);
+    QVector<CDataFile::slinedata*> records = env->doc.items;
+    records << env->doc.templateItem;
+    for (CDataFile::slinedata* item : qAsConst(records)) {
+        QCOMPARE(item->values.size(), 16);
+        QCOMPARE(env.value(item, QStringLiteral("bought")).toInt(), packedDate(2000, 1, 1));
+    }
+    QCOMPARE(env.value(env->doc.items.at(2), QStringLiteral("title")).toString(), QStringLiteral("Item 2"));
+}
+
+void tst_TmplEditor::removedFieldsShiftLaterValues()
+{
+    Editing e;
+    Env& env = e.env;
+    QList<QMap<QString, QString>> before;
+    for (CDataFile::slinedata* item : qAsConst(env->doc.items)) {
+        QMap<QString, QString> texts;
+        for (int f = 0; f < env->doc.fields.size(); ++f)
+            texts.insert(env->doc.fields.at(f).fieldID, env->fieldToText(item, f, false));
+        before << texts;
+    }
+
+    CTmplEditor* editor = e.open();
+    // Two fields apart, one of them the first.
+    editor->workFields.remove(6);
+    editor->workFields.remove(0);
+    editor->OnOk();
+
+    QStringList expected = {"int",  "date",   "title", "text",    "images", "fixed", "tags",
+                            "rating", "icon", "authors", "formula", "loc",   "time"};
+    QCOMPARE(fieldIds(env.file.get()), expected);
+    QCOMPARE(env->doc.templateItem->values.size(), 13);
+    for (int i = 0; i < env->doc.items.size(); ++i) {
+        CDataFile::slinedata* item = env->doc.items.at(i);
+        QCOMPARE(item->values.size(), 13);
+        for (int f = 0; f < env->doc.fields.size(); ++f)
+            QCOMPARE(env->fieldToText(item, f, false), before.at(i).value(env->doc.fields.at(f).fieldID));
+    }
+
+    // Deleting every field leaves every item without values.
+    editor = e.open();
+    editor->workFields.clear();
+    editor->OnOk();
+    QVERIFY(env->doc.fields.isEmpty());
+    for (CDataFile::slinedata* item : qAsConst(env->doc.items))
+        QVERIFY(item->values.isEmpty());
+}
+
+void tst_TmplEditor::fieldDeletedAndAddedAgainKeepsItsValues()
+{
+    Editing e;
+    Env& env = e.env;
+    CTmplEditor* editor = e.open();
+    CDataFile::sdtype again = editor->workFields.takeAt(1);
+    again.title = QStringLiteral("Count");
+    again.type = CDataFile::ET_STRING;
+    editor->workFields.append(again);
+    editor->OnOk();
+
+    // Same place, same values, converted to the new type.
+    QCOMPARE(env->doc.fields.at(1).fieldID, QStringLiteral("int"));
+    QCOMPARE(env->doc.fields.at(1).title, QStringLiteral("Count"));
+    QCOMPARE(env->doc.fields.size(), 15);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(env.value(env->doc.items.at(i), QStringLiteral("int")).toString(), QString::number(10 + i));
+}
+
+void tst_TmplEditor::tagsKeepTheCollectionsList()
+{
+    Editing e;
+    Env& env = e.env;
+    CTmplEditor* editor = e.open();
+    editor->workFields[8].values.clear();
+    editor->workFields[8].title = QStringLiteral("Labels");
+    // A Category field taking a new list takes it.
+    editor->workFields[6].values = {QStringLiteral("Green")};
+    editor->OnOk();
+
+    QCOMPARE(env->doc.fields.at(8).values, (QVector<QString>{"a", "b", "c"}));
+    QCOMPARE(env->doc.fields.at(8).title, QStringLiteral("Labels"));
+    QCOMPARE(env.value(env->doc.items.at(2), QStringLiteral("tags")), QVariant(QVariantList{0, 2}));
+    QCOMPARE(env->doc.fields.at(6).values, QVector<QString>{"Green"});
+}
+
+void tst_TmplEditor::changedDefinitionsReachTheCollection()
+{
+    Editing e;
+    Env& env = e.env;
+    env->doc.fields[3].gridPos = 7;
+    env->doc.fields[3].reservedText1 = QStringLiteral("list name");
+    CTmplEditor* editor = e.open();
+    CDataFile::sdtype& work = editor->workFields[3];
+    work.title = QStringLiteral("Name");
+    work.page = 2;
+    work.titlePos = 0x0102;
+    work.editorPos = 0x0302;
+    work.titleSize = 0x0210;
+    work.editorSize = 0x0310;
+    work.flags = 1;
+    work.reservedText2 = QStringLiteral("extra");
+    work.props.insert(QStringLiteral("Title/Align"), QStringLiteral("right"));
+    // Members the apply leaves to the collection.
+    work.gridPos = 99;
+    work.gridWidth = 300;
+    work.reservedText1 = QString();
+    editor->workPages = {{QStringLiteral("Only"), QIcon()}};
+    editor->OnOk();
+
+    const CDataFile::sdtype& field = env->doc.fields.at(3);
+    QCOMPARE(field.title, QStringLiteral("Name"));
+    QCOMPARE(field.page, 2);
+    QCOMPARE(field.titlePos, 0x0102);
+    QCOMPARE(field.editorPos, 0x0302);
+    QCOMPARE(field.titleSize, 0x0210);
+    QCOMPARE(field.editorSize, 0x0310);
+    QCOMPARE(field.flags, 1);
+    QCOMPARE(field.reservedText2, QStringLiteral("extra"));
+    QCOMPARE(field.props.value(QStringLiteral("Title/Align")), QStringLiteral("right"));
+    QCOMPARE(field.gridPos, 7);
+    QCOMPARE(field.gridWidth, 80);
+    QCOMPARE(field.reservedText1, QStringLiteral("list name"));
+    QCOMPARE(env->doc.forms.size(), 1);
+    QCOMPARE(env->doc.forms.at(0).name, QStringLiteral("Only"));
+}
+
+void tst_TmplEditor::typeChangeConvertsEveryValue_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QVariant>("expected");
+
+    const int maxInt = std::numeric_limits<int>::max();
+    const int minInt = std::numeric_limits<int>::min();
+    QTest::newRow("Number 2.5 to Integer") << 0 << QVariant(2.5) << 1 << QVariant(3);
+    QTest::newRow("Number -2.5 to Integer") << 0 << QVariant(-2.5) << 1 << QVariant(-2);
+    QTest::newRow("Number 3e10 to Integer: held at the top") << 0 << QVariant(3e10) << 1 << QVariant(maxInt);
+    QTest::newRow("Number -3e10 to Integer: held at the bottom") << 0 << QVariant(-3e10) << 1 << QVariant(minInt);
+    QTest::newRow("Number NaN to Integer") << 0 << QVariant(std::nan("")) << 1 << QVariant(0);
+    QTest::newRow("Number 1234567 to String") << 0 << QVariant(1234567.0) << 3 << QVariant("1.23457e+06");
+    QTest::newRow("Number to Date: no date") << 0 << QVariant(2.5) << 2 << QVariant(-1);
+    QTest::newRow("Integer 7 to Number") << 1 << QVariant(7) << 0 << QVariant(7.0);
+    QTest::newRow("Integer 7 to Rating: the default") << 1 << QVariant(7) << 10 << QVariant(1);
+    QTest::newRow("Date 1 Feb 2003 to String") << 2 << QVariant(packedDate(2003, 2, 1)) << 3 << QVariant("01.02.2003");
+    QTest::newRow("String 01.02.2003 to Date") << 3 << QVariant("01.02.2003") << 2 << QVariant(packedDate(2003, 2, 1));
+    QTest::newRow("Date without a date to String") << 2 << QVariant(-1) << 3 << QVariant("");
+    QTest::newRow("Date with open day and month to Text") << 2 << QVariant(packedDate(2003, 0, 0)) << 4 << QVariant("");
+    QTest::newRow("Date to Time: 00:00") << 2 << QVariant(packedDate(2003, 2, 1)) << 16 << QVariant(0);
+    QTest::newRow("Time 09:05:30 to Text") << 16 << QVariant(packedTime(9, 5, 30)) << 4 << QVariant("09:05");
+    QTest::newRow("Text 09:05 to Time") << 4 << QVariant("09:05") << 16 << QVariant(packedTime(9, 5, 0));
+    QTest::newRow("String 25:99 to Time: 00:00") << 3 << QVariant("25:99") << 16 << QVariant(0);
+    QTest::newRow("Location to String") << 15 << QVariant(QPointF(48.8566, 2.35222)) << 3
+                                        << QVariant("48.8566 2.35222");
+    QTest::newRow("String with extra blanks to Location") << 3 << QVariant(" 48.8566   2.35222 x ") << 15
+                                                         << QVariant(QPointF(48.8566, 2.35222));
+    QTest::newRow("String of one part to Location: 0, 0") << 3 << QVariant("48.8566") << 15
+                                                         << QVariant(QPointF(0, 0));
+    QTest::newRow("String 12abc to Number") << 3 << QVariant("12abc") << 0 << QVariant(0.0);
+    QTest::newRow("Category 12.5 to Number") << 7 << QVariant("12.5") << 0 << QVariant(12.5);
+    QTest::newRow("String abc to Date: no date") << 3 << QVariant("abc") << 2 << QVariant(-1);
+    QTest::newRow("String 31.02.2003 to Date: no date") << 3 << QVariant("31.02.2003") << 2 << QVariant(-1);
+    QTest::newRow("Tags to Category: empty") << 9 << QVariant(QVariantList{0, 2}) << 7 << QVariant("");
+    QTest::newRow("Formula result to Integer") << 14 << QVariant(4.5) << 1 << QVariant(5);
+    QTest::newRow("Authors to String: empty") << 13 << QVariant(QStringList{"Ann"}) << 3 << QVariant("");
+    QTest::newRow("String to Tags: no tags") << 3 << QVariant("a") << 9 << QVariant(QVariantList());
+    QTest::newRow("Category to Fixed Category") << 7 << QVariant("Red") << 8 << QVariant("Red");
+}
+
+void tst_TmplEditor::typeChangeConvertsEveryValue()
+{
+    QFETCH(int, from);
+    QFETCH(QVariant, value);
+    QFETCH(int, to);
+    QFETCH(QVariant, expected);
+
+    Editing e(false);
+    Env& env = e.env;
+    env.addField(CDataFile::ET_STRING, QStringLiteral("name"));
+    const int field = env.addField(from, QStringLiteral("f"), {QStringLiteral("a"), QStringLiteral("b")});
+    CDataFile::slinedata* item = env.addItem();
+    env.setValue(item, field, value);
+    env.setValue(env->doc.templateItem, field, value);
+
+    CTmplEditor* editor = e.open();
+    editor->workFields[field].type = to;
+    editor->OnOk();
+
+    QCOMPARE(env->doc.fields.at(field).type, to);
+    const QVariant actual = env.value(item, QStringLiteral("f"));
+    if (expected.type() == QVariant::Double)
+        QCOMPARE(actual.toDouble(), expected.toDouble());
+    else
+        QCOMPARE(actual, expected);
+    // The default of a new item is the new type's own.
+    void* fresh = CDataFile::newField(CDataFile::EntryTypes(to));
+    QCOMPARE(env.value(env->doc.templateItem, QStringLiteral("f")), StructureFixture::readValue(to, fresh));
+    CDataFile::deleteField(fresh, CDataFile::EntryTypes(to));
+}
+
+QTEST_MAIN(tst_TmplEditor)
+#include "tst_tmpleditor.moc"
