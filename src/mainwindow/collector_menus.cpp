@@ -305,6 +305,7 @@ void CCollector::connectCommands()
     connect(btnStatSettings, &QToolButton::clicked, this, [this] {
         itemPreview->popupStatSettings(btnStatSettings->mapToGlobal(QPoint(0, btnStatSettings->height())));
     });
+    connect(btnStatManager, &QToolButton::clicked, itemPreview, &CItemPreview::slotStatsDialog);
     connect(btnSorting, &QToolButton::clicked, this, [this] { slotSubSortingList(false); });
     connect(btnFilter, &QToolButton::clicked, this, &CCollector::OnFilter);
     connect(btnFilterOnOff, &QToolButton::clicked, this, &CCollector::OnFilterTrig);
@@ -338,7 +339,7 @@ void CCollector::connectCommands()
         actItemPrint, actItemPdf, actItemHtml, actStatSelected, actStatVisible,
         actDelcampe, actEbayCom, actEbayCoUk, actEbayFr, actEbayDe, actEbayEs, actEbayIt,
         btnAddWeb, btnLogo, btnList, btnCards, btnCardsManager,
-        btnLayoutManager, btnLayoutSettings, btnStatManager,
+        btnLayoutManager, btnLayoutSettings,
         btnPrintSelected, listWidget->sliderPanel, cardTemplateMenu,
     };
 }

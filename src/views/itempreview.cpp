@@ -3,8 +3,10 @@
 #include "appsettings.h"
 #include "fastedit.h"
 #include "infodlg.h"
+#include "modalseam.h"
 #include "previewview.h"
 #include "stats.h"
+#include "statsdlg.h"
 #include "storage.h"
 #include "translate.h"
 
@@ -15,6 +17,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOption>
@@ -306,7 +309,12 @@ void CItemPreview::OnCatChange()
 
 void CItemPreview::slotStatsDialog()
 {
-    // The statistics manager window is not part of the program yet; its button stays disabled.
+    if (!collection || !collection->settings)
+        return;
+    // The manager previews every change in this pane and reloads it from the collection on its way out.
+    QPointer<CStatsDlgWin> manager = new CStatsDlgWin(collection, collection->settings, statsView, window());
+    CModalSeam::exec(manager);
+    delete manager;
 }
 
 void CItemPreview::OnPrint()

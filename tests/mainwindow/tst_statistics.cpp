@@ -7,10 +7,14 @@
 #include "itempreview.h"
 #include "listwidget.h"
 #include "optionkeys.h"
+#include "statsdlg.h"
+#include "../statistics/tiledrag.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QtTest>
@@ -101,6 +105,7 @@ private slots:
     void paneRedrawsAfterCommands_data();
     void paneRedrawsAfterCommands();
     void newUserShowsAndChoosesSets();
+    void newUserComposesASetInTheManager();
 };
 
 void tst_Statistics::paneRedrawsAfterCommands_data()
@@ -237,6 +242,66 @@ void tst_Statistics::newUserShowsAndChoosesSets()
     QCOMPARE(stats->currentSet, 1);
     QCOMPARE(stats->results.size(), 2);
     QCOMPARE(stats->results.at(0).name, QStringLiteral("By country"));
+}
+
+void tst_Statistics::newUserComposesASetInTheManager()
+{
+    DocumentFixture f;
+    openCoins(f, 6);
+    CCollector* c = f.collector;
+    CStats* stats = pane(f);
+    // One of each coin: the pie weighs its countries by the "Quantity" field the manager proposes.
+    const int quantity = f.file()->indexByFieldID(QStringLiteral("quantity"));
+    QVERIFY(quantity >= 0);
+    for (CDataFile::slinedata* item : qAsConst(f.file()->doc.items))
+        *static_cast<int*>(item->values[quantity]) = 1;
+    c->btnStatistic->click();
+    QVERIFY(c->btnStatManager->isEnabled());
+    QCOMPARE(stats->results.size(), 8);
+    f.file()->local.modified = false;
+
+    // A pie over the countries, drawn as a ring, dragged in below "Default"'s items.
+    QString title;
+    int previewed = 0;
+    CModalSeam::hooks().exec = [&](QDialog* dialog) {
+        auto* win = qobject_cast<CStatsDlgWin*>(dialog);
+        if (!win) {
+            dialog->close();
+            return 0;
+        }
+        title = win->windowTitle();
+        CStatsDlg* dlg = win->dlg;
+        CSDLContainerWidget* order = dlg->containers.at(CStatsDlg::FieldOrder)->column;
+        const int below = order->slotList.size() * 48 + 10;
+        dragTile(dlg->containers.at(CStatsDlg::Available)->column, CStats::KIND_PIE, order, QPoint(40, below));
+        CSDLItem* pie = order->slotList.value(8);
+        if (!pie)
+            return 0;
+        emit pie->itemSel(pie);
+        dlg->dataSetCombo->setCurrentIndex(dlg->dataSetCombo->findData(QStringLiteral("country")));
+        dlg->styleCombo->setCurrentIndex(dlg->styleCombo->findText(QStringLiteral("Toroid")));
+        previewed = stats->results.size();
+        dlg->okButton->click();
+        return 0;
+    };
+    c->btnStatManager->click();
+    QCOMPARE(title, QStringLiteral("Statistic Manager"));
+    QCOMPARE(previewed, 9);
+    QVERIFY(f.file()->local.modified);
+    QCOMPARE(stats->results.size(), 9);
+    QCOMPARE(stats->results.at(8).maxCount, 2);
+
+    // Saved and opened again, the pie is still in the set.
+    QVERIFY(c->saveDocument(false));
+    reopen(f);
+    QVERIFY(stats->isVisible());
+    QCOMPARE(stats->sets.at(0).items.size(), 9);
+    const itemStats& pie = stats->sets.at(0).items.at(8);
+    QCOMPARE(pie.kind, int(CStats::KIND_PIE));
+    QCOMPARE(pie.style, 2);
+    QCOMPARE(pie.dataSetField, QStringLiteral("country"));
+    QCOMPARE(pie.quantityField, QStringLiteral("quantity"));
+    QCOMPARE(stats->results.size(), 9);
 }
 
 QTEST_MAIN(tst_Statistics)
