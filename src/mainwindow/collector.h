@@ -528,6 +528,8 @@ private:
     bool refillingGrid = false;
     void rebuildThumbnails(CDataFile::slinedata* item, bool dropCached);
     void refreshStatistics();
+    // Runs the add-from-web window; the item it built (not yet in the collection), or none.
+    CDataFile::slinedata* itemFromWeb();
     void fastEditFollowUp();
     bool itemCommandsAvailable() const;
     void moveInDialog(bool right);

@@ -8,7 +8,6 @@
 #include "sdlitem.h"
 #include "translate.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -17,10 +16,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QTime>
 
-#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -49,21 +47,6 @@ void addRows(QListWidget* list, const char* const* rows, int count)
 {
     for (int i = 0; i < count; ++i)
         list->addItem(QString::fromLatin1(rows[i]));
-}
-
-// Centres the editor over the window that holds its owner, or over the desktop without one;
-// never off the top or left edge.
-void centre(QWidget* host, const QSize& size)
-{
-    QRect area;
-    if (QWidget* owner = host->parentWidget())
-        area = owner->window()->geometry();
-    else if (QScreen* screen = QGuiApplication::primaryScreen())
-        area = screen->geometry();
-    else
-        return;
-    host->move(std::max(0, area.x() + (area.width() - size.width()) / 2),
-               std::max(0, area.y() + (area.height() - size.height()) / 2));
 }
 
 } // namespace
@@ -179,7 +162,7 @@ void CScriptDlg::initStyle()
     host->setMinimumSize(size);
     host->setMaximumSize(size);
     host->resize(size);
-    centre(host, size);
+    centreOverOwner(host);
 }
 
 void CScriptDlg::placeControls()

@@ -103,7 +103,7 @@ private:
 void TestLoadTemplate::initTestCase()
 {
     // Picture waits of ten seconds become one second: still shorter than the stalled picture's
-    // 1.5 s, and long enough for a local answer on a loaded machine.
+    // 1.5 s delay, and long enough for a local picture on a loaded machine under the sanitizers.
     CNetWait::setTimeScale(0.1);
     collection = collectionBytes();
 }

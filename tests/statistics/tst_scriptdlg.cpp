@@ -292,7 +292,7 @@ void tst_ScriptDlg::centresOverTheOwnerWindow()
     Editor over(c, 13, QString(), form);
     QCOMPARE(over.win->pos(), QPoint(10 + (700 - 500) / 2, 10 + (500 - 380) / 2));
     Editor alone(c, 14);
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QCOMPARE(alone.win->pos(), QPoint(qMax(0, screen.x() + (screen.width() - 500) / 2),
                                       qMax(0, screen.y() + (screen.height() - 580) / 2)));
 }
