@@ -228,6 +228,8 @@ public:
     QToolButton* btnSorting = nullptr;
     QToolButton* btnDetails = nullptr;
     QToolButton* btnStatistic = nullptr;
+    // Opens the menu of diagram sets under itself.
+    QToolButton* btnStatSettings = nullptr;
     QToolButton* btnFastEdit = nullptr;
     QToolButton* btnLayoutManager = nullptr;
     QToolButton* btnLayoutSettings = nullptr;

@@ -217,11 +217,7 @@ void CCollector::restoreViewState()
     stats->updateStat();
 
     const QString details = options.value(OptionKeys::details);
-    // While the statistics view is not offered (its button stays disabled), a collection saved
-    // showing it opens on the item card rather than on a pane the user cannot leave.
-    const bool statisticsOffered = !unbuiltCommands.contains(btnStatistic);
-    if (details.isEmpty() || details == QLatin1String("Details")
-        || (details == QLatin1String("Stat") && !statisticsOffered))
+    if (details.isEmpty() || details == QLatin1String("Details"))
         OnDetails();
     else if (details == QLatin1String("Stat"))
         OnStat();

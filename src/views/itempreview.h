@@ -49,6 +49,8 @@ public:
     void OnFastEdit(QWidget* widget);
     bool isFastEditActive() const;
     void updateSize();
+    // The menu of diagram sets, opened at a point of the screen.
+    void popupStatSettings(const QPoint& at);
 
     // The built-in card frame at the given scale, with its six zone slots.
     static QString builtInFrame(double scale);
