@@ -191,6 +191,9 @@ bool writeSample(const QString& out, const QString& imagesFolder, CStorage* stor
         df.doc.items.append(item);
     }
     df.OnChectDBToUStaticID();
+    // At the 22-pixel rows of a collection that never stored a height, a cover shrinks to a sliver;
+    // the samples open at the row height a new collection gets, where their pictures can be seen.
+    df.doc.rowHeight = 64;
     return df.saveToFile(folder, path, false, true);
 }
 

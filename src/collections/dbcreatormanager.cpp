@@ -4,19 +4,16 @@
 #include "appstyle.h"
 #include "collectorbase.h"
 #include "datafile.h"
+#include "hostdialog.h"
 #include "infodlg.h"
 #include "modalseam.h"
 #include "translate.h"
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QPainter>
-#include <QScreen>
 #include <QToolButton>
-
-#include <algorithm>
 
 namespace {
 
@@ -75,19 +72,7 @@ void CDBCreatorManager::initStyle()
     host->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
     host->resize(kWidth, kHeight);
     host->setFixedSize(kWidth, kHeight);
-
-    int x = 0;
-    int y = 0;
-    if (QWidget* owner = host->parentWidget()) {
-        const QRect frame = owner->window()->geometry();
-        x = frame.x() + (frame.width() - kWidth) / 2;
-        y = frame.y() + (frame.height() - kHeight) / 2;
-    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect desktop = screen->availableGeometry();
-        x = desktop.x() + (desktop.width() - kWidth) / 2;
-        y = desktop.y() + (desktop.height() - kHeight) / 2;
-    }
-    host->move(std::max(0, x), std::max(0, y));
+    centreOverOwner(host);
 }
 
 void CDBCreatorManager::paintEvent(QPaintEvent*)

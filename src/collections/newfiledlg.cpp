@@ -4,6 +4,7 @@
 #include "appstyle.h"
 #include "datafile.h"
 #include "diskutils.h"
+#include "hostdialog.h"
 #include "infodlg.h"
 #include "modalseam.h"
 #include "storage.h"
@@ -14,12 +15,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 
 #include <algorithm>
 
@@ -214,19 +213,7 @@ void CNewFileDlg::initStyle()
     host->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
     host->resize(w, h);
     host->setFixedSize(w, h);
-
-    int x = 0;
-    int y = 0;
-    if (QWidget* caller = host->parentWidget()) {
-        const QRect frame = caller->window()->geometry();
-        x = frame.x() + (frame.width() - w) / 2;
-        y = frame.y() + (frame.height() - h) / 2;
-    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect desktop = screen->availableGeometry();
-        x = desktop.x() + (desktop.width() - w) / 2;
-        y = desktop.y() + (desktop.height() - h) / 2;
-    }
-    host->move(std::max(0, x), std::max(0, y));
+    centreOverOwner(host);
 }
 
 void CNewFileDlg::placeControls()
@@ -240,7 +227,11 @@ void CNewFileDlg::placeControls()
     previewImagesBox->move(710, 470);
     customIconButton->move(0, 490);
     showAllButton->move(190, 490);
-    previewQualityBox->move(685, 500);
+    // 75 pixels cut "Medium" to "Mediun" (and longer translations more): the box keeps its right
+    // edge and grows to the left as far as its longest entry needs.
+    previewQualityBox->ensurePolished();
+    const int qualityWidth = std::max(75, previewQualityBox->sizeHint().width());
+    previewQualityBox->setGeometry(760 - qualityWidth, 500, qualityWidth, 22);
 
     const int w = width();
     const int y = height() - 30;
@@ -261,7 +252,7 @@ QVector<CNewFileDlg::sPaintedLabel> CNewFileDlg::paintedLabels() const
     if (mode == 0)
         labels.append({QRect(o.x(), o.y() + 95, kWidth, 20), t("Select Collection Type"), left});
     labels.append({QRect(o.x() + 465, o.y() + 470, 240, 20), t("Images for preview:"), right});
-    labels.append({QRect(o.x() + 440, o.y() + 500, 240, 20), t("Preview quality:"), right});
+    labels.append({QRect(o.x() + previewQualityBox->x() - 245, o.y() + 500, 240, 20), t("Preview quality:"), right});
     labels.append({QRect(o.x(), o.y() + 140, kWidth, 20), t("Choose Icon"), left});
     return labels;
 }

@@ -1,5 +1,6 @@
 #include "predefinedtypes.h"
 
+#include "appsettings.h"
 #include "datafile.h"
 
 #include <QDir>
@@ -824,6 +825,18 @@ void addBaseStructure(CDataFile* doc, const QString& imagesFolder)
         doc->doc.fields.append(baseField(row));
 }
 
+// The type tables give every column 60 pixels, in which a four-digit year loses its last digits.
+// Date columns start as wide as the collection's dates are in the grid's font.
+void fitDateColumns(CDataFile* doc)
+{
+    const double scale = doc->settings ? doc->settings->sizeFactor : 1.0;
+    const int width = CDataFile::dateColumnWidth(doc->doc.format.dateFormat, scale);
+    for (CDataFile::sdtype& field : doc->doc.fields) {
+        if (field.type == CDataFile::ET_DATE)
+            field.gridWidth = qMax(field.gridWidth, width);
+    }
+}
+
 void applyStaticNumbers(CDataFile* doc)
 {
     for (CDataFile::sdtype& field : doc->doc.fields) {
@@ -952,6 +965,7 @@ void CPredefinedTypes::constructBaseFile(CDataFile* doc, const QString& title, c
     doc->doc.uniqueId = newUniqueId();
     applyStaticNumbers(doc);
     applyType(doc, typeId, imagesFolder);
+    fitDateColumns(doc);
     fillTemplateItem(doc);
 }
 

@@ -341,6 +341,9 @@ public:
 
     QString fieldToText(slinedata* item, int fieldIndex, bool formatted);
     static QString dateToString(int year, int month, int day, QString pattern);
+    // The width a grid column needs to show a date in this format in the grid's font at this scale,
+    // with the cell's margins.
+    static int dateColumnWidth(const QString& pattern, double scale);
     float toNumber(QString text);
     static float toNumber(const QString& text, const QLocale& locale);
     static QString utf16ToString(QString text);

@@ -1,5 +1,8 @@
 #include "datafile.h"
 
+#include "appstyle.h"
+
+#include <QFontMetrics>
 #include <QDate>
 #include <QLocale>
 #include <QRegularExpression>
@@ -153,6 +156,21 @@ QString CDataFile::dateToString(int year, int month, int day, QString pattern)
             text += datePart(day, 2);
     }
     return text;
+}
+
+int CDataFile::dateColumnWidth(const QString& pattern, double scale)
+{
+    const QFontMetrics metrics(CAppStyle::gridFont(scale));
+    // Every digit is tried in every place, so the widest date of the font is measured whatever the
+    // format puts first.
+    int widest = 0;
+    for (int digit = 0; digit <= 9; ++digit) {
+        const int repeated = digit * 1111;
+        const QString text = dateToString(repeated, digit * 11, digit * 11, pattern);
+        widest = qMax(widest, metrics.horizontalAdvance(text));
+    }
+    // The cell draws its text 5 pixels narrower than the column; a few more keep it off the edge.
+    return widest + 5 + 6;
 }
 
 float CDataFile::toNumber(QString text)

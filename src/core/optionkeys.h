@@ -36,5 +36,13 @@ inline const QString calcFieldScript = QStringLiteral("calcFieldScript");
 inline const QString calcFieldId = QStringLiteral("calcFieldId");
 // "true" once the collection's field titles, value lists and category texts were translated.
 inline const QString localized = QStringLiteral("localized");
+// Which collection field receives each kind of data a parser delivers: records "type[,]display
+// name[,]field text id" joined by "[#]", nothing escaped. The second key holds the mapping that the
+// updater works with; it starts as a copy of the first.
+inline const QString parserSetting = QStringLiteral("parserSetting");
+inline const QString parserUpdaterSetting = QStringLiteral("parserUpdaterSetting");
+// The web look-up's last choice: parser, search index and language as their lists show them,
+// joined by "[#]".
+inline const QString parsersName = QStringLiteral("parsersName");
 
 } // namespace OptionKeys

@@ -199,7 +199,9 @@ void CEntryDlg::updateLayout(CDataFile* file)
             continue;
         QWidget* pageWidget = pageWidgets[page - 1];
         auto* label = new QLabel(field.title, pageWidget);
-        label->setAlignment(CAppStyle::getAlignment(field.props, true));
+        // The stored alignment is horizontal only, which puts the text at the top of its box, against
+        // the editor above it; at the bottom it sits by its own editor.
+        label->setAlignment(CAppStyle::getAlignment(field.props, true) | Qt::AlignBottom);
         label->setGeometry(cellX(field.titlePos), cellY(field.titlePos), cellX(field.titleSize), cellY(field.titleSize));
         if (style)
             style->setWidgetStyle(label, DLG_EDITOR, WT_LABEL);

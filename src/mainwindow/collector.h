@@ -532,6 +532,8 @@ private:
     // With checkOnly a thumbnail file that is there counts as good without being read.
     void rebuildThumbnails(CDataFile::slinedata* item, bool dropCached, bool checkOnly = false);
     void refreshStatistics();
+    // Runs the add-from-web window; the item it built (not yet in the collection), or none.
+    CDataFile::slinedata* itemFromWeb();
     void fastEditFollowUp();
     bool itemCommandsAvailable() const;
     void moveInDialog(bool right);

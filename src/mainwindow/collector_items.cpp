@@ -1,5 +1,6 @@
 #include "collector.h"
 
+#include "adddlg.h"
 #include "appsettings.h"
 #include "appstyle.h"
 #include "categorylist.h"
@@ -132,6 +133,25 @@ void CCollector::OnAddItemWeb()
     OnAddItem(false, nullptr, true);
 }
 
+CDataFile::slinedata* CCollector::itemFromWeb()
+{
+    auto* window = new CAddDlgWin(dataFile, appSettings, this);
+    CModalSeam::exec(window);
+    const int result = window->content->resultCode;
+    CDataFile::slinedata* item = window->content->newItem;
+    window->content->newItem = nullptr;
+    // The window goes only now: its script host must not end while one of its parts runs, and
+    // the modal loop has returned.
+    delete window;
+    if (result >= 0 && item)
+        return item;
+    if (item) {
+        dataFile->freeDataLine(item);
+        delete item;
+    }
+    return nullptr;
+}
+
 void CCollector::OnAddItem(bool massEdit, QList<int>* positions, bool fromWeb)
 {
     altHeld = false;
@@ -142,19 +162,25 @@ void CCollector::OnAddItem(bool massEdit, QList<int>* positions, bool fromWeb)
         massEditItems(positions ? *positions : QList<int>());
         return;
     }
-    // The look-up window that builds an item from the web is not part of the program yet; its
-    // entry stays disabled, so nothing reaches this path.
-    if (fromWeb)
-        return;
     if (itemPreview->isFastEditActive())
         commitFastEdit();
     stopTmr();
 
-    auto* item = new CDataFile::slinedata;
-    dataFile->construcDataLine(item);
+    CDataFile::slinedata* item = nullptr;
+    if (fromWeb) {
+        item = itemFromWeb();
+        if (!item) {
+            startTmr();
+            return;
+        }
+    } else {
+        item = new CDataFile::slinedata;
+        dataFile->construcDataLine(item);
+    }
     item->isTemplate = false;
     CEntryDlg* form = entryDlg->entryDlg;
-    form->updateLayout(dataFile, item, true, docRecord->items.size(), false, true);
+    // A found item shows what the look-up delivered; a new one the collection's default values.
+    form->updateLayout(dataFile, item, !fromWeb, docRecord->items.size(), false, true);
     CModalSeam::exec(entryDlg);
 
     int select = -1;

@@ -26,18 +26,21 @@
 
 namespace {
 
-// The picture stems of the tool-bar segments; each has a normal, a pressed and a checked picture.
+// The picture stems of the tool-bar segments; each has a normal, a pressed, a checked and a faded
+// picture. The faded one marks a command that cannot run now: with the normal frame only the
+// icon's grey would tell it apart, which reads as enabled.
 QString segmentSheet(const QString& images, const QString& stem)
 {
     const QString base = images + QStringLiteral("mac/") + stem;
+    const QString disabled = QStringLiteral(" QToolButton:disabled { border-image: url(") + base + QStringLiteral("-x.png); }");
     if (stem == QLatin1String("utb1m")) {
         // A button with a menu is never checked; it leaves room for the menu mark.
         return QStringLiteral("QToolButton { border-image: url(") + base + QStringLiteral("-n.png); padding-right: 5px; }"
-               " QToolButton:pressed { border-image: url(") + base + QStringLiteral("-d.png); }");
+               " QToolButton:pressed { border-image: url(") + base + QStringLiteral("-d.png); }") + disabled;
     }
     return QStringLiteral("QToolButton { border-image: url(") + base + QStringLiteral("-n.png); }"
            " QToolButton:pressed { border-image: url(") + base + QStringLiteral("-d.png); }"
-           " QToolButton:checked { border-image: url(") + base + QStringLiteral("-c.png); }");
+           " QToolButton:checked { border-image: url(") + base + QStringLiteral("-c.png); }") + disabled;
 }
 
 } // namespace
@@ -328,12 +331,12 @@ void CCollector::connectCommands()
     // Commands whose work is not built yet: present, disabled (see updateControlStatus).
     unbuiltCommands = {
         actSendDropbox, actImportColnect, actSyncColnect,
-        actImportDropbox, actReport, actEditTemplate,
+        actImportDropbox, actReport,
         actUpdateAddOns, actCheckUpdates, actUserGuide, actSupport, actAbout,
         actFeatureRequest,
         actItemPrint, actItemPdf, actItemHtml, actStatSelected, actStatVisible,
         actDelcampe, actEbayCom, actEbayCoUk, actEbayFr, actEbayDe, actEbayEs, actEbayIt,
-        btnAddWeb, btnLogo, btnList, btnCards, btnCardsManager,
+        btnLogo, btnList, btnCards, btnCardsManager,
         btnStatistic, btnLayoutManager, btnLayoutSettings, btnStatManager,
         btnPrintSelected, listWidget->sliderPanel, cardTemplateMenu,
     };
@@ -363,7 +366,8 @@ void CCollector::createLogoButton()
     const QString images = appSettings->resourceImagesFolder;
     btnLogo->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; border-image: url(")
                            + images + QStringLiteral("logo1.png); }"
-                           " QPushButton:hover { border-image: url(") + images + QStringLiteral("logo1h.png); }"));
+                           " QPushButton:hover { border-image: url(") + images + QStringLiteral("logo1h.png); }"
+                           " QPushButton:disabled { border-image: url(") + images + QStringLiteral("logo1d.png); }"));
 }
 
 void CCollector::updateControlStatus(bool forceItemActions)

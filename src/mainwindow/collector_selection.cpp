@@ -132,6 +132,7 @@ void CCollector::keepCurrentRow(int itemNumber)
 void CCollector::connectItemViews()
 {
     connect(btnAdd, &QToolButton::clicked, this, &CCollector::OnAddItemNoWeb, Qt::UniqueConnection);
+    connect(btnAddWeb, &QToolButton::clicked, this, &CCollector::OnAddItemWeb, Qt::UniqueConnection);
     connect(btnDelete, &QToolButton::clicked, this, &CCollector::OnDelItem, Qt::UniqueConnection);
     connect(actItemEdit, &QAction::triggered, this, &CCollector::OnEditItem, Qt::UniqueConnection);
     connect(actItemEditSelected, &QAction::triggered, this, &CCollector::OnEditItems, Qt::UniqueConnection);

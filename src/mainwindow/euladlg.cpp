@@ -8,6 +8,10 @@ CEulaDlg::CEulaDlg(QWidget* parent)
 {
     setMinimumSize(400, 400);
     setMaximumSize(400, 400);
+    // The toolkit puts the program's name into the title it shows for a window without one, but
+    // leaves the window system's plain title (WM_NAME) empty. No language is loaded yet, so the
+    // title is not translated, like the buttons.
+    setWindowTitle(QStringLiteral("Licence Agreement"));
 
     acceptButton = new QPushButton(QStringLiteral("Accept"), this);
     acceptButton->resize(80, 20);

@@ -27,17 +27,20 @@ QScrollBar::handle:horizontal:hover, QScrollBar::handle:vertical:hover { backgro
 QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal, QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { border: none; background: transparent; height: 0px; width: 0px; subcontrol-position: top; subcontrol-origin: margin; }
 QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal, QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }
 QCheckBox { background: transparent; border: none; /*STYLE_MOD*/ }
+QCheckBox:disabled, QRadioButton:disabled { color: #808080; }
 QLineEdit { color: black; padding-left: 5px; padding-right: 5px; font-size: 12px; background: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #E0E0E0, stop: 0.3 #FFFFFF, stop: 0.7 #FFFFFF, stop: 1 #E0E0E0); border: 1px solid #B0B0B0; border-radius: 4px; /*STYLE_MOD*/ }
 QLineEdit[isMassEdit="true"], QPlainTextEdit[isMassEdit="true"] { color: black; padding-left: 5px; padding-right: 5px; background: #C0C0C0; border: 1px solid #B0B0B0; border-radius: 4px; /*STYLE_MOD*/ }
 QLineEdit:disabled, QLineEdit:read-only { background: #DDDDDD; border: 1px solid #B0B0B0; border-radius: 4px; }
 QLineEdit[isMassEdit="true"]:disabled, QLineEdit[isMassEdit="true"]:read-only { background: #C0C0C0; }
+QLineEdit:disabled { color: #808080; }
 QTextEdit, QPlainTextEdit { padding-left: 5px; padding-right: 2px; background: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #E0E0E0, stop: 0.1 #FFFFFF, stop: 0.9 #FFFFFF, stop: 1 #E0E0E0); border: 1px solid #B0B0B0; border-radius: 4px; /*STYLE_MOD*/ }
 QTextEdit:disabled, QTextEdit:read-only, QPlainTextEdit:disabled, QPlainTextEdit:read-only { background: #DDDDDD; border: 1px solid #B0B0B0; border-radius: 4px; }
-QComboBox { padding: 1px 4px 1px 4px; background: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #F0F0F0, stop: 0.3 #FFFFFF, stop: 0.7 #FFFFFF, stop: 1 #F0F0F0); border: 1px solid #B0B0B0; border-radius: 4px; }
+QTextEdit:disabled, QPlainTextEdit:disabled { color: #808080; }
+QComboBox { padding: 1px 4px 1px 4px; background: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #F0F0F0, stop: 0.3 #FFFFFF, stop: 0.7 #FFFFFF, stop: 1 #F0F0F0); border: 1px solid #B0B0B0; border-radius: 4px; selection-background-color: #004080; selection-color: #ffffff; }
 QComboBox[isMassEdit="true"] { padding: 1px 4px 1px 4px; background: #C0C0C0; border: 1px solid #B0B0B0; border-radius: 4px; }
-QComboBox:disabled { background: #DDDDDD; }
+QComboBox:disabled { background: #DDDDDD; color: #808080; }
 QComboBox::drop-down { background: #EEEEEE; border: 0px solid #B0B0B0; border-left: 1px solid #B0B0B0; border-top-left-radius: 0px; border-bottom-left-radius: 0px; border-top-right-radius: 4px; border-bottom-right-radius: 4px; subcontrol-origin: padding; subcontrol-position: top right; width: 15px; }
-QComboBox QAbstractItemView { border: 0px solid darkgray; selection-background-color: #004080; }
+QComboBox QAbstractItemView { border: 0px solid darkgray; selection-background-color: #004080; selection-color: #ffffff; }
 )");
     const QString arrows =
         QStringLiteral("QComboBox QAbstractItemView::indicator:checked { background: black; image: url(") + imagesPath
@@ -77,15 +80,21 @@ QComboBox QAbstractItemView { border: 0px solid darkgray; selection-background-c
         + QStringLiteral("QRadioButton::indicator:checked:disabled { background: qradialgradient(cx: 0.5, cy: 0.5, "
                          "radius: 0.5, fx: 0.5, fy: 0.5, stop: 0 #999999, stop: 0.4 #999999, stop: 0.5 #DDDDDD, "
                          "stop: 1 #DDDDDD); }\n");
-    const QString tail = QStringLiteral(R"(QTableWidget { color: black; background: #ffffff; border: none; border-radius: 4px; selection-background-color: #8fbae7; selection-color: #ffffff; alternate-background-color: #e6f0fe; /*FONT_SCALE_12PX*/ }
+    const QString tail = QStringLiteral(R"(QTableWidget, QTableView { color: black; background: #ffffff; border: none; border-radius: 4px; selection-background-color: #8fbae7; selection-color: #ffffff; alternate-background-color: #e6f0fe; /*FONT_SCALE_12PX*/ }
 QHeaderView { border-radius: 0px; background: #ffffff; border: none; }
 QHeaderView::section, QTableCornerButton::section, QTableCornerButton { border-radius: 0px; border: 0px; border-right: 1px solid qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #dddddd, stop: 0.5 #eeeeee, stop: 1 #dddddd); background: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #dddddd, stop: 0.5 #bbbbbb, stop: 1 #bbbbbb); color: #111111; min-height: 25px; }
 QHeaderView::down-arrow, QHeaderView::up-arrow { subcontrol-origin: margin; subcontrol-position: top right; margin-right: 10px; margin-top: 1px; width: 10px; height: 10px; }
-QTableWidget::corner { background: #ffffff; border: none; border-radius: 0px; }
+QTableWidget::corner, QTableView::corner { background: #ffffff; border: none; border-radius: 0px; }
 QDateEdit, QTimeEdit, QSpinBox { padding-left: 4px; padding-right: 15px; color: #000000; background: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #F0F0F0, stop: 0.3 #FFFFFF, stop: 0.7 #FFFFFF, stop: 1 #F0F0F0); border: 1px solid #B0B0B0; border-top-left-radius: 4px; border-bottom-left-radius: 4px; border-top-right-radius: 0px; border-bottom-right-radius: 0px; /*STYLE_MOD*/ }
 QDateEdit[isMassEdit="true"], QTimeEdit[isMassEdit="true"], QSpinBox[isMassEdit="true"] { padding-left: 4px; padding-right: 15px; color: #000000; background: #C0C0C0; border: 1px solid #B0B0B0; border-top-left-radius: 4px; border-bottom-left-radius: 4px; border-top-right-radius: 0px; border-bottom-right-radius: 0px; }
-QSpinBox:disabled { background: #DDDDDD; }
+QDateEdit:disabled, QTimeEdit:disabled, QSpinBox:disabled { background: #DDDDDD; color: #808080; }
 QDateEdit::up-button, QDateEdit::down-button, QTimeEdit::up-button, QTimeEdit::down-button, QSpinBox::up-button, QSpinBox::down-button { height: 13px; }
+QSlider::groove:horizontal { height: 4px; background: #B0B0B0; border: none; border-radius: 2px; }
+QSlider::sub-page:horizontal { background: #777777; border: none; border-radius: 2px; }
+QSlider::handle:horizontal { width: 9px; margin: -6px 0px; background: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #eeeeee, stop: 0.5 #dddddd, stop: 1 #bbbbbb); border: 1px solid #555555; border-radius: 3px; }
+QSlider::groove:horizontal:disabled { background: #DDDDDD; }
+QSlider::sub-page:horizontal:disabled { background: #C8C8C8; }
+QSlider::handle:horizontal:disabled { background: #EEEEEE; border: 1px solid #BBBBBB; }
 )");
     return head + arrows + tail + indicators;
 }
@@ -94,11 +103,13 @@ const char* const listsBlock = R"(
 QListWidget, QListView { color: black; background: #ffffff; border: 0px solid #777777; border-radius: 4px; /*STYLE_MOD*/ }
 QListWidget[isMassEdit="true"] { color: black; background: #C0C0C0; border: 0px solid #777777; border-radius: 4px; /*STYLE_MOD*/ }
 QListWidget::corner { background: none; border: none; }
+QListWidget:disabled, QListView:disabled { color: #808080; }
 QListWidget QLineEdit { border: 1px solid #000000; }
 )";
 
 const char* const generalWidgets = R"(
 QWidget { color: black; background: #ffffff; border: 1px solid #777777; border-radius: 4px; /*STYLE_MOD*/ }
+QWidget:disabled { color: #808080; }
 QWidget[isPLayout="true"] { color: black; background: #ffffff; border: 0px solid #99C701; border-radius: 0px; /*STYLE_MOD*/ }
 QWidget[isMassEdit="true"] { color: black; background: #C0C0C0; border: 1px solid #777777; border-radius: 4px; }
 QToolButton[isRectButton="true"], QPushButton[isRectButton="true"] { color: #111111; /*FONT_SCALE_12PX*/ background: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #eeeeee, stop: 0.5 #dddddd, stop: 1.0 #bbbbbb); border: 0px solid #888888; border-radius: 0px; }
@@ -121,6 +132,7 @@ QWidget { color: white; font-size: 12px; background: transparent; border: none; 
 QSplitter::handle { background: transparent; }
 QTreeWidget, QListWidget, QListView { color: black; background: #ffffff; border: 0px solid #ababab; border-radius: 0px; /*STYLE_MOD*/ }
 QListWidget::corner, QTreeWidget::corner { background: none; border: none; }
+QTreeWidget:disabled, QListWidget:disabled, QListView:disabled { color: #808080; }
 QWebView, QGraphicsView { color: black; background: #ffffff; border: 0px solid #99C701; border-radius: 0px; }
 )";
 
@@ -135,18 +147,21 @@ const char* const okButton = R"(
 QPushButton { background: #808080; border: none; text-align: center; padding: 0px; font-size: 12px; margin: 0px; color: #c0f731; border-radius: 6px; }
 QPushButton:hover { background: #aaaaaa; }
 QPushButton:pressed { background: #777777; }
+QPushButton:disabled { background: #9A9A9A; color: #C8C8C8; }
 )";
 
 const char* const cancelButton = R"(
 QPushButton { background: #808080; border: none; text-align: center; padding: 0px; font-size: 12px; margin: 0px; color: #fbc270; border-radius: 6px; }
 QPushButton:hover { background: #aaaaaa; }
 QPushButton:pressed { background: #777777; }
+QPushButton:disabled { background: #9A9A9A; color: #C8C8C8; }
 )";
 
 const char* const flatButton = R"(
 QPushButton, QToolButton { background: transparent; border: none; color: black; border-radius: 0px; }
 QPushButton:hover { background: #aaaaaa; border-radius: 0px; }
 QPushButton:pressed, QToolButton:pressed { background: #888888; border-radius: 0px; }
+QPushButton:disabled, QToolButton:disabled { color: #999999; }
 )";
 
 const char* const treeSheet = R"(
@@ -164,10 +179,12 @@ QLabel { color: white; font-weight: bold; background: qlineargradient(x1: 0, y1:
 
 const char* const startButton = R"(
 QPushButton, QToolButton { color: #f0d880; font-size: 12px; background: transparent; border: none; border-radius: 5px; }
+QPushButton:disabled, QToolButton:disabled { color: #808080; }
 )";
 
 const char* const startButtonDim = R"(
 QPushButton, QToolButton { color: #808080; font-size: 12px; background: transparent; border: none; border-radius: 5px; }
+QPushButton:disabled, QToolButton:disabled { color: #585858; }
 )";
 
 const char* const tabSheet = R"(
@@ -604,6 +621,13 @@ void CAppStyle::setTextStyle(QPainter& painter, DialogsID dialog) const
     QFont font(QStringLiteral("Arial"), 12, 50);
     font.setPixelSize(15);
     painter.setFont(font);
+}
+
+QFont CAppStyle::gridFont(double scale)
+{
+    QFont font;
+    font.setPixelSize(qMax(1, int(12 * scale)));
+    return font;
 }
 
 QString CAppStyle::genStyleToItem(QFont font, QColor color, double scale)

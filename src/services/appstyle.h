@@ -120,6 +120,8 @@ public:
     // Gives the painter its current font at a pixel size of 13 (the status line's text).
     static void setPainterFont(QPainter* painter);
     static QString genStyleToItem(QFont font, QColor color, double scale);
+    // The font the item grid writes its cells in: the default family at 12 pixels times the scale.
+    static QFont gridFont(double scale);
     static void genStyleToItem(QWidget* title, QWidget* editor, QMap<QString, QString> properties, double scale);
     static Qt::Alignment getAlignment(QMap<QString, QString> properties, bool title);
 

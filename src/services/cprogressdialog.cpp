@@ -76,6 +76,10 @@ void CProgressDialog::setMaximum(int maximum)
 void CProgressDialog::setLabelText(QString text)
 {
     label->setText(text);
+    // A window without a title of its own leaves the window system's plain title (WM_NAME) empty;
+    // the first text it shows names it. Later texts are steps of the same task.
+    if (windowTitle().isEmpty())
+        setWindowTitle(text);
 }
 
 void CProgressDialog::setCancelButtonText(QString text)

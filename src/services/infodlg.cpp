@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,8 +16,12 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -41,6 +46,29 @@ QCheckBox* addDontAskBox(CInfoDlg* dlg, double f)
     check->setChecked(false);
     check->setStyleSheet(QStringLiteral("QCheckBox {font-size: ") + infoDlgFontSize(f) + QStringLiteral("px;}"));
     return check;
+}
+
+// The widest line of a text wrapped at word boundaries into the given width, as a label draws it;
+// lines that stay wider than the width (they hold no place to break) are collected.
+int widestLine(const QString& text, const QFont& font, int width, QStringList* tooWide)
+{
+    QString laidOut = text;
+    laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laidOut, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int widest = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        const int natural = int(std::ceil(line.naturalTextWidth()));
+        widest = std::max(widest, natural);
+        if (natural > width && tooWide)
+            tooWide->append(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return widest;
 }
 
 QString marginText(double margin)
@@ -86,6 +114,9 @@ CInfoDlg::CInfoDlg(CAppSettings* settings, QWidget* parent, double scale, int wi
 
     textLabel = new QLabel(this);
     textLabel->setAlignment(Qt::AlignCenter);
+    // A long message wraps; cut off at both edges, as a centred line wider than the box would be,
+    // its first letters and the end of a path would be lost.
+    textLabel->setWordWrap(true);
 
     initStyle();
 
@@ -116,13 +147,62 @@ void CInfoDlg::initStyle()
     win->setFixedSize(w, h);
     win->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
 
-    if (QWidget* owner = win->parentWidget()) {
-        QWidget* ref = owner->parentWidget() ? owner->parentWidget() : owner;
-        const int x = std::max(0, ref->x() + (ref->width() - w) / 2);
-        const int y = std::max(0, ref->y() + (ref->height() - h) / 2);
-        win->move(x, y);
-        ASCheckScreenBoundary(win);
+    // Over the window that holds the owner, however deep inside it the owner lies: the position of
+    // a widget inside a window would put the box near the screen's corner.
+    if (win->parentWidget())
+        centreOverOwner(win);
+}
+
+void CInfoDlg::fitText()
+{
+    QWidget* win = parentWidget();
+    const QString text = textLabel->text();
+    if (!win || text.isEmpty() || textLabel->isHidden())
+        return;
+    QWidget* placed = win->parentWidget() ? win->parentWidget()->window() : win;
+    QScreen* screen = placed->screen() ? placed->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, win->width(), win->height());
+    const int roomX = std::max(0, area.width() - win->width());
+    const int roomY = std::max(0, area.height() - win->height());
+
+    textLabel->ensurePolished();
+    const QFont font = textLabel->font();
+    QString shown = text;
+    int dx = 0;
+    if (!Qt::mightBeRichText(text)) {
+        // A piece of text that cannot wrap (a path, mostly) would stick out at both sides: the box
+        // widens for it as far as the screen allows, and what is still too wide loses its middle,
+        // keeping the file name.
+        const int widest = widestLine(text, font, textLabel->width(), nullptr);
+        dx = std::min(std::max(0, widest - textLabel->width()), roomX);
+        const int room = textLabel->width() + dx;
+        QStringList tooWide;
+        widestLine(text, font, room, &tooWide);
+        const QFontMetrics metrics(font);
+        for (const QString& piece : qAsConst(tooWide))
+            shown.replace(piece, metrics.elidedText(piece, Qt::ElideMiddle, room));
     }
+    if (shown != text)
+        textLabel->setText(shown);
+    const int labelWidth = textLabel->width() + dx;
+    const int dy = std::min(std::max(0, textLabel->heightForWidth(labelWidth) - textLabel->height()), roomY);
+    if (dx == 0 && dy == 0)
+        return;
+
+    // Everything from the text down moves under the grown text; everything moves right by half the
+    // extra width, so that what was centred stays centred.
+    const QRect label = textLabel->geometry();
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child == textLabel)
+            continue;
+        child->move(child->x() + dx / 2, child->y() >= label.y() ? child->y() + dy : child->y());
+    }
+    textLabel->resize(label.width() + dx, label.height() + dy);
+    const QSize size(width() + dx, height() + dy);
+    resize(size);
+    win->setFixedSize(size);
+    if (win->parentWidget())
+        centreOverOwner(win);
 }
 
 void CInfoDlg::paintEvent(QPaintEvent*)
@@ -194,6 +274,13 @@ CInfoDlgWin::CInfoDlgWin(CAppSettings* settings, QWidget* parent, double scale, 
     : CHostDialog(parent)
 {
     infoDlg = new CInfoDlg(settings, this, scale, width);
+}
+
+void CInfoDlgWin::showEvent(QShowEvent* event)
+{
+    // By now the caller has put in its text and whatever widgets it adds.
+    infoDlg->fitText();
+    CHostDialog::showEvent(event);
 }
 
 QString CInfoDlgWin::changeLogUrl()

@@ -33,6 +33,10 @@ public:
     int boxWidth;
 
     void initStyle();
+    // Makes the box as large as its text needs, up to the screen's size, keeping its parts in place
+    // relative to the text; a word that still cannot fit loses its middle. The window does this
+    // when it is shown.
+    void fitText();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -86,6 +90,9 @@ public:
 
     // The page the "What's New?" button opens.
     static QString changeLogUrl();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };
 
 // The font-size rule of the boxes: 12 px times the scale, in the shortest decimal form.

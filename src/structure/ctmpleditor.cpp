@@ -47,6 +47,12 @@ CTmplEditor::CTmplEditor(CDataFile* collection, CAppSettings* settings, QWidget*
     pageCombo->setEditable(false);
     pageCombo->resize(150, 25);
     connect(pageCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &CTmplEditor::OnPageChanged);
+    connect(addPageButton, &QPushButton::clicked, this, &CTmplEditor::OnAddPage);
+    connect(delPageButton, &QPushButton::clicked, this, &CTmplEditor::OnDelPage);
+    connect(editPageButton, &QPushButton::clicked, this, &CTmplEditor::OnEditPage);
+    connect(addFieldButton, &QPushButton::clicked, this, &CTmplEditor::OnAddField);
+    connect(delFieldButton, &QPushButton::clicked, this, &CTmplEditor::OnDelField);
+    connect(editFieldButton, &QPushButton::clicked, this, &CTmplEditor::OnEditField);
 
     canvas = new CTEPage(this);
     canvas->resize(canvasWidth, canvasHeight);
@@ -57,6 +63,8 @@ CTmplEditor::CTmplEditor(CDataFile* collection, CAppSettings* settings, QWidget*
     fieldList->setFlow(QListView::TopToBottom);
     fieldList->setViewMode(QListView::ListMode);
     fieldList->setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(fieldList, &QListWidget::itemSelectionChanged, this, &CTmplEditor::OnFieldChanged);
+    connect(fieldList, &QListWidget::itemDoubleClicked, this, &CTmplEditor::OnFieldDoubleClicked);
 
     // Boxes are dragged by the editor itself, which sees the pointer over the whole window.
     setMouseTracking(true);
@@ -96,6 +104,9 @@ CTmplEditor::CTmplEditor(CDataFile* collection, CAppSettings* settings, QWidget*
     deleteAction = contextMenu->addAction(translator->t(QStringLiteral("Delete")));
     editAction = contextMenu->addAction(translator->t(QStringLiteral("Edit")));
     copyAction = contextMenu->addAction(translator->t(QStringLiteral("Copy")));
+    connect(deleteAction, &QAction::triggered, this, &CTmplEditor::OnDelField);
+    connect(editAction, &QAction::triggered, this, &CTmplEditor::OnEditField);
+    connect(copyAction, &QAction::triggered, this, &CTmplEditor::OnCopyField);
     contextMenu->addSeparator();
     movePageMenu = contextMenu->addMenu(translator->t(QStringLiteral("Move to page")));
     pageActionGroup = new QActionGroup(movePageMenu);
@@ -173,21 +184,6 @@ void CTmplEditor::applyItems()
             }
         }
     }
-}
-
-void CTmplEditor::updateStates()
-{
-    // The buttons' states follow the canvas selection, which the canvas commands bring.
-}
-
-void CTmplEditor::OnPageChanged(int)
-{
-    // The page view of the canvas comes with the canvas commands.
-}
-
-void CTmplEditor::OnLoadPagesMenuList()
-{
-    // The "Move to page" entries come with the canvas commands.
 }
 
 void CTmplEditor::OnOk()

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <QWidget>
 
@@ -19,6 +20,7 @@ class QComboBox;
 class QLabel;
 class QListWidget;
 class QMenu;
+class QListWidgetItem;
 class QPushButton;
 
 // The structure editor: the fields and entry pages of the open collection, edited on a working
@@ -68,7 +70,9 @@ public:
     QList<int> dragItems;
     // The page whose boxes are on the canvas; -1 forces the next page view to rebuild.
     int shownPage = -1;
+    // Where the last press inside the canvas happened, in editor coordinates; (0, 0) otherwise.
     QPoint pressPoint;
+    // The last press anywhere on the editor.
     int pressX = 0;
     int pressY = 0;
     // The shown page's boxes: for each of its fields the title box, then the editor box.
@@ -83,6 +87,7 @@ public:
     static constexpr int editorHeight = 595;
     static constexpr int canvasWidth = 657;
     static constexpr int canvasHeight = 530;
+    static constexpr int maxPages = 10;
 
     // Packed cell values: the low byte is the column (or width) in 8-pixel cells, the next byte
     // the row (or height). Edges off the grid are truncated to the cell they lie in.
@@ -94,20 +99,79 @@ public:
     void updateFields();
     // Writes the place and size of every box on the canvas into its working field.
     void applyItems();
+    // Enables the page and field buttons for the present pages, field list and current row.
     void updateStates();
+
+    // Shows page `page` (0-based; negative: the combo's current page) on the canvas.
+    void setPageData(int page);
+    // Box indexes of all selected boxes, ascending.
+    QList<int> getSelected() const;
+    // Selects box `index` alone (none for a negative index).
+    void selItem(int index, bool updateList);
+    // Brings the field list's current row to the field of the first selected box.
+    void updateFieldsSel();
+    void startDrag();
+    // Moves the dragged boxes by the pointer's offset `offset`, kept inside the canvas and put on
+    // the grid.
+    void moveDraggedItems(const QPoint& offset);
+
+    // Hit tests in canvas coordinates; a point on a box's left or top border is outside it.
+    bool isOnItem(int x, int y, int index) const;
+    int isOnItem(int x, int y) const;
+    int isOnItems(int x, int y, const QList<int>& indexes) const;
+    static bool rectIntersects(int x1, int y1, int w1, int h1, int x2, int y2, int w2, int h2);
+    // The first free area of 16 x 5 cells among the boxes on the canvas, scanning rows top to
+    // bottom: the title position (column, row) in cells; (0, 0) when none is free.
+    QPoint findFreeSpot() const;
 
 public slots:
     void OnOk();
     void OnCancel();
     void OnPageChanged(int index);
+    void OnFieldChanged();
+    void OnFieldDoubleClicked(QListWidgetItem* item);
     void OnLoadPagesMenuList();
+    void OnAddPage();
+    void OnEditPage();
+    void OnDelPage();
+    void OnAddField();
+    void OnCopyField();
+    void OnEditField();
+    void OnDelField();
+    void OnMoveSelectedTopage();
+    void OnApplyField();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     QPushButton* makeButton(const QString& text, int w, int h);
+    CTEPageItem* makeBox(const CDataFile::sdtype& field, bool title);
+    // The topmost box under a point of the canvas, or -1.
+    int topmostAt(const QPoint& canvasPoint) const;
+    // Sets the field list's current row without letting OnFieldChanged answer it.
+    void setListRowQuietly(int row);
+    // The working field of the list's current row, or -1.
+    int currentWorkField() const;
+    // Text IDs of the selected boxes, each once.
+    QStringList selectedIds() const;
+    // After a command changed the working copy: the shown page, the field list and the buttons
+    // are rebuilt from it, with nothing selected.
+    void refreshAfterChange();
+    // Runs the field dialog on `field`; true when it ended with "Ok", and then `field` holds its
+    // answer. `newId` lets the user choose a text ID, unique among the working fields.
+    bool runFieldDialog(CDataFile::sdtype& field, const QList<int>& types, bool newId);
+    // Appends a field made by "+" or "Copy" and shows the page with its two boxes selected.
+    void finishNewField(bool accepted, CDataFile::sdtype field);
     void closeHost();
     // The apply steps of OnOk, once the user has confirmed.
     void applyFields();

@@ -544,3 +544,13 @@ void setImageTransparency(QImage& image, int alpha)
             line[x] = a | (line[x] & 0xFFFFFF);
     }
 }
+
+QFont fieldStyleFont(const QString& stored)
+{
+    QFont font;
+    if (stored.isEmpty())
+        font.setFamily(QString());
+    else
+        font.fromString(stored);
+    return font;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QPointer>
 #include <QRect>
@@ -123,6 +124,10 @@ private:
     // The resize for the pointer at (x, y) in canvas coordinates.
     void resizeTo(int x, int y);
 };
+
+// A font stored in a field's style keys; nothing stored gives no family, which the style text
+// turns into the default font.
+QFont fieldStyleFont(const QString& stored);
 
 // Gives every pixel of a 32-bit picture the same alpha, keeping its colour.
 void setImageTransparency(QImage& image, int alpha);

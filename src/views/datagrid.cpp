@@ -26,8 +26,11 @@ CDataGrid::CDataGrid(QWidget* parent)
 {
     // The table view takes ownership of a header it is given.
     setHorizontalHeader(header);
-    // Columns may be made as narrow as the main window stores them (8 pixels).
+    // Columns may be made as narrow as the main window stores them (8 pixels). A header leaves a
+    // title that does not fit cut at the section's edge, which reads as a different word; like the
+    // cells, it shows an ellipsis instead.
     header->setMinimumSectionSize(8);
+    header->setTextElideMode(Qt::ElideRight);
     // One fixed height for every row keeps a grid of many thousand rows as cheap as a short one.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(1);
@@ -125,6 +128,19 @@ QItemSelectionModel::SelectionFlags CDataGrid::selectionCommand(const QModelInde
         }
     }
     return QTableView::selectionCommand(index, event);
+}
+
+QModelIndex CDataGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    if ((cursorAction != MoveHome && cursorAction != MoveEnd) || !model())
+        return QTableView::moveCursor(cursorAction, modifiers);
+    // The grid selects whole rows, so Home and End go to the first and last row. A table view would
+    // also go to the first or last column and scroll the grid sideways, away from the titles.
+    const QModelIndex target = QTableView::moveCursor(cursorAction, modifiers | Qt::ControlModifier);
+    const QModelIndex current = currentIndex();
+    if (!target.isValid() || !current.isValid())
+        return target;
+    return model()->index(target.row(), current.column(), target.parent());
 }
 
 void CDataGrid::selectAll()

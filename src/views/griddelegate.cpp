@@ -26,12 +26,13 @@ CGridDelegate::~CGridDelegate() = default;
 
 QFont CGridDelegate::cellFont(const QModelIndex& index) const
 {
-    QFont font;
-    const QVariant role = index.data(Qt::FontRole);
-    if (role.canConvert<QFont>())
-        font = role.value<QFont>();
     const double scale = collection && collection->settings ? collection->settings->sizeFactor : 1.0;
-    font.setPixelSize(qMax(1, int(12 * scale)));
+    const QFont grid = CAppStyle::gridFont(scale);
+    const QVariant role = index.data(Qt::FontRole);
+    if (!role.canConvert<QFont>())
+        return grid;
+    QFont font = role.value<QFont>();
+    font.setPixelSize(grid.pixelSize());
     return font;
 }
 
@@ -40,12 +41,14 @@ QString CGridDelegate::truncated(const QString& text, const QFont& font, int wid
     QTextLayout layout(text, font);
     layout.beginLayout();
     QVector<int> lineStarts;
+    QVector<qreal> lineWidths;
     for (;;) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
         line.setLineWidth(width);
         lineStarts.append(line.textStart());
+        lineWidths.append(line.naturalTextWidth());
     }
     layout.endLayout();
 
@@ -53,9 +56,21 @@ QString CGridDelegate::truncated(const QString& text, const QFont& font, int wid
     while (accepted < lineStarts.size() && (accepted + 1) * lineSpacing <= height)
         ++accepted;
     accepted = qMax(1, accepted);
-    if (lineStarts.size() <= accepted)
-        return text;
-    const int cut = lineStarts[accepted - 1];
+    // A word wider than the cell cannot wrap; drawn as it is the cell's edge would cut it without a
+    // trace (a date 01/01/2000 reading as 01/01/20), so the text is elided from that line on.
+    int cutLine = -1;
+    for (int i = 0; i < qMin(accepted, lineStarts.size()); ++i) {
+        if (lineWidths[i] > width) {
+            cutLine = i;
+            break;
+        }
+    }
+    if (cutLine < 0) {
+        if (lineStarts.size() <= accepted)
+            return text;
+        cutLine = accepted - 1;
+    }
+    const int cut = lineStarts[cutLine];
     const QFontMetrics metrics(font);
     return text.left(cut) + metrics.elidedText(text.mid(cut), Qt::ElideRight, width);
 }

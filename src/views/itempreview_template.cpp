@@ -88,7 +88,7 @@ QString CItemPreview::builtInFrame(double scale)
                "<hr>\r\n"
                "<table width=\"100%\" cellspacing=\"7\">\r\n"
                "<tr valign=\"top\"><td>%%POS3%%</td><td width=\"50%\">%%POS0%%</td>"
-               "<td align=\"right\">%%POS1%%</td></tr>\r\n"
+               "<td align=\"right\" nowrap=\"nowrap\">%%POS1%%</td></tr>\r\n"
                "<tr><td colspan=\"3\">%%POS2%%</td></tr>\r\n"
                "</table>\r\n"
                "</body>\r\n"

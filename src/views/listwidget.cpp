@@ -70,8 +70,12 @@ CListWidget::CListWidget(CStorage* store_, CAppSettings* settings_, CDataFile* c
     scaleSlider->setGeometry(0, 0, 100, 22);
     scaleSlider->setRange(25, 400);
     scaleSlider->setValue(100);
+    // The panel's sheet frames its labels, and a framed label indents its text by half a
+    // character: "100%" would lose its last glyph in the 40 pixels it has.
     scaleLabel = new QLabel(QStringLiteral("100%"), sliderPanel);
     scaleLabel->setGeometry(105, 0, 40, 22);
+    scaleLabel->setIndent(0);
+    scaleLabel->setAlignment(Qt::AlignCenter);
 
     rowHeightSlider = new QSlider(Qt::Horizontal, sliderPanel);
     rowHeightSlider->setStyleSheet(QStringLiteral("background: transparent;"));
@@ -80,6 +84,8 @@ CListWidget::CListWidget(CStorage* store_, CAppSettings* settings_, CDataFile* c
     rowHeightSlider->setValue(22);
     rowHeightLabel = new QLabel(sliderPanel);
     rowHeightLabel->setGeometry(105, 0, 45, 22);
+    rowHeightLabel->setIndent(0);
+    rowHeightLabel->setAlignment(Qt::AlignCenter);
     rowHeightLabel->setText(QString::number(22 * settings->sizeFactor, 'g', 6) + settings->translator->t(QStringLiteral("px")));
     rowHeightSlider->hide();
     rowHeightLabel->hide();

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QToolButton>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QtTest>
 
 #include <memory>
@@ -107,7 +109,10 @@ void TestDBCreator::windowAndChoices()
     QCOMPARE(win->maximumSize(), QSize(604, 180));
     QVERIFY(win->windowFlags() & Qt::WindowCloseButtonHint);
     QVERIFY(!(win->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-    QCOMPARE(win->pos(), QPoint(100 + (1000 - 604) / 2, 100 + (700 - 180) / 2));
+    // Centred over the main window, which here reaches past the screen's right edge: pulled back
+    // onto the screen.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(win->pos(), QPoint(std::min(100 + (1000 - 604) / 2, screen.right() - 604), 100 + (700 - 180) / 2));
     QCOMPARE(chooser->collector, static_cast<CCollectorBase*>(host.get()));
 
     const QList<QToolButton*> buttons = {chooser->onlineButton, chooser->standardButton, chooser->existingButton};

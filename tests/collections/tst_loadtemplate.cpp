@@ -102,8 +102,9 @@ private:
 
 void TestLoadTemplate::initTestCase()
 {
-    // Picture waits of ten seconds become a tenth of a second.
-    CNetWait::setTimeScale(0.01);
+    // Picture waits of ten seconds become one second: still shorter than the stalled picture's
+    // 1.5 s delay, and long enough for a local picture on a loaded machine under the sanitizers.
+    CNetWait::setTimeScale(0.1);
     collection = collectionBytes();
 }
 

@@ -243,12 +243,31 @@ void TestNewFileDlg::modesShowTheirControls()
     QCOMPARE(dlg->customIconButton->geometry(), QRect(0, 490, 180, 20));
     QCOMPARE(dlg->showAllButton->geometry(), QRect(190, 490, 180, 20));
     QCOMPARE(dlg->previewImagesBox->geometry(), QRect(710, 470, 50, 22));
-    QCOMPARE(dlg->previewQualityBox->geometry(), QRect(685, 500, 75, 22));
+    // The quality box ends where the preview count box ends and is wide enough for every entry;
+    // its caption stays just left of it.
+    const QRect quality = dlg->previewQualityBox->geometry();
+    QCOMPARE(quality.right(), 759);
+    QCOMPARE(quality.top(), 500);
+    QCOMPARE(quality.height(), 22);
+    QVERIFY(quality.width() >= 75);
+    QStyleOptionComboBox boxOption;
+    boxOption.initFrom(dlg->previewQualityBox);
+    boxOption.rect = QRect(QPoint(0, 0), quality.size());
+    const QRect textRoom = dlg->previewQualityBox->style()->subControlRect(
+        QStyle::CC_ComboBox, &boxOption, QStyle::SC_ComboBoxEditField, dlg->previewQualityBox);
+    const QFontMetrics boxMetrics(dlg->previewQualityBox->font());
+    for (int i = 0; i < dlg->previewQualityBox->count(); ++i)
+        QVERIFY2(boxMetrics.horizontalAdvance(dlg->previewQualityBox->itemText(i)) <= textRoom.width(),
+                 qPrintable(dlg->previewQualityBox->itemText(i)));
 
     QStringList painted;
     for (const CNewFileDlg::sPaintedLabel& label : dlg->paintedLabels())
         painted << label.text;
     QCOMPARE(painted, labels);
+    for (const CNewFileDlg::sPaintedLabel& label : dlg->paintedLabels()) {
+        if (label.text == QLatin1String("Preview quality:"))
+            QCOMPARE(label.rect.right() + 5, dlg->firstPage->x() + quality.left() - 1);
+    }
     QCOMPARE(dlg->resultCode, -1);
     QVERIFY(dlg->newCollectionPath.isEmpty());
 }

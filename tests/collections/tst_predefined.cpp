@@ -1,3 +1,5 @@
+#include "appsettings.h"
+#include "appstyle.h"
 #include "datafile.h"
 #include "predefinedtypes.h"
 
@@ -110,6 +112,8 @@ private slots:
     void uniqueIdsAreLowerHexAndDistinct();
     void pictureComesFromIconOrDefault();
     void missingResourcesStillBuild();
+    void dateColumnsFitTheirDates_data();
+    void dateColumnsFitTheirDates();
     void everyTypeSavesAndLoadsBack_data();
     void everyTypeSavesAndLoadsBack();
 };
@@ -792,7 +796,10 @@ void TestPredefined::baseFieldsMatchTheirTable()
     QCOMPARE(field.editorPos, cell(numbers[4], numbers[5]));
     QCOMPARE(field.editorSize, cell(numbers[6], numbers[7]));
     QCOMPARE(field.gridPos, numbers[8]);
-    QCOMPARE(field.gridWidth, numbers[9]);
+    if (type == CDataFile::ET_DATE) // widened to its dates, see dateColumnsFitTheirDates
+        QCOMPARE(field.gridWidth, std::max(numbers[9], CDataFile::dateColumnWidth(doc.doc.format.dateFormat, 1.0)));
+    else
+        QCOMPARE(field.gridWidth, numbers[9]);
     QCOMPARE(field.fieldClass, numbers[10]);
     QCOMPARE(field.gridColumn, numbers[11]);
     QCOMPARE(field.cardStyle, numbers[12]);
@@ -1107,6 +1114,42 @@ void TestPredefined::everyTypeSavesAndLoadsBack()
         if (field.gridWidth <= 0)
             field.gridWidth = 32;
     QCOMPARE(saveToBytes(loaded, dir.path()), saveToBytes(doc, dir.path()));
+}
+
+void TestPredefined::dateColumnsFitTheirDates_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<double>("scale");
+    for (const char* format : {"MM/dd/yyyy", "dd/MM/yyyy", "yyyy/MM/dd", "yyyy/dd/MM"}) {
+        QTest::addRow("%s, normal text", format) << QString::fromLatin1(format) << 1.0;
+        QTest::addRow("%s, large text", format) << QString::fromLatin1(format) << 1.5;
+    }
+}
+
+void TestPredefined::dateColumnsFitTheirDates()
+{
+    QFETCH(QString, format);
+    QFETCH(double, scale);
+    CAppSettings settings;
+    settings.sizeFactor = scale;
+    CDataFile doc(nullptr, &settings, false);
+    build(doc, 15);
+    // The user may pick another format later; every format writes dates of the same length.
+    doc.doc.format.dateFormat = format;
+    const QFontMetrics metrics(CAppStyle::gridFont(scale));
+    int dateColumns = 0;
+    for (const CDataFile::sdtype& field : qAsConst(doc.doc.fields)) {
+        if (field.type != CDataFile::ET_DATE)
+            continue;
+        ++dateColumns;
+        for (const QDate& date : {QDate(2000, 1, 1), QDate(1988, 12, 28), QDate(2023, 11, 30), QDate(1999, 8, 8)}) {
+            const QString text = CDataFile::dateToString(date.year(), date.month(), date.day(), format);
+            // The grid writes a cell's text 5 pixels narrower than its column.
+            QVERIFY2(metrics.horizontalAdvance(text) <= field.gridWidth - 5,
+                     qPrintable(QStringLiteral("%1: %2 in %3 pixels").arg(field.title, text).arg(field.gridWidth)));
+        }
+    }
+    QCOMPARE(dateColumns, 2);
 }
 
 QTEST_MAIN(TestPredefined)

@@ -76,6 +76,7 @@ private slots:
     void init();
     void cleanup();
     void buildsTheBaseCollection();
+    void titlesStandClearOfTheEditorAbove();
     void packedGeometryAndScale_data();
     void packedGeometryAndScale();
     void tabOrderByRowBands_data();
@@ -227,6 +228,54 @@ void tst_EntryDlg::buildsTheBaseCollection()
     // The field at index 2 of the base collection is its image list.
     QVERIFY(form()->mainImageList);
     QCOMPARE(static_cast<QWidget*>(form()->mainImageList), editorOf(2));
+}
+
+void tst_EntryDlg::titlesStandClearOfTheEditorAbove()
+{
+    CPredefinedTypes::constructBaseFile(df.get(), QStringLiteral("Books"), QIcon(), 15,
+                                        env->settings->resourceImagesFolder);
+    win.reset(new CEntryDlgWin(nullptr, storage.get(), env->settings.get()));
+    form()->updateLayout(df.get());
+    win->show();
+    QWidget* page = form()->pageWidgets.first();
+    // The page is transparent: it is seen on the dialog's own background.
+    const QImage shot = win->grab(QRect(page->mapTo(win.get(), QPoint(0, 0)), page->size())).toImage();
+    int checked = 0;
+    for (const CEntryDlg::sfwidgets& entry : form()->fieldWidgets) {
+        auto* label = qobject_cast<QLabel*>(entry.widgets[0]);
+        if (label->parentWidget() != page || label->text().isEmpty())
+            continue;
+        // The nearest editor that ends at or just above the title's box and overlaps it sideways.
+        int above = -1;
+        for (const CEntryDlg::sfwidgets& other : form()->fieldWidgets) {
+            const QRect r = other.widgets[1]->geometry();
+            if (other.widgets[1]->parentWidget() == page && r.bottom() <= label->y() + 1
+                && r.left() < label->geometry().right() && r.right() > label->x())
+                above = std::max(above, r.bottom());
+        }
+        if (above < label->y() - 8)
+            continue;
+        // The first row of the title's box that holds text.
+        const QRect box = label->geometry();
+        const QRgb background = shot.pixel(box.right() - 1, box.top() + 1);
+        int inkTop = -1;
+        for (int y = box.top(); y <= box.bottom() && inkTop < 0; ++y) {
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const QColor c(shot.pixel(x, y));
+                const QColor b(background);
+                if (std::abs(c.red() - b.red()) + std::abs(c.green() - b.green()) + std::abs(c.blue() - b.blue()) > 120) {
+                    inkTop = y;
+                    break;
+                }
+            }
+        }
+        QVERIFY2(inkTop >= 0, qPrintable(label->text()));
+        QVERIFY2(inkTop - above >= 4, qPrintable(QStringLiteral("%1: text %2 pixels under the editor above")
+                                                     .arg(label->text())
+                                                     .arg(inkTop - above)));
+        ++checked;
+    }
+    QVERIFY(checked >= 3);
 }
 
 void tst_EntryDlg::packedGeometryAndScale_data()

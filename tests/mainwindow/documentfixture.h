@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -120,6 +121,17 @@ public:
     }
 
     QString path() const { return file()->docFolder + QLatin1Char('/') + file()->fileName; }
+
+    // Saved and opened again from its file, as a user would.
+    void saveAndReopen()
+    {
+        const QString file = path();
+        collector->saveDocument(false);
+        this->file()->clearDoc();
+        this->file()->docFolder = QFileInfo(file).absolutePath();
+        this->file()->fileName = QFileInfo(file).fileName();
+        collector->OnOpenDoc(true);
+    }
 
     static QByteArray bytes(const QString& path)
     {

@@ -8,9 +8,16 @@
 #include "gridmodel.h"
 #include "listwidget.h"
 #include "optionkeys.h"
+#include "tefielddlg.h"
+#include "tepage.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QtTest>
@@ -121,16 +128,161 @@ class tst_EditTemplate : public QObject
 private slots:
     void cleanup() { CModalSeam::resetHooks(); }
 
-    void entryStaysDisabledUntilTheCanvasCommandsLand();
+    void entryRunsTheEditorOnAnOpenCollection();
+    void editedAsAUserWould();
     void referencesFollowTheirFields();
     void newFieldReachesTheViews();
     void cancelChangesNothing();
 };
 
-void tst_EditTemplate::entryStaysDisabledUntilTheCanvasCommandsLand()
+void tst_EditTemplate::entryRunsTheEditorOnAnOpenCollection()
 {
     Template t;
-    QVERIFY(!t.c->actEditTemplate->isEnabled());
+    QVERIFY(t.c->actEditTemplate->isEnabled());
+    bool ran = false;
+    CModalSeam::hooks().exec = [&ran](QDialog* dialog) {
+        ran = ran || qobject_cast<CTmplEditorWin*>(dialog);
+        dialog->close();
+        return 0;
+    };
+    t.c->actEditTemplate->trigger();
+    QVERIFY(ran);
+    QVERIFY(!t.df->local.modified);
+}
+
+namespace {
+
+QByteArray inMemory(CDataFile* file)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QDataStream out(&buffer);
+    file->save(out, QString(), QString(), false, true);
+    return bytes;
+}
+
+QStringList structureOf(const CDataFile* file)
+{
+    QStringList lines;
+    for (const DF::sdtype& field : file->doc.fields)
+        lines << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                     .arg(field.fieldID)
+                     .arg(field.type)
+                     .arg(field.page)
+                     .arg(field.titlePos)
+                     .arg(field.editorPos)
+                     .arg(field.values.size())
+                     .arg(field.flags);
+    for (const DF::sentryform& page : file->doc.forms)
+        lines << page.name;
+    return lines;
+}
+
+// Through the editor's own controls: "Price" from "Predefined" added on page 2, the "id" field
+// dragged 16 px to the right, "code" (a String) made a Number; then the given button.
+void editLikeAUser(CCollector* c, bool ok)
+{
+    CModalSeam::hooks().exec = [ok](QDialog* dialog) {
+        if (auto* box = qobject_cast<CInfoDlgWin*>(dialog)) {
+            box->infoDlg->okButton->click();
+            return 0;
+        }
+        if (auto* field = qobject_cast<CTEFieldDlgWin*>(dialog)) {
+            CTEFieldDlg* dlg = field->fieldDlg;
+            if (dlg->idEdit->isEnabled()) {
+                dlg->predefinedList->setCurrentRow(8);
+            } else {
+                dlg->typeBox->setCurrentIndex(dlg->typeList.indexOf(DF::ET_NUMBER));
+            }
+            dlg->okButton->click();
+            return 0;
+        }
+        auto* win = qobject_cast<CTmplEditorWin*>(dialog);
+        if (!win)
+            return -1;
+        win->show();
+        CTmplEditor* ed = win->editor;
+        ed->pageCombo->setCurrentIndex(1);
+        ed->addFieldButton->click();
+
+        ed->pageCombo->setCurrentIndex(0);
+        int idBox = -1;
+        for (int i = 0; i < ed->items.size(); ++i) {
+            if (ed->items.at(i)->fieldId == QLatin1String("id") && !ed->items.at(i)->isTitle)
+                idBox = i;
+        }
+        const QPoint press = ed->canvas->pos() + ed->items.at(idBox)->geometry().center();
+        QTest::mousePress(ed, Qt::LeftButton, Qt::NoModifier, press);
+        ed->dragItems = ed->getSelected();
+        QMimeData data;
+        data.setData(QStringLiteral("int/x-tm-item"), QByteArray());
+        // The toolkit hands a drop only to the widget that took the drag when it entered.
+        QDragEnterEvent enter(press, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(ed, &enter);
+        QDropEvent drop(press + QPoint(-16, 0), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(ed, &drop);
+        ed->dragItems.clear();
+        QTest::mouseRelease(ed, Qt::LeftButton, Qt::NoModifier, press);
+
+        for (int r = 1; r < ed->fieldList->count(); ++r) {
+            if (ed->workFields.at(ed->fieldList->item(r)->data(Qt::UserRole).toInt()).fieldID == QLatin1String("code"))
+                ed->fieldList->setCurrentRow(r);
+        }
+        ed->editFieldButton->click();
+        (ok ? ed->okButton : ed->cancelButton)->click();
+        return 0;
+    };
+    c->actEditTemplate->trigger();
+    CModalSeam::resetHooks();
+}
+
+} // namespace
+
+void tst_EditTemplate::editedAsAUserWould()
+{
+    ZRTest::DocumentFixture f;
+    f.create(2, QStringLiteral("Coins"), 0); // the base collection, every common field
+    CCollector* c = f.collector;
+    CDataFile* df = f.file();
+    const int code = df->indexByFieldID(QStringLiteral("code"));
+    setValue(*df, df->doc.items.at(0), code, QStringLiteral("12.5"));
+    setValue(*df, df->doc.items.at(1), code, QStringLiteral("x"));
+    f.saveAndReopen();
+    const QString path = f.path();
+    QVERIFY(c->actEditTemplate->isEnabled());
+
+    // Cancelled: nothing changes, in memory or on disk.
+    const QByteArray before = inMemory(df);
+    const QByteArray onDisk = f.bytes(path);
+    editLikeAUser(c, false);
+    QCOMPARE(inMemory(df), before);
+    QCOMPARE(f.bytes(path), onDisk);
+    QVERIFY(!df->local.modified);
+
+    const DF::sdtype idBefore = df->doc.fields.at(df->indexByFieldID(QStringLiteral("id")));
+    editLikeAUser(c, true);
+    QVERIFY(df->local.modified);
+    const int price = df->indexByFieldID(QStringLiteral("price2"));
+    QVERIFY(price >= 0);
+    QCOMPARE(df->doc.fields.at(price).page, 2);
+    QCOMPARE(df->doc.fields.at(price).flags & 1, 1);
+    QCOMPARE(df->doc.fields.at(price).type, int(DF::ET_NUMBER));
+    const DF::sdtype& id = df->doc.fields.at(df->indexByFieldID(QStringLiteral("id")));
+    QCOMPARE(id.editorPos, idBefore.editorPos - 2);
+    QCOMPARE(id.titlePos, idBefore.titlePos);
+    QCOMPARE(df->doc.fields.at(code).type, int(DF::ET_NUMBER));
+    QCOMPARE(*static_cast<const double*>(df->doc.items.at(0)->values.at(code)), 12.5);
+    QCOMPARE(*static_cast<const double*>(df->doc.items.at(1)->values.at(code)), 0.0);
+    bool shown = false;
+    for (const DF::snames& column : df->local.columns)
+        shown = shown || column.fieldID == QLatin1String("price2");
+    QVERIFY(shown);
+
+    const QStringList edited = structureOf(df);
+    f.saveAndReopen();
+    QVERIFY(!df->local.modified);
+    QCOMPARE(structureOf(df), edited);
 }
 
 void tst_EditTemplate::referencesFollowTheirFields()

@@ -1,5 +1,6 @@
 #include "documentfixture.h"
 
+#include "adddlg.h"
 #include "datagrid.h"
 #include "entrydlg.h"
 #include "fastedit.h"
@@ -201,6 +202,8 @@ private slots:
 
     void addAcceptedOrCancelled_data();
     void addAcceptedOrCancelled();
+    void addFromWeb_data();
+    void addFromWeb();
     void keysWithNothingOpenChangeNothing();
     void deleteRemembersSkipAskAndSelectsNewLastRow();
     void deleteAllShowsWelcome();
@@ -254,6 +257,59 @@ void tst_Items::addAcceptedOrCancelled()
     QCOMPARE(ids.size(), 3);
     QCOMPARE(c->listWidget->grid->currentIndex().row(), rowOfTitle(f, QStringLiteral("Brand new")));
     QCOMPARE(f.file()->local.currentItem, 2);
+}
+
+void tst_Items::addFromWeb_data()
+{
+    QTest::addColumn<bool>("produced");
+    QTest::newRow("item made, form confirmed") << true;
+    QTest::newRow("window closed") << false;
+}
+
+void tst_Items::addFromWeb()
+{
+    QFETCH(bool, produced);
+    DocumentFixture f;
+    openWithItems(f, 2);
+    CCollector* c = f.collector;
+    QVERIFY(c->btnAddWeb->isEnabled());
+    QFile::remove(f.path() + ".000");
+    DocBoxes boxes;
+    int webShown = 0;
+    int formShown = 0;
+    bool suspended = false;
+    boxes.otherDialog = [&](QDialog* dialog) {
+        if (auto* web = qobject_cast<CAddDlgWin*>(dialog)) {
+            ++webShown;
+            suspended = c->autosaveSuspended;
+            if (produced) {
+                web->content->titleEdit->setText(QStringLiteral("From the web"));
+                web->content->manualButton->click();
+            } else {
+                // A periodic save falls due meanwhile: it is made once autosave is re-armed.
+                f.file()->savePending = true;
+                web->close();
+            }
+        } else if (auto* form = qobject_cast<CEntryDlgWin*>(dialog)) {
+            ++formShown;
+            form->entryDlg->okButton->click();
+        }
+        return 0;
+    };
+    c->btnAddWeb->click();
+    QCOMPARE(webShown, 1);
+    QVERIFY(suspended);
+    QVERIFY(!c->autosaveSuspended);
+    QCOMPARE(formShown, produced ? 1 : 0);
+    QCOMPARE(f.file()->doc.items.size(), produced ? 3 : 2);
+    if (!produced) {
+        QVERIFY(!f.file()->savePending);
+        QVERIFY(QFileInfo::exists(f.path() + ".000"));
+        return;
+    }
+    QCOMPARE(titleOf(f.file(), 2), QStringLiteral("From the web"));
+    QVERIFY(f.file()->local.modified);
+    QCOMPARE(c->listWidget->grid->currentIndex().row(), rowOfTitle(f, QStringLiteral("From the web")));
 }
 
 void tst_Items::keysWithNothingOpenChangeNothing()

@@ -109,7 +109,9 @@ void tst_Startup::agreementLooksAsItShould()
     CEulaDlg dialog;
     QCOMPARE(dialog.minimumSize(), QSize(400, 400));
     QCOMPARE(dialog.maximumSize(), QSize(400, 400));
-    QVERIFY(dialog.windowTitle().isEmpty());
+    // Without a title of its own the window system's plain title (WM_NAME) stays empty, and tools
+    // that read it cannot tell the window apart.
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Licence Agreement"));
     QVERIFY(dialog.windowFlags().testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     QCOMPARE(dialog.rejectButton->geometry(), QRect(110, 370, 80, 20));

@@ -5,6 +5,7 @@
 #include "dbstructuredlg.h"
 #include "entrydlg.h"
 #include "gridmodel.h"
+#include "languagefile.h"
 #include "listwidget.h"
 #include "optionkeys.h"
 #include "statuswidget.h"
@@ -15,7 +16,6 @@
 #include <QComboBox>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QTextStream>
 #include <QtTest>
 
 using namespace ZRTest;
@@ -35,15 +35,7 @@ bool statusShows(CCollector* c, const QString& text)
 void useLanguage(CCollector* c, const QString& folder, const QString& name, const QStringList& lines)
 {
     const QString path = folder + QStringLiteral("/lang.txt");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QTextStream out(&file);
-    out.setCodec("UTF-16");
-    out.setGenerateByteOrderMark(true);
-    for (const QString& line : lines)
-        out << line << "\n";
-    out.flush();
-    file.close();
+    QVERIFY(ZRTest::writeLanguageFile(path, lines));
     c->translator->setLang(path);
     c->appSettings->language = name;
 }

@@ -2,6 +2,7 @@
 #include <QtWidgets>
 
 #include "appstyle.h"
+#include "legibility.h"
 
 namespace {
 
@@ -167,6 +168,10 @@ private slots:
     void sampleDialogRenders();
     void uncheckedIndicatorsAreVisible_data();
     void uncheckedIndicatorsAreVisible();
+    void highlightedListEntryIsReadable_data();
+    void highlightedListEntryIsReadable();
+    void disabledControlsLookDisabled_data();
+    void disabledControlsLookDisabled();
 };
 
 void TestAppStyle::themeTableHoldsSevenThemes_data()
@@ -1023,4 +1028,154 @@ void TestAppStyle::uncheckedIndicatorsAreVisible()
         fault = indicatorFault(shot, mark.translated(origin));
         QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("tree item: ") + fault));
     }
+}
+
+void TestAppStyle::highlightedListEntryIsReadable_data()
+{
+    QTest::addColumn<int>("theme");
+    QTest::addColumn<bool>("editable");
+    CAppStyle style(resourcesFolder());
+    for (int i = 0; i < style.themeNames.size(); ++i) {
+        // A fixed list and a list whose box takes typed text are drawn by different delegates.
+        QTest::addRow("%s, fixed list", qPrintable(style.themeNames.at(i))) << i << false;
+        QTest::addRow("%s, editable box", qPrintable(style.themeNames.at(i))) << i << true;
+    }
+}
+
+void TestAppStyle::highlightedListEntryIsReadable()
+{
+    QFETCH(int, theme);
+    QFETCH(bool, editable);
+    CAppStyle style(resourcesFolder());
+    style.setGlobalStyle(theme);
+    SampleDlg dialog(&style, DLG_MANAGER, false);
+    dialog.resize(300, 120);
+    auto* combo = new QComboBox(&dialog);
+    combo->setEditable(editable);
+    combo->addItems({QStringLiteral("1 min"), QStringLiteral("3 min"), QStringLiteral("5 min"), QStringLiteral("15 min")});
+    combo->setCurrentIndex(1);
+    style.setWidgetStyle(combo, DLG_MANAGER, WT_COMBO);
+    combo->setGeometry(10, 10, 200, 24);
+    dialog.show();
+    combo->showPopup();
+    QAbstractItemView* view = combo->view();
+    // Both the current entry and another one under the pointer must read well when highlighted.
+    for (int row : {1, 3}) {
+        view->setCurrentIndex(combo->model()->index(row, 0));
+        const QImage shot = view->viewport()->grab().toImage();
+        const QRect highlighted = view->visualRect(combo->model()->index(row, 0)).adjusted(1, 1, -1, -1);
+        const QRect plain = view->visualRect(combo->model()->index(row == 1 ? 0 : 2, 0)).adjusted(1, 1, -1, -1);
+        const QColor highlight = ZRTest::dominantColour(shot, highlighted);
+        QVERIFY2(ZRTest::contrastRatio(highlight, ZRTest::dominantColour(shot, plain)) > 1.5,
+                 qPrintable(QStringLiteral("row %1 is not highlighted (%2)").arg(row).arg(highlight.name())));
+        const double contrast = ZRTest::inkContrast(shot, highlighted);
+        QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("row %1: text on %2 has contrast %3")
+                                                 .arg(row).arg(highlight.name()).arg(contrast, 0, 'f', 2)));
+    }
+    combo->hidePopup();
+}
+
+namespace {
+
+// One control of each kind that dialogs disable, styled as the dialogs style it.
+QWidget* disabledSample(CAppStyle& style, const QString& kind, QWidget* host)
+{
+    auto styled = [&](QWidget* widget, WidgetType type) {
+        style.setWidgetStyle(widget, DLG_MANAGER, type);
+        return widget;
+    };
+    if (kind == QLatin1String("button"))
+        return styled(new QPushButton(QStringLiteral("Apply"), host), WT_BUTTON);
+    if (kind == QLatin1String("tool button")) {
+        auto* button = new QToolButton(host);
+        button->setText(QStringLiteral("Tool"));
+        return styled(button, WT_BUTTON);
+    }
+    if (kind == QLatin1String("ok button"))
+        return styled(new QPushButton(QStringLiteral("Ok"), host), WT_OK_BUTTON);
+    if (kind == QLatin1String("cancel button"))
+        return styled(new QPushButton(QStringLiteral("Cancel"), host), WT_CANCEL_BUTTON);
+    if (kind == QLatin1String("flat button"))
+        return styled(new QPushButton(QStringLiteral("Flat"), host), WT_FLAT_BUTTON);
+    if (kind == QLatin1String("start button") || kind == QLatin1String("dim start button")) {
+        // They stand on the start window's dark side panel.
+        host->setStyleSheet(QStringLiteral("background: #3c3f48;"));
+        return styled(new QPushButton(QStringLiteral("Open"), host),
+                      kind.startsWith(QLatin1String("dim")) ? WT_START_BUTTON_DIM : WT_START_BUTTON);
+    }
+    if (kind == QLatin1String("combo box")) {
+        auto* combo = new QComboBox(host);
+        combo->addItem(QStringLiteral("Medium"));
+        return styled(combo, WT_COMBO);
+    }
+    if (kind == QLatin1String("line edit"))
+        return styled(new QLineEdit(QStringLiteral("Morgan"), host), WT_EDIT);
+    if (kind == QLatin1String("date edit"))
+        return styled(new QDateEdit(QDate(2000, 1, 1), host), WT_EDIT);
+    if (kind == QLatin1String("spin box")) {
+        auto* spin = new QSpinBox(host);
+        spin->setValue(42);
+        return styled(spin, WT_EDIT);
+    }
+    if (kind == QLatin1String("text edit"))
+        return styled(new QPlainTextEdit(QStringLiteral("Notes"), host), WT_EDIT);
+    if (kind == QLatin1String("check box"))
+        return styled(new QCheckBox(QStringLiteral("Save Position"), host), WT_CHECKBOX);
+    if (kind == QLatin1String("list")) {
+        auto* list = new QListWidget(host);
+        list->addItems({QStringLiteral("Coins"), QStringLiteral("Stamps")});
+        return styled(list, WT_LIST);
+    }
+    // The zoom panel of the tool bar: a plain panel holding a slider and its percentage.
+    auto* panel = new QLabel(host);
+    style.setWidgetStyle(panel, DLG_MAIN, WT_PANEL);
+    if (kind == QLatin1String("slider")) {
+        auto* slider = new QSlider(Qt::Horizontal, panel);
+        slider->setStyleSheet(QStringLiteral("background: transparent;"));
+        slider->setRange(25, 400);
+        slider->setValue(100);
+        slider->setGeometry(2, 2, 100, 22);
+    } else {
+        auto* label = new QLabel(QStringLiteral("100%"), panel);
+        label->setGeometry(2, 2, 50, 22);
+    }
+    return panel;
+}
+
+} // namespace
+
+void TestAppStyle::disabledControlsLookDisabled_data()
+{
+    QTest::addColumn<int>("theme");
+    QTest::addColumn<QString>("kind");
+    CAppStyle style(resourcesFolder());
+    const char* const kinds[] = {"button", "tool button", "ok button", "cancel button", "flat button",
+                                 "start button", "dim start button", "combo box", "line edit", "date edit",
+                                 "spin box", "text edit", "check box", "list", "slider", "panel label"};
+    for (int i = 0; i < style.themeNames.size(); ++i) {
+        for (const char* kind : kinds)
+            QTest::addRow("%s, %s", qPrintable(style.themeNames.at(i)), kind) << i << QString::fromLatin1(kind);
+    }
+}
+
+void TestAppStyle::disabledControlsLookDisabled()
+{
+    QFETCH(int, theme);
+    QFETCH(QString, kind);
+    CAppStyle style(resourcesFolder());
+    style.setGlobalStyle(theme);
+    double contrast[2];
+    for (const bool enabled : {true, false}) {
+        SampleDlg dialog(&style, DLG_MANAGER, false);
+        dialog.resize(160, 60);
+        QWidget* control = disabledSample(style, kind, &dialog);
+        control->setGeometry(10, 10, 130, 34);
+        control->setEnabled(enabled);
+        dialog.show();
+        const QImage shot = dialog.grab().toImage();
+        contrast[enabled ? 0 : 1] = ZRTest::inkContrast(shot, control->geometry());
+    }
+    // Disabled, the text or marks of a control stand out clearly less from its face.
+    QVERIFY2(contrast[1] <= 0.85 * contrast[0],
+             qPrintable(QStringLiteral("contrast %1 enabled, %2 disabled").arg(contrast[0], 0, 'f', 2).arg(contrast[1], 0, 'f', 2)));
 }

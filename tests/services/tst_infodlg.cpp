@@ -9,9 +9,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QtTest>
 
 #include <algorithm>
@@ -170,6 +172,8 @@ private slots:
     void infoBoxCentresItsSingleButton();
     void boxIsCentredOnItsOwnersWindow_data();
     void boxIsCentredOnItsOwnersWindow();
+    void longTextWrapsAndTheBoxGrows_data();
+    void longTextWrapsAndTheBoxGrows();
     void dontAskFlagIsWrittenWhateverTheAnswer_data();
     void dontAskFlagIsWrittenWhateverTheAnswer();
     void attachQuestionRaisesTickedCodesBy100_data();
@@ -387,18 +391,24 @@ void tst_InfoDlg::infoBoxCentresItsSingleButton()
 void tst_InfoDlg::boxIsCentredOnItsOwnersWindow_data()
 {
     QTest::addColumn<QRect>("grandparent"); // empty: the owner has no parent
+    QTest::addColumn<QRect>("middle");      // empty: the owner lies right in the window
     QTest::addColumn<QRect>("owner");
     QTest::addColumn<QPoint>("expected");
-    QTest::newRow("owner's own window") << QRect() << QRect(100, 100, 600, 400) << QPoint(200, 185);
+    QTest::newRow("owner's own window") << QRect() << QRect() << QRect(100, 100, 600, 400) << QPoint(200, 185);
     QTest::newRow("owner inside a window: the window counts")
-        << QRect(20, 30, 700, 500) << QRect(5, 5, 50, 50) << QPoint(170, 165);
+        << QRect(20, 30, 700, 500) << QRect() << QRect(5, 5, 50, 50) << QPoint(170, 165);
+    // The picture list of the entry form lies on a page inside the form; the page's position in
+    // the form must not be taken for a position on the screen.
+    QTest::newRow("owner deep inside a window: still the window")
+        << QRect(20, 30, 700, 500) << QRect(131, 150, 400, 300) << QRect(5, 5, 50, 50) << QPoint(170, 165);
     QTest::newRow("owner smaller than the box: no negative position")
-        << QRect() << QRect(0, 0, 100, 100) << QPoint(0, 0);
+        << QRect() << QRect() << QRect(0, 0, 100, 100) << QPoint(0, 0);
 }
 
 void tst_InfoDlg::boxIsCentredOnItsOwnersWindow()
 {
     QFETCH(QRect, grandparent);
+    QFETCH(QRect, middle);
     QFETCH(QRect, owner);
     QFETCH(QPoint, expected);
     QWidget top;
@@ -406,12 +416,90 @@ void tst_InfoDlg::boxIsCentredOnItsOwnersWindow()
     std::unique_ptr<QWidget> child;
     if (!grandparent.isNull()) {
         top.setGeometry(grandparent);
-        child.reset(new QWidget(&top));
+        QWidget* holder = &top;
+        if (!middle.isNull()) {
+            holder = new QWidget(&top);
+            holder->setGeometry(middle);
+        }
+        child.reset(new QWidget(holder));
         ownerWidget = child.get();
     }
     ownerWidget->setGeometry(owner);
     CInfoDlgWin win(settings.get(), ownerWidget, 0, 400);
     QCOMPARE(win.pos(), expected);
+}
+
+void tst_InfoDlg::longTextWrapsAndTheBoxGrows_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("wider");
+    QTest::addColumn<bool>("elided");
+    const QString sentence = QStringLiteral("The collection could not be saved because the disk is full. ");
+    QTest::newRow("short text keeps the box") << QStringLiteral("Broken") << false << false;
+    QTest::newRow("sentences wrap and the box grows taller") << sentence.repeated(8) << false << false;
+    QTest::newRow("a long path wraps at its folders")
+        << QStringLiteral("The file /home/collector/Documents/Varnel Dumarovistelle Docs/pictures/old/"
+                          "notapicture.png is corrupted")
+        << false << false;
+    QTest::newRow("a name wider than the box widens it")
+        << QStringLiteral("The file /scans/notapicture_from_the_old_scanner_in_the_attic_second_shelf.png is "
+                          "corrupted")
+        << true << false;
+    QTest::newRow("a name wider than the screen loses its middle")
+        << QStringLiteral("The file /scans/") + QStringLiteral("x").repeated(400) + QStringLiteral(".png is corrupted")
+        << true << true;
+    QTest::newRow("more lines than the screen holds") << QStringLiteral("A line of the report.\n").repeated(200)
+                                                      << false << false;
+}
+
+void tst_InfoDlg::longTextWrapsAndTheBoxGrows()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, wider);
+    QFETCH(bool, elided);
+    QWidget owner;
+    owner.setGeometry(100, 100, 700, 500);
+    QSize size;
+    QRect label;
+    QRect ok;
+    QString shown;
+    int needed = 0;
+    int drawnWidth = 0;
+    runAnswered(
+        [&](QWidget* modal) {
+            CInfoDlg* dlg = boxOf(modal)->infoDlg;
+            size = modal->size();
+            label = dlg->textLabel->geometry();
+            ok = dlg->okButton->geometry();
+            shown = dlg->textLabel->text();
+            needed = dlg->textLabel->heightForWidth(label.width());
+            // As the label draws it: wrapped into its width, centred.
+            drawnWidth = QFontMetrics(dlg->textLabel->font())
+                             .boundingRect(QRect(0, 0, label.width(), 100000), Qt::AlignCenter | Qt::TextWordWrap, shown)
+                             .width();
+            answer(modal, QStringLiteral("Ok"));
+        },
+        [&] { return CInfoDlgWin::showInfoMessageBox("Error", text, settings.get(), &owner); });
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(size.width() >= 400 && size.height() >= 230);
+    QCOMPARE(size.width() > 400, wider);
+    QVERIFY(size.width() <= std::max(400, screen.width()) && size.height() <= std::max(230, screen.height()));
+    // Every line lies inside the label, so neither the first letter nor the end of a path is cut.
+    QVERIFY2(drawnWidth <= label.width(), qPrintable(QStringLiteral("%1 > %2").arg(drawnWidth).arg(label.width())));
+    QCOMPARE(shown.contains(QChar(0x2026)), elided);
+    if (elided) {
+        QVERIFY(shown.startsWith(QStringLiteral("The file /scans/xxx")));
+        QVERIFY(shown.endsWith(QStringLiteral("xxx.png is corrupted")));
+    } else {
+        QCOMPARE(shown, text);
+    }
+    // All of the text fits, unless the screen is too small for it; the button stays under it and
+    // inside the box, centred.
+    if (size.height() < screen.height())
+        QVERIFY2(needed <= label.height(), qPrintable(QStringLiteral("%1 > %2").arg(needed).arg(label.height())));
+    QVERIFY(ok.top() > label.bottom());
+    QVERIFY(QRect(QPoint(0, 0), size).contains(ok));
+    QVERIFY(std::abs(ok.center().x() - size.width() / 2) <= 2);
 }
 
 void tst_InfoDlg::dontAskFlagIsWrittenWhateverTheAnswer_data()

@@ -53,6 +53,14 @@ void tst_ProgressDialog::secondConstructorSetsTextsAndRange()
     dlg.setLabelText(QStringLiteral("Step 2"));
     QCOMPARE(dlg.label->text(), QStringLiteral("Step 2"));
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Loading database..."));
+
+    // Made without texts, the window takes its first text as its title, so that it is never a
+    // window without a name.
+    CProgressDialog later;
+    later.setLabelText(QStringLiteral("Copying..."));
+    QCOMPARE(later.windowTitle(), QStringLiteral("Copying..."));
+    later.setLabelText(QStringLiteral("Step 2"));
+    QCOMPARE(later.windowTitle(), QStringLiteral("Copying..."));
 }
 
 void tst_ProgressDialog::percentageText_data()

@@ -6,6 +6,7 @@
 #include "appsettings.h"
 #include "datafile.h"
 #include "infodlg.h"
+#include "languagefile.h"
 #include "modalseam.h"
 #include "translate.h"
 
@@ -138,20 +139,15 @@ public:
     }
 };
 
-// Writes a language file (UTF-16 with byte order mark, "source##translation" lines) and loads it.
+// Writes a language file of the given pairs and loads it.
 inline bool loadTranslations(CAppSettings* settings, const QString& path,
                              const QList<QPair<QString, QString>>& pairs)
 {
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QTextStream stream(&out);
-    stream.setCodec("UTF-16");
-    stream.setGenerateByteOrderMark(true);
+    QStringList lines;
     for (const auto& p : pairs)
-        stream << p.first << "##" << p.second << "\n";
-    stream.flush();
-    out.close();
+        lines << p.first + QStringLiteral("##") + p.second;
+    if (!ZRTest::writeLanguageFile(path, lines))
+        return false;
     settings->translator->setLang(path);
     return true;
 }

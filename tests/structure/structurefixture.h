@@ -95,6 +95,15 @@ struct Env {
         field.values = values;
         field.page = 1;
         field.gridColumn = 1;
+        // Laid out four to a row, as the editor would place them, so that the boxes on the canvas
+        // store back the places they were built from.
+        const int n = file->doc.fields.size();
+        const int column = (n % 4) * 20;
+        const int row = (n / 4) * 6;
+        field.titlePos = column | (row << 8);
+        field.editorPos = column | ((row + 2) << 8);
+        field.titleSize = 16 | (2 << 8);
+        field.editorSize = 16 | (3 << 8);
         file->doc.fields.append(field);
         for (CDataFile::slinedata* item : qAsConst(file->doc.items))
             item->values.append(CDataFile::newField(CDataFile::EntryTypes(type)));

@@ -170,6 +170,7 @@ void tst_TmplEditor::boxesWriteTheirPlaceIntoTheWorkingCopy()
     Editing e;
     Env& env = e.env;
     CTmplEditor* editor = e.open();
+    const int storedTitlePos = env->doc.fields.at(1).titlePos;
     auto* title = new CTEPageItem(editor->canvas, env.settings.get(), env.file.get(), true);
     title->fieldId = QStringLiteral("int");
     title->setGeometry(16, 40, 120, 16);
@@ -186,7 +187,7 @@ void tst_TmplEditor::boxesWriteTheirPlaceIntoTheWorkingCopy()
     QCOMPARE(field.editorPos, 0x0702);
     QCOMPARE(field.editorSize, 0x0310);
     // Nothing reached the collection.
-    QCOMPARE(env->doc.fields.at(1).titlePos, 0);
+    QCOMPARE(env->doc.fields.at(1).titlePos, storedTitlePos);
 }
 
 void tst_TmplEditor::okWithoutChangeKeepsTheCollectionByteIdentical()
@@ -372,6 +373,9 @@ void tst_TmplEditor::changedDefinitionsReachTheCollection()
     env->doc.fields[3].gridPos = 7;
     env->doc.fields[3].reservedText1 = QStringLiteral("list name");
     CTmplEditor* editor = e.open();
+    // The field's boxes leave the canvas, which would otherwise store their places over the ones
+    // set here.
+    editor->pageCombo->setCurrentIndex(1);
     CDataFile::sdtype& work = editor->workFields[3];
     work.title = QStringLiteral("Name");
     work.page = 2;

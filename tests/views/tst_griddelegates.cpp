@@ -5,6 +5,7 @@
 #include "viewsfixture.h"
 
 #include <QLabel>
+#include <QScrollBar>
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QTextLayout>
@@ -81,6 +82,10 @@ private slots:
     void truncation_data();
     void truncation();
     void highlightOnlyOnSearchedField();
+    void homeAndEndKeepTheColumn_data();
+    void homeAndEndKeepTheColumn();
+    void narrowDateColumnShowsEllipsis_data();
+    void narrowDateColumnShowsEllipsis();
     void rendersLikeALabel_data();
     void rendersLikeALabel();
     void paintingAddsNoWidgets();
@@ -195,6 +200,11 @@ void tst_GridDelegates::truncation_data()
     QTest::newRow("one line row") << longText << 16 << true << 1;
     QTest::newRow("too low for a line still shows one") << longText << 2 << true << 1;
     QTest::newRow("three lines") << longText << 3 * 15 << true << 3;
+    // A word that cannot wrap would be cut by the cell's edge without a trace.
+    const QString unbreakable = QStringLiteral("Averyveryverylongunbreakablewordthatexceedsthecell");
+    QTest::newRow("word wider than a one line row") << unbreakable << 16 << true << 1;
+    QTest::newRow("word wider than the cell on a later line")
+        << QStringLiteral("short ") + unbreakable + QStringLiteral(" tail") << 3 * 15 << true << 2;
 }
 
 void tst_GridDelegates::truncation()
@@ -219,6 +229,77 @@ void tst_GridDelegates::truncation()
     }
     layout.endLayout();
     QCOMPARE(count, lines);
+}
+
+void tst_GridDelegates::homeAndEndKeepTheColumn_data()
+{
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Ctrl+End, Ctrl+Home") << int(Qt::ControlModifier);
+    QTest::newRow("End, Home") << int(Qt::NoModifier);
+}
+
+void tst_GridDelegates::homeAndEndKeepTheColumn()
+{
+    QFETCH(int, modifiers);
+    QVector<DF::sdtype> fields;
+    for (int f = 0; f < 10; ++f)
+        fields << field(DF::ET_STRING, QStringLiteral("f%1").arg(f));
+    Grid g(fields);
+    QVector<int> rows;
+    for (int r = 0; r < 30; ++r) {
+        QVariantList values;
+        for (int f = 0; f < 10; ++f)
+            values << QVariant(QStringLiteral("r%1c%2").arg(r).arg(f));
+        addItem(g.df, values);
+        rows << r;
+    }
+    g.fill(rows);
+    for (int c = 0; c < 10; ++c)
+        g.grid.setColumnWidth(c, 120);
+    g.grid.setSelectionBehavior(QAbstractItemView::SelectRows);
+    g.grid.resize(300, 200);
+    g.grid.show();
+    g.grid.setCurrentIndex(g.model.index(0, 1));
+    // The grid selects whole rows: the keys go to the last and first row and never scroll the
+    // columns sideways, away from the titles.
+    QTest::keyClick(&g.grid, Qt::Key_End, Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(g.grid.currentIndex().row(), 29);
+    QCOMPARE(g.grid.currentIndex().column(), 1);
+    QCOMPARE(g.grid.horizontalScrollBar()->value(), 0);
+    QVERIFY(g.grid.verticalScrollBar()->value() > 0);
+    QTest::keyClick(&g.grid, Qt::Key_Home, Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(g.grid.currentIndex().row(), 0);
+    QCOMPARE(g.grid.currentIndex().column(), 1);
+    QCOMPARE(g.grid.horizontalScrollBar()->value(), 0);
+    QCOMPARE(g.grid.verticalScrollBar()->value(), 0);
+}
+
+void tst_GridDelegates::narrowDateColumnShowsEllipsis_data()
+{
+    QTest::addColumn<QString>("format");
+    for (const char* format : {"MM/dd/yyyy", "dd/MM/yyyy", "yyyy/MM/dd", "yyyy/dd/MM"})
+        QTest::newRow(format) << QString::fromLatin1(format);
+}
+
+void tst_GridDelegates::narrowDateColumnShowsEllipsis()
+{
+    QFETCH(QString, format);
+    Grid g({field(DF::ET_DATE, QStringLiteral("date"))});
+    g.df.doc.format.dateFormat = format;
+    addItem(g.df, {QVariant(packedDate(2000, 1, 1))});
+    g.fill({0});
+    CGridDelegate d(&g.df, &g.grid, nullptr);
+    const QFontMetrics fm(QFont(QStringLiteral("Liberation Sans"), 9));
+    const QString date = CDataFile::dateToString(2000, 1, 1, format);
+    // At the 60 pixels the type tables give every column the year would lose digits: 01/01/20
+    // reads as 2020. The cell shows where it was cut.
+    const QString narrow = d.cellHtml(g.model.index(0, 0), QRect(0, 0, 60, 22), fm);
+    QVERIFY2(narrow.contains(QChar(0x2026)), qPrintable(narrow));
+    QVERIFY(!narrow.contains(date));
+    // At the width a new collection gives its date columns the whole date shows.
+    const int width = CDataFile::dateColumnWidth(format, 1.0);
+    const QString wide = d.cellHtml(g.model.index(0, 0), QRect(0, 0, width, 22), fm);
+    QVERIFY2(wide.contains(date) && !wide.contains(QChar(0x2026)), qPrintable(wide));
 }
 
 void tst_GridDelegates::highlightOnlyOnSearchedField()

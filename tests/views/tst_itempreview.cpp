@@ -107,6 +107,7 @@ private slots:
     void layoutMenuWithoutLayouts();
     void welcomeText();
     void blankCardForNoItemAndVanishedItem();
+    void rightColumnKeepsItsLinesWhole();
     void scriptsInItemTextsNeverRun();
     void linksOpenSafelyOrAfterAsking();
 };
@@ -287,6 +288,39 @@ void tst_ItemPreview::blankCardForNoItemAndVanishedItem()
     QVERIFY(p.bodyText().isEmpty());
     p.pane->OnTemplateChange();
     QVERIFY(p.bodyText().isEmpty());
+}
+
+void tst_ItemPreview::rightColumnKeepsItsLinesWhole()
+{
+    Pane p;
+    p.df.doc.fields.append(field(DF::ET_STRING, QStringLiteral("status"), QStringLiteral("Status")));
+    DF::layoutType card = layout(QStringLiteral("Standard"),
+                                 {QStringLiteral("name"), QStringLiteral("notes"), QStringLiteral("status")});
+    card.blocks[0].pos = 4; // the heading: one line of the same font, to measure against
+    card.blocks[2].pos = 1; // right
+    p.df.layouts = {card};
+    p.pane->loadMenuTemplates();
+    DF::slinedata* item = addItem(
+        p.df, {QVariant("Solidus"),
+               QVariant("Seen at https://example.org/collections/coins/solidus-constantinople-worn-reverse"),
+               QVariant("In collection")});
+    // A narrow pane, where an address in the middle zone, which cannot wrap, leaves the right one
+    // little room.
+    p.pane->cardView->resize(300, 400);
+    p.pane->cardView->page()->setViewportSize(QSize(300, 400));
+    QVERIFY(p.show(item));
+    QWebElement name;
+    QWebElement status;
+    for (const QWebElement& div : p.pane->cardView->page()->mainFrame()->findAllElements(QStringLiteral("div"))) {
+        if (div.toPlainText().contains(QStringLiteral("Solidus")))
+            name = div;
+        if (div.toPlainText().contains(QStringLiteral("In collection")))
+            status = div;
+    }
+    QVERIFY(!name.isNull() && !status.isNull());
+    // "Status: In collection" reads as one line, not as "Status:", "In" and "collection".
+    QVERIFY2(status.geometry().height() <= name.geometry().height(),
+             qPrintable(QStringLiteral("%1 against %2").arg(status.geometry().height()).arg(name.geometry().height())));
 }
 
 void tst_ItemPreview::scriptsInItemTextsNeverRun()
