@@ -1,5 +1,6 @@
 #include "columncache.h"
 
+#include "filterterms.h"
 #include "gridkeys.h"
 
 #include <QStringView>
@@ -11,28 +12,9 @@
 
 bool CColumnCache::enabled = true;
 
+using namespace FilterTerms;
+
 namespace {
-
-const int CONNECTOR_OR = 1;
-const int CONNECTOR_OR_NOT = 2;
-const int CONNECTOR_AND = 3;
-const int CONNECTOR_AND_NOT = 4;
-const int CONNECTOR_INVERT = 6;
-
-bool isNumericType(int type)
-{
-    switch (type) {
-    case CDataFile::ET_NUMBER:
-    case CDataFile::ET_INTEGER:
-    case CDataFile::ET_DATE:
-    case CDataFile::ET_RATING:
-    case CDataFile::ET_FORMULA:
-    case CDataFile::ET_TIME:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool isCategoryType(int type)
 {

@@ -9,6 +9,21 @@ const char* const kEnglishDays[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "
 const QString kUnknownName = QStringLiteral("<unknown>");
 const QString kAnonArrayKey = QStringLiteral("_anonArray");
 const QString kTimestampPattern = QStringLiteral("ddd dd MMM yyyy hh:mm:ss");
+
+// The text of a key, shared with the keys read before: the records of a folder listing repeat
+// the same dozen keys thousands of times.
+QString sharedKey(const QChar* data, int size)
+{
+    static thread_local QVector<QString> known;
+    const QStringView key(data, size);
+    for (const QString& k : qAsConst(known))
+        if (QStringView(k) == key)
+            return k;
+    QString made(data, size);
+    if (known.size() < 64)
+        known.append(made);
+    return made;
+}
 } // namespace
 
 // A reader of the JSON grammar (RFC 8259) over the whole text. It validates every value and
@@ -241,7 +256,7 @@ private:
                     delete nested;
                     return false;
                 }
-                const QString key = m_text.mid(keyStart + 1, keyEnd - keyStart - 2);
+                const QString key = sharedKey(m_data + keyStart + 1, keyEnd - keyStart - 2);
                 qdropboxjson_entry& entry = target->entries[key];
                 QDropboxJson::releaseEntry(entry);
                 entry.code = 'J';
@@ -251,7 +266,7 @@ private:
                 if (!skipValue(depth + 1))
                     return false;
                 if (target) {
-                    const QString key = m_text.mid(keyStart + 1, keyEnd - keyStart - 2);
+                    const QString key = sharedKey(m_data + keyStart + 1, keyEnd - keyStart - 2);
                     const QString raw = m_text.mid(valueStart, m_pos - valueStart);
                     qdropboxjson_entry& entry = target->entries[key];
                     QDropboxJson::releaseEntry(entry);
