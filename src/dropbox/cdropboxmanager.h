@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <functional>
+
 class CDataFile;
 class QDropbox;
 class QDropboxFile;
@@ -52,9 +54,24 @@ public:
     Q_INVOKABLE void requestAccessToken();
     Q_INVOKABLE void removePath(QString path);
     Q_INVOKABLE void logOut();
-    // The restore of a collection from its stream.
-    bool sync(QString path);
-    bool syncNewDB(QString folder, QString name, QString existingPath = QString());
+    // The restore of a collection from its stream: sync reads the stream's header and replaces the
+    // one known copy of the collection, or asks for a place with requestPath; syncNewDB downloads
+    // the whole stream and installs it in that place or over the known copy existingPath.
+    Q_INVOKABLE bool sync(QString path);
+    Q_INVOKABLE bool syncNewDB(QString folder, QString name, QString existingPath = QString());
+
+    // The file operations of a restore's replacement and roll-back. A test replaces one of them to
+    // make a chosen step fail where no permission can; resetRestoreFileOps puts the real ones back.
+    struct RestoreFileOps {
+        std::function<bool(const QString& from, const QString& to)> copyFile;   // never overwrites
+        std::function<bool(const QString& from, const QString& to)> copyFolder; // replaces `to`
+        std::function<bool(const QString& path)> removeFile;
+        std::function<bool(const QString& folder)> removeFolder; // an absent folder counts as removed
+        std::function<bool(const QString& folder)> clearFolder;  // the earlier backup's removal
+        std::function<bool(const QString& folder)> makePath;
+    };
+    static RestoreFileOps& restoreFileOps();
+    static void resetRestoreFileOps();
 
     void msterSyncCyrBD();
     void msterSyncCyrBDReg();
@@ -102,6 +119,9 @@ protected:
     void saveImage(QByteArray bytes, QString name);
     // Prepares the parser for a new stream: state 0, nothing pending, nothing buffered.
     void resetParser();
+    // Where the download puts the pictures: beside the collection file it writes, named as the
+    // collection store names a collection's images folder.
+    QString downloadImagesFolder() const;
     // A name from a stream may become one segment of a path only when this holds: not empty,
     // not "." or "..", no "/", "\" or NUL.
     static bool isPlainName(const QString& name);
@@ -154,6 +174,10 @@ protected:
 
 private:
     QString translated(const QString& text) const;
+    // The replacement of a known copy in the folder layout; throws the failure class of the step
+    // that failed, after which rollBack puts the copy back.
+    void replaceKnownCopy(const QString& collectionFolder, const QString& fileName, const QString& download);
+    void rollBack(int failureClass, const QString& collectionFolder, const QString& fileName, const QString& download);
     void retireObjects();
 
     int busyDepth = 0;

@@ -201,9 +201,14 @@ void CDropBoxManager::saveBaseData()
         dropboxFile->abortOperation();
 }
 
+QString CDropBoxManager::downloadImagesFolder() const
+{
+    return CDataFile::imagesFolderOf(targetFolder.absoluteFilePath() + QLatin1Char('/') + targetName + QStringLiteral(".zr"));
+}
+
 void CDropBoxManager::createSubdir()
 {
-    if (QDir().mkpath(targetFolder.absoluteFilePath() + QLatin1Char('/') + targetName))
+    if (QDir().mkpath(downloadImagesFolder()))
         return;
     CDataFile::removeDir(targetFolder.absoluteFilePath(), nullptr, nullptr);
     dropboxFile->abortOperation();
@@ -211,7 +216,7 @@ void CDropBoxManager::createSubdir()
 
 void CDropBoxManager::saveImage(QByteArray bytes, QString name)
 {
-    const QString images = targetFolder.absoluteFilePath() + QLatin1Char('/') + targetName;
+    const QString images = downloadImagesFolder();
     // "x.jpg\a\b" is the file x.jpg in the subfolder a/b of the images folder. Every part must
     // be a plain name: the stream comes from outside and must not reach beyond that folder.
     QStringList parts = name.split(QLatin1Char('\\'));

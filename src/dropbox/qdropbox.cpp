@@ -26,6 +26,14 @@ bool isLoopbackHost(const QString& host)
 }
 } // namespace
 
+bool QDropbox::isSecureAddress(const QUrl& url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    return url.scheme() == QLatin1String("https")
+           || (url.scheme() == QLatin1String("http") && isLoopbackHost(url.host()));
+}
+
 QDropboxConfig QDropboxConfig::defaults()
 {
     QDropboxConfig c;
@@ -195,10 +203,7 @@ void QDropbox::networkReplyFinished(QNetworkReply* rply)
 
 bool QDropbox::redirectAllowed(const QUrl& target) const
 {
-    if (!target.isValid() || target.host().isEmpty())
-        return false;
-    const bool loopback = isLoopbackHost(target.host());
-    if (target.scheme() != QLatin1String("https") && !(loopback && target.scheme() == QLatin1String("http")))
+    if (!isSecureAddress(target))
         return false;
     for (const QString& host : {apiBaseUrl.authority(), contentHostName, webHostName}) {
         const QUrl configured = hostUrl(host);

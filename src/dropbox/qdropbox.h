@@ -110,6 +110,8 @@ public:
     QString contentHost() const { return contentHostName; }
     // A base URL on the host: "https", or "http" for a loopback host (the tests' fake service).
     static QUrl hostUrl(const QString& host);
+    // Whether an address may be followed: "https", or "http" to a loopback host.
+    static bool isSecureAddress(const QUrl& url);
     void prepareApiUrl();
     void setToken(const QString& token) { currentToken = token; }
     QString token() const { return currentToken; }

@@ -1,0 +1,372 @@
+#include "dropboxmanagerdlg.h"
+
+#include "appsettings.h"
+#include "appstyle.h"
+#include "cdropboxmanager.h"
+#include "collectorbase.h"
+#include "cprogressdialog.h"
+#include "datafile.h"
+#include "datagrid.h"
+#include "infodlg.h"
+#include "modalseam.h"
+#include "newfiledlg.h"
+#include "qdropbox.h"
+#include "translate.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QUrl>
+
+namespace {
+// The window keeps these pixel sizes whatever the user's scale factor.
+constexpr int kWidth = 580;
+constexpr int kHeight = 400;
+constexpr int kNameWidth = 400;
+constexpr int kDateWidth = 160;
+constexpr int kPanelWidth = 640;
+constexpr int kPanelHeight = 225;
+const QString kSuccess = QStringLiteral("Synchronization successful");
+const QString kExtension = QStringLiteral(".zr");
+} // namespace
+
+CDropBoxManagerDlg::CDropBoxManagerDlg(CDataFile* file, CAppSettings* settings, QWidget* parent)
+    : QWidget(parent)
+{
+    dataFile = file;
+    this->settings = settings;
+    translator = settings->translator;
+    listMode = true;
+    progressWindow = nullptr;
+    collector = parent ? dynamic_cast<CCollectorBase*>(parent->parentWidget()) : nullptr;
+    if (parent)
+        parent->setWindowTitle(t(QStringLiteral("Dropbox Manager")));
+
+    importButton = new QPushButton(t(QStringLiteral("Import")), this);
+    importButton->resize(80, 20);
+    importButton->setEnabled(false);
+    connect(importButton, &QPushButton::clicked, this, &CDropBoxManagerDlg::OnSync);
+    closeButton = new QPushButton(t(QStringLiteral("Close")), this);
+    closeButton->resize(80, 20);
+    connect(closeButton, &QPushButton::clicked, this, &CDropBoxManagerDlg::OnExit);
+    logoutButton = new QPushButton(t(QStringLiteral("Logout")), this);
+    logoutButton->resize(70, 20);
+    connect(logoutButton, &QPushButton::clicked, this, &CDropBoxManagerDlg::OnLogOut);
+
+    rows = new QStandardItemModel(0, 2, this);
+    grid = new CDataGrid(this);
+    grid->setModel(rows);
+    grid->verticalHeader()->hide();
+    grid->setSortingEnabled(false);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    OnClear();
+    connect(grid, &QAbstractItemView::clicked, this, &CDropBoxManagerDlg::OnSelection);
+
+    initStyle();
+
+    manager = new CDropBoxManager(this);
+    manager->init(dataFile);
+    connect(manager, &CDropBoxManager::addData, this, &CDropBoxManagerDlg::OnAddRow);
+    connect(manager, &CDropBoxManager::clear, this, &CDropBoxManagerDlg::OnClear);
+    connect(manager, &CDropBoxManager::complite, this, &CDropBoxManagerDlg::OnMessage);
+    connect(manager, &CDropBoxManager::error, this, &CDropBoxManagerDlg::OnMessage);
+    connect(manager, &CDropBoxManager::signalTokenExpired, this, &CDropBoxManagerDlg::tokenExpired);
+    connect(manager, &CDropBoxManager::requestPath, this, &CDropBoxManagerDlg::requestPath);
+    connect(manager, &CDropBoxManager::progress, this, &CDropBoxManagerDlg::progress);
+    connect(manager, &CDropBoxManager::addDB, this, &CDropBoxManagerDlg::OnAddDB);
+    connect(manager, &CDropBoxManager::openDoc, this, &CDropBoxManagerDlg::openDoc);
+    connect(manager, &CDropBoxManager::setProgresTitle, this, &CDropBoxManagerDlg::setProgresTitle);
+    connect(manager, &CDropBoxManager::lock, this, &CDropBoxManagerDlg::lock);
+    manager->getDataList();
+
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        if (isOpenCollectionStream(rows->item(row, 0)->text())) {
+            grid->setCurrentIndex(rows->index(row, 0));
+            importButton->setEnabled(true);
+            break;
+        }
+    }
+}
+
+CDropBoxManagerDlg::~CDropBoxManagerDlg()
+{
+    // The engine goes before the table it fills; none of its signals may reach a half-destroyed
+    // window.
+    disconnect(manager, nullptr, this, nullptr);
+}
+
+QString CDropBoxManagerDlg::t(const QString& text) const
+{
+    return translator ? translator->t(text) : text;
+}
+
+void CDropBoxManagerDlg::initStyle()
+{
+    CAppStyle* style = settings->style;
+    if (style) {
+        style->setWidgetStyle(this, DLG_MANAGER, WT_DIALOG);
+        style->setWidgetStyle(importButton, DLG_MANAGER, WT_OK_BUTTON);
+        style->setWidgetStyle(closeButton, DLG_MANAGER, WT_CANCEL_BUTTON);
+        style->setWidgetStyle(logoutButton, DLG_MANAGER, WT_CANCEL_BUTTON);
+    }
+    if (QWidget* host = parentWidget()) {
+        host->setFixedSize(kWidth, kHeight);
+        centreOverOwner(host);
+    }
+    setGeometry(0, 0, kWidth, kHeight);
+    grid->setGeometry(10, 10, kWidth - 20, kHeight - 60);
+    const int buttonsTop = kHeight - 35;
+    closeButton->move(kWidth / 2 - 85, buttonsTop);
+    importButton->move(kWidth / 2 + 5, buttonsTop);
+    logoutButton->move(kWidth - 10 - 70, buttonsTop);
+}
+
+bool CDropBoxManagerDlg::isOpenCollectionStream(const QString& name)
+{
+    // A collection without an ID would match every stream.
+    if (!dataFile || dataFile->isDocEmpty() || dataFile->doc.uniqueId.isEmpty())
+        return false;
+    return name.endsWith(dataFile->doc.uniqueId + QLatin1String(kSyncSuffix), Qt::CaseSensitive);
+}
+
+QString CDropBoxManagerDlg::currentStream() const
+{
+    const QModelIndex current = grid->currentIndex();
+    if (!current.isValid())
+        return QString();
+    const QStandardItem* cell = rows->item(current.row(), 0);
+    return cell ? cell->text() : QString();
+}
+
+void CDropBoxManagerDlg::OnClear()
+{
+    rows->clear();
+    rows->setColumnCount(2);
+    rows->setRowCount(0);
+    rows->setHorizontalHeaderLabels({t(QStringLiteral("Name")), t(QStringLiteral("Data"))});
+    grid->setColumnWidth(0, kNameWidth);
+    grid->setColumnWidth(1, kDateWidth);
+}
+
+void CDropBoxManagerDlg::OnAddRow(QString name, QString date)
+{
+    const QBrush background(isOpenCollectionStream(name) ? Qt::cyan : Qt::white);
+    QList<QStandardItem*> cells;
+    for (const QString& text : {name, date}) {
+        auto* cell = new QStandardItem(text);
+        cell->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        cell->setBackground(background);
+        cells.append(cell);
+    }
+    grid->clearSelection();
+    rows->appendRow(cells);
+}
+
+void CDropBoxManagerDlg::OnSelection()
+{
+    importButton->setEnabled(true);
+}
+
+void CDropBoxManagerDlg::OnSync()
+{
+    listMode = false;
+    const QString stream = currentStream();
+    if (stream.isEmpty())
+        return;
+    manager->sync(stream);
+    progress(100);
+}
+
+void CDropBoxManagerDlg::OnLogOut()
+{
+    manager->logOut();
+}
+
+void CDropBoxManagerDlg::OnExit()
+{
+    if (QWidget* host = parentWidget())
+        host->close();
+}
+
+void CDropBoxManagerDlg::dellCurSync()
+{
+    const QString stream = currentStream();
+    if (stream.isEmpty())
+        return;
+    const QString question = t(QStringLiteral("Are You sure?")) + QStringLiteral("\r\n") + t(QStringLiteral("Do You want to delete?"));
+    if (CInfoDlgWin::showAskMessageBox(t(QStringLiteral("Warning")), question, settings, this) != 0)
+        return;
+    manager->removePath(stream);
+    manager->getDataList();
+    importButton->setEnabled(false);
+}
+
+void CDropBoxManagerDlg::OnMessage(QString text)
+{
+    CInfoDlgWin::showInfoMessageBox(t(QStringLiteral("Message")), text, settings, this);
+    if (text == t(kSuccess) || text == kSuccess)
+        OnExit();
+}
+
+void CDropBoxManagerDlg::OnAddDB(QString path)
+{
+    if (path.length() > 4)
+        settings->addDatabase(path, true);
+}
+
+void CDropBoxManagerDlg::openDoc(QString path)
+{
+    // The collection in memory may only be replaced by reloading it: the path it would be saved
+    // to changes here, so nothing of the old content may reach the restored files.
+    if (path.isEmpty() || !collector)
+        return;
+    const bool restoredIsOpen = !dataFile->isDocEmpty()
+                                && QFileInfo(dataFile->docFolder + QLatin1Char('/') + dataFile->fileName) == QFileInfo(path);
+    if (restoredIsOpen) {
+        // Its files were just replaced underneath it; its changes are the ones the user agreed to
+        // overwrite.
+        dataFile->local.modified = false;
+    } else if (!collector->askSaveChanges()) {
+        // A failed save keeps the open collection: opening another one would lose the changes.
+        return;
+    }
+    const QFileInfo restored(path);
+    dataFile->fileName = restored.fileName();
+    dataFile->docFolder = restored.absolutePath();
+    collector->OnOpenDoc(true);
+}
+
+void CDropBoxManagerDlg::progress(double value)
+{
+    if (!progressWindow) {
+        progressWindow = new CProgressDialog(t(QStringLiteral("Uploading")) + QStringLiteral("..."), t(QStringLiteral("Cancel")), 0,
+                                             100, this, Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        progressWindow->setModal(true);
+        if (CAppStyle* style = settings->style) {
+            progressWindow->setStyleSheet(style->sheetProgress);
+            progressWindow->cancelButton->setStyleSheet(style->sheetCancelButton);
+        }
+        progressWindow->setFixedSize(250, 110);
+        // The window's own button already cancels the window; the engine is told as well.
+        connect(progressWindow->cancelButton, &QPushButton::clicked, manager, &CDropBoxManager::cancelConnect);
+        connect(progressWindow, &CProgressDialog::canceled, manager, &CDropBoxManager::cancelConnect);
+    }
+    progressWindow->setValue(value);
+    if (value < 100) {
+        progressWindow->setEnabled(true);
+        progressWindow->show();
+    } else {
+        progressWindow->hide();
+    }
+}
+
+void CDropBoxManagerDlg::setProgresTitle(QString text)
+{
+    if (progressWindow)
+        progressWindow->setLabelText(text);
+}
+
+void CDropBoxManagerDlg::lock()
+{
+    if (progressWindow)
+        progressWindow->setEnabled(false);
+}
+
+void CDropBoxManagerDlg::tokenExpired(QString link)
+{
+    QDialog panel(this, Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    panel.setFixedSize(kPanelWidth, kPanelHeight);
+    panel.setWindowTitle(t(QStringLiteral("Dropbox")));
+
+    // The link comes from the service's answer: it is shown as text, and only an address that
+    // may carry the token (https, or the local test service) is handed to the browser.
+    auto* label = new QLabel(&panel);
+    label->setGeometry(0, 0, kPanelWidth, kPanelHeight - 44);
+    QFont font = label->font();
+    font.setPointSize(14);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::RichText);
+    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    label->setOpenExternalLinks(false);
+    const QString escaped = link.toHtmlEscaped();
+    label->setText(QStringLiteral("<p><font size=\"4\">%1<br>%2</font><a href=\"%3\">%3</a></p>")
+                       .arg(t(QStringLiteral("Allow access to your Dropbox")).toHtmlEscaped(),
+                            t(QStringLiteral("Click or open this link: ")).toHtmlEscaped(), escaped));
+    connect(label, &QLabel::linkActivated, this, [](const QString& target) {
+        const QUrl url(target, QUrl::StrictMode);
+        if (QDropbox::isSecureAddress(url))
+            QDesktopServices::openUrl(url);
+    });
+
+    auto* cancel = new QPushButton(t(QStringLiteral("Cancel")), &panel);
+    cancel->setFixedSize(80, 23);
+    cancel->move(kPanelWidth / 2 - 85, kPanelHeight - 35);
+    auto* done = new QPushButton(t(QStringLiteral("Done")), &panel);
+    done->setFixedSize(80, 23);
+    done->move(kPanelWidth / 2 + 5, kPanelHeight - 35);
+    if (CAppStyle* style = settings->style) {
+        cancel->setStyleSheet(style->sheetCancelButton);
+        done->setStyleSheet(style->sheetOkButton);
+    }
+    connect(done, &QPushButton::clicked, &panel, &QDialog::accept);
+    connect(done, &QPushButton::clicked, this, &CDropBoxManagerDlg::regDropBox);
+    connect(cancel, &QPushButton::clicked, &panel, &QDialog::close);
+    connect(cancel, &QPushButton::clicked, manager, &CDropBoxManager::cancelConnect);
+    connect(&panel, &QDialog::rejected, manager, &CDropBoxManager::cancelConnect);
+    CModalSeam::exec(&panel);
+}
+
+void CDropBoxManagerDlg::requestPath(QString title, QString name)
+{
+    // The dialog's mode 2 builds nothing, but it is handed a collection of its own all the same:
+    // the open one must come out of a restore exactly as it went in.
+    CDataFile scratch(nullptr, settings, false);
+    CNewFileDlgWin chooser(&scratch, settings, this, 2, nullptr);
+    CNewFileDlg* choice = chooser.newFileDlg;
+    choice->folderEdit->setText(CAppSettings::getDefaultDocFolder(QString()));
+    choice->fileNameEdit->setText(name);
+    choice->collectionNameEdit->setText(title);
+    choice->collectionNameEdit->setEnabled(false);
+    choice->initDBName();
+    CModalSeam::exec(&chooser);
+    if (choice->resultCode != 0)
+        return;
+    // The dialog checked the place for the name with ".zr" added once; a typed ending must not
+    // make the restore go to "name.zr.zr".
+    QString chosen = choice->fileNameEdit->text();
+    if (chosen.endsWith(kExtension))
+        chosen.chop(kExtension.size());
+    manager->syncNewDB(choice->folderEdit->text(), chosen, QString());
+}
+
+void CDropBoxManagerDlg::regDropBox()
+{
+    manager->tokenRequestArmed = false;
+    manager->requestAccessToken();
+    if (listMode)
+        manager->getDataList();
+    else
+        OnSync();
+}
+
+CDropBoxManagerDlgWin::CDropBoxManagerDlgWin(CDataFile* file, CAppSettings* settings, QWidget* parent)
+    : CHostDialog(parent, Qt::Dialog | Qt::WindowTitleHint)
+{
+    dropBoxManagerDlg = new CDropBoxManagerDlg(file, settings, this);
+}
+
+void CDropBoxManagerDlgWin::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)
+        dropBoxManagerDlg->dellCurSync();
+    event->accept();
+}

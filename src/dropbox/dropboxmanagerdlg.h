@@ -1,0 +1,82 @@
+#pragma once
+
+#include "hostdialog.h"
+
+#include <QString>
+#include <QWidget>
+
+class CAppSettings;
+class CCollectorBase;
+class CDataFile;
+class CDataGrid;
+class CDropBoxManager;
+class CProgressDialog;
+class CTranslate;
+class QKeyEvent;
+class QPushButton;
+class QStandardItemModel;
+
+// The Dropbox manager: the collection streams in the application folder of the user's Dropbox,
+// with Import (the restore), deletion and log-out, the authorisation panel and the progress window
+// of these operations. Its own engine does the work; this widget turns the engine's signals into
+// rows, boxes and windows. A restored collection is opened through the main window found above
+// the host (CCollectorBase), which the window never includes.
+class CDropBoxManagerDlg : public QWidget
+{
+    Q_OBJECT
+public:
+    CDropBoxManagerDlg(CDataFile* file, CAppSettings* settings, QWidget* parent);
+    ~CDropBoxManagerDlg() override;
+
+    void dellCurSync();
+
+    QPushButton* importButton;
+    QPushButton* closeButton;
+    QPushButton* logoutButton;
+    CAppSettings* settings;
+    CTranslate* translator;
+    CDataFile* dataFile;
+    CDataGrid* grid;
+    CDropBoxManager* manager;
+    bool listMode;
+    CProgressDialog* progressWindow;
+    QStandardItemModel* rows;
+    CCollectorBase* collector; // null when no main window is above the host
+
+public slots:
+    void OnExit();
+    void OnLogOut();
+    void OnSync();
+    void OnAddRow(QString name, QString date);
+    void OnClear();
+    void OnSelection();
+    void OnMessage(QString text);
+    void OnAddDB(QString path);
+    void openDoc(QString path);
+    void progress(double value);
+    void setProgresTitle(QString text);
+    void lock();
+    void tokenExpired(QString link);
+    void requestPath(QString title, QString name);
+    void regDropBox();
+
+private:
+    QString t(const QString& text) const;
+    void initStyle();
+    bool isOpenCollectionStream(const QString& name);
+    QString currentStream() const;
+};
+
+// The host window. It swallows every key: Backspace and Delete delete the chosen stream, and
+// Escape, Return or Enter never end a restore's window by accident.
+class CDropBoxManagerDlgWin : public CHostDialog
+{
+    Q_OBJECT
+public:
+    CDropBoxManagerDlgWin(CDataFile* file, CAppSettings* settings, QWidget* parent);
+
+    CDropBoxManagerDlg* dropBoxManagerDlg;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
