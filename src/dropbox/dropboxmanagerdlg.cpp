@@ -180,7 +180,9 @@ void CDropBoxManagerDlg::OnSync()
     const QString stream = currentStream();
     if (stream.isEmpty())
         return;
+    importRunning = true;
     manager->sync(stream);
+    importRunning = false;
     progress(100);
 }
 
@@ -350,12 +352,23 @@ void CDropBoxManagerDlg::requestPath(QString title, QString name)
 
 void CDropBoxManagerDlg::regDropBox()
 {
+    // The exchange lists the folder again, which empties the table: the Import is repeated on the
+    // stream that was chosen for it, found again by its name.
+    const QString chosen = currentStream();
     manager->tokenRequestArmed = false;
     manager->requestAccessToken();
-    if (listMode)
+    if (listMode) {
         manager->getDataList();
-    else
-        OnSync();
+        return;
+    }
+    // A refusal that did not end the running Import (the panel came during one of its waits): that
+    // Import goes on by itself, and a second one inside it would share its download.
+    if (importRunning)
+        return;
+    const QList<QStandardItem*> found = rows->findItems(chosen, Qt::MatchExactly, 0);
+    if (!chosen.isEmpty() && !found.isEmpty())
+        grid->setCurrentIndex(found.first()->index());
+    OnSync();
 }
 
 CDropBoxManagerDlgWin::CDropBoxManagerDlgWin(CDataFile* file, CAppSettings* settings, QWidget* parent)

@@ -42,6 +42,7 @@ public:
     CProgressDialog* progressWindow;
     QStandardItemModel* rows;
     CCollectorBase* collector; // null when no main window is above the host
+    bool importRunning = false;
 
 public slots:
     void OnExit();

@@ -1,0 +1,552 @@
+#include "appsettings.h"
+#include "cdropboxmanager.h"
+#include "collectorbase.h"
+#include "cprogressdialog.h"
+#include "datafile.h"
+#include "datagrid.h"
+#include "dropboxmanagerdlg.h"
+#include "fakedropbox.h"
+#include "infodlg.h"
+#include "modalseam.h"
+#include "newfiledlg.h"
+#include "predefinedtypes.h"
+#include "restorefixture.h"
+#include "storage.h"
+#include "testfolders.h"
+#include "urlcatcher.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QtTest>
+
+#include <memory>
+
+using namespace RestoreFixture;
+using ZRTest::FakeDropbox;
+
+namespace {
+const QString kUid = QStringLiteral("5eed");
+const QString kOwnStream = QStringLiteral("/Dumarovistelle/Coins_Stream_title_5eed.zrsync");
+const QString kOtherStream = QStringLiteral("/Dumarovistelle/Books_Shelf_77.zrsync");
+
+// The main window as the dialog sees it: records what is asked of it.
+class FakeCollector : public QWidget, public CCollectorBase
+{
+public:
+    explicit FakeCollector(CDataFile* file) : file(file) {}
+    void OnNewDoc(bool) override {}
+    void OnLoadTemplate() override {}
+    void OnOpenDoc(bool given) override
+    {
+        opened << QStringLiteral("%1:%2/%3").arg(given).arg(file->docFolder, file->fileName);
+    }
+    bool askSaveChanges() override
+    {
+        asked << file->docFolder + QLatin1Char('/') + file->fileName;
+        return saveSucceeds;
+    }
+    CDataFile* file;
+    QStringList opened;
+    QStringList asked;
+    bool saveSucceeds = true;
+};
+} // namespace
+
+class TestDropboxManagerDlg : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void rowsAndPreselection_data();
+    void rowsAndPreselection();
+    void refusedTokenShowsThePanel_data();
+    void refusedTokenShowsThePanel();
+    void doneAfterAnImportRepeatsTheImport();
+    void panelDuringARunningImportStartsNoSecond();
+    void deleteKey_data();
+    void deleteKey();
+    void otherKeysDoNothing_data();
+    void otherKeysDoNothing();
+    void cancelledPlaceStartsNothing();
+    void fullImportIntoANewPlace();
+    void openCollectionUnchangedAfterAFailedRestore();
+    void restoredFileIsNeverOverwrittenFromMemory_data();
+    void restoredFileIsNeverOverwrittenFromMemory();
+    void panelLinkIsTextAndOnlySafeAddressesOpen();
+    void shortPathsAreNotAdded();
+    void screenshots();
+
+private:
+    void openCollection(const QString& path);
+    void makeDialog();
+    CDropBoxManagerDlg* dlg() const { return host->dropBoxManagerDlg; }
+    QStringList column(int c) const;
+    void selectRow(int row);
+    int requestsNamed(const QString& name) const;
+    int answer(QDialog* dialog);
+
+    std::unique_ptr<ZRTest::TestFolders> folders;
+    std::unique_ptr<CAppSettings> settings;
+    std::unique_ptr<FakeDropbox> fake;
+    std::unique_ptr<CStorage> storage;
+    std::unique_ptr<CDataFile> collection;
+    std::unique_ptr<FakeCollector> collector;
+    std::unique_ptr<CDropBoxManagerDlgWin> host;
+    QByteArray streamCollection;
+
+    // How the modal windows are answered, and what they showed.
+    QStringList modals;
+    QString askAnswer = QStringLiteral("Yes");
+    bool createInNewFileDialog = true;
+    QList<bool> panelAllows; // one entry per panel: allow access before Done; none left: Cancel
+    std::function<void(QDialog*)> onPanel;
+    QList<bool> progressEnabledAtBox;
+};
+
+void TestDropboxManagerDlg::init()
+{
+    CDropBoxManager::resetRestoreFileOps();
+    folders.reset(new ZRTest::TestFolders);
+    settings.reset(new CAppSettings);
+    settings->knownDatabases.clear();
+    fake.reset(new FakeDropbox);
+    QVERIFY(fake->start());
+    fake->makeFolder(QStringLiteral("/Dumarovistelle"));
+    fake->setAccessPair(QStringLiteral("acctok"), QStringLiteral("accsec"));
+    useFake(settings.get(), *fake);
+    storage.reset(new CStorage(nullptr, CStorageSettings()));
+    collection.reset(new CDataFile(storage.get(), settings.get(), false));
+    collector.reset(new FakeCollector(collection.get()));
+    streamCollection = collectionBytes(settings.get(), kUid, QStringLiteral("Stream title"));
+    fake->putFile(kOwnStream, streamOf(QStringLiteral("Coins.zr"), streamCollection, {{"img00000001.jpg", "picture"}}));
+    fake->putFile(kOtherStream, streamOf(QStringLiteral("Books.zr"), "other", {}));
+
+    modals.clear();
+    askAnswer = QStringLiteral("Yes");
+    createInNewFileDialog = true;
+    panelAllows.clear();
+    onPanel = nullptr;
+    progressEnabledAtBox.clear();
+    CModalSeam::hooks().exec = [this](QDialog* d) { return answer(d); };
+}
+
+void TestDropboxManagerDlg::cleanup()
+{
+    CModalSeam::resetHooks();
+    host.reset();
+    collector.reset();
+    collection.reset();
+    storage.reset();
+    fake.reset();
+    settings.reset();
+    folders.reset();
+}
+
+int TestDropboxManagerDlg::answer(QDialog* dialog)
+{
+    if (auto* box = qobject_cast<CInfoDlgWin*>(dialog)) {
+        modals << QStringLiteral("box:%1|%2").arg(box->windowTitle(), box->infoDlg->textLabel->text());
+        if (host && dlg()->progressWindow)
+            progressEnabledAtBox << dlg()->progressWindow->isEnabled();
+        const bool yes = box->infoDlg->cancelButton->isHidden() || askAnswer == QLatin1String("Yes");
+        (yes ? box->infoDlg->okButton : box->infoDlg->cancelButton)->click();
+        return 0;
+    }
+    if (auto* chooser = qobject_cast<CNewFileDlgWin*>(dialog)) {
+        CNewFileDlg* d = chooser->newFileDlg;
+        modals << QStringLiteral("newfile:%1|%2|%3|%4")
+                      .arg(d->collectionNameEdit->text(), d->fileNameEdit->text())
+                      .arg(d->collectionNameEdit->isEnabled())
+                      .arg(d->folderEdit->text() == CAppSettings::getDefaultDocFolder(QString()));
+        (createInNewFileDialog ? d->createButton : d->cancelButton)->click();
+        return 0;
+    }
+    const QList<QLabel*> labels = dialog->findChildren<QLabel*>();
+    modals << QStringLiteral("panel:") + dialog->windowTitle();
+    if (onPanel) {
+        onPanel(dialog);
+        return 0;
+    }
+    const bool allow = !panelAllows.isEmpty() && panelAllows.takeFirst();
+    if (allow)
+        fake->allowRequestToken();
+    const QString button = panelAllows.isEmpty() && !allow ? QStringLiteral("Cancel") : QStringLiteral("Done");
+    for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+        if (b->text() == button) {
+            b->click();
+            break;
+        }
+    }
+    return 0;
+}
+
+void TestDropboxManagerDlg::openCollection(const QString& path)
+{
+    CPredefinedTypes::constructBaseFile(collection.get(), QStringLiteral("Coins"), QIcon(), 0,
+                                        settings->resourceImagesFolder);
+    collection->doc.uniqueId = kUid;
+    collection->docFolder = QFileInfo(path).absolutePath();
+    collection->fileName = QFileInfo(path).fileName();
+    QVERIFY(!collection->isDocEmpty());
+}
+
+void TestDropboxManagerDlg::makeDialog()
+{
+    collector->show();
+    host.reset(new CDropBoxManagerDlgWin(collection.get(), settings.get(), collector.get()));
+}
+
+QStringList TestDropboxManagerDlg::column(int c) const
+{
+    QStringList out;
+    for (int row = 0; row < dlg()->rows->rowCount(); ++row)
+        out << dlg()->rows->item(row, c)->text();
+    return out;
+}
+
+void TestDropboxManagerDlg::selectRow(int row)
+{
+    const QModelIndex index = dlg()->rows->index(row, 0);
+    dlg()->grid->setCurrentIndex(index);
+    emit dlg()->grid->clicked(index);
+}
+
+int TestDropboxManagerDlg::requestsNamed(const QString& name) const
+{
+    int n = 0;
+    for (const auto& r : fake->server().requests())
+        n += FakeDropbox::requestName(r.path) == name;
+    return n;
+}
+
+void TestDropboxManagerDlg::rowsAndPreselection_data()
+{
+    QTest::addColumn<bool>("open");
+    QTest::newRow("its collection open: cyan and chosen") << true;
+    QTest::newRow("no collection open: white, nothing chosen") << false;
+}
+
+void TestDropboxManagerDlg::rowsAndPreselection()
+{
+    QFETCH(bool, open);
+    if (open)
+        openCollection(folders->path(QStringLiteral("D/Coins.zr/Coins.zr")));
+    makeDialog();
+
+    QCOMPARE(host->windowTitle(), QStringLiteral("Dropbox Manager"));
+    QCOMPARE(host->size(), QSize(580, 400));
+    QCOMPARE(column(0), (QStringList{kOtherStream, kOwnStream}));
+    QVERIFY(!column(1).contains(QString()));
+    QCOMPARE(dlg()->rows->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Name"));
+    QCOMPARE(dlg()->rows->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Data"));
+    QCOMPARE(dlg()->rows->item(0, 0)->background().color(), QColor(Qt::white));
+    QCOMPARE(dlg()->rows->item(1, 0)->background().color(), open ? QColor(Qt::cyan) : QColor(Qt::white));
+    QCOMPARE(dlg()->rows->item(1, 1)->background().color(), open ? QColor(Qt::cyan) : QColor(Qt::white));
+    QVERIFY(!(dlg()->rows->item(1, 0)->flags() & Qt::ItemIsEditable));
+    QCOMPARE(dlg()->grid->currentIndex().row(), open ? 1 : -1);
+    QCOMPARE(dlg()->importButton->isEnabled(), open);
+
+    selectRow(0);
+    QVERIFY(dlg()->importButton->isEnabled());
+    QCOMPARE(modals, QStringList());
+}
+
+void TestDropboxManagerDlg::refusedTokenShowsThePanel_data()
+{
+    QTest::addColumn<QList<bool>>("allows");
+    QTest::addColumn<int>("panels");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("Done with access allowed lists") << QList<bool>{true} << 1 << 2;
+    QTest::newRow("Done without access shows the panel again") << QList<bool>{false, true} << 2 << 2;
+    QTest::newRow("Cancel leaves the table empty") << QList<bool>{} << 1 << 0;
+}
+
+void TestDropboxManagerDlg::refusedTokenShowsThePanel()
+{
+    QFETCH(QList<bool>, allows);
+    QFETCH(int, panels);
+    QFETCH(int, rows);
+    settings->dropboxToken = QStringLiteral("stale");
+    panelAllows = allows;
+    makeDialog();
+
+    // The request token arrives after the window is built; the panel follows it.
+    QTRY_COMPARE(modals.filter(QStringLiteral("panel:Dropbox")).size(), panels);
+    QTRY_COMPARE(dlg()->rows->rowCount(), rows);
+    QVERIFY(dlg()->listMode);
+    if (rows > 0)
+        QCOMPARE(settings->dropboxToken, fake->accessToken);
+}
+
+void TestDropboxManagerDlg::doneAfterAnImportRepeatsTheImport()
+{
+    // The known copy that the Import replaces.
+    const QString known = folders->path(QStringLiteral("D/Coins.zr/Coins.zr"));
+    writeFile(known, collectionBytes(settings.get(), kUid, QStringLiteral("Old")));
+    settings->knownDatabases << known;
+    makeDialog();
+    selectRow(1);
+    FakeDropbox::Fault failing;
+    failing.status = 500;
+    fake->addFault(QStringLiteral("files"), FakeDropbox::Fault());
+    fake->addFault(QStringLiteral("files"), failing);
+    dlg()->importButton->click();
+    QCOMPARE(modals, QStringList{QStringLiteral("box:Message|Connection ERROR")});
+
+    // The service refuses the token: the engine starts the authorisation, the panel follows, and
+    // Done repeats the Import on the same stream after the exchange has listed the folder again.
+    panelAllows = {true};
+    QVERIFY(QMetaObject::invokeMethod(dlg()->manager, "requestToken"));
+    QTRY_COMPARE(modals.size(), 3);
+    QCOMPARE(modals, (QStringList{"box:Message|Connection ERROR", "panel:Dropbox", "box:Message|Synchronization successful"}));
+    QCOMPARE(settings->dropboxToken, fake->accessToken);
+    QCOMPARE(snapshot(QFileInfo(known).absolutePath()).value(QStringLiteral("Coins.zr")), streamCollection);
+    QCOMPARE(collector->opened, QStringList{QStringLiteral("1:") + known});
+    QVERIFY(!host->isVisible());
+}
+
+void TestDropboxManagerDlg::panelDuringARunningImportStartsNoSecond()
+{
+    const QString known = folders->path(QStringLiteral("D/Coins.zr/Coins.zr"));
+    writeFile(known, collectionBytes(settings.get(), kUid, QStringLiteral("Old")));
+    settings->knownDatabases << known;
+    makeDialog();
+    selectRow(1);
+    // The remote file's metadata request after the header download is refused; the download itself
+    // went through, so the Import goes on while the authorisation runs.
+    FakeDropbox::Fault refused;
+    refused.status = 401;
+    fake->addFault(QStringLiteral("metadata"), refused);
+    panelAllows = {true};
+
+    dlg()->importButton->click();
+    QCOMPARE(modals, (QStringList{"panel:Dropbox", "box:Message|Synchronization successful"}));
+    QCOMPARE(requestsNamed(QStringLiteral("files")), 2);
+    QCOMPARE(snapshot(QFileInfo(known).absolutePath()).value(QStringLiteral("Coins.zr")), streamCollection);
+    QCOMPARE(collector->opened, QStringList{QStringLiteral("1:") + known});
+}
+
+void TestDropboxManagerDlg::deleteKey_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("chosen");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("Delete, Yes") << int(Qt::Key_Delete) << true << "Yes" << true;
+    QTest::newRow("Backspace, Yes") << int(Qt::Key_Backspace) << true << "Yes" << true;
+    QTest::newRow("Delete, No") << int(Qt::Key_Delete) << true << "No" << false;
+    QTest::newRow("Delete without a chosen row") << int(Qt::Key_Delete) << false << "Yes" << false;
+}
+
+void TestDropboxManagerDlg::deleteKey()
+{
+    QFETCH(int, key);
+    QFETCH(bool, chosen);
+    QFETCH(QString, reply);
+    QFETCH(bool, removed);
+    askAnswer = reply;
+    makeDialog();
+    host->show();
+    if (chosen)
+        selectRow(0);
+
+    QTest::keyClick(host.get(), Qt::Key(key));
+    QCOMPARE(modals, chosen ? QStringList{QStringLiteral("box:Warning|Are You sure?\r\nDo You want to delete?")}
+                            : QStringList());
+    QCOMPARE(fake->exists(kOtherStream), !removed);
+    QCOMPARE(column(0), removed ? QStringList{kOwnStream} : (QStringList{kOtherStream, kOwnStream}));
+    QCOMPARE(dlg()->importButton->isEnabled(), chosen && !removed);
+    QVERIFY(host->isVisible());
+}
+
+void TestDropboxManagerDlg::otherKeysDoNothing_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Escape") << int(Qt::Key_Escape);
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+}
+
+void TestDropboxManagerDlg::otherKeysDoNothing()
+{
+    QFETCH(int, key);
+    openCollection(folders->path(QStringLiteral("D/Coins.zr/Coins.zr")));
+    makeDialog();
+    host->show();
+    QTest::keyClick(host.get(), Qt::Key(key));
+    QVERIFY(host->isVisible());
+    QCOMPARE(modals, QStringList());
+    QCOMPARE(requestsNamed(QStringLiteral("files")), 0);
+}
+
+void TestDropboxManagerDlg::cancelledPlaceStartsNothing()
+{
+    createInNewFileDialog = false;
+    makeDialog();
+    selectRow(1);
+    // The new-collection dialog makes the documents folder when it is missing; that is its own.
+    QVERIFY(QDir().mkpath(CAppSettings::getDefaultDocFolder(QString())));
+    const auto before = snapshot(folders->root());
+    dlg()->importButton->click();
+
+    QCOMPARE(modals, QStringList{QStringLiteral("newfile:Stream title|Coins|0|1")});
+    QCOMPARE(requestsNamed(QStringLiteral("files")), 1);
+    QCOMPARE(snapshot(folders->root()), before);
+    QCOMPARE(settings->knownDatabases, QStringList());
+    QVERIFY(!dlg()->progressWindow->isVisible());
+}
+
+void TestDropboxManagerDlg::fullImportIntoANewPlace()
+{
+    // A name already taken in the documents folder makes the proposal "Coins1".
+    const QString docs = QDir::cleanPath(CAppSettings::getDefaultDocFolder(QString()));
+    QVERIFY(QDir().mkpath(docs + QStringLiteral("/Coins.zr")));
+    QStringList titles;
+    makeDialog();
+    host->show();
+    connect(dlg()->manager, &CDropBoxManager::setProgresTitle, this, [&] {
+        titles << dlg()->progressWindow->label->text() + QStringLiteral("/") + QString::number(dlg()->progressWindow->isVisible());
+    });
+    selectRow(1);
+    dlg()->importButton->click();
+
+    const QString restored = docs + QStringLiteral("/Coins1.zr/Coins1.zr");
+    QCOMPARE(modals, (QStringList{"newfile:Stream title|Coins1|0|1", "box:Message|Synchronization successful"}));
+    QCOMPARE(titles, (QStringList{"Get info/1", "Downloading/1"}));
+    QCOMPARE(progressEnabledAtBox, QList<bool>{false});
+    QCOMPARE(snapshot(docs + QStringLiteral("/Coins1.zr")),
+             (QMap<QString, QByteArray>{{"Coins1.zr", streamCollection}, {"Coins1", "<dir>"}, {"Coins1/img00000001.jpg", "picture"}}));
+    QCOMPARE(settings->knownDatabases, QStringList{restored});
+    CAppSettings reread;
+    QVERIFY(reread.knownDatabases.contains(restored));
+    QCOMPARE(collector->opened, QStringList{QStringLiteral("1:") + restored});
+    QVERIFY(!host->isVisible());
+    QVERIFY(!dlg()->progressWindow->isVisible());
+}
+
+void TestDropboxManagerDlg::openCollectionUnchangedAfterAFailedRestore()
+{
+    const QString open = folders->path(QStringLiteral("D/Open.zr/Open.zr"));
+    openCollection(open);
+    collection->doc.uniqueId = QStringLiteral("another");
+    collection->local.modified = true;
+    const QString title = collection->doc.title;
+    const int fields = collection->doc.fields.size();
+    FakeDropbox::Fault failing;
+    failing.status = 500;
+    fake->addFault(QStringLiteral("files"), FakeDropbox::Fault());
+    fake->addFault(QStringLiteral("files"), failing);
+    makeDialog();
+    selectRow(1);
+    dlg()->importButton->click();
+
+    QCOMPARE(modals, (QStringList{"newfile:Stream title|Coins|0|1", "box:Message|Connection ERROR"}));
+    QCOMPARE(collection->docFolder + QLatin1Char('/') + collection->fileName, open);
+    QCOMPARE(collection->doc.title, title);
+    QCOMPARE(collection->doc.uniqueId, QStringLiteral("another"));
+    QCOMPARE(collection->doc.fields.size(), fields);
+    QVERIFY(collection->local.modified);
+    QCOMPARE(collector->opened, QStringList());
+    QVERIFY(!QFileInfo::exists(CAppSettings::getDefaultDocFolder(QString()) + QStringLiteral("/Coins.zr")));
+}
+
+void TestDropboxManagerDlg::restoredFileIsNeverOverwrittenFromMemory_data()
+{
+    QTest::addColumn<bool>("restoredIsOpen");
+    QTest::addColumn<bool>("saveSucceeds");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("the open collection was restored: reloaded unsaved") << true << true << false << true;
+    QTest::newRow("another collection: saved to its own file first") << false << true << true << true;
+    QTest::newRow("another collection whose save fails stays open") << false << false << true << false;
+}
+
+void TestDropboxManagerDlg::restoredFileIsNeverOverwrittenFromMemory()
+{
+    QFETCH(bool, restoredIsOpen);
+    QFETCH(bool, saveSucceeds);
+    QFETCH(bool, asked);
+    QFETCH(bool, opened);
+    const QString restored = folders->path(QStringLiteral("D/Coins.zr/Coins.zr"));
+    const QString other = folders->path(QStringLiteral("D/Other.zr/Other.zr"));
+    writeFile(restored, streamCollection);
+    writeFile(other, "other");
+    openCollection(restoredIsOpen ? restored : other);
+    collection->local.modified = true;
+    collector->saveSucceeds = saveSucceeds;
+    makeDialog();
+
+    dlg()->openDoc(restored);
+    QCOMPARE(collector->asked, asked ? QStringList{other} : QStringList());
+    QCOMPARE(collector->opened, opened ? QStringList{QStringLiteral("1:") + restored} : QStringList());
+    QCOMPARE(collection->docFolder + QLatin1Char('/') + collection->fileName, opened ? restored : other);
+    if (restoredIsOpen)
+        QVERIFY(!collection->local.modified);
+}
+
+void TestDropboxManagerDlg::panelLinkIsTextAndOnlySafeAddressesOpen()
+{
+    ZRTest::UrlCatcher catcher;
+    makeDialog();
+    const QString link = QStringLiteral("https://127.0.0.1/a?b=1&c=\"><img src=x>");
+    QString shown;
+    onPanel = [&](QDialog* panel) {
+        QLabel* label = panel->findChild<QLabel*>();
+        shown = label->text();
+        for (const QString& target : {QStringLiteral("http://example.org/authorize"), QStringLiteral("javascript:alert(1)"),
+                                      QStringLiteral("https://example.org/authorize"), QStringLiteral("http://127.0.0.1:8/a")})
+            emit label->linkActivated(target);
+        panel->reject();
+    };
+    dlg()->tokenExpired(link);
+
+    QCOMPARE(modals, QStringList{QStringLiteral("panel:Dropbox")});
+    QVERIFY2(!shown.contains(QStringLiteral("<img")), qPrintable(shown));
+    QVERIFY(shown.contains(link.toHtmlEscaped()));
+    QVERIFY(shown.contains(QStringLiteral("Allow access to your Dropbox")));
+    QCOMPARE(catcher.urls, (QList<QUrl>{QUrl("https://example.org/authorize"), QUrl("http://127.0.0.1:8/a")}));
+}
+
+void TestDropboxManagerDlg::shortPathsAreNotAdded()
+{
+    makeDialog();
+    dlg()->OnAddDB(QStringLiteral("a.zr"));
+    QCOMPARE(settings->knownDatabases, QStringList());
+    dlg()->OnAddDB(QStringLiteral("/b.zr"));
+    QCOMPARE(settings->knownDatabases, QStringList{QStringLiteral("/b.zr")});
+}
+
+void TestDropboxManagerDlg::screenshots()
+{
+    const QString folder = qEnvironmentVariable("ZR_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        QSKIP("set ZR_SCREENSHOT_DIR to write the window's pictures");
+    openCollection(folders->path(QStringLiteral("D/Coins.zr/Coins.zr")));
+    fake->putFile(QStringLiteral("/Dumarovistelle/Stamps_Europe_9a1.zrsync"), "S");
+    CModalSeam::resetHooks();
+    makeDialog();
+    host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+    QVERIFY(host->grab().save(folder + QStringLiteral("/issue81-manager.png")));
+
+    dlg()->progress(42);
+    dlg()->setProgresTitle(QStringLiteral("Downloading"));
+    QVERIFY(QTest::qWaitForWindowExposed(dlg()->progressWindow));
+    QVERIFY(dlg()->progressWindow->grab().save(folder + QStringLiteral("/issue81-progress.png")));
+    dlg()->progress(100);
+
+    CModalSeam::hooks().exec = [&](QDialog* panel) {
+        panel->show();
+        [&] { QVERIFY(QTest::qWaitForWindowExposed(panel)); }();
+        panel->grab().save(folder + QStringLiteral("/issue81-panel.png"));
+        return 0;
+    };
+    dlg()->tokenExpired(QStringLiteral("https://www.dropbox.com/1/oauth/authorize?oauth_token=reqtok1x"));
+}
+
+QTEST_MAIN(TestDropboxManagerDlg)
+#include "tst_dropboxmanagerdlg.moc"
