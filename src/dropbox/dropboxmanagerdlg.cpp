@@ -291,9 +291,8 @@ void CDropBoxManagerDlg::tokenExpired(QString link)
     // may carry the token (https, or the local test service) is handed to the browser.
     auto* label = new QLabel(&panel);
     label->setGeometry(0, 0, kPanelWidth, kPanelHeight - 44);
-    QFont font = label->font();
-    font.setPointSize(14);
-    label->setFont(font);
+    // The dialog's sheet would give the label its own smaller font; the panel's text is larger.
+    label->setStyleSheet(QStringLiteral("QLabel { font-size: 14pt; }"));
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->setTextFormat(Qt::RichText);

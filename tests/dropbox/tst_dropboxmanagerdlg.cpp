@@ -532,6 +532,8 @@ void TestDropboxManagerDlg::screenshots()
     host->show();
     QVERIFY(QTest::qWaitForWindowExposed(host.get()));
     QVERIFY(host->grab().save(folder + QStringLiteral("/issue81-manager.png")));
+    selectRow(0);
+    QVERIFY(host->grab().save(folder + QStringLiteral("/issue81-manager-other-row.png")));
 
     dlg()->progress(42);
     dlg()->setProgresTitle(QStringLiteral("Downloading"));
