@@ -84,4 +84,17 @@ inline void useFake(CAppSettings* settings, const ZRTest::FakeDropbox& fake)
     settings->dropboxTokenSecret = fake.accessTokenSecret;
 }
 
+// Starts the fake service with an empty application folder and an access pair that the settings
+// hold; the settings know no collections.
+inline bool startService(ZRTest::FakeDropbox& fake, CAppSettings* settings)
+{
+    if (!fake.start())
+        return false;
+    fake.makeFolder(QStringLiteral("/Dumarovistelle"));
+    fake.setAccessPair(QStringLiteral("acctok"), QStringLiteral("accsec"));
+    useFake(settings, fake);
+    settings->knownDatabases.clear();
+    return true;
+}
+
 } // namespace RestoreFixture

@@ -112,12 +112,8 @@ void TestDropboxManagerDlg::init()
     CDropBoxManager::resetRestoreFileOps();
     folders.reset(new ZRTest::TestFolders);
     settings.reset(new CAppSettings);
-    settings->knownDatabases.clear();
     fake.reset(new FakeDropbox);
-    QVERIFY(fake->start());
-    fake->makeFolder(QStringLiteral("/Dumarovistelle"));
-    fake->setAccessPair(QStringLiteral("acctok"), QStringLiteral("accsec"));
-    useFake(settings.get(), *fake);
+    QVERIFY(startService(*fake, settings.get()));
     storage.reset(new CStorage(nullptr, CStorageSettings()));
     collection.reset(new CDataFile(storage.get(), settings.get(), false));
     collector.reset(new FakeCollector(collection.get()));

@@ -127,12 +127,8 @@ void TestRestore::init()
     CDropBoxManager::resetRestoreFileOps();
     folders.reset(new ZRTest::TestFolders);
     settings.reset(new CAppSettings);
-    settings->knownDatabases.clear();
     fake.reset(new FakeDropbox);
-    QVERIFY(fake->start());
-    fake->makeFolder(QStringLiteral("/Dumarovistelle"));
-    fake->setAccessPair(QStringLiteral("acctok"), QStringLiteral("accsec"));
-    useFake(settings.get(), *fake);
+    QVERIFY(startService(*fake, settings.get()));
     collection.reset(new CDataFile(nullptr, settings.get(), false));
     engine.reset(new CDropBoxManager);
     engine->init(collection.get());

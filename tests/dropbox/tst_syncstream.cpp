@@ -1,10 +1,14 @@
 #include "cdropboxmanager.h"
 #include "qdropboxfile.h"
+#include "restorefixture.h"
 
 #include <QDirIterator>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
+
+using RestoreFixture::Images;
+using RestoreFixture::streamOf;
 
 namespace {
 // Opens the parser's state to the test; its remote file never goes on the network here.
@@ -33,24 +37,10 @@ public:
     }
 };
 
-using Images = QList<QPair<QString, QByteArray>>;
-
 QByteArray be32(quint32 value)
 {
     QByteArray out(4, '\0');
     qToBigEndian(value, out.data());
-    return out;
-}
-
-// A stream as the upload writes it, built here independently of the writer.
-QByteArray streamOf(const QString& fileName, const QByteArray& collection, const Images& images, int count = -1)
-{
-    QByteArray out;
-    QDataStream s(&out, QIODevice::WriteOnly);
-    s.setVersion(QDataStream::Qt_4_8);
-    s << qint32(0x73796E63) << fileName << collection << qint32(count < 0 ? images.size() : count);
-    for (const auto& image : images)
-        s << image.first << image.second;
     return out;
 }
 
