@@ -449,7 +449,7 @@ void tst_ColnectDlg::choiceRestoredAndStored()
     c.file->doc.options.insert(OptionKeys::parsersName, QStringLiteral("Colnect[#]banknotes[#]English"));
     CGetMyCollectionDlgWin win(c.file.get(), 0, nullptr);
     QCOMPARE(win.content->indexCombo->currentIndex(), 0);
-    QVERIFY(!c.file->doc.modified);
+    QVERIFY(!c.file->local.modified);
 }
 
 QTEST_MAIN(tst_ColnectDlg)
