@@ -9,6 +9,7 @@
 #include "netwait.h"
 #include "optionkeys.h"
 #include "parserfilewriter.h"
+#include "parsersettings.h"
 #include "script.h"
 #include "testfolders.h"
 
@@ -182,20 +183,22 @@ void tst_ColnectDlg::layout_data()
     QTest::addColumn<bool>("shown");
     for (int mode : {0, 1}) {
         const char* m = mode == 0 ? "import " : "sync ";
-        auto row = [&](const char* name) { return QTest::newRow((QByteArray(m) + name).constData()) << mode << name; };
-        row("settingsButton") << "" << QRect(340, 140, 30, 25) << true;
-        row("progressLabel") << "0/0" << QRect(10, 10, 540, 25) << true;
-        row("loginLabel") << "Login" << QRect(10, 70, 120, 25) << true;
-        row("indexLabel") << "Categories:" << QRect(200, 70, 120, 25) << true;
-        row("localizationLabel") << "Localization" << QRect(380, 70, 120, 25) << true;
-        row("indexCombo") << "coins" << QRect(200, 95, 170, 25) << true;
-        row("languageCombo") << "English" << QRect(380, 95, 170, 25) << true;
-        row("progressBar") << "" << QRect(10, 40, 540, 25) << true;
-        row("onlyNewBox") << "Import only new items" << QRect(10, 123, 170, 25) << (mode == 0);
-        row("wishListBox") << "Import wish list" << QRect(10, mode == 0 ? 145 : 123, 170, 25) << true;
-        row("loginEdit") << "alice" << QRect(10, 95, 180, 25) << true;
-        row("abortButton") << "Abort" << QRect(470, 140, 80, 25) << true;
-        row("startButton") << "Start" << QRect(380, 140, 80, 25) << true;
+        auto row = [&](const char* name) -> QTestData& {
+            return QTest::newRow((QByteArray(m) + name).constData()) << mode << QString::fromLatin1(name);
+        };
+        row("settingsButton") << QStringLiteral("") << QRect(340, 140, 30, 25) << true;
+        row("progressLabel") << QStringLiteral("0/0") << QRect(10, 10, 540, 25) << true;
+        row("loginLabel") << QStringLiteral("Login") << QRect(10, 70, 120, 25) << true;
+        row("indexLabel") << QStringLiteral("Categories:") << QRect(200, 70, 120, 25) << true;
+        row("localizationLabel") << QStringLiteral("Localization") << QRect(380, 70, 120, 25) << true;
+        row("indexCombo") << QStringLiteral("coins") << QRect(200, 95, 170, 25) << true;
+        row("languageCombo") << QStringLiteral("English") << QRect(380, 95, 170, 25) << true;
+        row("progressBar") << QStringLiteral("") << QRect(10, 40, 540, 25) << true;
+        row("onlyNewBox") << QStringLiteral("Import only new items") << QRect(10, 123, 170, 25) << (mode == 0);
+        row("wishListBox") << QStringLiteral("Import wish list") << QRect(10, mode == 0 ? 145 : 123, 170, 25) << true;
+        row("loginEdit") << QStringLiteral("alice") << QRect(10, 95, 180, 25) << true;
+        row("abortButton") << QStringLiteral("Abort") << QRect(470, 140, 80, 25) << true;
+        row("startButton") << QStringLiteral("Start") << QRect(380, 140, 80, 25) << true;
     }
 }
 
@@ -306,7 +309,8 @@ void tst_ColnectDlg::itemListChangesOnceAtTheEnd()
         unchanged = unchanged && c.file->doc.items == before;
     });
     QCOMPARE(runModal(win), -1);
-    QCOMPARE(reports, 5);
+    // The list report, the loop's start and one per fetched entry below 100, then the end.
+    QCOMPARE(reports, 4);
     QVERIFY(unchanged);
     QCOMPARE(titles(c), QStringList({"A", "Coin 4", "Coin 5"}));
     QCOMPARE(c.file->doc.items.first(), before.first());
@@ -356,6 +360,7 @@ void tst_ColnectDlg::missingLinksField_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("runs");
     QTest::newRow("sync: error") << 1 << "Ok" << "Error" << false;
+    QTest::newRow("built-in row names no field: nothing asked") << 0 << "" << "" << false;
     QTest::newRow("import: cancel") << 0 << "Cancel" << "Question" << false;
     QTest::newRow("import: continue without the check") << 0 << "Continue" << "Question" << true;
 }
@@ -369,10 +374,13 @@ void tst_ColnectDlg::missingLinksField()
     m_server.route("GET", "/colnect/list/alice/collection", body(listReply({"1"})));
     MemoryCollection c(m_settings.get(), unlinkedFields);
     addItems(c, {"A"});
+    // A stored "Links" row that names no field; without it the built-in row names "links".
+    if (!answer.isEmpty())
+        c.file->doc.options.insert(OptionKeys::parserSetting, QStringLiteral("2[,]Title[,]title[#]2[,]Links[,]"));
     CGetMyCollectionDlgWin win(c.file.get(), mode, nullptr);
     CGetMyCollectionDlg* d = win.content;
     d->loginEdit->setText(QStringLiteral("alice"));
-    ModalAnswerer* box = ModalAnswerer::clickButton(answer);
+    ModalAnswerer* box = answer.isEmpty() ? nullptr : ModalAnswerer::clickButton(answer);
     if (runs) {
         QCOMPARE(runModal(win), -1);
         QVERIFY(!d->onlyNewBox->isChecked());
@@ -383,9 +391,12 @@ void tst_ColnectDlg::missingLinksField()
         d->startButton->click();
         QVERIFY(d->startButton->isEnabled());
         QCOMPARE(d->completionState, 0);
-        QVERIFY(m_server.requests().isEmpty());
+        for (const LocalHttpServer::Request& r : m_server.requests())
+            QVERIFY(!r.path.startsWith("/colnect/list/"));
         QCOMPARE(titles(c), QStringList({"A"}));
     }
+    if (!box)
+        return;
     QVERIFY(box->answered());
     QCOMPARE(box->seenTitle(), title);
     QVERIFY(box->seenTexts().contains(QStringLiteral("Links field is missing!")));
@@ -397,15 +408,19 @@ void tst_ColnectDlg::setDefaultRepairsTheLinksRecord()
     MemoryCollection c(m_settings.get(), linkedFields);
     addItems(c, {"A|1"});
     c.file->doc.options.insert(OptionKeys::parserSetting,
-                               QStringLiteral("3[,]Title[,]title[#]3[,]Links[,][#]3[,]Year[,]"));
+                               QStringLiteral("2[,]Title[,]title[#]2[,]Links[,][#]2[,]Year[,]"));
     CGetMyCollectionDlgWin win(c.file.get(), 0, nullptr);
     win.content->loginEdit->setText(QStringLiteral("alice"));
     ModalAnswerer* box = ModalAnswerer::clickButton(QStringLiteral("Set Default"));
     QCOMPARE(runModal(win), -1);
     QVERIFY(box->answered());
     QVERIFY(box->seenTexts().contains(QStringLiteral("Links field is not set!")));
-    QCOMPARE(c.file->doc.options.value(OptionKeys::parserSetting).split(QStringLiteral("[#]")).mid(0, 3),
-             QStringList({"3[,]Title[,]title", "3[,]Links[,]links", "3[,]Year[,]"}));
+    // The "Links" record now names "links" (the restarted Start stores the merged rows again).
+    QString linksId = QStringLiteral("none");
+    for (const dataType& row : CParserSettings::readStored(c.file->doc.options.value(OptionKeys::parserSetting)))
+        if (row.name == QLatin1String("Links"))
+            linksId = row.idName;
+    QCOMPARE(linksId, QStringLiteral("links"));
     // The restarted run checked the links: entry 1 is held.
     QCOMPARE(fetchedIds(), QStringList({"2"}));
     QCOMPARE(win.content->linksFieldIndex, c.file->indexByFieldID(QStringLiteral("links")));

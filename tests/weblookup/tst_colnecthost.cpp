@@ -243,7 +243,7 @@ void tst_ColnectHost::inListModeFieldsCloseComesFirst()
     QStringList order;
     connect(host.get(), &Script::fieldsClose, host.get(), [&] { order << QStringLiteral("fieldsClose"); });
     connect(host.get(), &Script::blockInterface, host.get(),
-            [&](bool b) { order << QStringLiteral("blockInterface(%1)").arg(b); });
+            [&](bool b) { order << (b ? QStringLiteral("blockInterface(true)") : QStringLiteral("blockInterface(false)")); });
     connect(host.get(), &Script::checkLinks, host.get(), [&](const QStringList& ids) { host->setCheckedLink(ids); });
     QSignalSpy success(host.get(), &Script::messageSuccessful);
     host->setSyncColnect(QStringLiteral("Colnect"), QStringLiteral("coins"), QString(), QStringLiteral("bob"), false);
