@@ -6,7 +6,6 @@
 #include "benchmain.h"
 
 #include <QElapsedTimer>
-#include <QMetaObject>
 
 // The list check of a sync run: n local items linked to the service's item pages against a list
 // of n ids, half of them shared with the collection and some repeated. The host's entry loop is
@@ -40,14 +39,12 @@ static void BM_ColnectCheckLinks(benchmark::State& state)
         dlg.linksFieldIndex = links;
         dlg.script->setParserListColnect(QVariantMap({{QStringLiteral("coins"), QStringLiteral("coins")}}));
         dlg.script->setSyncColnect(QStringLiteral("Colnect"), QStringLiteral("coins"), QString(), QString(), false);
-        // Nothing to fetch: the benchmark measures the check, not the network loop.
-        QObject::disconnect(dlg.script, &Script::checkLinks, nullptr, nullptr);
-        QStringList kept;
-        QObject::connect(dlg.script, &Script::checkLinks, [&kept](const QStringList& l) { kept = l; });
         QElapsedTimer clock;
         clock.start();
-        QMetaObject::invokeMethod(&dlg, "checkLinks", Q_ARG(QStringList, ids));
+        const QStringList kept = dlg.entriesToFetch(ids);
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        if (kept.isEmpty() || kept.size() >= n)
+            state.SkipWithError("unexpected number of entries to fetch");
         benchmark::DoNotOptimize(kept);
     }
     state.SetComplexityN(n);

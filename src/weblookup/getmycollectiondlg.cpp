@@ -309,6 +309,11 @@ QString CGetMyCollectionDlg::linksValue(CDataFile::slinedata* item) const
 
 void CGetMyCollectionDlg::checkLinks(QStringList ids)
 {
+    script->setCheckedLink(entriesToFetch(ids));
+}
+
+QStringList CGetMyCollectionDlg::entriesToFetch(QStringList ids)
+{
     if (checksLinks()) {
         // Multisets, not list searches: a collection and a list of 50,000 entries each stay
         // linear. Items are visited last first; a key counts once per list occurrence.
@@ -337,7 +342,7 @@ void CGetMyCollectionDlg::checkLinks(QStringList ids)
             if (!pendingDeletes.contains(item))
                 ++keptLinks[linksValue(item)];
     }
-    script->setCheckedLink(ids);
+    return ids;
 }
 
 void CGetMyCollectionDlg::finishDetailSearch(bool blocked)

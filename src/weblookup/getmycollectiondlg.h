@@ -40,6 +40,9 @@ public:
     ~CGetMyCollectionDlg() override;
 
     void loadScripts();
+    // The list check of a run: the list's ids that are to be fetched. In sync mode it also marks
+    // the local items whose key the list lacks for deletion at the end of the run.
+    QStringList entriesToFetch(QStringList ids);
 
     CTranslate* translator = nullptr;
     // 0 nothing to refresh; 1 the host reported the end of a run; -1 closed after a run began
