@@ -1,4 +1,5 @@
 #include "appsettings.h"
+#include "colnectfixture.h"
 #include "datafile.h"
 #include "fixturesites.h"
 #include "getmycollectiondlg.h"
@@ -24,7 +25,8 @@
 
 #include <memory>
 
-using ZRTest::FixtureSites;
+using ColnectFixture::body;
+using ColnectFixture::listReply;
 using ZRTest::LocalHttpServer;
 using ZRTest::ModalAnswerer;
 using ZRTest::ParserFileWriter;
@@ -33,22 +35,6 @@ namespace {
 
 const std::initializer_list<FieldSpec> linkedFields = {{3, "Title", "title"}, {3, "Links", "links"}};
 const std::initializer_list<FieldSpec> unlinkedFields = {{3, "Title", "title"}};
-
-LocalHttpServer::Response body(const QByteArray& data, int status = 200)
-{
-    LocalHttpServer::Response r;
-    r.status = status;
-    r.body = data;
-    return r;
-}
-
-QByteArray listReply(const QStringList& ids)
-{
-    QStringList rows;
-    for (const QString& id : ids)
-        rows << QStringLiteral("[\"%1\",\"Coin %1\",\"\"]").arg(id);
-    return QStringLiteral("[%1]").arg(rows.join(QLatin1Char(','))).toUtf8();
-}
 
 } // namespace
 
@@ -108,19 +94,7 @@ void tst_ColnectDlg::initTestCase()
 void tst_ColnectDlg::init()
 {
     CNetWait::setTimeScale(1.0);
-    m_server.clearRoutes();
-    m_server.clearRequests();
-    FixtureSites(m_server).install();
-    m_server.setFallback([](const LocalHttpServer::Request& r) {
-        LocalHttpServer::Response resp;
-        if (r.path.startsWith("/colnect/detail/")) {
-            const QByteArray id = r.path.mid(int(qstrlen("/colnect/detail/")));
-            resp.body = "[\"Coin " + id + "\",\"Here\",\"Animals\",\"\"]";
-        } else {
-            resp.status = 404;
-        }
-        return resp;
-    });
+    ColnectFixture::install(m_server);
     m_settings->colnectSiteUrl = site();
     QVERIFY(ParserFileWriter::fixtureParser(m_server.url()).writeTo(m_settings->dataFolder + QStringLiteral("/VarnelZR")));
 }

@@ -1,4 +1,5 @@
 #include "appsettings.h"
+#include "colnectfixture.h"
 #include "datafile.h"
 #include "fixturesites.h"
 #include "localhttpserver.h"
@@ -11,28 +12,12 @@
 
 #include <memory>
 
-using ZRTest::FixtureSites;
+using ColnectFixture::body;
+using ColnectFixture::listReply;
 using ZRTest::LocalHttpServer;
 using ZRTest::ParserFileWriter;
 
 namespace {
-
-LocalHttpServer::Response body(const QByteArray& data, int status = 200)
-{
-    LocalHttpServer::Response r;
-    r.status = status;
-    r.body = data;
-    return r;
-}
-
-// The user's list as the fixture parser's part 2 reads it: [id, name, thumbnail] rows.
-QByteArray listReply(const QStringList& ids)
-{
-    QStringList rows;
-    for (const QString& id : ids)
-        rows << QStringLiteral("[\"%1\",\"Coin %1\",\"\"]").arg(id);
-    return QStringLiteral("[%1]").arg(rows.join(QLatin1Char(','))).toUtf8();
-}
 
 using Reports = QList<QPair<int, QString>>;
 
@@ -88,20 +73,7 @@ void tst_ColnectHost::initTestCase()
 void tst_ColnectHost::init()
 {
     CNetWait::setTimeScale(1.0);
-    m_server.clearRoutes();
-    m_server.clearRequests();
-    FixtureSites(m_server).install();
-    // Every entry's detail: one title cell named after the entry.
-    m_server.setFallback([](const LocalHttpServer::Request& r) {
-        LocalHttpServer::Response resp;
-        if (r.path.startsWith("/colnect/detail/")) {
-            const QByteArray id = r.path.mid(int(qstrlen("/colnect/detail/")));
-            resp.body = "[\"Coin " + id + "\",\"Here\",\"Animals\",\"\"]";
-        } else {
-            resp.status = 404;
-        }
-        return resp;
-    });
+    ColnectFixture::install(m_server);
     m_settings->colnectSiteUrl = QStringLiteral("https://colnect.example");
 }
 
