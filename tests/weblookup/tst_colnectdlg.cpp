@@ -57,6 +57,7 @@ private slots:
     void missingLinksField();
     void setDefaultRepairsTheLinksRecord();
     void closingBeforeStartChangesNothing();
+    void closingDuringTheLoopKeepsWhatArrived();
     void choiceRestoredAndStored();
 
 private:
@@ -415,6 +416,21 @@ void tst_ColnectDlg::closingBeforeStartChangesNothing()
     }
     QCOMPARE(titles(c), QStringList({"A"}));
     QVERIFY(m_server.requests().isEmpty() || fetchedIds().isEmpty());
+}
+
+void tst_ColnectDlg::closingDuringTheLoopKeepsWhatArrived()
+{
+    m_server.route("GET", "/colnect/list/alice/collection", body(listReply({"1", "2", "3"})));
+    MemoryCollection c(m_settings.get(), linkedFields);
+    addItems(c, {"A|9"});
+    CGetMyCollectionDlgWin win(c.file.get(), 1, nullptr);
+    win.content->loginEdit->setText(QStringLiteral("alice"));
+    // Escape while the first entry is being delivered: the host ends after it.
+    connect(win.content->script, &Script::blockInterface, &win, [&win] { QTest::keyClick(&win, Qt::Key_Escape); });
+    QCOMPARE(runModal(win), 1);
+    QCOMPARE(fetchedIds(), QStringList({"1"}));
+    QCOMPARE(titles(c), QStringList({"Coin 1"}));
+    QCOMPARE(win.content->progressBar->value(), 100);
 }
 
 void tst_ColnectDlg::choiceRestoredAndStored()
