@@ -58,8 +58,8 @@ CGetMyCollectionDlg::CGetMyCollectionDlg(CDataFile* collection, int dialogMode, 
     buildControls(parentWindow);
     applyStyles();
 
-    if (window)
-        connect(static_cast<QDialog*>(window), &QDialog::rejected, this, &CGetMyCollectionDlg::onAbort);
+    if (auto* dialog = qobject_cast<QDialog*>(window))
+        connect(dialog, &QDialog::rejected, this, &CGetMyCollectionDlg::onAbort);
     connect(script, &Script::blockInterface, this, &CGetMyCollectionDlg::finishDetailSearch);
     connect(script, &Script::progress, this, &CGetMyCollectionDlg::progressSync);
     connect(script, &Script::messageSuccessful, this, &CGetMyCollectionDlg::messageSuccessful);
