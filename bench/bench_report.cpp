@@ -5,6 +5,7 @@
 #include "reportpe.h"
 
 #include <QBuffer>
+#include <QPainter>
 
 #include "benchmain.h"
 
@@ -128,5 +129,71 @@ static void BM_RenderCardTwoFields(benchmark::State& state)
     state.counters["cards/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RenderCardTwoFields)->Unit(benchmark::kMicrosecond);
+
+// A designer page as people build them: field values with their titles, labels, pictures,
+// texts, filled shapes and barcodes laid out in rows, one of them selected.
+static void fillDesignPage(CReportPE& report, int count)
+{
+    CREPage* page = report.currentPage;
+    QImage photo(400, 300, QImage::Format_ARGB32);
+    photo.fill(QColor(180, 140, 90));
+    const QString caption = QStringLiteral("Obverse: laureate head right, legend around, date below; "
+                                           "reverse: crowned double-headed eagle with shield");
+    for (int i = 0; i < count; ++i) {
+        const QRectF box(10 + (i % 8) * 103, 10 + (i / 8 % 25) * 46, 95, 40);
+        int kind = CREPageItem::KIND_FIELD;
+        switch (i % 20) {
+        case 8: case 9: case 10: case 11: kind = CREPageItem::KIND_LABEL; break;
+        case 12: case 13: case 14: kind = CREPageItem::KIND_PICTURE; break;
+        case 15: case 16: kind = CREPageItem::KIND_SHAPE; break;
+        case 17: case 18: kind = CREPageItem::KIND_TEXT; break;
+        case 19: kind = CREPageItem::KIND_BARCODE; break;
+        default: break;
+        }
+        CREPageItem* content = addFrame(page, kind, box, QStringLiteral("title"));
+        content->text = caption.left(10 + (i * 37) % caption.size());
+        content->font = QFont(QStringLiteral("Arial"), 10);
+        if (kind == CREPageItem::KIND_PICTURE)
+            content->image = photo;
+        if (kind == CREPageItem::KIND_SHAPE)
+            content->color = QColor(90, 140, 200);
+        page->items.last()->fixedFrame = true;
+    }
+    page->items.at(count / 2)->selected = true;
+}
+
+// One paint of the page editor at zoom 0.75 in a 1000 x 800 viewport: the page, the desk around
+// it and the handles of the selected item. Baseline: the same page drawn alone into an image of
+// the same size under the same transform.
+static void BM_PaintEditorPage(benchmark::State& state)
+{
+    Fixture f;
+    fillDesignPage(f.report, int(state.range(0)));
+    f.report.resize(1000, 800);
+    f.report.show();
+    f.report.OnZoomNormal();
+    QImage frame(f.report.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state)
+        f.report.viewport()->render(&frame);
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PaintEditorPage)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+static void BM_PaintEditorPageBaseline(benchmark::State& state)
+{
+    Fixture f;
+    fillDesignPage(f.report, int(state.range(0)));
+    f.report.resize(1000, 800);
+    f.report.show();
+    f.report.OnZoomNormal();
+    const QTransform view = f.report.calcDocViewTransform();
+    QImage frame(f.report.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&frame);
+        painter.setTransform(view);
+        f.report.currentPage->draw(&painter, f.report.drawMode, f.report.style, true);
+    }
+}
+BENCHMARK(BM_PaintEditorPageBaseline)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 ZR_BENCHMARK_MAIN()

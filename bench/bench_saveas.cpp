@@ -1,5 +1,7 @@
 // "Save as" of a collection whose items hold 20,000 pictures: the pictures folder is copied, the
-// collection file written under the new name and the copy becomes the open collection.
+// collection file written under the new name and the copy becomes the open collection. In every
+// round a plain recursive copy of the same pictures folder on the same disk is timed beside it;
+// both are wall times (the work is the disk's) and the counters give the medians and their ratio.
 #include "benchmain.h"
 
 #include "appsettings.h"
@@ -18,6 +20,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -72,6 +77,17 @@ struct Fixture {
 
 } // namespace
 
+static double wallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+static double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
 static void BM_SaveAs20000Pictures(benchmark::State& state)
 {
     Fixture fixture;
@@ -82,15 +98,33 @@ static void BM_SaveAs20000Pictures(benchmark::State& state)
     CModalSeam::hooks().saveFile = [&](QWidget*, const QString&, const QString&, const QString&) {
         return copies + QStringLiteral("/Copy%1").arg(round);
     };
+    std::vector<double> times;
+    std::vector<double> bareTimes;
     for (auto _ : state) {
         ++round;
+        // The pictures folder of the collection about to be copied (the previous round's copy).
+        const QString images = CDataFile::imagesFolderOf(c->dataFile->docFolder + QLatin1Char('/') + c->dataFile->fileName);
+        const QString bare = copies + QStringLiteral("/bare%1").arg(round);
+        double t0 = wallSeconds();
+        std::filesystem::copy(QFile::encodeName(images).constData(), QFile::encodeName(bare).constData(),
+                              std::filesystem::copy_options::recursive);
+        bareTimes.push_back(wallSeconds() - t0);
+        t0 = wallSeconds();
         c->OnSaveCopy(false);
+        times.push_back(wallSeconds() - t0);
+        state.SetIterationTime(times.back());
         if (c->dataFile->fileName != QStringLiteral("Copy%1.zr").arg(round))
             state.SkipWithError("the copy did not become the open collection");
+        if (QDir(bare).count() != QDir(CDataFile::imagesFolderOf(c->dataFile->docFolder + QLatin1Char('/') + c->dataFile->fileName)).count())
+            state.SkipWithError("the plain copy and the saved copy hold other numbers of files");
+        QDir(bare).removeRecursively();
     }
     CModalSeam::resetHooks();
+    state.counters["median_ms"] = median(times) * 1000;
+    state.counters["bare_ms"] = median(bareTimes) * 1000;
+    state.counters["ratio"] = median(times) / median(bareTimes);
     state.SetItemsProcessed(state.iterations() * pictureCount);
 }
-BENCHMARK(BM_SaveAs20000Pictures)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveAs20000Pictures)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 ZR_BENCHMARK_MAIN()

@@ -162,7 +162,10 @@ void BM_BaselineLoop(benchmark::State& state)
         }
 
         state.PauseTiming();
-        // The values are freed by their fields' types.
+        // The values are freed by their fields' types, the new item's defaults too.
+        CDataFile::slinedata* defaults = file->doc.templateItem;
+        delete static_cast<double*>(defaults->values[priceField]);
+        defaults->values[priceField] = new QString;
         file->doc.fields[priceField].type = CDataFile::ET_STRING;
         CDataFile::sdtype added;
         added.type = CDataFile::ET_INTEGER;

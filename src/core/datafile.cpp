@@ -1,6 +1,7 @@
 #include "datafile.h"
 
 #include "appsettings.h"
+#include "columncache.h"
 #include "storage.h"
 
 #include <QTimer>
@@ -58,6 +59,8 @@ void CDataFile::clearDoc()
     doc.persons.clear();
 
     doc.nextItemNumber = 0;
+    if (cache)
+        cache->invalidate();
     doc.passwordFlag = 0;
     doc.password.clear();
     doc.rowHeight = 0;
@@ -101,4 +104,35 @@ bool CDataFile::isNewDoc()
 bool CDataFile::isOldVersionBD()
 {
     return oldVersion;
+}
+
+CColumnCache* CDataFile::columnCache()
+{
+    if (!cache)
+        cache.reset(new CColumnCache(this));
+    return cache.get();
+}
+
+void CDataFile::itemsChanged()
+{
+    if (cache)
+        cache->invalidate();
+}
+
+void CDataFile::itemsAppended()
+{
+    if (cache)
+        cache->itemsAppended();
+}
+
+void CDataFile::itemChanged(int position)
+{
+    if (cache)
+        cache->itemChanged(position);
+}
+
+void CDataFile::itemsRemoved(const QVector<int>& positions)
+{
+    if (cache)
+        cache->itemsRemoved(positions);
 }

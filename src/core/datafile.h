@@ -21,6 +21,7 @@
 
 class CStorage;
 class CAppSettings;
+class CColumnCache;
 class CProgressDialog;
 class QDataStream;
 class QLocale;
@@ -407,6 +408,20 @@ public:
     bool checkFElement(const sFormulaElement* condition, slinedata* item);
     bool checkFilter(slinedata* item, sFilter* filter);
     bool checkFilter(slinedata* item);
+    // A condition's value read as the number a field of a numeric type is compared with.
+    static double filterNumber(int type, const QString& value, const QString& dateFormat);
+
+    // ---- Column caches (columncache.h says how they stay in step) ----
+
+    CColumnCache* columnCache();
+    // Values of items changed in a way the caches were not told about in detail.
+    void itemsChanged();
+    // Items were added at the end of the list.
+    void itemsAppended();
+    // The values of the item at this position changed.
+    void itemChanged(int position);
+    // The items at these positions (ascending, as they were) have left the list.
+    void itemsRemoved(const QVector<int>& positions);
 
     // ---- Layout strings ----
 
@@ -440,6 +455,7 @@ private:
     void setFormulaVariable(const sdtype& field, void* value, bool tolerantNumbers);
     bool evaluateLimited(const QString& program, QScriptValue* result);
 
+    std::unique_ptr<CColumnCache> cache;
     bool formulaAborted = false; // the last evaluation ran into the time limit
     // Formula texts of the open collection that ran into the time limit; they are not run again.
     QSet<QString> abortedFormulas;

@@ -1,4 +1,5 @@
 #include "datafile.h"
+#include "filterterms.h"
 
 #include <QDate>
 #include <QTime>
@@ -7,28 +8,9 @@
 #include <cmath>
 #include <limits>
 
+using namespace FilterTerms;
+
 namespace {
-
-const int CONNECTOR_OR = 1;
-const int CONNECTOR_OR_NOT = 2;
-const int CONNECTOR_AND = 3;
-const int CONNECTOR_AND_NOT = 4;
-const int CONNECTOR_INVERT = 6;
-
-bool isNumericType(int type)
-{
-    switch (type) {
-    case CDataFile::ET_NUMBER:
-    case CDataFile::ET_INTEGER:
-    case CDataFile::ET_DATE:
-    case CDataFile::ET_RATING:
-    case CDataFile::ET_FORMULA:
-    case CDataFile::ET_TIME:
-        return true;
-    default:
-        return false;
-    }
-}
 
 double packedDate(const QDate& date)
 {
@@ -118,6 +100,11 @@ bool foldConnector(bool left, int connector, bool right)
 }
 
 } // namespace
+
+double CDataFile::filterNumber(int type, const QString& value, const QString& dateFormat)
+{
+    return conditionNumber(type, value, dateFormat);
+}
 
 bool CDataFile::checkFElement(const CDataFile::sFormulaElement* condition, CDataFile::slinedata* item)
 {

@@ -1,5 +1,7 @@
 #include "datafile.h"
 
+#include "columncache.h"
+
 #include <QCoreApplication>
 #include <QDate>
 #include <QDebug>
@@ -7,6 +9,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -147,10 +150,15 @@ void CDataFile::calcFormula(slinedata* item, int fieldIndex, int itemIndex)
     QScriptValue result;
     if (!evaluateLimited(formula, &result))
         return; // an aborted formula leaves the previous result in place
-    if (target.flags & 2)
+    if (target.flags & 2) {
         value->textResult = result.toString();
-    else
+    } else {
+        const double before = value->result;
         value->result = result.toNumber();
+        // Results follow the item's position and count; the grid's keys of this field go with them.
+        if (cache && std::memcmp(&before, &value->result, sizeof before) != 0)
+            cache->fieldChanged(fieldIndex);
+    }
     engine.clearExceptions();
 }
 
@@ -186,4 +194,6 @@ void CDataFile::calcFormulaField(QString formula, QString fieldId)
             *static_cast<int*>(value) = r < 0 ? 0 : (r > 5 ? 5 : int(r));
         }
     }
+    if (cache)
+        cache->fieldChanged(target);
 }

@@ -653,6 +653,9 @@ int CDataFile::loadBody(QDataStream& stream, int version, const QString& folder,
         }
     }
 
+    if (storage)
+        storage->forgetFolderListing();
+
     if (version >= 512)
         loadFilters(stream);
     if (version >= 513) {
@@ -922,8 +925,8 @@ void CDataFile::updateDB()
             if (!match.hasMatch())
                 continue;
             const int id = int(match.captured(1).toUInt(nullptr, 16));
-            if (!pictures.contains(id))
-                QFile::remove(file.filePath());
+            if (!pictures.contains(id) && QFile::remove(file.filePath()))
+                storage->pictureRemoved(id);
         }
     }
 

@@ -149,11 +149,8 @@ void CDataFile::copyDataLine(slinedata* from, slinedata* to)
             if (!storage)
                 break;
             // Copy and source must never share a picture file: deleting one would break the other.
-            for (int j = 0; j < d->images.size(); ++j) {
-                const QString file = storage->getNamebyPreview(storage->getNamePreviewbyID(s->images[j].id, false));
-                d->images[j].id = storage->addImage(file).id;
-                d->images[j].name = s->images[j].name;
-            }
+            for (int j = 0; j < d->images.size(); ++j)
+                d->images[j].id = storage->copyImage(s->images[j].id).id;
             break;
         }
         default:
@@ -172,6 +169,21 @@ void CDataFile::freeDataLine(slinedata* item)
 
 int CDataFile::getIndex(int number)
 {
+    // Items are numbered as they are made and new ones go to the end, so the numbers normally
+    // rise along the list: a binary search finds an item at once. Numbers are unique, so a hit
+    // is the answer; anything else is looked for the slow way.
+    int lo = 0;
+    int hi = doc.items.size();
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const int at = doc.items[mid]->number;
+        if (at == number)
+            return mid;
+        if (at < number)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
     for (int i = 0; i < doc.items.size(); ++i) {
         if (doc.items[i]->number == number)
             return i;
@@ -301,24 +313,48 @@ qint64 CDataFile::OnGenerateStaticID(int m)
 
 void CDataFile::OnChectDBToUStaticID()
 {
+    // The common case after adding or copying an item is one item without an id: one pass finds
+    // it and tells whether the first candidate is free, without a set of every id.
+    qint64 candidate = OnGenerateStaticID(2);
+    int missing = 0;
+    int last = -1;
+    bool taken = false;
+    for (int i = 0; i < doc.items.size(); ++i) {
+        const qint64 id = doc.items[i]->staticId;
+        if (id == 0) {
+            ++missing;
+            last = i;
+        }
+        taken = taken || id == candidate;
+    }
+    if (missing == 0)
+        return;
+    if (missing == 1 && !taken) {
+        doc.items[last]->staticId = candidate;
+        // The next draw finds no item without an id and ends the recipe.
+        OnGenerateStaticID(2);
+        return;
+    }
+
     // Same draws and the same assignments as retrying "last item without an id" from scratch each
     // time, but with a set of taken ids and a cursor that only moves backwards, so a large
     // collection without ids is numbered in linear time.
-    QSet<qint64> taken;
-    taken.reserve(doc.items.size());
+    QSet<qint64> ids;
+    ids.reserve(doc.items.size());
     for (const slinedata* item : qAsConst(doc.items))
-        taken.insert(item->staticId);
+        ids.insert(item->staticId);
 
     int cursor = doc.items.size() - 1;
-    for (;;) {
-        const qint64 candidate = OnGenerateStaticID(2);
+    for (bool first = true;; first = false) {
+        if (!first)
+            candidate = OnGenerateStaticID(2);
         while (cursor >= 0 && doc.items[cursor]->staticId != 0)
             --cursor;
         if (cursor < 0)
             return;
-        if (!taken.contains(candidate)) {
+        if (!ids.contains(candidate)) {
             doc.items[cursor]->staticId = candidate;
-            taken.insert(candidate);
+            ids.insert(candidate);
         }
     }
 }

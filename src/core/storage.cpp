@@ -14,6 +14,7 @@
 #include <QImageWriter>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -180,7 +181,12 @@ QString CStorage::getUniqueNameID(QString pattern, int& id) const
     const QString suffix = dot < 0 ? QString() : pattern.mid(dot + 1);
     if (id == -1)
         return QString();
+    // Files the store knows of are skipped without a look at the disk: after an open the counter
+    // starts at 1 below every picture of the collection.
+    const bool storeNames = base == QLatin1String("img") && suffix == QLatin1String("jpg");
     for (quint32 n = quint32(id); n != 0xFFFFFFFFu; ++n) {
+        if (storeNames && pictureIdTaken(n))
+            continue;
         const QString candidate = settings.imagesFolder + base + hexId(n, 8) + QLatin1Char('.') + suffix;
         if (!QFileInfo::exists(candidate)) {
             id = int(n);
@@ -231,6 +237,7 @@ idNameImg CStorage::storeWorkImage(idNameImg result, bool nameFromId)
             storeFailure = qt_error_string(EIO);
         return result;
     }
+    notePictureId(id);
     result.id = id;
     if (nameFromId)
         result.name = QString::number(id);
@@ -350,9 +357,44 @@ void CStorage::Check()
 {
 }
 
+bool CStorage::pictureIdTaken(quint32 id) const
+{
+    // Saving under another name points the store at another folder.
+    if (takenIdsFolder != settings.imagesFolder)
+        return false;
+    return std::binary_search(takenPictureIds.constBegin(), takenPictureIds.constEnd(), id);
+}
+
+void CStorage::notePictureId(int id)
+{
+    const quint32 n = quint32(id);
+    if (takenIdsFolder != settings.imagesFolder) {
+        takenPictureIds.clear();
+        takenIdsFolder = settings.imagesFolder;
+    }
+    if (!takenPictureIds.isEmpty() && takenPictureIds.constLast() < n) {
+        takenPictureIds.append(n);
+        return;
+    }
+    const auto at = std::lower_bound(takenPictureIds.begin(), takenPictureIds.end(), n);
+    if (at == takenPictureIds.end() || *at != n)
+        takenPictureIds.insert(at, n);
+}
+
+void CStorage::pictureRemoved(int id)
+{
+    const auto at = std::lower_bound(takenPictureIds.begin(), takenPictureIds.end(), quint32(id));
+    if (at != takenPictureIds.end() && *at == quint32(id))
+        takenPictureIds.erase(at);
+}
+
 void CStorage::Clear()
 {
     nextImageId = 1;
+    // Another collection's folder follows: what was known of this one no longer holds.
+    takenPictureIds.clear();
+    takenIdsFolder.clear();
+    listedPictures.clear();
     for (CStorageImage32Cell* cell : qAsConst(cells)) {
         cell->id = -1;
         cell->age = CStorageImage32Cell::maxAge;

@@ -3,6 +3,7 @@
 #include "cashthumbimages.h"
 
 #include <QImage>
+#include <QHash>
 #include <QList>
 #include <QMultiHash>
 #include <QObject>
@@ -84,6 +85,10 @@ public:
     QString getUniqueNameID(QString pattern, int& id) const;
     idNameImg addImage(QString path);
     idNameImg addImage(QImage* image, QString name);
+    // A new picture holding the same bytes as the stored picture `id`, under a new id, and its
+    // thumbnail copied too when there is one: the copy of an item's pictures. No picture is
+    // decoded or encoded again. Id -1 when the picture can't be read or the copy can't be written.
+    idNameImg copyImage(int id);
     QImage* getImage(int id);
     int addToCache(QImage* image, int id);
     int addToCache(QImage* image, idNameImg ref);
@@ -112,6 +117,12 @@ public:
     void clearThumbImage();
     void fullRemoveCahce();
     void syncThumbsFolderImage(CProgressDialog* progress);
+    // Frees what the last sync learnt about each picture for the load that follows it. Loading
+    // calls it once the items are read; until then loadThumbIcon with checkOnly takes each
+    // picture's thumbnail name and presence from that listing instead of looking at the files again.
+    void forgetFolderListing();
+    // A picture file the collection removed: its id may be handed out again.
+    void pictureRemoved(int id);
 
     // The thumbnail cache folder of a collection: dataFolder + "/VarnelZR/" + unique id + base name
     // + ".cch/". The unique id comes from the collection file, so one that is not a plain name is
@@ -144,8 +155,34 @@ signals:
     void OutOfFreeSpace(QString);
 
 private:
+    // One picture file as the last sync listed it: the digest its thumbnail name carries and
+    // whether the thumbnail file of exactly that name was kept.
+    struct ListedPicture {
+        QByteArray digest;
+        bool thumbnail = false;
+    };
+
     int chooseCell(int id) const;
+    bool pictureIdTaken(quint32 id) const;
+    void notePictureId(int id);
     idNameImg storeWorkImage(idNameImg result, bool nameFromId);
     bool cacheFolderUsable() const;
     QImage makeThumbnail(int id);
+
+    // Cache folder entries that extend some name by 17 characters, by that name (the first in a
+    // sorted listing): what getNamePreviewbyID looks for. One listing serves every look-up while the
+    // folder's time stays the same.
+    struct LongNames {
+        QString folder;
+        qint64 folderTime = -1;
+        QHash<QString, QString> byPrefix;
+    };
+    mutable LongNames longNames;
+
+    QHash<int, ListedPicture> listedPictures;
+    // Ids of picture files known to exist ("img" + 8 digits + ".jpg"), ascending: the images folder
+    // as the last sync listed it and every picture stored since. A new picture's id is found without
+    // testing each of those files again.
+    QVector<quint32> takenPictureIds;
+    QString takenIdsFolder; // the images folder the ids belong to
 };

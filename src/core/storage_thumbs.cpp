@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -13,15 +14,114 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+
+#ifdef Q_OS_UNIX
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
 
 namespace {
 
-QString digestFor(const QString& cacheFolder, const QFileInfo& picture)
+const quint32 noPictureStamp = 0xFFFFFFFFu;
+
+// A file time as the toolkit reads it: milliseconds since 1970-01-01 UTC, truncated towards zero
+// to whole seconds. Taken from the file system directly: QFileInfo hands out local time, and the
+// conversion there and back re-reads the time zone on every call.
+#ifdef Q_OS_UNIX
+quint32 stampOf(const struct stat& st)
 {
-    const quint32 stamp = picture.exists() ? quint32(picture.lastModified().toSecsSinceEpoch()) : 0xFFFFFFFFu;
-    const QByteArray text = (cacheFolder + QString::number(stamp)).toUtf8();
-    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex());
+#if defined(Q_OS_DARWIN)
+    const qint64 ms = qint64(st.st_mtimespec.tv_sec) * 1000 + st.st_mtimespec.tv_nsec / 1000000;
+#else
+    const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+#endif
+    return quint32(ms / 1000);
+}
+#endif
+
+// The seconds of a picture file's last change, or noPictureStamp when there is no such file.
+quint32 pictureStamp(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return noPictureStamp;
+    return stampOf(st);
+#else
+    const QFileInfo picture(path);
+    return picture.exists() ? quint32(picture.lastModified().toUTC().toSecsSinceEpoch()) : noPictureStamp;
+#endif
+}
+
+// The time of a folder's last change in nanoseconds, -1 when it is not a folder: it moves with every
+// entry made, renamed or removed there.
+qint64 folderTime(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return -1;
+#if defined(Q_OS_DARWIN)
+    return qint64(st.st_mtimespec.tv_sec) * 1000000000 + st.st_mtimespec.tv_nsec;
+#else
+    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+#endif
+#else
+    const QFileInfo info(path);
+    return info.isDir() ? info.lastModified().toMSecsSinceEpoch() * 1000000 : -1;
+#endif
+}
+
+// The part of a thumbnail's name that changes with its picture file: the MD5 digest of the cache
+// folder (UTF-8) followed by the file time in decimal. The text must never change: every thumbnail
+// file made so far carries it.
+QByteArray digestFor(const QByteArray& cacheFolderUtf8, quint32 stamp)
+{
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    hash.addData(cacheFolderUtf8);
+    hash.addData(QByteArray::number(stamp));
+    return hash.result().toHex();
+}
+
+void appendHex(QString* out, quint64 value, int digits)
+{
+    static const char hex[] = "0123456789abcdef";
+    for (int i = digits - 1; i >= 0; --i)
+        out->append(QLatin1Char(hex[(value >> (4 * i)) & 15]));
+}
+
+QString thumbName(const QString& cacheFolder, const QByteArray& digest, int id)
+{
+    QString name;
+    name.reserve(cacheFolder.size() + 2 + digest.size() + 16);
+    name += cacheFolder;
+    name += QLatin1String("ij");
+    name += QLatin1String(digest);
+    appendHex(&name, quint32(id), 16);
+    return name;
+}
+
+// The id of a picture file named as the store names them ("img" + 8 lowercase hexadecimal digits
+// + ".jpg"), or false.
+bool storeNameId(const QString& fileName, quint32* id)
+{
+    if (fileName.size() != 15 || !fileName.startsWith(QLatin1String("img")) || !fileName.endsWith(QLatin1String(".jpg")))
+        return false;
+    quint32 value = 0;
+    for (int i = 3; i < 11; ++i) {
+        const ushort c = fileName.at(i).unicode();
+        if (c >= '0' && c <= '9')
+            value = value * 16 + (c - '0');
+        else if (c >= 'a' && c <= 'f')
+            value = value * 16 + (c - 'a' + 10);
+        else
+            return false;
+    }
+    *id = value;
+    return true;
 }
 
 QString baseNameOf(const QString& fileName)
@@ -29,6 +129,94 @@ QString baseNameOf(const QString& fileName)
     const int dot = fileName.indexOf(QLatin1Char('.'));
     return dot < 0 ? fileName : fileName.left(dot);
 }
+
+struct ListedFile {
+    QString name;
+    quint32 stamp = noPictureStamp;
+};
+
+// The plain files of a folder as QDir::Files | QDir::NoSymLinks lists them (no folders, no links,
+// no hidden files), in no particular order; with `stamps`, each with its modification time. One
+// look at each entry: the directory listing itself tells files from links on most file systems.
+QVector<ListedFile> plainFiles(const QString& folder, bool stamps)
+{
+    QVector<ListedFile> files;
+#ifdef Q_OS_UNIX
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return files;
+    const int fd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        struct stat st;
+        bool haveStat = false;
+#ifdef _DIRENT_HAVE_D_TYPE
+        if (entry->d_type == DT_UNKNOWN) {
+#endif
+            if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+                continue;
+            haveStat = true;
+#ifdef _DIRENT_HAVE_D_TYPE
+        } else if (entry->d_type != DT_REG) {
+            continue;
+        }
+#endif
+        ListedFile file;
+        // The store's names are plain ASCII, which needs no conversion from the locale's encoding.
+        const char* raw = entry->d_name;
+        bool ascii = true;
+        for (const char* c = raw; *c && ascii; ++c)
+            ascii = (static_cast<unsigned char>(*c) & 0x80) == 0;
+        file.name = ascii ? QString::fromLatin1(raw) : QFile::decodeName(raw);
+        if (stamps) {
+            if (!haveStat && ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue; // gone since the listing
+            file.stamp = stampOf(st);
+        }
+        files.append(file);
+    }
+    ::closedir(dir);
+#else
+    QDirIterator it(folder, QStringList() << QStringLiteral("*"), QDir::Files | QDir::NoSymLinks);
+    while (it.hasNext()) {
+        it.next();
+        ListedFile file;
+        file.name = it.fileName();
+        if (stamps)
+            file.stamp = quint32(it.fileInfo().lastModified().toUTC().toSecsSinceEpoch());
+        files.append(file);
+    }
+#endif
+    return files;
+}
+
+// The order QDir::Name | QDir::IgnoreCase gives.
+bool listingLess(const QString& a, const QString& b)
+{
+    const int folded = QString::compare(a.toLower(), b.toLower());
+    return folded != 0 ? folded < 0 : a < b;
+}
+
+// A progress bar that is redrawn only when its whole-number value changes: events are processed
+// with each redraw, and doing so for each of a million files would cost more than the work.
+class ThinProgress
+{
+public:
+    explicit ThinProgress(CProgressDialog* progress) : progress(progress) {}
+    void show(double value)
+    {
+        if (!progress || int(value) == shown)
+            return;
+        shown = int(value);
+        progress->setValue(value);
+        QCoreApplication::processEvents();
+    }
+
+private:
+    CProgressDialog* progress;
+    int shown = -1;
+};
 
 } // namespace
 
@@ -44,26 +232,82 @@ bool CStorage::cacheFolderUsable() const
 
 QString CStorage::genNamebyID(int id, long long) const
 {
-    const QString digest = digestFor(settings.cacheFolder, QFileInfo(getNamebyID(id, false)));
-    return settings.cacheFolder + QStringLiteral("ij") + digest
-        + QStringLiteral("%1").arg(quint64(quint32(id)), 16, 16, QLatin1Char('0'));
+    const quint32 stamp = pictureStamp(getNamebyID(id, false));
+    return thumbName(settings.cacheFolder, digestFor(settings.cacheFolder.toUtf8(), stamp), id);
 }
 
 void CStorage::saveThumbIcon(QList<QImage>& images, long long stamp, int id)
 {
     if (!cacheFolderUsable())
         return;
-    QSaveFile file(genNamebyID(id, stamp));
-    if (!file.open(QIODevice::WriteOnly))
+    // A thumbnail is made again from its picture whenever it is lost, so it is not forced to the
+    // disk: waiting for that once per picture made copying many items crawl. The rename still
+    // keeps readers from ever seeing half a file.
+    const QString name = genNamebyID(id, stamp);
+    const qint64 before = folderTime(settings.cacheFolder);
+    QFile file(name + QStringLiteral(".part"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
     for (const QImage& image : qAsConst(images)) {
         QImageWriter writer(&file, QByteArrayLiteral("JPG"));
         if (!writer.write(image)) {
-            file.cancelWriting();
+            file.close();
+            file.remove();
             return;
         }
     }
-    file.commit();
+    file.close();
+    if (file.error() != QFileDevice::NoError) {
+        file.remove();
+        return;
+    }
+    // A thumbnail's own name extends no name that is looked up: the listing of long names stays
+    // good across this change of the folder, unless something else changed it before.
+    const bool indexCurrent = longNames.folder == settings.cacheFolder && longNames.folderTime == before;
+    QFile::remove(name);
+    if (!file.rename(name))
+        file.remove();
+    if (indexCurrent)
+        longNames.folderTime = folderTime(settings.cacheFolder);
+}
+
+idNameImg CStorage::copyImage(int id)
+{
+    storeFailure.clear();
+    idNameImg result;
+    const QString source = getNamebyID(id, false);
+    if (settings.imagesFolder.isEmpty() || pictureStamp(source) == noPictureStamp)
+        return result;
+    if (!QDir().mkpath(settings.imagesFolder)) {
+        storeFailure = qt_error_string(errno);
+        return result;
+    }
+    int copyId = nextImageId;
+    const QString file = getUniqueNameID(QStringLiteral("img.jpg"), copyId);
+    if (file.isEmpty() || copyId < 0)
+        return result;
+    if (!QFile::copy(source, file)) {
+        storeFailure = qt_error_string(errno);
+        return result;
+    }
+    notePictureId(copyId);
+    nextImageId = int(quint32(copyId) + 1u);
+    result.id = copyId;
+    result.name = QFileInfo(source).fileName();
+    // The thumbnail of the same picture serves the copy: only its name differs, by the id and the
+    // new file's time. Without one, loading the copy's thumbnails makes it.
+    if (cacheFolderUsable()) {
+        const QString thumbnail = genNamebyID(id);
+        if (QFileInfo::exists(thumbnail)) {
+            const qint64 before = folderTime(settings.cacheFolder);
+            const bool indexCurrent = longNames.folder == settings.cacheFolder && longNames.folderTime == before;
+            const QString target = genNamebyID(copyId);
+            QFile::remove(target);
+            if (QFile::copy(thumbnail, target) && indexCurrent)
+                longNames.folderTime = folderTime(settings.cacheFolder);
+        }
+    }
+    return result;
 }
 
 QImage CStorage::makeThumbnail(int id)
@@ -90,16 +334,25 @@ void CStorage::loadThumbIcon(int item, QList<QImage>&, long long stamp, QList<id
     const int recorded = qMin(images.size(), settings.imagesPerItem);
     for (int i = 0; i < images.size(); ++i) {
         const int id = images.at(i).id;
-        const QString name = genNamebyID(id, stamp);
+        // While a collection loads, the sync has just listed both folders: each picture's name
+        // and whether its thumbnail is there are known without looking at the files again.
+        const auto listed = checkOnly ? listedPictures.constFind(id) : listedPictures.constEnd();
+        const bool known = listed != listedPictures.constEnd();
+        const QString name = known ? thumbName(settings.cacheFolder, listed->digest, id) : genNamebyID(id, stamp);
         bool good;
-        if (checkOnly) {
+        if (known) {
+            good = listed->thumbnail;
+        } else if (checkOnly) {
             good = QFileInfo::exists(name);
         } else {
             QImage thumb;
             good = readImage(name, &thumb, "jpg");
         }
-        if (!good)
+        if (!good) {
             makeThumbnail(id);
+            if (known)
+                listedPictures[id].thumbnail = QFileInfo::exists(name);
+        }
         if (i < recorded)
             thumbNames.insert(item, name);
     }
@@ -136,22 +389,30 @@ QString CStorage::getNamePreviewbyID(int id, bool folderOnly) const
 {
     if (folderOnly)
         return settings.cacheFolder;
-    QString result = genNamebyID(id);
+    const QString result = genNamebyID(id);
     if (settings.cacheFolder.isEmpty())
         return result;
-    QDir dir(settings.cacheFolder);
-    if (!dir.exists())
+    const qint64 time = folderTime(settings.cacheFolder);
+    if (time < 0)
         return result;
-    // Only names that start with the thumbnail's own name can be 17 characters longer than it.
-    const QString own = QFileInfo(result).fileName();
-    const QStringList entries = dir.entryList(QStringList() << own + QLatin1Char('*'),
-                                              QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    for (const QString& entry : entries) {
-        const QString path = settings.cacheFolder + entry;
-        if (path.size() >= 17 && path.left(path.size() - 17) == result)
-            return path;
+    if (longNames.folder != settings.cacheFolder || longNames.folderTime != time) {
+        // Listed once per change of the folder, not once per picture; of several entries for one
+        // name the first of a sorted listing counts.
+        longNames.byPrefix.clear();
+        QDirIterator it(settings.cacheFolder, QDir::AllEntries | QDir::NoDotAndDotDot);
+        while (it.hasNext()) {
+            it.next();
+            const QString path = settings.cacheFolder + it.fileName();
+            if (path.size() < 17)
+                continue;
+            QString& held = longNames.byPrefix[path.left(path.size() - 17)];
+            if (held.isEmpty() || listingLess(it.fileName(), held.mid(settings.cacheFolder.size())))
+                held = path;
+        }
+        longNames.folder = settings.cacheFolder;
+        longNames.folderTime = time;
     }
-    return result;
+    return longNames.byPrefix.value(result, result);
 }
 
 QString CStorage::getNamebyPreview(QString previewPath) const
@@ -231,52 +492,106 @@ void CStorage::fullRemoveCahce()
 
 void CStorage::syncThumbsFolderImage(CProgressDialog* progress)
 {
+    listedPictures.clear();
     if (!cacheFolderUsable())
         return;
-    QDir cacheDir(settings.cacheFolder);
-    if (!cacheDir.exists())
+    if (!QFileInfo(settings.cacheFolder).isDir())
         return;
-    const QDir::Filters filters = QDir::Files | QDir::NoSymLinks;
-    const QDir::SortFlags order = QDir::Name | QDir::IgnoreCase;
-    const QFileInfoList thumbs = cacheDir.entryInfoList(QStringList() << QStringLiteral("*"), filters, order);
-    QFileInfoList pictures;
+    const QVector<ListedFile> thumbs = plainFiles(settings.cacheFolder, false);
+    QVector<ListedFile> pictures;
     // No images folder means no pictures, not the current folder.
     if (!settings.imagesFolder.isEmpty())
-        pictures = QDir(settings.imagesFolder).entryInfoList(QStringList() << QStringLiteral("*"), filters, order);
+        pictures = plainFiles(settings.imagesFolder, true);
 
     // The store names every thumbnail "ij" + digest + id in 16 digits, so a picture's thumbnail is
-    // found by that name instead of testing every thumbnail against every picture.
-    QHash<QString, QList<int>> byName;
+    // found by that name instead of testing every thumbnail against every picture. Files of one
+    // base name (the store makes none) are chained, and taken in the order of a sorted listing.
+    QHash<QString, int> byName;
     byName.reserve(thumbs.size());
-    for (int i = 0; i < thumbs.size(); ++i)
-        byName[baseNameOf(thumbs.at(i).fileName())].append(i);
+    QVector<int> sameName(thumbs.size(), -1);
+    for (int i = thumbs.size() - 1; i >= 0; --i) {
+        int& head = byName[baseNameOf(thumbs.at(i).name)];
+        if (head != 0)
+            sameName[i] = head - 1;
+        head = i + 1;
+    }
     QVector<bool> keep(thumbs.size(), false);
 
+    // For the load that follows: which thumbnail file each stored picture's name points at.
+    struct Pending {
+        int id;
+        QByteArray digest;
+        int exact; // the listed file of exactly that name, or -1
+    };
+    QVector<Pending> pending;
+    pending.reserve(pictures.size());
+    const QByteArray folderUtf8 = settings.cacheFolder.toUtf8();
+    QString wanted;
+    ThinProgress bar(progress);
     for (int i = 0; i < pictures.size(); ++i) {
-        const QFileInfo& picture = pictures.at(i);
-        const QString idText = baseNameOf(picture.fileName()).mid(3);
-        if (!idText.isEmpty() && idText.size() <= 16) {
-            const QString wanted = QStringLiteral("ij") + digestFor(settings.cacheFolder, picture)
-                + idText.rightJustified(16, QLatin1Char('0'));
-            auto it = byName.find(wanted);
-            if (it != byName.end() && !it->isEmpty())
-                keep[it->takeFirst()] = true;
+        const ListedFile& picture = pictures.at(i);
+        const int dot = picture.name.indexOf(QLatin1Char('.'));
+        const int idLength = (dot < 0 ? picture.name.size() : dot) - 3;
+        if (idLength > 0 && idLength <= 16) {
+            const QByteArray digest = digestFor(folderUtf8, picture.stamp);
+            wanted.clear();
+            wanted += QLatin1String("ij");
+            wanted += QLatin1String(digest);
+            for (int pad = idLength; pad < 16; ++pad)
+                wanted += QLatin1Char('0');
+            wanted += QStringView(picture.name).mid(3, idLength);
+            int exact = -1;
+            const auto head = byName.constFind(wanted);
+            if (head != byName.constEnd()) {
+                QVector<int> group;
+                for (int index = head.value() - 1; index >= 0; index = sameName[index])
+                    group.append(index);
+                if (group.size() > 1)
+                    std::sort(group.begin(), group.end(),
+                              [&](int a, int b) { return listingLess(thumbs.at(a).name, thumbs.at(b).name); });
+                bool taken = false;
+                for (int index : qAsConst(group)) {
+                    if (!taken && !keep.at(index)) {
+                        keep[index] = true;
+                        taken = true;
+                    }
+                    if (thumbs.at(index).name == wanted)
+                        exact = index;
+                }
+            }
+            quint32 id = 0;
+            if (storeNameId(picture.name, &id))
+                pending.append({int(id), digest, exact});
         }
-        if (progress) {
-            progress->setValue(i * (100.0 / pictures.size()) * 0.05);
-            QCoreApplication::processEvents();
-        }
+        bar.show(i * (100.0 / pictures.size()) * 0.05);
     }
+
+    QVector<quint32> ids;
+    ids.reserve(pending.size());
+    listedPictures.reserve(pending.size());
+    for (const Pending& p : qAsConst(pending)) {
+        ListedPicture listed;
+        listed.digest = p.digest;
+        listed.thumbnail = p.exact >= 0 && keep.at(p.exact);
+        listedPictures.insert(p.id, listed);
+        ids.append(quint32(p.id));
+    }
+    std::sort(ids.begin(), ids.end());
+    takenPictureIds = ids;
+    takenIdsFolder = settings.imagesFolder;
 
     QStringList stale;
     for (int i = 0; i < thumbs.size(); ++i)
         if (!keep.at(i))
-            stale << thumbs.at(i).absoluteFilePath();
+            stale << settings.cacheFolder + thumbs.at(i).name;
     for (int i = 0; i < stale.size(); ++i) {
         QFile::remove(stale.at(i));
-        if (progress) {
-            progress->setValue(i * (100.0 / stale.size()) * 0.05 + 5);
-            QCoreApplication::processEvents();
-        }
+        bar.show(i * (100.0 / stale.size()) * 0.05 + 5);
     }
+}
+
+void CStorage::forgetFolderListing()
+{
+    listedPictures.clear();
+    listedPictures.squeeze();
 }

@@ -3,18 +3,31 @@
 QDropboxFileInfo::QDropboxFileInfo(QObject* parent) : QDropboxJson(parent)
 {
     _init();
+    stampNow();
 }
 
 QDropboxFileInfo::QDropboxFileInfo(const QString& text, QObject* parent) : QDropboxJson(text, parent)
 {
     _init();
     dataFromJson();
+    if (!isValid())
+        stampNow();
 }
 
 QDropboxFileInfo::QDropboxFileInfo(const QDropboxFileInfo& other) : QDropboxJson(other.parent())
 {
     _init();
     copyFrom(other);
+    if (!isValid()) {
+        // An unread record carries the time it was made.
+        _modified = other._modified;
+        _clientModified = other._clientModified;
+    }
+}
+
+QDropboxFileInfo::QDropboxFileInfo(Blank) : QDropboxJson(nullptr)
+{
+    _init();
 }
 
 QDropboxFileInfo::~QDropboxFileInfo()
@@ -35,8 +48,8 @@ void QDropboxFileInfo::_init()
     _revision = 0;
     _thumbExists = false;
     _bytes = 0;
-    _modified = QDateTime::currentDateTime();
-    _clientModified = _modified;
+    _modified = QDateTime();
+    _clientModified = QDateTime();
     _icon.clear();
     _root.clear();
     _path.clear();
@@ -44,6 +57,14 @@ void QDropboxFileInfo::_init()
     _mimeType.clear();
     _isDeleted = false;
     _revisionHash.clear();
+}
+
+void QDropboxFileInfo::stampNow()
+{
+    // Reading the local time looks at the time zone file each time: once per record, not per
+    // entry of a folder listing.
+    _modified = QDateTime::currentDateTime();
+    _clientModified = _modified;
 }
 
 void QDropboxFileInfo::dataFromJson()
@@ -69,17 +90,44 @@ void QDropboxFileInfo::dataFromJson()
     delete _content;
     _content = new QList<QDropboxFileInfo>;
     const QStringList items = getArray(QStringLiteral("contents"));
+    _content->reserve(items.size());
     for (const QString& item : items) {
-        const QDropboxFileInfo entry(item);
-        if (entry.isValid())
-            _content->append(entry);
+        // Each entry is read where it stays: a record read and then copied in cost twice as much.
+        _content->append(QDropboxFileInfo(Blank()));
+        QDropboxFileInfo& entry = _content->last();
+        entry.parseString(item);
+        if (!entry.isValid()) {
+            _content->removeLast();
+            continue;
+        }
+        entry.dataFromJson();
     }
 }
 
 void QDropboxFileInfo::copyFrom(const QDropboxFileInfo& other)
 {
-    parseString(other.strContent());
-    dataFromJson();
+    // The record as reading other's text would make it, its fields taken over instead of read
+    // again from the entries: the same values, since they are other's reading of those entries.
+    copyEntriesFrom(other);
+    if (!isValid())
+        return;
+    _size = other._size;
+    _revision = other._revision;
+    _thumbExists = other._thumbExists;
+    _bytes = other._bytes;
+    _icon = other._icon;
+    _root = other._root;
+    _path = other._path;
+    _isDir = other._isDir;
+    _mimeType = other._mimeType;
+    _isDeleted = other._isDeleted;
+    _revisionHash = other._revisionHash;
+    _modified = other._modified;
+    _clientModified = other._clientModified;
+    if (!_isDir)
+        return;
+    delete _content;
+    _content = new QList<QDropboxFileInfo>(other._content ? *other._content : QList<QDropboxFileInfo>());
 }
 
 QList<QDropboxFileInfo> QDropboxFileInfo::contents() const

@@ -33,6 +33,11 @@ public:
     QList<QDropboxFileInfo> contents() const;
 
 private:
+    // A record with no times, filled in place by the folder it belongs to.
+    struct Blank {
+    };
+    explicit QDropboxFileInfo(Blank);
+    void stampNow();
     void _init();
     void dataFromJson();
     void copyFrom(const QDropboxFileInfo& other);

@@ -9,6 +9,21 @@ const char* const kEnglishDays[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "
 const QString kUnknownName = QStringLiteral("<unknown>");
 const QString kAnonArrayKey = QStringLiteral("_anonArray");
 const QString kTimestampPattern = QStringLiteral("ddd dd MMM yyyy hh:mm:ss");
+
+// The text of a key, shared with the keys read before: the records of a folder listing repeat
+// the same dozen keys thousands of times.
+QString sharedKey(const QChar* data, int size)
+{
+    static thread_local QVector<QString> known;
+    const QStringView key(data, size);
+    for (const QString& k : qAsConst(known))
+        if (QStringView(k) == key)
+            return k;
+    QString made(data, size);
+    if (known.size() < 64)
+        known.append(made);
+    return made;
+}
 } // namespace
 
 // A reader of the JSON grammar (RFC 8259) over the whole text. It validates every value and
@@ -241,7 +256,7 @@ private:
                     delete nested;
                     return false;
                 }
-                const QString key = m_text.mid(keyStart + 1, keyEnd - keyStart - 2);
+                const QString key = sharedKey(m_data + keyStart + 1, keyEnd - keyStart - 2);
                 qdropboxjson_entry& entry = target->entries[key];
                 QDropboxJson::releaseEntry(entry);
                 entry.code = 'J';
@@ -251,7 +266,7 @@ private:
                 if (!skipValue(depth + 1))
                     return false;
                 if (target) {
-                    const QString key = m_text.mid(keyStart + 1, keyEnd - keyStart - 2);
+                    const QString key = sharedKey(m_data + keyStart + 1, keyEnd - keyStart - 2);
                     const QString raw = m_text.mid(valueStart, m_pos - valueStart);
                     qdropboxjson_entry& entry = target->entries[key];
                     QDropboxJson::releaseEntry(entry);
@@ -282,7 +297,7 @@ QDropboxJson::QDropboxJson(const QString& text, QObject* parent) : QObject(paren
 
 QDropboxJson::QDropboxJson(const QDropboxJson& other) : QObject(other.parent())
 {
-    parseString(other.strContent());
+    copyEntriesFrom(other);
 }
 
 QDropboxJson::~QDropboxJson()
@@ -293,8 +308,33 @@ QDropboxJson::~QDropboxJson()
 QDropboxJson& QDropboxJson::operator=(const QDropboxJson& other)
 {
     if (this != &other)
-        parseString(other.strContent());
+        copyEntriesFrom(other);
     return *this;
+}
+
+void QDropboxJson::copyEntriesFrom(const QDropboxJson& other)
+{
+    emptyList();
+    // The text of an object without entries is empty, which reads as no object at all; an
+    // anonymous array comes back as an object holding it.
+    valid = other.valid && !other.entries.isEmpty();
+    anonymousArray = false;
+    if (!valid)
+        return;
+    for (auto it = other.entries.constBegin(); it != other.entries.constEnd(); ++it) {
+        qdropboxjson_entry entry;
+        entry.code = it.value().code;
+        if (entry.code == 'J') {
+            // An empty nested object is written as "{}" and reads back valid and empty.
+            auto* nested = new QDropboxJson;
+            nested->copyEntriesFrom(*it.value().value.json);
+            nested->valid = true;
+            entry.value.json = nested;
+        } else {
+            entry.value.value = new QString(*it.value().value.value);
+        }
+        entries.insert(entries.constEnd(), it.key(), entry);
+    }
 }
 
 void QDropboxJson::releaseEntry(qdropboxjson_entry& entry)
@@ -470,11 +510,68 @@ QDateTime QDropboxJson::getTimestamp(const QString& key, bool force) const
     const QString* raw = rawText(key, 'S', force);
     if (!raw)
         return QDateTime();
+    const QDateTime plain = plainTimestamp(*raw);
+    if (plain.isValid())
+        return plain;
     const QString day = translateDay(raw->mid(1, 3));
     const QString month = translateMonth(raw->mid(9, 3));
     const QString text = QStringLiteral("%1 %2 %3 %4").arg(day, raw->mid(6, 2), month, raw->mid(13, 13));
     // The C locale's names are the English ones, whatever the user's language is.
     return QLocale::c().toDateTime(text, kTimestampPattern);
+}
+
+namespace {
+
+// The number of `count` ASCII digits at `at`, or -1.
+int digitsAt(const QString& text, int at, int count)
+{
+    int value = 0;
+    for (int i = at; i < at + count; ++i) {
+        const ushort c = text.at(i).unicode();
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+int nameIndex(const QString& text, int at, const char* const* names, int count)
+{
+    const QStringRef name = text.midRef(at, 3);
+    for (int i = 0; i < count; ++i)
+        if (name == QLatin1String(names[i]))
+            return i;
+    return -1;
+}
+
+} // namespace
+
+QDateTime QDropboxJson::plainTimestamp(const QString& raw)
+{
+    // "\"Wed, 27 Apr 2011 22:18:51 +0000\"": read where the general reading looks, for the
+    // common case of a well-formed stamp. Anything else, even a weekday that is not the date's,
+    // is left to the general reading (an invalid result).
+    if (raw.size() < 26 || raw.at(17) != QLatin1Char(' ') || raw.at(20) != QLatin1Char(':')
+        || raw.at(23) != QLatin1Char(':'))
+        return QDateTime();
+    const int weekday = nameIndex(raw, 1, kEnglishDays, 7);
+    const int day = digitsAt(raw, 6, 2);
+    const int month = nameIndex(raw, 9, kEnglishMonths, 12);
+    const int year = digitsAt(raw, 13, 4);
+    const int hour = digitsAt(raw, 18, 2);
+    const int minute = digitsAt(raw, 21, 2);
+    const int second = digitsAt(raw, 24, 2);
+    if (weekday < 0 || day < 0 || month < 0 || year < 0 || hour < 0 || minute < 0 || second < 0)
+        return QDateTime();
+    const QDate date(year, month + 1, day);
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid() || date.dayOfWeek() != weekday + 1)
+        return QDateTime();
+    const QDateTime stamp(date, time);
+    // A local time the clock skips (summer time) is left to the general reading as well.
+    if (!stamp.isValid() || stamp.date() != date || stamp.time() != time)
+        return QDateTime();
+    return stamp;
 }
 
 QStringList QDropboxJson::getArray(const QString& key, bool force) const

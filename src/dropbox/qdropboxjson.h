@@ -89,8 +89,15 @@ public:
     static QString translateDay(int day);
 
     static char interpretType(const QString& text);
+    // A well-formed stamp of the service read directly; an invalid QDateTime for anything else,
+    // which getTimestamp then reads the general way.
+    static QDateTime plainTimestamp(const QString& raw);
 
 protected:
+    // Takes other's entries as a parse of other.strContent() would leave them, without writing
+    // and reading the text: copies of a folder listing's thousands of records stay cheap.
+    void copyEntriesFrom(const QDropboxJson& other);
+
     bool valid = false;
     bool anonymousArray = false;
     QMap<QString, qdropboxjson_entry> entries;

@@ -2,6 +2,7 @@
 
 #include "appsettings.h"
 #include "appstyle.h"
+#include "camwidget.h"
 #include "categorymanager.h"
 #include "combobox.h"
 #include "dateedit.h"
@@ -32,6 +33,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -179,6 +181,9 @@ void CEntryDlg::updateLayout(CDataFile* file)
     // The web search page has no controls yet; its entry stays disabled until it does.
     addPage(QIcon(images + QStringLiteral("grp5.png")), tr_(QStringLiteral("Web search")), false);
     addPage(QIcon(images + QStringLiteral("grp4.png")), tr_(QStringLiteral("Manage images")), true);
+    camWidget = new CCamWidget(settings, pageWidgets.last());
+    camWidget->setGeometry(0, 0, 600, 300);
+    connect(camWidget, &CCamWidget::imageCaptured, this, &CEntryDlg::OnImageCaptured);
 
     pageList->setCurrentRow(0);
     for (QWidget* page : pageWidgets) {
@@ -406,6 +411,26 @@ void CEntryDlg::placeMainImageList(int row)
     mainImageList->setParent(pageWidgets[row]);
     mainImageList->setGeometry(row == 0 ? mainImageListHome : stripGeometry());
     mainImageList->show();
+}
+
+void CEntryDlg::OnImageCaptured(QImage* image)
+{
+    std::unique_ptr<QImage> captured(image);
+    if (!mainImageList)
+        return;
+    if (mainImageList->images.size() >= mainImageList->maxCount) {
+        mainImageList->showMaxReached();
+        return;
+    }
+    // An empty name: the store names the picture by its id.
+    const idNameImg stored = storage ? storage->addImage(captured.get(), QString()) : idNameImg();
+    captured.reset();
+    if (stored.id < 0) {
+        if (storage)
+            mainImageList->showStoreFailure();
+        return;
+    }
+    mainImageList->addImage(stored, false);
 }
 
 void CEntryDlg::OnChangeTab(QListWidgetItem* current, QListWidgetItem* previous)
@@ -746,12 +771,31 @@ void CEntryDlg::OnOk(bool apply)
         }
         storeResult = 0;
         currentItem->lastChange = QDateTime::currentDateTimeUtc();
+        // The views' column caches take the stored values over; an item being added is not in the
+        // collection yet and is announced when it is appended.
+        if (!massEditMode) {
+            const int position = positionInCollection();
+            if (position >= 0)
+                collection->itemChanged(position);
+        }
     }
     emit itemUpdated(currentItem);
     if (!apply) {
         if (QWidget* holder = parentWidget())
             holder->close();
     }
+}
+
+int CEntryDlg::positionInCollection() const
+{
+    const QVector<CDataFile::slinedata*>& items = collection->doc.items;
+    if (itemRow >= 0 && itemRow < items.size() && items.at(itemRow) == currentItem)
+        return itemRow;
+    // A new item is shown at the position where it will be appended; being made last, it has
+    // the highest number.
+    if (itemRow == items.size() && (items.isEmpty() || currentItem->number > items.constLast()->number))
+        return -1;
+    return collection->getIndex(currentItem->number);
 }
 
 void CEntryDlg::storeField(const sfwidgets& entry)
@@ -869,7 +913,7 @@ void CEntryDlg::applyIconRule(const CDataFile::sdtype& field, const QList<idName
             icon->icons.clear();
         }
     }
-    const int row = collection->getIndex(currentItem->number);
+    const int row = positionInCollection();
     if (row >= 0 && storage)
         storage->loadThumbIcon(row, icon->icons, icon->stamp, images, true, false);
 }
@@ -934,6 +978,8 @@ void CEntryDlgWin::resizeEvent(QResizeEvent* event)
 void CEntryDlgWin::closeEvent(QCloseEvent* event)
 {
     entryDlg->currentItem = nullptr;
+    if (entryDlg->camWidget)
+        entryDlg->camWidget->OnStopCam();
     QDialog::closeEvent(event);
 }
 

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class CAppSettings;
+class CCamWidget;
 class CImageManager;
 class CStorage;
 class CTranslate;
@@ -67,6 +68,7 @@ public:
     CTranslate* translator;
     CImageManager* mainImageList = nullptr;
     QRect mainImageListHome;
+    CCamWidget* camWidget = nullptr;
     int storeResult = -1;
     bool massEditMode = false;
     bool modifierFlag = false;
@@ -83,6 +85,7 @@ public slots:
     void OnOk(bool apply);
     void OnOk();
     void OnCancel();
+    void OnImageCaptured(QImage* image);
     void OnFormulaUpdated();
     void OnChangeTab(QListWidgetItem* current, QListWidgetItem* previous);
 
@@ -97,6 +100,8 @@ private:
     QWidget* createEditor(int fieldIndex, const CDataFile::sdtype& field, QWidget* page, bool& inTabOrder);
     void loadField(const sfwidgets& entry, void* value, bool fromItem, bool itemIsTemplate);
     void storeField(const sfwidgets& entry);
+    // Where the edited item stands in the collection; -1 when it is not there (a new item).
+    int positionInCollection() const;
     QVariant editorContent(const sfwidgets& entry) const;
     void setAllMarks();
     void applyIconRule(const CDataFile::sdtype& field, const QList<idNameImg>& images);

@@ -2,6 +2,7 @@
 
 #include "appsettings.h"
 #include "appstyle.h"
+#include "formulavariables.h"
 #include "infodlg.h"
 #include "translate.h"
 
@@ -142,20 +143,10 @@ void CFormulaDlg::updateFieldsList(QVector<CDataFile::sdtype>& fields)
     fieldsList->clear();
     // Exactly the fields the formula engine defines as "f_" variables.
     for (const CDataFile::sdtype& field : fields) {
-        switch (field.type) {
-        case CDataFile::ET_NUMBER:
-        case CDataFile::ET_INTEGER:
-        case CDataFile::ET_DATE:
-        case CDataFile::ET_STRING:
-        case CDataFile::ET_CATEGORY:
-        case CDataFile::ET_RATING: {
-            auto* row = new QListWidgetItem(tr_(field.title), fieldsList);
-            row->setData(Qt::UserRole, QStringLiteral("f_") + field.fieldID);
-            break;
-        }
-        default:
-            break;
-        }
+        if (!isFormulaVariableType(field.type))
+            continue;
+        auto* row = new QListWidgetItem(tr_(field.title), fieldsList);
+        row->setData(Qt::UserRole, QStringLiteral("f_") + field.fieldID);
     }
     new QListWidgetItem(QString(), fieldsList);
     auto* itemId = new QListWidgetItem(tr_(QStringLiteral("Item ID")), fieldsList);

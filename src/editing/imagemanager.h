@@ -30,6 +30,10 @@ public:
     void addImage(idNameImg image, bool unused);
     void clearAll();
     void updateStates();
+    // The boxes of a full list and of a picture the collection's folder refused; the camera's
+    // captures are added under the same rules.
+    void showMaxReached();
+    void showStoreFailure();
 
     double scale;
     QWidget* ownerDialog;
@@ -76,8 +80,5 @@ public slots:
 private:
     QPushButton* makeButton(const QString& tip, const QString& icon, int y);
     QIcon thumbnailOf(int id);
-    void showMaxReached();
     void showUnreadable(const QString& path);
-    // A picture that read well but could not be written into the collection's folder.
-    void showStoreFailure();
 };

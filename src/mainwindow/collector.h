@@ -228,6 +228,8 @@ public:
     QToolButton* btnSorting = nullptr;
     QToolButton* btnDetails = nullptr;
     QToolButton* btnStatistic = nullptr;
+    // Opens the menu of diagram sets under itself.
+    QToolButton* btnStatSettings = nullptr;
     QToolButton* btnFastEdit = nullptr;
     QToolButton* btnLayoutManager = nullptr;
     QToolButton* btnLayoutSettings = nullptr;
@@ -324,7 +326,6 @@ public:
     void OnMoveLeft();
     void OnMoveRight();
     void OnUpdateCellData(CDataFile::slinedata* item);
-    void OnGenerateStaticID(int factor);
     // Field defaults, categories, calculator
     void OnDataDefValues();
     void OnCategoryManager();
@@ -345,55 +346,10 @@ public:
     void slotSubSortingList(bool noPopup = false);
     void slotSubSorting();
     void OnGridMouseClicked(int column, Qt::SortOrder order);
-    // Parser and card-template downloads, updates
-    void onUpdateAddOns();
-    void onForcedUpdate();
-    void slotLoadParsersList(QNetworkReply* reply);
-    void slotRepFinPars(QNetworkReply* reply);
-    void slotLoadItemTemplates(QNetworkReply* reply);
-    void slotDownloadDataClose();
-    void OnUpdateTemplatesSet();
-    void OnTemplateSelected();
-    void OnPopupTemplates();
-    void checkForUpdates();
-    void onUpdate();
-    void replyFinished(QNetworkReply* reply);
-    void OnDownloadUpdate();
-    void setValueUpdateRpogress(qint64 received, qint64 total);
-    // Marketplace look-ups and help
-    void OnLookDelcampe();
-    void OnLookEBay(QString searchAddress);
-    void OnLookEBayCom();
-    void OnLookEBayCoUk();
-    void OnLookEBayFr();
-    void OnLookEBayDe();
-    void OnLookEBayEs();
-    void OnLookEBayIt();
-    void OnManual();
-    void OnSupport();
-    void OnContact();
-    void OnAbout();
-    void OnRequest(bool);
-    void OnLogo();
-    void qerRequest(QString url);
-    // Colnect and Dropbox
-    void onImportColnect();
-    void onSyncColnect();
-    void OnSendDropBox();
-    void onSyncDropBox();
-    void regDropBox();
-    void dropBoxTokenExpired(QString link);
     // Settings dialogs
     void OnCurSettings();
     void OnRefreshAll();
     // Reports, transfer, statistics, structure editor, cards
-    void OnReport();
-    void genPDFReport();
-    void genHTMLReport();
-    void OnTACT();
-    void OnGenFullPDFReport();
-    void slotOnContentList();
-    void slotOnCards();
     void OnExportCSV();
     // With false only the selected grid rows, with true every row shown.
     void OnExportCSVSel(bool all = false);
@@ -402,17 +358,14 @@ public:
     // One CSV data record as a new item, not yet in the collection; null for a record whose cell
     // count differs from the column map's.
     CDataFile::slinedata* importCSVLine(QStringList cells, QList<int> columnMap, QString& folder);
-    void OnPrintItem();
-    void OnSavePDFItem();
-    void OnSaveHTMLItem();
-    void OnPrintPreview();
-    void OnCalcSelectedItemsStat();
-    void OnCalcVisibleItemsStat();
-    void OnGFPDFLoadFinished(bool ok);
     void OnEditTemplate();
-    void slotOnThumbSet();
     // Views
+    // Refills the grid after items changed; the collection's column caches start again from the
+    // items (see columncache.h).
     void UpdateList(bool keepSortAndCategory);
+    // The same refill for a command that changed no item, or told the collection what it changed:
+    // the column caches stay.
+    void refreshRows(bool keepSortAndCategory);
     void UpdateListRow(int row, int itemIndex);
     void SetItemData(int row, int column, int itemIndex, QString text, QVariant sortKey, QList<QImage>* images);
     void OnClickColumnAlign();
@@ -422,22 +375,15 @@ public:
     void OnDetails();
     void OnStat();
     void OnLayoutManager();
-    void OnLayoutSettings();
-    void OnThumbSelSet();
     void OnCatChange();
     void OnCatItemSelected(int itemId);
     void OnThreeMouseContext(const QPoint& pos);
     void OnThumbMouseContext(const QPoint& pos);
-    void OnThumbItemChanged();
     void OnGridItemChanged(const QModelIndex& current, const QModelIndex& previous);
     void OnGridListMouseClick(QMouseEvent* event);
     void OnGridMouseClick(QMouseEvent* event);
     void OnSectionMoved(int logical, int oldVisual, int newVisual);
     void OnSectionResized(int logical, int oldSize, int newSize);
-    void selectAllStart();
-    void selectAllEnd();
-    void slotScaledThumbs(int value);
-    void slotScaledGrid(int value);
     void OnRowList(bool update);
 
 signals:
@@ -470,6 +416,9 @@ private:
     QAction* newAction(QAction*& member, const char* name, const QString& text, QObject* owner = nullptr);
     // Opening: the layout strings brought up to date, and the view state the collection stores.
     void refreshLayoutStrings();
+    // Reads the layouts from the layout strings; strings that do not read are converted from the
+    // old form and brought in step with the fields first.
+    void loadLayoutsOrConvert();
     void restoreViewState();
     void restoreTagFilter();
     void restoreQuickSearch();
@@ -524,7 +473,8 @@ private:
     void keepCurrentRow(int itemNumber);
     // Set while keepCurrentRow puts the current row back.
     bool refillingGrid = false;
-    void rebuildThumbnails(CDataFile::slinedata* item, bool dropCached);
+    // With checkOnly a thumbnail file that is there counts as good without being read.
+    void rebuildThumbnails(CDataFile::slinedata* item, bool dropCached, bool checkOnly = false);
     void refreshStatistics();
     // Runs the add-from-web window; the item it built (not yet in the collection), or none.
     CDataFile::slinedata* itemFromWeb();

@@ -150,6 +150,11 @@ void CCollector::OnOpenDoc(bool given)
 void CCollector::refreshLayoutStrings()
 {
     dataFile->checkOldSetLay();
+    loadLayoutsOrConvert();
+}
+
+void CCollector::loadLayoutsOrConvert()
+{
     if (!CDataFile::loadLayTemplList(dataFile, &dataFile->layouts)) {
         dataFile->convertOldLaySet();
         dataFile->convertAndSyncLaySet(false);
@@ -195,7 +200,8 @@ void CCollector::restoreViewState()
     if (categoryFields > 0)
         categoryList->fieldActions.at(qMin(qMax(docRecord->categoryField, 0), categoryFields - 1))->trigger();
 
-    UpdateList(false);
+    // Loading started the caches afresh.
+    refreshRows(false);
 
     OnList();
     if (options.value(OptionKeys::dataViewer) == QLatin1String("Thumb"))
@@ -211,11 +217,7 @@ void CCollector::restoreViewState()
     stats->updateStat();
 
     const QString details = options.value(OptionKeys::details);
-    // While the statistics view is not offered (its button stays disabled), a collection saved
-    // showing it opens on the item card rather than on a pane the user cannot leave.
-    const bool statisticsOffered = !unbuiltCommands.contains(btnStatistic);
-    if (details.isEmpty() || details == QLatin1String("Details")
-        || (details == QLatin1String("Stat") && !statisticsOffered))
+    if (details.isEmpty() || details == QLatin1String("Details"))
         OnDetails();
     else if (details == QLatin1String("Stat"))
         OnStat();

@@ -2,6 +2,7 @@
 
 #include "appsettings.h"
 #include "categorylist.h"
+#include "columncache.h"
 #include "datagrid.h"
 #include "gridmodel.h"
 #include "itempreview.h"
@@ -25,6 +26,12 @@ QString menuFontSheet(double scale)
 } // namespace
 
 void CCollector::UpdateList(bool keepSortAndCategory)
+{
+    dataFile->itemsChanged();
+    refreshRows(keepSortAndCategory);
+}
+
+void CCollector::refreshRows(bool keepSortAndCategory)
 {
     CDataGrid* grid = listWidget->grid;
     CGridModel* model = listWidget->gridModel;
@@ -90,30 +97,42 @@ void CCollector::UpdateList(bool keepSortAndCategory)
         }
     }
 
-    const int chosenField = categoryList->chosenField;
-    const QString chosenValue = categoryList->chosenValue;
-    const bool chosenTags = chosenField >= 0 && chosenField < dataFile->doc.fields.size()
-                            && dataFile->doc.fields[chosenField].type == CDataFile::ET_TAGS;
+    // The same rule as checkItemFilter, asked of the column caches for all items at once.
+    CColumnCache* cache = dataFile->columnCache();
+    std::vector<quint8> shown = cache->passing();
+    if (categoryList->chosenField != -1)
+        cache->applyCategoryChoice(&shown, categoryList->chosenField, categoryList->chosenValue);
     QVector<int> rows;
     rows.reserve(dataFile->doc.items.size());
-    for (int p = 0; p < dataFile->doc.items.size(); ++p) {
-        CDataFile::slinedata* item = dataFile->doc.items[p];
-        // The same rule as checkItemFilter, with the category choice looked up once.
-        if (dataFile->checkFilter(item) && holdsCategoryChoice(item, chosenField, chosenValue, chosenTags))
+    for (int p = 0; p < int(shown.size()); ++p) {
+        if (shown[size_t(p)])
             rows.append(p);
     }
     grid->setRowsHeight(int(gridRowHeight * scale));
-    model->setRows(rows);
+
+    // Sorting is switched on while the grid is still empty, where the sort it starts costs nothing;
+    // the rows are then sorted once. A refill that keeps the stored sort used to sort by the
+    // header's indicator first and by the stored column second: where the two differ, the rows
+    // take the stored order with ties in the indicator's order, as those two stable sorts left them.
+    const int indicator = header->sortIndicatorSection();
+    const Qt::SortOrder indicatorOrder = header->sortIndicatorOrder();
     grid->setSortingEnabled(true);
-
-    grid->setIconSize(QSize(dataFile->doc.imagesPerItem * 80 - 2, int(gridRowHeight * scale - 2)));
-
+    model->setRows(rows);
+    const bool indicatorSorts = indicator >= 0 && indicator < model->columnCount();
     if (keepSortAndCategory && model->columnCount() > 0) {
         int column = dataFile->doc.sortState & 0xFFFF;
         if (column >= model->columnCount())
             column = model->columnCount() - 1;
-        grid->sortRows(column, (dataFile->doc.sortState & 0x10000) ? Qt::DescendingOrder : Qt::AscendingOrder);
+        const Qt::SortOrder order = (dataFile->doc.sortState & 0x10000) ? Qt::DescendingOrder : Qt::AscendingOrder;
+        if (indicatorSorts && (indicator != column || indicatorOrder != order))
+            grid->sortRows(column, order, indicator, indicatorOrder);
+        else
+            grid->sortRows(column, order);
+    } else if (indicatorSorts) {
+        model->sort(indicator, indicatorOrder);
     }
+
+    grid->setIconSize(QSize(dataFile->doc.imagesPerItem * 80 - 2, int(gridRowHeight * scale - 2)));
     connect(header, &QHeaderView::sortIndicatorChanged, this, &CCollector::OnGridMouseClicked, Qt::UniqueConnection);
     keepCurrentRow(keptNumber);
 }
@@ -238,7 +257,7 @@ void CCollector::OnClickColumnAlign()
             break;
         }
     }
-    UpdateList(true);
+    refreshRows(true);
 }
 
 void CCollector::OnGridRowListChange()

@@ -6,6 +6,7 @@
 #include "categorylist.h"
 #include "cprogressdialog.h"
 #include "datagrid.h"
+#include "camwidget.h"
 #include "entrydlg.h"
 #include "gridmodel.h"
 #include "infodlg.h"
@@ -89,7 +90,7 @@ QVector<int> CCollector::itemPositionsOfRows(const QList<int>& rows) const
     return positions;
 }
 
-void CCollector::rebuildThumbnails(CDataFile::slinedata* item, bool dropCached)
+void CCollector::rebuildThumbnails(CDataFile::slinedata* item, bool dropCached, bool checkOnly)
 {
     const int position = dataFile->getIndex(item->number);
     const int iconField = dataFile->indexByFieldType(CDataFile::ET_ICON);
@@ -100,7 +101,7 @@ void CCollector::rebuildThumbnails(CDataFile::slinedata* item, bool dropCached)
         return;
     auto* icon = static_cast<CDataFile::SDTIcon*>(item->values[iconField]);
     const QList<idNameImg> images = static_cast<CDataFile::SDTImageList*>(item->values[imageField])->images;
-    storage->loadThumbIcon(position, icon->icons, icon->stamp, images, dropCached, false);
+    storage->loadThumbIcon(position, icon->icons, icon->stamp, images, dropCached, checkOnly);
 }
 
 void CCollector::refreshStatistics()
@@ -130,6 +131,8 @@ void CCollector::OnAddItemNoWeb()
 
 void CCollector::OnAddItemWeb()
 {
+    if (entryDlg && entryDlg->entryDlg->camWidget)
+        entryDlg->entryDlg->camWidget->OnStopCam();
     OnAddItem(false, nullptr, true);
 }
 
@@ -189,6 +192,7 @@ void CCollector::OnAddItem(bool massEdit, QList<int>* positions, bool fromWeb)
         item->staticId = 0;
         select = docRecord->items.size();
         docRecord->items.append(item);
+        dataFile->itemsAppended();
         localRes->modified = true;
         statusWidget->addStatus(translator->t(QStringLiteral("New item added")));
         rebuildThumbnails(item, false);
@@ -204,7 +208,7 @@ void CCollector::OnAddItem(bool massEdit, QList<int>* positions, bool fromWeb)
         startTmr();
         return;
     }
-    UpdateList(true);
+    refreshRows(true);
     categoryList->updateMenu(dataFile);
     if (listWidget->cardsView->isVisible())
         OnThumb();
@@ -498,7 +502,8 @@ void CCollector::OnGridItemDoubleClicked(const QModelIndex& index)
         const int gridScroll = grid->verticalScrollBar()->value();
         const int cardsScroll = listWidget->cardsView->verticalScrollBar()->value();
         if (localRes->fullRefreshPending) {
-            UpdateList(true);
+            // The form told the collection which item it stored.
+            refreshRows(true);
             categoryList->updateMenu(dataFile);
             if (listWidget->cardsView->isVisible())
                 OnThumb();
@@ -675,11 +680,13 @@ void CCollector::OnDelItem()
         delete item;
     }
     docRecord->items = kept;
+    std::sort(doomedPositions.begin(), doomedPositions.end());
+    dataFile->itemsRemoved(doomedPositions);
     entryDlg->entryDlg->currentItem = nullptr;
     for (int position = 0; position < docRecord->items.size(); ++position)
         dataFile->calcFormula(docRecord->items[position], position);
 
-    UpdateList(true);
+    refreshRows(true);
     fastEditFollowUp();
     categoryList->updateMenu(dataFile);
     statusWidget->addStatus(QStringLiteral("Item deleted"));
@@ -729,11 +736,14 @@ void CCollector::OnCopyItem()
         copy->lastChange = QDateTime::currentDateTimeUtc();
         copy->staticId = 0;
         docRecord->items.append(copy);
+        dataFile->itemsAppended();
         localRes->modified = true;
-        rebuildThumbnails(copy, false);
+        // The copies' thumbnails were copied with their pictures, whole: reading each back would
+        // cost more than the copy.
+        rebuildThumbnails(copy, false, true);
     }
     OnChectDBToUStaticID();
-    UpdateList(true);
+    refreshRows(true);
     categoryList->updateMenu(dataFile);
     updateControlStatus(false);
     statusWidget->addStatus(translator->t(QStringLiteral("Item copied")));

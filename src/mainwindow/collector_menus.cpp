@@ -243,6 +243,8 @@ void CCollector::createToolBar()
                             QStringLiteral("utbl"), true);
     btnStatistic = toolButton("btnStatistic", QStringLiteral("Statistic"), QStringLiteral("stat.png"),
                               QStringLiteral("utbc"), true);
+    btnStatSettings = toolButton("btnStatSettings", none, QStringLiteral("mac/darrow.png"),
+                                 QStringLiteral("utbrs"), false, QSize(22, 23), QSize(9, 8));
     btnFastEdit = toolButton("btnFastEdit", QStringLiteral("Fast edit"), QStringLiteral("details.png"),
                              QStringLiteral("utbr"), true);
     btnLayoutManager = toolButton("btnLayoutManager", QStringLiteral("Layout Manager"),
@@ -280,7 +282,7 @@ void CCollector::createToolBar()
     toolBar->addWidget(toolGroup({btnCardsManager}, 0, 7));
     toolBar->addWidget(toolGroup({btnSorting}, 0, 7));
     toolBar->addWidget(toolGroup({listWidget->sliderPanel}, 0, 7));
-    toolBar->addWidget(toolGroup({btnDetails, btnStatistic, btnFastEdit}, 5, 7));
+    toolBar->addWidget(toolGroup({btnDetails, btnStatistic, btnStatSettings, btnFastEdit}, 5, 7));
     toolBar->addWidget(toolGroup({btnLayoutManager, btnLayoutSettings}, 0, 7));
     toolBar->addWidget(toolGroup({btnStatManager}, 0, 7));
     toolBar->addWidget(toolGroup({btnFilter, btnFilterOnOff}, 0, 7));
@@ -291,8 +293,8 @@ void CCollector::createToolBar()
 
 void CCollector::connectCommands()
 {
-    // Built commands. The button of the layout manager runs OnSettings first; the layout
-    // manager itself is connected after it.
+    // Built commands. The button of the layout manager runs OnSettings first and then the
+    // layout manager itself.
     connect(actExit, &QAction::triggered, this, &CCollector::OnExit);
     connect(actPreferences, &QAction::triggered, this, &CCollector::OnPreferences);
     connect(actBackupManager, &QAction::triggered, this, &CCollector::OnBackupManager);
@@ -301,9 +303,13 @@ void CCollector::connectCommands()
     connect(actBackupNow, &QAction::triggered, this, &CCollector::manualBackupNow);
     connect(actRefreshStatistic, &QAction::triggered, itemPreview, &CItemPreview::slotStatsRefresh);
     connect(btnLayoutManager, &QToolButton::clicked, this, &CCollector::OnSettings);
+    connect(btnLayoutManager, &QToolButton::clicked, this, &CCollector::OnLayoutManager);
     connect(btnDetails, &QToolButton::clicked, this, &CCollector::OnDetails);
-    // "Statistic" stays disabled until the statistics are calculated and drawn.
     connect(btnStatistic, &QToolButton::clicked, this, &CCollector::OnStat);
+    connect(btnStatSettings, &QToolButton::clicked, this, [this] {
+        itemPreview->popupStatSettings(btnStatSettings->mapToGlobal(QPoint(0, btnStatSettings->height())));
+    });
+    connect(btnStatManager, &QToolButton::clicked, itemPreview, &CItemPreview::slotStatsDialog);
     connect(btnSorting, &QToolButton::clicked, this, [this] { slotSubSortingList(false); });
     connect(btnFilter, &QToolButton::clicked, this, &CCollector::OnFilter);
     connect(btnFilterOnOff, &QToolButton::clicked, this, &CCollector::OnFilterTrig);
@@ -337,7 +343,7 @@ void CCollector::connectCommands()
         actItemPrint, actItemPdf, actItemHtml, actStatSelected, actStatVisible,
         actDelcampe, actEbayCom, actEbayCoUk, actEbayFr, actEbayDe, actEbayEs, actEbayIt,
         btnLogo, btnList, btnCards, btnCardsManager,
-        btnStatistic, btnLayoutManager, btnLayoutSettings, btnStatManager,
+        btnLayoutSettings,
         btnPrintSelected, listWidget->sliderPanel, cardTemplateMenu,
     };
 }
@@ -377,8 +383,8 @@ void CCollector::updateControlStatus(bool forceItemActions)
     const QList<QObject*> collectionCommands = {
         actSave, actSaveAs, actDbSettings, actCategoryManager, actEditTemplate, actUserFiles, actDefaultValues,
         btnAdd, btnAddWeb, actSaveTemplate, categoryList, actImportCsv, actImportColnect, actSyncColnect,
-        btnCardsManager, btnSorting, listWidget->sliderPanel, btnDetails, btnStatistic, btnFastEdit,
-        btnLayoutManager, btnLayoutSettings, btnStatManager, btnFilterOnOff, btnTagsFilter,
+        btnCardsManager, btnSorting, listWidget->sliderPanel, btnDetails, btnStatistic, btnStatSettings,
+        btnFastEdit, btnLayoutManager, btnLayoutSettings, btnStatManager, btnFilterOnOff, btnTagsFilter,
         fastSearch->settingsButton, fastSearch->lineEdit, btnFilter, btnList, btnCards, actRefreshDb,
         exportMenu, cardTemplateMenu, layoutMenu, actBackupNow,
     };

@@ -117,7 +117,7 @@ void CCollector::timerEvent(QTimerEvent* event)
     }
     killTimer(searchTimerId);
     searchTimerId = -1;
-    UpdateList(true);
+    refreshRows(true);
     // A category that none of the found items carries would keep the next search empty as well.
     if (listWidget->gridModel->rowCount() == 0)
         clearCategoryChoice();
@@ -253,7 +253,7 @@ void CCollector::OnSelAllSearchFiled()
 
 void CCollector::refreshFilteredViews(bool withDetails)
 {
-    UpdateList(true);
+    refreshRows(true);
     if (listWidget->cardsView->isVisible())
         OnThumb();
     refreshCategoryTree();

@@ -61,7 +61,9 @@ void CCollector::onSelectItem(int position)
     QAbstractItemModel* model = grid->model();
     if (!model)
         return;
-    const int row = rowOfItem(model, number);
+    // The grid's own model tells the row of an item without asking every row for its number.
+    const int row = model == listWidget->gridModel ? listWidget->gridModel->rowOfItem(position)
+                                                   : rowOfItem(model, number);
     if (row >= 0) {
         const QModelIndex cell = model->index(row, 0);
         grid->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect |

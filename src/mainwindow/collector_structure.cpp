@@ -15,6 +15,9 @@
 #include "listwidget.h"
 #include "modalseam.h"
 #include "optionkeys.h"
+#include "scriptdlg.h"
+#include "sdlitem.h"
+#include "stats.h"
 #include "statuswidget.h"
 #include "storage.h"
 #include "translate.h"
@@ -100,12 +103,11 @@ void CCollector::OnFieldCalculator()
     formulaEditor->setReadOnly(true);
     formulaEditor->setGeometry(70, 60, 200, 25);
     formulaEditor->setText(options.value(OptionKeys::calcFieldScript));
-    // Edits the formula in the script editor, which the program does not have yet.
     auto* editButton = new QPushButton(translator->t(QStringLiteral("Edit")), content);
     editButton->setObjectName(QStringLiteral("calcEditButton"));
     editButton->setGeometry(275, 60, 60, 25);
     style->setWidgetStyle(editButton, DLG_MAIN, WT_BUTTON);
-    editButton->setEnabled(false);
+    connect(editButton, &QPushButton::clicked, this, &CCollector::OnShowFormulaEditor);
 
     auto* fieldLabel = new QLabel(translator->t(QStringLiteral("Destination Field")), content);
     fieldLabel->setStyleSheet(QStringLiteral("font-size: 12px;"));
@@ -154,6 +156,27 @@ void CCollector::OnFieldCalculator()
                                     translator->t(QStringLiteral("Recalculation completed")), appSettings, this);
     formulaEditor = nullptr;
     delete box;
+}
+
+void CCollector::OnShowFormulaEditor()
+{
+    QMap<QString, QString>& options = docRecord->options;
+    // The editor works on a statistics tile; a formula-kind tile of our own carries the text there and back.
+    CSDLItem carrier(appSettings);
+    carrier.kind = CStats::KIND_FORMULA;
+    carrier.script = options.value(OptionKeys::calcFieldScript);
+    QPointer<CScriptDlgWin> editor = new CScriptDlgWin(dataFile, appSettings, &carrier, this);
+    CModalSeam::exec(editor);
+    const int result = editor ? editor->dlg->result : 0;
+    delete editor;
+    if (result != 0)
+        return;
+    // Only "Ok" changes the tile, so after "Cancel" this stores the formula it started with.
+    if (carrier.script != options.value(OptionKeys::calcFieldScript))
+        localRes->modified = true;
+    options.insert(OptionKeys::calcFieldScript, carrier.script);
+    if (formulaEditor)
+        formulaEditor->setText(carrier.script);
 }
 
 namespace {

@@ -1,14 +1,21 @@
 #include "collector.h"
 
+#include "camwidget.h"
 #include "categorylist.h"
 #include "datafile.h"
 #include "datagrid.h"
+#include "entrydlg.h"
 #include "gridmodel.h"
 #include "itempreview.h"
+#include "layoutmanagerdlg.h"
 #include "listwidget.h"
+#include "modalseam.h"
 #include "optionkeys.h"
+#include "statuswidget.h"
+#include "translate.h"
 
 #include <QAction>
+#include <QPointer>
 #include <QToolButton>
 
 namespace {
@@ -24,11 +31,11 @@ void checkOnly(QToolButton* chosen, const QList<QToolButton*>& buttons)
 
 } // namespace
 
-// Both commands would first stop the camera of the kept item entry dialog; that dialog has no
-// camera yet.
-
 void CCollector::OnDetails()
 {
+    // The card or statistics take the place of the entry form's pages, and the camera with them.
+    if (entryDlg && entryDlg->entryDlg->camWidget)
+        entryDlg->entryDlg->camWidget->OnStopCam();
     // Leaving fast edit keeps what its form shows.
     if (itemPreview->isFastEditActive())
         commitFastEdit();
@@ -41,6 +48,9 @@ void CCollector::OnDetails()
 
 void CCollector::OnStat()
 {
+    // The card or statistics take the place of the entry form's pages, and the camera with them.
+    if (entryDlg && entryDlg->entryDlg->camWidget)
+        entryDlg->entryDlg->camWidget->OnStopCam();
     // Leaving fast edit keeps what its form shows.
     if (itemPreview->isFastEditActive())
         commitFastEdit();
@@ -57,7 +67,7 @@ void CCollector::OnCatItemSelected(int itemId)
     if (categoryList->chosenValue != selectedCategory || categoryList->chosenField != selectedCategoryIndex) {
         selectedCategory = categoryList->chosenValue;
         selectedCategoryIndex = categoryList->chosenField;
-        UpdateList(true);
+        refreshRows(true);
         updateControlStatus(false);
     }
     if (itemId == -1)
@@ -81,4 +91,31 @@ void CCollector::OnCatChange()
             docRecord->cardViewSettings[0] = choice;
     }
     OnThumb();
+}
+
+void CCollector::OnLayoutManager()
+{
+    stopTmr();
+    QPointer<CLayoutManagerDlgWin> win = new CLayoutManagerDlgWin(dataFile, appSettings, this);
+    CLayoutManagerDlg* dlg = win->layoutManagerDlg;
+    // Every edit redraws the card at once, from the layout being edited.
+    connect(dlg, &CLayoutManagerDlg::previewData, itemPreview, &CItemPreview::OnTemplateChange);
+    CModalSeam::exec(win);
+    const int result = win ? dlg->result : 0;
+    delete win;
+
+    if (result > 0) {
+        loadLayoutsOrConvert();
+        statusWidget->addStatus(translator->t(QStringLiteral("Layout updated...")));
+        // Forgetting the shown item makes the card build anew even for the same row.
+        localRes->currentItem = -1;
+        itemPreview->clearCurrentItem();
+        OnGridItemChanged(listWidget->grid->currentIndex(), QModelIndex());
+        localRes->modified = true;
+        itemPreview->setDefaulText();
+    }
+    // The card goes back to the collection's own current layout; after Cancel this replaces the
+    // layout that was previewed.
+    itemPreview->loadMenuTemplates();
+    startTmr();
 }

@@ -50,6 +50,8 @@ public:
     void draw(QPainter* painter, CDrawMode* mode, CStyle* style, bool white);
     // Draws the page fitted and centred into rect of the painter's device coordinates.
     void draw(QPainter* painter, QRectF rect, CDrawMode* mode, CStyle* style, bool white);
+    // The handles of the listed frames, in list order.
+    void drawTrackers(QPainter* painter, CDrawMode* mode, CStyle* style, QList<CREPageItem*>& items);
     // Renews the preview of at most 256 x 256 pixels; frame adds a black outline.
     void generateThumbnail(bool frame);
 

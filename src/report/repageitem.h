@@ -19,6 +19,15 @@ class QDataStream;
 class QPainter;
 struct CDrawMode;
 
+// The hit areas of a selected frame's handles in page units: corners 0 top-left, 1 top-right,
+// 2 bottom-left, 3 bottom-right; side middles 4 left, 5 right, 6 bottom; 7 the move band along
+// the top; 8 the rotate handle beside the bottom-right corner; 9 and 10 the content icons (empty
+// rectangles when the frame shows none). Handles keep their size in pixels at every zoom.
+struct STracker {
+    static constexpr int count = 11;
+    QRectF r[count];
+};
+
 // One element of a report page. Every element on a page is a frame (kind 1) that owns one
 // content item of kinds 2..10; frame and content are the same class, a frame using the geometry
 // fields and a content item the content fields.
@@ -62,6 +71,13 @@ public:
     // Draws a frame and its content in the painter's current coordinates. element is the search
     // condition whose values field values mark when highlight is on (null: the active filter's).
     void draw(QPainter* painter, CDrawMode* mode, CStyle* style, CDataFile::sFormulaElement* element, bool highlight);
+
+    // The handles of a frame whose transformed shape has the bounding rectangle r, for the
+    // view transform view (page units to pixels).
+    void genTrackers(STracker* out, QRectF r, QTransform view, CStyle* style) const;
+    // Draws the handles in pixels of the painter's device, under the painter's current view
+    // transform; boundsOnly draws only the outline, and only when mode shows boundaries.
+    void drawTracker(QPainter* painter, CDrawMode* mode, CStyle* style, bool boundsOnly) const;
 
     // One element record of the report file; load returns false on damaged data.
     void save(QDataStream& s) const;

@@ -7,19 +7,22 @@
 #include "reportstyle.h"
 #include "translate.h"
 
-namespace {
-
-QString translated(CTranslate* translator, const char* text)
-{
-    const QString s = QString::fromLatin1(text);
-    return translator ? translator->t(s) : s;
-}
-
-} // namespace
-
 CReportPE::CReportPE(CDataFile* collection, CAppSettings* settings, QWidget* parent)
     : QAbstractScrollArea(parent), collection(collection), settings(settings)
 {
+    // The page and the desk cover the whole viewport on every paint.
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAttribute(Qt::WA_NoSystemBackground);
+    // Hover moves reach the gesture handler, for the cursors and for ending a gesture whose
+    // release went elsewhere.
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    m_animTimer.setSingleShot(true);
+    connect(&m_animTimer, &QTimer::timeout, viewport(), QOverload<>::of(&QWidget::update));
+
     if (settings)
         translator = settings->translator;
     drawMode = new CDrawMode;
@@ -56,12 +59,12 @@ void CReportPE::newReport()
 {
     clear();
     CREPage* page = new CREPage(style, collection);
-    page->name = translated(translator, "Untitled");
+    page->name = translated("Untitled");
     currentPage = page;
     SPReport* sequence = new SPReport;
     sequence->pages.append(page);
     sequences.append(sequence);
-    reportName = translated(translator, "New report");
+    reportName = translated("New report");
     fileName = QStringLiteral("untitled.zrr");
     gridOn = 1;
     snapOn = 1;
@@ -72,8 +75,19 @@ void CReportPE::newReport()
     updateView();
 }
 
+QString CReportPE::translated(const char* text) const
+{
+    const QString s = QString::fromLatin1(text);
+    return translator ? translator->t(s) : s;
+}
+
 void CReportPE::clear()
 {
+    // Every item goes: nothing of the canvas may keep pointing at one.
+    m_anims.anims.clear();
+    m_animTimer.stop();
+    m_active = nullptr;
+    m_gesture = GestureIdle;
     currentPage = nullptr;
     for (SPReport* sequence : qAsConst(sequences)) {
         qDeleteAll(sequence->pages);
@@ -85,9 +99,4 @@ void CReportPE::clear()
     // Keys only need to be unique among the blocks held; restarting them makes a document
     // read and written again byte for byte the same.
     m_blockKeys = 0;
-}
-
-void CReportPE::updateView()
-{
-    viewport()->update();
 }

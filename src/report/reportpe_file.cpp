@@ -5,7 +5,6 @@
 #include "repageitem.h"
 #include "reportstyle.h"
 #include "storage.h"
-#include "translate.h"
 
 #include <QDataStream>
 
@@ -47,12 +46,6 @@ Head readHead(QDataStream& s, int& version)
         return Head::Damaged;
     version = stored;
     return stored > CReportPE::fileVersion ? Head::NotReport : Head::Ok;
-}
-
-QString translated(CTranslate* translator, const char* text)
-{
-    const QString s = QString::fromLatin1(text);
-    return translator ? translator->t(s) : s;
 }
 
 } // namespace
@@ -192,7 +185,7 @@ int CReportPE::loadBody(QDataStream& s, int version)
     }
     currentPage = sequences.first()->pages.first();
     if (version < 258)
-        currentPage->name = translated(translator, "Pages");
+        currentPage->name = translated("Pages");
     return 0;
 }
 

@@ -41,12 +41,12 @@ CReportPEPages::CReportPEPages(CDataFile* file, CAppSettings* settings, QWidget*
     addPagesButton->hide();
     deletePagesButton->hide();
     pagesPropertiesButton->hide();
-    timerId = startTimer(30);
 }
 
 CReportPEPages::~CReportPEPages()
 {
-    killTimer(timerId);
+    if (timerId)
+        killTimer(timerId);
 }
 
 QPushButton* CReportPEPages::makeButton(const QString& text, const char* toolTip)
@@ -54,8 +54,33 @@ QPushButton* CReportPEPages::makeButton(const QString& text, const char* toolTip
     auto* button = new QPushButton(text, this);
     button->resize(20, 20);
     button->setToolTip(translator->t(QString::fromLatin1(toolTip)));
-    settings->style->setWidgetStyle(button, DLG_EDITOR, WT_BUTTON);
     return button;
+}
+
+void CReportPEPages::showEvent(QShowEvent* event)
+{
+    // Styled only when first seen: a designer that merely holds a document for printing builds
+    // this panel too, and parsing the sheet for every button would dominate its cost.
+    if (!styled) {
+        styled = true;
+        for (QPushButton* button : {addBlockButton, deleteBlockButton, blockPropertiesButton, addPagesButton,
+                                    deletePagesButton, pagesPropertiesButton})
+            settings->style->setWidgetStyle(button, DLG_EDITOR, WT_BUTTON);
+    }
+    // The pointer is polled only while someone can click: a designer kept as a document holder
+    // for card previews would otherwise wake up every 30 ms for as long as it lives.
+    if (!timerId)
+        timerId = startTimer(30);
+    QWidget::showEvent(event);
+}
+
+void CReportPEPages::hideEvent(QHideEvent* event)
+{
+    if (timerId) {
+        killTimer(timerId);
+        timerId = 0;
+    }
+    QWidget::hideEvent(event);
 }
 
 void CReportPEPages::updateLists()

@@ -33,12 +33,15 @@ public:
     QPushButton* pagesPropertiesButton;
     // Where a dragged tile floats: the designer, three levels up at construction.
     QWidget* dragHost;
-    int timerId;
+    int timerId = 0; // the polling timer, running while the panel is shown
+    bool styled = false;
 
 protected:
     void timerEvent(QTimerEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QPushButton* makeButton(const QString& text, const char* toolTip);

@@ -97,3 +97,7 @@ protected:
 
 // The font-size rule of the boxes: 12 px times the scale, in the shortest decimal form.
 QString infoDlgFontSize(double scale);
+
+// A line field for a prompt built on a box: the panel sheet, its 12 px font scaled by `scale`,
+// 380 x 22 times the scale at (x, y) times the scale.
+QLineEdit* infoDlgPromptField(CInfoDlg* dlg, double scale, int x, int y, const QString& text, bool masked);

@@ -18,20 +18,6 @@ int scaled(double value)
     return int(value);
 }
 
-// A line field of the prompts: the panel sheet, its 12 px font scaled with the user's factor.
-QLineEdit* addPromptField(CInfoDlg* dlg, double f, int x, int y, const QString& text, bool masked)
-{
-    auto* field = new QLineEdit(dlg);
-    if (masked)
-        field->setEchoMode(QLineEdit::Password);
-    field->setText(text);
-    field->setGeometry(scaled(x * f), scaled(y * f), scaled(380 * f), scaled(22 * f));
-    dlg->settings->style->setWidgetStyle(field, DLG_MESSAGE, WT_EDIT);
-    field->setStyleSheet(field->styleSheet().replace(
-        QStringLiteral("font-size: 12px;"), QStringLiteral("font-size: ") + infoDlgFontSize(f) + QStringLiteral("px;")));
-    return field;
-}
-
 int askSingleField(CAppSettings* settings, QWidget* parent, const QString& title, const QString& text,
                    QString& value, bool masked)
 {
@@ -42,7 +28,7 @@ int askSingleField(CAppSettings* settings, QWidget* parent, const QString& title
     dlg->textLabel->setText(text);
     dlg->textLabel->setGeometry(16, scaled(30 * f), scaled(380 * f), scaled(40 * f));
     // The password prompt never shows what the caller holds: it always starts empty.
-    QLineEdit* field = addPromptField(dlg, f, 10, 70, masked ? QString() : value, masked);
+    QLineEdit* field = infoDlgPromptField(dlg, f, 10, 70, masked ? QString() : value, masked);
     field->setFocus();
 
     CModalSeam::exec(win);
@@ -56,6 +42,20 @@ int askSingleField(CAppSettings* settings, QWidget* parent, const QString& title
 }
 
 } // namespace
+
+// A line field of the prompts: the panel sheet, its 12 px font scaled with the user's factor.
+QLineEdit* infoDlgPromptField(CInfoDlg* dlg, double f, int x, int y, const QString& text, bool masked)
+{
+    auto* field = new QLineEdit(dlg);
+    if (masked)
+        field->setEchoMode(QLineEdit::Password);
+    field->setText(text);
+    field->setGeometry(scaled(x * f), scaled(y * f), scaled(380 * f), scaled(22 * f));
+    dlg->settings->style->setWidgetStyle(field, DLG_MESSAGE, WT_EDIT);
+    field->setStyleSheet(field->styleSheet().replace(
+        QStringLiteral("font-size: 12px;"), QStringLiteral("font-size: ") + infoDlgFontSize(f) + QStringLiteral("px;")));
+    return field;
+}
 
 int CInfoDlgWin::showReqPasswordDlg(CAppSettings* settings, QString& password, QWidget* parent)
 {
@@ -77,9 +77,9 @@ int CInfoDlgWin::showReqNewPasswordDlg(CAppSettings* settings, QString& oldPassw
     dlg->textLabel->setText(tr->t(QStringLiteral("Your old password:")));
     dlg->textLabel->setGeometry(16, scaled(30 * f), scaled(380 * f), scaled(25 * f));
 
-    QLineEdit* oldField = addPromptField(dlg, f, 10, 55, oldPassword, true);
-    QLineEdit* newField = addPromptField(dlg, f, 10, 115, newPassword, true);
-    QLineEdit* repeatField = addPromptField(dlg, f, 10, 165, repeatPassword, true);
+    QLineEdit* oldField = infoDlgPromptField(dlg, f, 10, 55, oldPassword, true);
+    QLineEdit* newField = infoDlgPromptField(dlg, f, 10, 115, newPassword, true);
+    QLineEdit* repeatField = infoDlgPromptField(dlg, f, 10, 165, repeatPassword, true);
     const QString sheet = QStringLiteral("font-size: ") + infoDlgFontSize(f) + QStringLiteral("px;");
     const struct {
         const char* text;

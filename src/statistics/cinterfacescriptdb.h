@@ -33,7 +33,8 @@ public:
     double lastResult = 0.0;
     bool lastAborted = false;
     // Longest run before the script is stopped; tests lower it.
-    int timeLimitMs = 10000;
+    static constexpr int defaultTimeLimitMs = 10000;
+    int timeLimitMs = defaultTimeLimitMs;
 
 private:
     void* valueAt(const QString& fieldId, int index, int* type);

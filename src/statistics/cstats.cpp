@@ -110,6 +110,12 @@ CStats::CStats(CDataFile* collection, QWidget* parent)
     , scriptHost(new CInterfaceScriptDB(collection, this))
 {
     setScene(graphicsScene);
+    // The pane draws into its own viewport and sizes itself to what it drew; the scroll area
+    // around it does the scrolling.
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    colourSource.seed(QRandomGenerator::global()->generate());
     for (int kind = KIND_ITEMS; kind <= KIND_VALUATION; ++kind)
         kindNames << t(QString::fromLatin1(kKindNames[kind]));
     managerKindNames = kindNames;

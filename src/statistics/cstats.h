@@ -6,6 +6,7 @@
 #include <QVector>
 #include <QList>
 #include <QPixmap>
+#include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,7 @@ class CDataFile;
 class CInterfaceScriptDB;
 class CTranslate;
 class QGraphicsItem;
+class QPainter;
 
 // One statistics item of a diagram set; the field order is that of the stored form.
 struct itemStats {
@@ -111,6 +113,13 @@ public:
     QString valueText(const itemStats& item, double value) const;
     double barLengthOf(double value) const;
 
+    void draw2DColumn(QPainter* painter, int x, int y, int colour, int height, int width);
+    void draw3DColumn(QPainter* painter, int x, int y, int colour, int height, int width);
+    void drawRotateRightText(QPainter* painter, int x, int y, int length, int thickness, QString& text, int flags);
+    // The colour of pie slice `index`; the list grows on demand and keeps its colours while the
+    // pane exists, so a slice keeps its colour from one paint to the next.
+    QColor sliceColour(int index);
+
     QStringList kindNames;
     QStringList managerKindNames;
     QList<itemStats> templates;
@@ -128,8 +137,19 @@ public:
     static constexpr int largeCollection = 5000;
     static constexpr int paletteSize = 18;
 
+    // Where new slice colours come from; tests seed it.
+    QRandomGenerator colourSource;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     struct Counters;
+    double scaleFactor() const;
+    QPair<QColor, QColor> colourPair(int colour) const;
+    void drawSingle(QPainter& painter, const listValDiag& result, int x, int cy);
+    void drawPie(QPainter& painter, const listValDiag& result, int x, int cy);
+    void drawPlot(QPainter& painter, const listValDiag& result, int x, int cy);
     void calculate();
     // Item indexes an update considers: the chosen rows that exist, else every item.
     QVector<int> consideredRows() const;

@@ -59,6 +59,10 @@ struct ExportJob {
 
 enum ExportResult { ExportWritten, ExportStopped, ExportOpenFailed, ExportWriteFailed };
 
+// Milliseconds between the export's turns of the event loop (progress redrawn, Cancel read);
+// 0 gives it a turn after every row, which tests use to stop at a known row.
+extern int exportEventInterval;
+
 // Writes the file behind the report progress window; a failure is shown as "Can't create file!"
 // and leaves a file that was there before untouched. `itemsWritten`, when given, receives the
 // number of item rows in the file.

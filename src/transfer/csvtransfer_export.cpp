@@ -12,6 +12,7 @@
 #include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +26,8 @@
 #include <memory>
 
 namespace CsvTransfer {
+
+int exportEventInterval = 50;
 
 namespace {
 
@@ -229,6 +232,10 @@ ExportResult writeCsv(const CReportContext& context, const ExportJob& job, const
     bool stopped = false;
     int written = 0;
     QStringList cells;
+    // The window is redrawn and Cancel read every 50 ms, not after every row: handing the event
+    // loop each of 100,000 rows took half of the export's time.
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
     for (int position : rows.positions) {
         if (position >= 0 && position < collection->doc.items.size()) {
             CDataFile::slinedata* item = collection->doc.items[position];
@@ -252,7 +259,10 @@ ExportResult writeCsv(const CReportContext& context, const ExportJob& job, const
             shownTenths = tenths;
             progress->setValue(value);
         }
-        QCoreApplication::processEvents();
+        if (exportEventInterval <= 0 || sinceEvents.hasExpired(exportEventInterval)) {
+            QCoreApplication::processEvents();
+            sinceEvents.restart();
+        }
     }
 
     out.flush();

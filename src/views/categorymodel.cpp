@@ -3,6 +3,7 @@
 #include "datafile.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -30,6 +31,7 @@ void CCategoryModel::clear(const QString& allText)
     beginResetModel();
     collection = nullptr;
     values.clear();
+    groups.reset();
     shown = 0;
     fieldShown = false;
     rootShown = true;
@@ -42,6 +44,7 @@ void CCategoryModel::clearAll()
     beginResetModel();
     collection = nullptr;
     values.clear();
+    groups.reset();
     shown = 0;
     fieldShown = false;
     rootShown = false;
@@ -58,6 +61,104 @@ void CCategoryModel::rebuild(CDataFile* df, int field, const QString& allText, c
     fieldShown = true;
     rootShown = true;
 
+    groups.reset();
+    ValueNode none;
+    none.plain = uncategorizedText;
+    none.uncategorized = true;
+    if (!groupFromCache(df, field, &none)) {
+        groupDirectly(df, field, &none);
+        for (ValueNode& node : values)
+            node.count = node.refs.size();
+        none.count = none.refs.size();
+    }
+    values.append(none);
+
+    // Values no shown item has are not listed; neither are nameless tags, whose choice would
+    // read as "Uncategorized".
+    values.erase(std::remove_if(values.begin(), values.end(),
+                                [](const ValueNode& node) {
+                                    return node.count == 0 || (!node.uncategorized && node.plain.isEmpty());
+                                }),
+                 values.end());
+    for (ValueNode& node : values)
+        node.shown = withCount(node.plain, node.count);
+
+    // By the shown text and then, stably, by the plain value: plain case-sensitive text order.
+    std::stable_sort(values.begin(), values.end(),
+                     [](const ValueNode& a, const ValueNode& b) { return a.shown < b.shown; });
+    std::stable_sort(values.begin(), values.end(),
+                     [](const ValueNode& a, const ValueNode& b) { return a.plain < b.plain; });
+
+    rootText = withCount(allText, shown);
+    endResetModel();
+}
+
+bool CCategoryModel::groupFromCache(CDataFile* df, int field, ValueNode* none)
+{
+    auto made = std::make_shared<CColumnCache::Groups>();
+    if (!df->columnCache()->groups(field, made.get()))
+        return false;
+    const CColumnCache::Groups& g = *made;
+    groups = made;
+    const CDataFile::sdtype& definition = df->doc.fields.at(field);
+    auto take = [&](int key, ValueNode* node) {
+        node->groupKey = key;
+        node->count = key < 0 ? g.untagged : g.count[key];
+    };
+    shown = g.shown;
+    if (g.tags) {
+        // Tags are stored as positions in the value list, so value entry k is predefined value k.
+        values.reserve(definition.values.size() + 1);
+        for (int k = 0; k < definition.values.size(); ++k) {
+            ValueNode node;
+            node.plain = definition.values[k];
+            take(k, &node);
+            values.append(node);
+        }
+        take(-1, none);
+        return true;
+    }
+    QHash<QString, int> keyOf;
+    keyOf.reserve(g.texts.size());
+    for (int k = 0; k < g.texts.size(); ++k)
+        keyOf.insert(g.texts[k], k);
+    QSet<int> listed;
+    for (const QString& text : definition.values) {
+        if (text.isEmpty())
+            continue;
+        const int key = keyOf.value(text, -1);
+        if (key >= 0 && listed.contains(key))
+            continue;
+        ValueNode node;
+        node.plain = text;
+        if (key >= 0) {
+            listed.insert(key);
+            take(key, &node);
+        }
+        values.append(node);
+    }
+    // A value typed into a Category field need not be in its list; such values follow in the order
+    // the items show them first. A Fixed Category value outside the list has no entry.
+    if (definition.type == CDataFile::ET_CATEGORY) {
+        QVector<int> extra;
+        for (int k = 0; k < g.texts.size(); ++k) {
+            if (k != g.noneKey && g.firstPosition[k] >= 0 && !listed.contains(k))
+                extra.append(k);
+        }
+        std::sort(extra.begin(), extra.end(), [&](int a, int b) { return g.firstPosition[a] < g.firstPosition[b]; });
+        for (int k : qAsConst(extra)) {
+            ValueNode node;
+            node.plain = g.texts[k];
+            take(k, &node);
+            values.append(node);
+        }
+    }
+    take(g.noneKey, none);
+    return true;
+}
+
+void CCategoryModel::groupDirectly(CDataFile* df, int field, ValueNode* none)
+{
     const CDataFile::sdtype& definition = df->doc.fields.at(field);
     const int type = definition.type;
     const bool tags = type == CDataFile::ET_TAGS;
@@ -77,10 +178,6 @@ void CCategoryModel::rebuild(CDataFile* df, int field, const QString& allText, c
         values.append(node);
     }
     const int predefined = values.size();
-
-    ValueNode none;
-    none.plain = uncategorizedText;
-    none.uncategorized = true;
 
     const QVector<CDataFile::slinedata*>& items = df->doc.items;
     for (int p = 0; p < items.size(); ++p) {
@@ -105,12 +202,12 @@ void CCategoryModel::rebuild(CDataFile* df, int field, const QString& allText, c
             }
             // Without a tag the grid shows no text for the item; it belongs with "Uncategorized".
             if (!tagged)
-                none.refs.append(ref);
+                none->refs.append(ref);
             continue;
         }
         const QString text = value ? *static_cast<const QString*>(value) : QString();
         if (text.isEmpty()) {
-            none.refs.append(ref);
+            none->refs.append(ref);
             continue;
         }
         auto found = byText.constFind(text);
@@ -126,26 +223,6 @@ void CCategoryModel::rebuild(CDataFile* df, int field, const QString& allText, c
         }
         values[found.value()].refs.append(ref);
     }
-    values.append(none);
-
-    // Values no shown item has are not listed; neither are nameless tags, whose choice would
-    // read as "Uncategorized".
-    values.erase(std::remove_if(values.begin(), values.end(),
-                                [](const ValueNode& node) {
-                                    return node.refs.isEmpty() || (!node.uncategorized && node.plain.isEmpty());
-                                }),
-                 values.end());
-    for (ValueNode& node : values)
-        node.shown = withCount(node.plain, node.refs.size());
-
-    // By the shown text and then, stably, by the plain value: plain case-sensitive text order.
-    std::stable_sort(values.begin(), values.end(),
-                     [](const ValueNode& a, const ValueNode& b) { return a.shown < b.shown; });
-    std::stable_sort(values.begin(), values.end(),
-                     [](const ValueNode& a, const ValueNode& b) { return a.plain < b.plain; });
-
-    rootText = withCount(allText, shown);
-    endResetModel();
 }
 
 void CCategoryModel::makeEntries(ValueNode& node) const
@@ -153,6 +230,15 @@ void CCategoryModel::makeEntries(ValueNode& node) const
     node.entries.clear();
     if (!collection)
         return;
+    if (node.groupKey != -2 && groups) {
+        QVector<int> numbers;
+        QVector<int> positions;
+        groups->items(node.groupKey, &numbers, &positions);
+        node.refs.resize(numbers.size());
+        for (int i = 0; i < numbers.size(); ++i)
+            node.refs[i] = ItemRef{numbers[i], positions[i]};
+        node.groupKey = -2;
+    }
     const QVector<CDataFile::slinedata*>& items = collection->doc.items;
     node.entries.reserve(node.refs.size());
     for (const ItemRef& ref : qAsConst(node.refs)) {
@@ -278,7 +364,7 @@ bool CCategoryModel::hasChildren(const QModelIndex& parent) const
     case RootEntry:
         return !values.isEmpty();
     case ValueEntry:
-        return !values.at(parent.row()).refs.isEmpty();
+        return values.at(parent.row()).count > 0;
     case ItemEntry:
         break;
     }
@@ -330,7 +416,7 @@ bool CCategoryModel::canFetchMore(const QModelIndex& parent) const
     if (kind(parent) != ValueEntry || parent.column() != 0)
         return false;
     const ValueNode& node = values.at(parent.row());
-    return !node.fetched && !node.refs.isEmpty();
+    return !node.fetched && node.count > 0;
 }
 
 void CCategoryModel::fetchMore(const QModelIndex& parent)

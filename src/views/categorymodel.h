@@ -1,8 +1,12 @@
 #pragma once
 
+#include "columncache.h"
+
 #include <QAbstractItemModel>
 #include <QString>
 #include <QVector>
+
+#include <memory>
 
 class CDataFile;
 
@@ -71,12 +75,20 @@ private:
         QString plain;
         QString shown; // plain + " (" + count + ")"
         bool uncategorized = false;
+        int count = 0;
+        // The value's items: listed at once by the direct grouping, or taken from the cache's
+        // groups under this key when the value is opened (-2: listed already).
         QVector<ItemRef> refs;
+        int groupKey = -2;
         QVector<ItemEntryData> entries;
         bool fetched = false;
     };
 
     void makeEntries(ValueNode& node) const;
+    // The values and their items, from the collection's column cache or, where it has no answer,
+    // item by item. Both give the same entries.
+    bool groupFromCache(CDataFile* df, int field, ValueNode* none);
+    void groupDirectly(CDataFile* df, int field, ValueNode* none);
 
     CDataFile* collection = nullptr;
     QString rootText;
@@ -84,4 +96,5 @@ private:
     bool fieldShown = false;
     bool rootShown = false;
     QVector<ValueNode> values;
+    std::shared_ptr<const CColumnCache::Groups> groups;
 };

@@ -5,6 +5,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 
 CCustomHeaderView::CCustomHeaderView(Qt::Orientation orientation, QWidget* parent)
     : QHeaderView(orientation, parent)
@@ -70,6 +71,24 @@ void CDataGrid::sortRows(int column, Qt::SortOrder order)
     h->setSortIndicator(column, order);
     if ((unchanged || !isSortingEnabled()) && model())
         model()->sort(column, order);
+}
+
+void CDataGrid::sortRows(int column, Qt::SortOrder order, int subColumn, Qt::SortOrder subOrder)
+{
+    auto* rows = qobject_cast<CGridModel*>(model());
+    if (!rows) {
+        sortRows(subColumn, subOrder);
+        sortRows(column, order);
+        return;
+    }
+    QHeaderView* h = horizontalHeader();
+    {
+        // The view would sort once more on its own when the indicator moves.
+        const QSignalBlocker quiet(h);
+        h->setSortIndicator(column, order);
+    }
+    h->viewport()->update();
+    rows->sortRows(column, order, subColumn, subOrder);
 }
 
 int CDataGrid::rowsHeight() const

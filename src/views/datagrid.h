@@ -39,6 +39,10 @@ public:
     // Sorts the rows once. QTableView::sortByColumn sorts twice while sorting is enabled, which
     // doubles the work on a large collection.
     void sortRows(int column, Qt::SortOrder order);
+    // Sorts by `column` with equal rows in `subColumn` order, in one pass where the model can: the
+    // order that sorting by the sub column and then by the column leaves. The indicator ends on
+    // `column`, as after the two sorts.
+    void sortRows(int column, Qt::SortOrder order, int subColumn, Qt::SortOrder subOrder);
     int rowsHeight() const;
 
     CCustomHeaderView* header;

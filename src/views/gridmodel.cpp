@@ -1,148 +1,11 @@
 #include "gridmodel.h"
 
+#include "columncache.h"
+
 #include <QStringList>
 
 #include <algorithm>
 #include <numeric>
-
-namespace {
-
-const QChar blackStar(0x2605);
-// Ratings are a handful of stars; a forged value must not make a text of gigabytes.
-const int maxRatingStars = 100;
-
-CGridSortKey::Kind kindOf(const QVariant& key)
-{
-    if (key.isNull())
-        return CGridSortKey::Null;
-    switch (key.userType()) {
-    case QMetaType::QString:
-        return CGridSortKey::String;
-    case QMetaType::Double:
-        return CGridSortKey::Double;
-    case QMetaType::Int:
-        return CGridSortKey::Int;
-    case QMetaType::QDate:
-        return CGridSortKey::Date;
-    case QMetaType::QStringList:
-        return CGridSortKey::StringList;
-    default:
-        return CGridSortKey::Other;
-    }
-}
-
-QString rewrittenAuthor(const QString& name)
-{
-    const QString collapsed = name.simplified();
-    const QStringList words = collapsed.split(QLatin1Char(' '));
-    if (words.size() >= 3)
-        return words[2] + QLatin1Char(' ') + words[0] + QLatin1Char(' ') + words[1];
-    if (words.size() == 2)
-        return words[1] + QLatin1Char(' ') + words[0];
-    return name;
-}
-
-// The first author's surname and first given name, from the name's first three words: the same
-// as splitting the collapsed name at single spaces, without building the word list for every item
-// of a large collection.
-QString authorKey(const QStringList& names)
-{
-    if (names.isEmpty())
-        return QStringLiteral(" ");
-    const QString& name = names.first();
-    QStringRef words[3];
-    int count = 0;
-    const int n = name.size();
-    int i = 0;
-    while (i < n) {
-        while (i < n && name.at(i).isSpace())
-            ++i;
-        const int start = i;
-        while (i < n && !name.at(i).isSpace())
-            ++i;
-        if (i > start) {
-            if (count < 3)
-                words[count] = name.midRef(start, i - start);
-            ++count;
-        }
-    }
-    if (count >= 3)
-        return words[2] + QLatin1Char(' ') + words[0];
-    if (count == 2)
-        return words[1] + QLatin1Char(' ') + words[0];
-    return name.simplified();
-}
-
-QString tagsText(const CDataFile::SDTCategorySet* tags, const QVector<QString>& names)
-{
-    QString text;
-    for (int index : tags->values) {
-        if (index >= 0 && index < names.size())
-            text += names[index] + QStringLiteral("; ");
-    }
-    return text;
-}
-
-} // namespace
-
-int CGridSortKey::needFor(Kind kind)
-{
-    switch (kind) {
-    case String:
-    case StringList:
-        return NeedText;
-    case Double:
-        return NeedNumber;
-    case Int:
-        return NeedInt;
-    case Date:
-        return NeedDate;
-    default:
-        return 0;
-    }
-}
-
-CGridSortKey CGridSortKey::make(const QVariant& key, const QString& display, int needs)
-{
-    CGridSortKey k;
-    k.kind = kindOf(key);
-    k.display = display;
-    if (k.kind == String)
-        k.text = key.toString();
-    else if (k.kind == StringList)
-        k.own = key.toStringList().value(0);
-    if (k.kind == String)
-        k.own = k.text;
-    else if (needs & NeedText)
-        k.text = key.toString(); // a one-element list converts to its element
-    if (needs & NeedNumber)
-        k.number = key.toDouble();
-    if (needs & NeedInt)
-        k.integer = key.toInt();
-    if (needs & NeedDate)
-        k.date = key.toDate();
-    return k;
-}
-
-bool gridLessThan(const CGridSortKey& a, const CGridSortKey& b)
-{
-    switch (a.kind) {
-    case CGridSortKey::String:
-    case CGridSortKey::StringList:
-        return a.own < b.text;
-    case CGridSortKey::Double:
-        return a.number < b.number;
-    case CGridSortKey::Int:
-        return a.integer < b.integer;
-    case CGridSortKey::Date:
-        // An invalid date holds the smallest day number and so sorts first.
-        return a.date < b.date;
-    case CGridSortKey::Null:
-    case CGridSortKey::Other:
-        break;
-    }
-    return a.display < b.display;
-}
 
 CGridModel::CGridModel(CDataFile* collection, QObject* parent)
     : QAbstractTableModel(parent)
@@ -176,6 +39,13 @@ CDataFile::slinedata* CGridModel::itemAt(int row) const
 int CGridModel::itemIndex(int row) const
 {
     return itemAt(row) ? rows[row] : -1;
+}
+
+int CGridModel::rowOfItem(int itemIndex) const
+{
+    if (!collection || itemIndex < 0 || itemIndex >= collection->doc.items.size())
+        return -1;
+    return rows.indexOf(itemIndex);
 }
 
 const CDataFile::snames* CGridModel::column(int column) const
@@ -316,133 +186,73 @@ QVariant CGridModel::cellSortKey(int row, int column) const
 QString CGridModel::cellText(CDataFile* collection, CDataFile::slinedata* item, const CDataFile::snames& column,
                              bool reverseAuthorNames)
 {
-    const int f = column.fieldIndex;
-    if (!collection || !item || f < 0 || f >= item->values.size() || f >= collection->doc.fields.size())
-        return QString();
-    const void* v = item->values[f];
-    if (!v)
-        return QString();
-    switch (column.type) {
-    case CDataFile::ET_NUMBER:
-    case CDataFile::ET_INTEGER:
-    case CDataFile::ET_FORMULA:
-    case CDataFile::ET_LOCATION:
-    case CDataFile::ET_TIME:
-        return collection->fieldToText(item, f, true);
-    case CDataFile::ET_DATE: {
-        const int d = *static_cast<const int*>(v);
-        return CDataFile::dateToString(d >> 16, (d >> 8) & 255, d & 255, collection->doc.format.dateFormat);
-    }
-    case CDataFile::ET_STRING:
-    case CDataFile::ET_TEXT:
-    case CDataFile::ET_CATEGORY:
-    case CDataFile::ET_FIXEDCATEGORY:
-        return *static_cast<const QString*>(v);
-    case CDataFile::ET_TAGS:
-        return tagsText(static_cast<const CDataFile::SDTCategorySet*>(v), column.values);
-    case CDataFile::ET_RATING: {
-        const int r = qMin(*static_cast<const int*>(v), maxRatingStars);
-        return r > 0 ? QString(r, blackStar) : QString();
-    }
-    case CDataFile::ET_AUTHORS: {
-        const QStringList& names = static_cast<const CDataFile::SDTStringList*>(v)->values;
-        QStringList shown;
-        shown.reserve(names.size());
-        for (const QString& name : names)
-            shown.append(reverseAuthorNames ? rewrittenAuthor(name) : name);
-        return shown.join(QStringLiteral("; ")).simplified();
-    }
-    default:
-        return QString();
-    }
+    return GridKeys::cellText(collection, item, column, reverseAuthorNames);
 }
 
 QVariant CGridModel::cellSortKey(CDataFile* collection, CDataFile::slinedata* item, const CDataFile::snames& column)
 {
-    const int f = column.fieldIndex;
-    if (!collection || !item || f < 0 || f >= item->values.size() || f >= collection->doc.fields.size())
-        return QVariant();
-    const void* v = item->values[f];
-    if (!v)
-        return QVariant();
-    switch (column.type) {
-    case CDataFile::ET_NUMBER:
-        return *static_cast<const double*>(v);
-    case CDataFile::ET_INTEGER:
-    case CDataFile::ET_DATE:
-    case CDataFile::ET_RATING:
-    case CDataFile::ET_TIME:
-        return *static_cast<const int*>(v);
-    case CDataFile::ET_STRING:
-    case CDataFile::ET_TEXT:
-    case CDataFile::ET_CATEGORY:
-    case CDataFile::ET_FIXEDCATEGORY:
-        return *static_cast<const QString*>(v);
-    case CDataFile::ET_TAGS:
-        return tagsText(static_cast<const CDataFile::SDTCategorySet*>(v), column.values);
-    case CDataFile::ET_ICON:
-        return QStringLiteral("");
-    case CDataFile::ET_AUTHORS:
-        return QStringList(authorKey(static_cast<const CDataFile::SDTStringList*>(v)->values));
-    case CDataFile::ET_FORMULA:
-        return static_cast<const CDataFile::SDTFormula*>(v)->result;
-    case CDataFile::ET_LOCATION:
-        return collection->fieldToText(item, f, true);
-    default:
-        return QVariant();
-    }
+    return GridKeys::cellSortKey(collection, item, column);
 }
 
-namespace {
-
-// The first twelve UTF-16 units of a text packed into integers in their order, and where the
-// whole text lies in one shared buffer: comparisons then read neither the items nor texts scattered
-// over the heap.
-struct TextPrefix {
-    quint64 word[3] = {0, 0, 0};
-    int row = 0;
-    int offset = 0;
-    int length = 0;
-};
-
-TextPrefix prefixOf(const QString& text, int row, QVector<ushort>& arena)
-{
-    TextPrefix p;
-    p.row = row;
-    const int n = qMin(text.size(), 12);
-    const ushort* c = text.utf16();
-    for (int i = 0; i < n; ++i)
-        p.word[i / 4] |= quint64(c[i]) << (16 * (3 - i % 4));
-    p.offset = arena.size();
-    p.length = text.size();
-    arena.resize(p.offset + p.length);
-    std::copy(c, c + p.length, arena.data() + p.offset);
-    return p;
-}
-
-bool prefixLess(const TextPrefix& a, const TextPrefix& b, const ushort* arena)
-{
-    for (int i = 0; i < 3; ++i) {
-        if (a.word[i] != b.word[i])
-            return a.word[i] < b.word[i];
-    }
-    // UTF-16 code unit order, as QString compares.
-    return std::lexicographical_compare(arena + a.offset, arena + a.offset + a.length, arena + b.offset,
-                                        arena + b.offset + b.length);
-}
-
-} // namespace
 
 void CGridModel::sort(int column, Qt::SortOrder order)
 {
+    sortRows(column, order, -1, Qt::AscendingOrder);
+}
+
+void CGridModel::sortRows(int column, Qt::SortOrder order, int subColumn, Qt::SortOrder subOrder)
+{
     if (column < 0 || column >= columns.size() || rows.size() < 2)
         return;
+    const bool withSub = subColumn >= 0 && subColumn < columns.size();
     emit layoutAboutToBeChanged(QList<QPersistentModelIndex>(), QAbstractItemModel::VerticalSortHint);
 
     const int n = rows.size();
+    // permutation[new row] = old row.
+    QVector<int> permutation;
+    const bool ranked = collection && !rows.isEmpty()
+                        && collection->columnCache()->sortedOrder(rows, columns[column], order,
+                                                                  withSub ? &columns[subColumn] : nullptr, subOrder,
+                                                                  &permutation);
+    if (!ranked) {
+        const QVector<int> before = rows;
+        permutation.resize(n);
+        std::iota(permutation.begin(), permutation.end(), 0);
+        for (int pass = withSub ? 0 : 1; pass < 2; ++pass) {
+            const QVector<int> step = directOrder(pass == 0 ? subColumn : column, pass == 0 ? subOrder : order);
+            QVector<int> composed(n);
+            for (int r = 0; r < n; ++r)
+                composed[r] = permutation[step[r]];
+            permutation = composed;
+            for (int r = 0; r < n; ++r)
+                rows[r] = before[permutation[r]];
+        }
+        rows = before;
+    }
+
+    QVector<int> newRows(n);
+    QVector<int> newRowOf(n);
+    for (int r = 0; r < n; ++r) {
+        newRows[r] = rows[permutation[r]];
+        newRowOf[permutation[r]] = r;
+    }
+    rows = newRows;
+
+    const QModelIndexList persistent = persistentIndexList();
+    QModelIndexList moved;
+    moved.reserve(persistent.size());
+    for (const QModelIndex& i : persistent)
+        moved.append(index(newRowOf.value(i.row(), i.row()), i.column()));
+    changePersistentIndexList(persistent, moved);
+    emit layoutChanged(QList<QPersistentModelIndex>(), QAbstractItemModel::VerticalSortHint);
+}
+
+QVector<int> CGridModel::directOrder(int column, Qt::SortOrder order) const
+{
+    const int n = rows.size();
     QVector<QVariant> keys(n);
     QVector<QString> texts(n);
-    QVector<TextPrefix> prefixes(n);
+    QVector<GridKeys::TextPrefix> prefixes(n);
     QVector<ushort> arena;
     int needs = 0;
     bool needDisplay = false;
@@ -462,7 +272,7 @@ void CGridModel::sort(int column, Qt::SortOrder order)
     }
     auto take = [&](int r) {
         keys[r] = cellSortKey(r, column);
-        const CGridSortKey::Kind kind = kindOf(keys[r]);
+        const CGridSortKey::Kind kind = GridKeys::kindOf(keys[r]);
         needs |= CGridSortKey::needFor(kind);
         if (kind == CGridSortKey::Null || kind == CGridSortKey::Other)
             needDisplay = true;
@@ -478,7 +288,7 @@ void CGridModel::sort(int column, Qt::SortOrder order)
             plainTexts = false;
         }
         if (plainTexts)
-            prefixes[r] = prefixOf(texts[r], r, arena);
+            prefixes[r] = GridKeys::textPrefix(texts[r], r, arena);
     };
     for (int position = 0; position < itemTotal; ++position) {
         if (rowAt[position] >= 0)
@@ -494,10 +304,10 @@ void CGridModel::sort(int column, Qt::SortOrder order)
         const ushort* t = arena.constData();
         if (order == Qt::AscendingOrder) {
             std::stable_sort(prefixes.begin(), prefixes.end(),
-                             [&](const TextPrefix& x, const TextPrefix& y) { return prefixLess(x, y, t); });
+                             [&](const GridKeys::TextPrefix& x, const GridKeys::TextPrefix& y) { return GridKeys::prefixLess(x, y, t); });
         } else {
             std::stable_sort(prefixes.begin(), prefixes.end(),
-                             [&](const TextPrefix& x, const TextPrefix& y) { return prefixLess(y, x, t); });
+                             [&](const GridKeys::TextPrefix& x, const GridKeys::TextPrefix& y) { return GridKeys::prefixLess(y, x, t); });
         }
         for (int r = 0; r < n; ++r)
             permutation[r] = prefixes[r].row;
@@ -517,19 +327,5 @@ void CGridModel::sort(int column, Qt::SortOrder order)
         }
     }
 
-    QVector<int> newRows(n);
-    QVector<int> newRowOf(n);
-    for (int r = 0; r < n; ++r) {
-        newRows[r] = rows[permutation[r]];
-        newRowOf[permutation[r]] = r;
-    }
-    rows = newRows;
-
-    const QModelIndexList persistent = persistentIndexList();
-    QModelIndexList moved;
-    moved.reserve(persistent.size());
-    for (const QModelIndex& i : persistent)
-        moved.append(index(newRowOf.value(i.row(), i.row()), i.column()));
-    changePersistentIndexList(persistent, moved);
-    emit layoutChanged(QList<QPersistentModelIndex>(), QAbstractItemModel::VerticalSortHint);
+    return permutation;
 }

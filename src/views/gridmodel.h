@@ -1,9 +1,9 @@
 #pragma once
 
 #include "datafile.h"
+#include "gridkeys.h"
 
 #include <QAbstractTableModel>
-#include <QDate>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -15,29 +15,6 @@ enum CGridRoles : int {
     SortKeyRole = Qt::UserRole + 1,
     FieldIdRole = Qt::UserRole + 12
 };
-
-// A cell's sort key with the conversions the comparison may need, taken once per sort so that
-// sorting a large grid does not convert QVariants in every comparison.
-struct CGridSortKey {
-    enum Kind { Null, String, Double, Int, Date, StringList, Other };
-    // Which conversions to prepare: one bit per Kind that occurs as a left-hand key in the column.
-    enum Need { NeedText = 1, NeedNumber = 2, NeedInt = 4, NeedDate = 8, NeedAll = 15 };
-
-    Kind kind = Null;
-    QString own;     // the text this key compares with: a string, or a list's first element
-    QString text;    // the key converted to text, as another cell's key reads it
-    double number = 0;
-    qint64 integer = 0;
-    QDate date;
-    QString display; // the cell's display text
-
-    static CGridSortKey make(const QVariant& key, const QString& display, int needs);
-    static int needFor(Kind kind);
-};
-
-// The sort order of grid cells: the type of a's key alone decides how both keys are read; a null
-// key compares the display texts. Texts compare by UTF-16 code units.
-bool gridLessThan(const CGridSortKey& a, const CGridSortKey& b);
 
 // The rows of the item grid are the positions of the shown items in the collection; the columns
 // are the collection's grid-column list as it was when the columns were set. Nothing is stored
@@ -56,6 +33,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     // Stable: rows whose keys compare equal keep their order, which sub-sorting relies on.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // Sorts by `column` with rows of equal keys in `subColumn` order (-1: none), in one pass: the
+    // order a stable sort by the sub column followed by one by the column gives.
+    void sortRows(int column, Qt::SortOrder order, int subColumn, Qt::SortOrder subOrder);
 
     void setCollection(CDataFile* collection) { this->collection = collection; }
     void clear();
@@ -65,6 +45,8 @@ public:
     void setRowItem(int row, int itemIndex);
     void refreshCell(int row, int column);
     int itemIndex(int row) const;
+    // The first row showing the item at this position, or -1.
+    int rowOfItem(int itemIndex) const;
     const CDataFile::snames* column(int column) const;
 
     bool reverseAuthorNames = false;
@@ -79,6 +61,8 @@ public:
 
 private:
     CDataFile::slinedata* itemAt(int row) const;
+    // The rows' order sorted by one column with the items' own keys: new row -> old row.
+    QVector<int> directOrder(int column, Qt::SortOrder order) const;
 
     CDataFile* collection;
     QVector<CDataFile::snames> columns;

@@ -3,8 +3,10 @@
 #include "appsettings.h"
 #include "fastedit.h"
 #include "infodlg.h"
+#include "modalseam.h"
 #include "previewview.h"
 #include "stats.h"
+#include "statsdlg.h"
 #include "storage.h"
 #include "translate.h"
 
@@ -15,6 +17,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOption>
@@ -266,6 +269,11 @@ void CItemPreview::slotStatsRefresh()
 
 void CItemPreview::slotStatSettings()
 {
+    popupStatSettings(QCursor::pos());
+}
+
+void CItemPreview::popupStatSettings(const QPoint& at)
+{
     qDeleteAll(diagramSetActions);
     diagramSetActions.clear();
     delete diagramSetGroup;
@@ -280,7 +288,7 @@ void CItemPreview::slotStatSettings()
         diagramSetActions.append(action);
         connect(action, &QAction::triggered, this, &CItemPreview::OnCatChange);
     }
-    diagramSetMenu->popup(QCursor::pos());
+    diagramSetMenu->popup(at);
 }
 
 void CItemPreview::OnCatChange()
@@ -301,7 +309,12 @@ void CItemPreview::OnCatChange()
 
 void CItemPreview::slotStatsDialog()
 {
-    // The statistics manager window is not part of the program yet; its button stays disabled.
+    if (!collection || !collection->settings)
+        return;
+    // The manager previews every change in this pane and reloads it from the collection on its way out.
+    QPointer<CStatsDlgWin> manager = new CStatsDlgWin(collection, collection->settings, statsView, window());
+    CModalSeam::exec(manager);
+    delete manager;
 }
 
 void CItemPreview::OnPrint()

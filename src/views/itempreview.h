@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QWidget>
 
+class CAppSettings;
 class CFastEdit;
 class CPreviewView;
 class CStats;
@@ -48,11 +49,16 @@ public:
     void OnFastEdit(QWidget* widget);
     bool isFastEditActive() const;
     void updateSize();
+    // The menu of diagram sets, opened at a point of the screen.
+    void popupStatSettings(const QPoint& at);
 
     // The built-in card frame at the given scale, with its six zone slots.
     static QString builtInFrame(double scale);
     // The folder that holds downloaded card frames, ending in "/".
     QString templateFolder() const;
+    static QString templateFolder(const CAppSettings* settings);
+    // Whether a frame name is a bare file name that may be looked up in the template folder.
+    static bool isBareFrameName(const QString& name);
     // The Text value with "custom-files:///" pointed at the collection's attached files and
     // its web and file addresses made links.
     QString linkedText(const QString& text) const;

@@ -1,6 +1,7 @@
 #include "itempreview.h"
 
 #include "appsettings.h"
+#include "fonttags.h"
 
 #include <QAction>
 #include <QFile>
@@ -18,43 +19,6 @@ QString styleOf(const QFont& font, const QColor& colour, double scale)
     return QStringLiteral("font-family:") + QStringLiteral(" '") + font.family() + QStringLiteral("';")
            + QStringLiteral(" font-size:") + scaled(size, scale) + QStringLiteral("px;") + QStringLiteral(" color:")
            + colour.name();
-}
-
-QString openTags(const QFont& font)
-{
-    QString tags;
-    if (font.weight() > QFont::Normal)
-        tags += QStringLiteral("<b>");
-    if (font.style() != QFont::StyleNormal)
-        tags += QStringLiteral("<i>");
-    if (font.underline())
-        tags += QStringLiteral("<u>");
-    return tags;
-}
-
-QString closeTags(const QFont& font)
-{
-    QString tags;
-    if (font.weight() > QFont::Normal)
-        tags += QStringLiteral("</b>");
-    if (font.style() != QFont::StyleNormal)
-        tags += QStringLiteral("</i>");
-    if (font.underline())
-        tags += QStringLiteral("</u>");
-    return tags;
-}
-
-// A frame name read from a collection file names a file in the template folder and nothing else.
-bool isBareHtmlName(const QString& name)
-{
-    if (name.size() <= 5 || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
-        || name.contains(QLatin1String("..")))
-        return false;
-    for (const QChar c : name) {
-        if (c.unicode() < 0x20)
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -97,14 +61,32 @@ QString CItemPreview::builtInFrame(double scale)
 
 QString CItemPreview::templateFolder() const
 {
-    const QString data = collection && collection->settings ? collection->settings->dataFolder : QString();
+    return templateFolder(collection ? collection->settings : nullptr);
+}
+
+QString CItemPreview::templateFolder(const CAppSettings* settings)
+{
+    const QString data = settings ? settings->dataFolder : QString();
     return data + QStringLiteral("/VarnelZR/templatePreview") + QStringLiteral(".zr") + QLatin1Char('/');
+}
+
+// A frame name read from a collection file names a file in the template folder and nothing else.
+bool CItemPreview::isBareFrameName(const QString& name)
+{
+    if (name.size() <= 5 || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+        || name.contains(QLatin1String("..")))
+        return false;
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20)
+            return false;
+    }
+    return true;
 }
 
 QString CItemPreview::readFrame(const QString& frameName, bool* opened) const
 {
     *opened = false;
-    if (!isBareHtmlName(frameName))
+    if (!isBareFrameName(frameName))
         return QString();
     QFile file(templateFolder() + frameName);
     if (!file.open(QIODevice::ReadOnly))
@@ -152,8 +134,8 @@ QString CItemPreview::genTemplateField(int zone, bool heading, const CDataFile::
                 headingEnd = QStringLiteral("</h2>") + crlf;
             }
             if (block.titleVisible) {
-                out += openTags(block.titleFont) + QStringLiteral("%%%VAR") + id
-                       + (rating ? QStringLiteral(",0%%%:  ") : QStringLiteral(",0%%%: ")) + closeTags(block.titleFont);
+                out += fontOpenTags(block.titleFont) + QStringLiteral("%%%VAR") + id
+                       + (rating ? QStringLiteral(",0%%%:  ") : QStringLiteral(",0%%%: ")) + fontCloseTags(block.titleFont);
             }
             out += QStringLiteral("</span>") + QStringLiteral("<span style=\"") + vs + QStringLiteral("\">");
             if (block.valueVisible) {
@@ -168,7 +150,7 @@ QString CItemPreview::genTemplateField(int zone, bool heading, const CDataFile::
                 } else {
                     value = QStringLiteral("%%%VAR") + id + QStringLiteral(",1%%%");
                 }
-                out += openTags(block.valueFont) + value + closeTags(block.valueFont);
+                out += fontOpenTags(block.valueFont) + value + fontCloseTags(block.valueFont);
             }
             if (block.titleVisible || block.valueVisible)
                 out += heading ? headingEnd : QStringLiteral("<br />") + crlf;

@@ -624,10 +624,35 @@ void tst_DataModel::copiedPicturesGetTheirOwnFiles()
     }
     QCOMPARE(ids.size(), 4);
     QCOMPARE(QDir(storeSettings.imagesFolder).entryList(QDir::Files).size(), 4);
-    // The copy shows the same picture as its source.
+    // The copy shows the same picture as its source: the same bytes, not a picture encoded again.
+    auto bytesOf = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    };
     const QImage copiedFront(store.getNamebyID(copied[0].id, false));
     QVERIFY(!copiedFront.isNull());
     QVERIFY(qRed(copiedFront.pixel(4, 4)) > 200 && qBlue(copiedFront.pixel(4, 4)) < 60);
+    QCOMPARE(bytesOf(store.getNamebyID(copied[0].id, false)), bytesOf(store.getNamebyID(list->images[0].id, false)));
+
+    // A thumbnail of the source comes along under the copy's name; without one, none is made here.
+    QDir().mkpath(storeSettings.cacheFolder);
+    QVERIFY(!store.getScaledThumbImage(list->images[0].id, 0, 16, 16).isNull());
+    const QString sourceThumb = store.genNamebyID(list->images[0].id);
+    QVERIFY(QFile::exists(sourceThumb));
+    QVERIFY(!QFile::exists(store.genNamebyID(list->images[1].id)));
+    DF::slinedata* again = addItem(df);
+    df.copyDataLine(from, again);
+    const auto& second = static_cast<DF::SDTImageList*>(again->values[1])->images;
+    QCOMPARE(bytesOf(store.genNamebyID(second[0].id)), bytesOf(sourceThumb));
+    QVERIFY(!QFile::exists(store.genNamebyID(second[1].id)));
+
+    // A picture whose file is gone is left out of the copy's store, as an unreadable one always was.
+    QVERIFY(QFile::remove(store.getNamebyID(list->images[1].id, false)));
+    DF::slinedata* third = addItem(df);
+    df.copyDataLine(from, third);
+    const auto& lost = static_cast<DF::SDTImageList*>(third->values[1])->images;
+    QVERIFY(lost[0].id >= 0);
+    QCOMPARE(lost[1].id, -1);
 }
 
 void tst_DataModel::clearDocForgetsStoredPictures()

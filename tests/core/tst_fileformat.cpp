@@ -6,12 +6,14 @@
 #include "testfolders.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QProgressBar>
 #include <QRandomGenerator>
 #include <QtTest>
 
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -508,6 +510,7 @@ private slots:
     void updateDBKeepsReferencedPictures_data();
     void updateDBKeepsReferencedPictures();
     void updateDBCleansThumbnailCache();
+    void thumbnailsMadeBeforeAreReused();
     void saveWithoutFolderRemovesNoPictures();
     void headPreview_data();
     void headPreview();
@@ -1361,6 +1364,69 @@ void tst_FileFormat::updateDBCleansThumbnailCache()
     QVERIFY(!QFileInfo::exists(template5));
     QVERIFY(!QFileInfo::exists(legacy));
     QVERIFY(QFileInfo::exists(notThumb));
+}
+
+void tst_FileFormat::thumbnailsMadeBeforeAreReused()
+{
+    // Local time differs from UTC here, in summer by one hour more: the digest must not follow it.
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    ::tzset();
+    Env env;
+    Fixture::Collection c;
+    c.fields << field(6, QStringLiteral("Images"), QStringLiteral("images"))
+             << field(11, QStringLiteral("Thumbnail"), QStringLiteral("icon"));
+    c.templateLine.values = {QVariantList(), QVariantList{0, 0}};
+    const QList<int> ids{16, 17, 300};
+    for (int id : ids)
+        c.items << Fixture::Line{utc(2020, 1, 1, 0, 0, 0), id, {oneImage(id, QStringLiteral("p")), QVariantList{id, 0}}};
+    fill(env.file, c);
+    QVERIFY(env.file.saveToFile(env.folder(), env.path(), false, true));
+    const QString images = env.folder() + QStringLiteral("Coins/");
+    const QString cache = env.storage.settings.cacheFolder;
+    const QList<QDateTime> times{utc(2021, 1, 15, 12, 0, 0), utc(2021, 7, 15, 23, 30, 0, 750),
+                                 utc(1999, 3, 28, 1, 30, 0)};
+    QStringList made;
+    for (int i = 0; i < ids.size(); ++i) {
+        const QString picture = images + QStringLiteral("img%1.jpg").arg(ids[i], 8, 16, QLatin1Char('0'));
+        writeFile(picture, "not decoded while loading");
+        QFile f(picture);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(times[i], QFileDevice::FileModificationTime));
+        f.close();
+        // The name as the program wrote it before: the modification time read through QFileInfo,
+        // which goes by local time.
+        const quint32 stamp = quint32(QFileInfo(picture).lastModified().toSecsSinceEpoch());
+        const QByteArray digest =
+            QCryptographicHash::hash((cache + QString::number(stamp)).toUtf8(), QCryptographicHash::Md5).toHex();
+        made << cache + QStringLiteral("ij") + QString::fromLatin1(digest)
+                    + QStringLiteral("%1").arg(ids[i], 16, 16, QLatin1Char('0'));
+        writeFile(made.last(), "made before");
+    }
+    writeFile(cache + QStringLiteral("ij0123456789abcdef0123456789abcdef0000000000000010"), "stale");
+
+    QFile file(env.path());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QDataStream in(&file);
+    QCOMPARE(env.file.load(in, env.folder(), QStringLiteral("Coins.zr"), nullptr), int(CDataFile::LOAD_OK));
+
+    QStringList left = QDir(cache).entryList(QDir::Files);
+    QStringList expected;
+    for (const QString& path : qAsConst(made))
+        expected << QFileInfo(path).fileName();
+    left.sort();
+    expected.sort();
+    QCOMPARE(left, expected); // the stale one went, nothing was made
+    for (int i = 0; i < made.size(); ++i) {
+        QFile thumb(made[i]);
+        QVERIFY(thumb.open(QIODevice::ReadOnly));
+        QCOMPARE(thumb.readAll(), QByteArray("made before")); // not made again
+        QCOMPARE(env.storage.thumbNames.values(i), QList<QString>{made[i]});
+    }
+    qputenv("TZ", zone);
+    if (zone.isEmpty())
+        qunsetenv("TZ");
+    ::tzset();
 }
 
 void tst_FileFormat::saveWithoutFolderRemovesNoPictures()

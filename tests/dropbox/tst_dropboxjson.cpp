@@ -25,6 +25,8 @@ private slots:
     void nestedObjectsAndEmptyNestedCopy();
     void settersAndCompare();
     void timestampsIgnoreThePlatformLanguage();
+    void timestampsReadAsTheGeneralReading_data();
+    void timestampsReadAsTheGeneralReading();
     void timestampNames_data();
     void timestampNames();
     void folderRecord();
@@ -283,6 +285,33 @@ void TestDropboxJson::timestampsIgnoreThePlatformLanguage()
     QVERIFY(!json.getTimestamp("w").isValid());
     json.setString("w", "\"Sat, 07 Mar 2015 14:05:09 +0000\"");
     QCOMPARE(json.getTimestamp("w"), t);
+}
+
+void TestDropboxJson::timestampsReadAsTheGeneralReading_data()
+{
+    QTest::addColumn<QString>("stamp");
+    QTest::newRow("plain") << "Mon, 07 Apr 2014 23:13:16 +0000";
+    QTest::newRow("midnight, other offset") << "Thu, 01 Jan 1970 00:00:00 +0100";
+    QTest::newRow("leap day") << "Thu, 29 Feb 2024 12:00:59 +0000";
+    QTest::newRow("no such leap day") << "Thu, 29 Feb 2023 12:00:59 +0000";
+    QTest::newRow("weekday not the date's") << "Fri, 07 Apr 2014 23:13:16 +0000";
+    QTest::newRow("one-digit day") << "Mon,  7 Apr 2014 23:13:16 +0000";
+    QTest::newRow("hour 24") << "Mon, 07 Apr 2014 24:00:00 +0000";
+    QTest::newRow("second 60") << "Mon, 07 Apr 2014 23:59:60 +0000";
+    QTest::newRow("other separators") << "Mon, 07 Apr 2014T23-13-16 +0000";
+    QTest::newRow("cut short") << "Mon, 07 Apr 2014 23:13";
+    QTest::newRow("digits elsewhere") << "Mon, 0x Apr 2014 23:13:16 +0000";
+}
+
+// The direct reading of well-formed stamps gives what the general one does, and leaves every
+// other text to it.
+void TestDropboxJson::timestampsReadAsTheGeneralReading()
+{
+    QFETCH(QString, stamp);
+    QDropboxJson json;
+    json.setString("t", QLatin1Char('"') + stamp + QLatin1Char('"'));
+    const QString general = QStringLiteral("%1 %2 %3 %4").arg(stamp.mid(0, 3), stamp.mid(5, 2), stamp.mid(8, 3), stamp.mid(12, 13));
+    QCOMPARE(json.getTimestamp("t"), QLocale::c().toDateTime(general, QStringLiteral("ddd dd MMM yyyy hh:mm:ss")));
 }
 
 void TestDropboxJson::timestampNames_data()

@@ -5,9 +5,11 @@
 
 #include "appsettings.h"
 #include "appstyle.h"
+#include "storage.h"
 #include "testfolders.h"
 
 #include <QColor>
+#include <QDir>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPoint>
@@ -23,6 +25,17 @@ struct Env {
     ZRTest::TestFolders folders;
     std::unique_ptr<CAppSettings> settings{new CAppSettings};
 };
+
+// An image store over the test's folders, with its images and cache folders made.
+inline std::unique_ptr<CStorage> makeStorage(Env& env)
+{
+    CStorageSettings s;
+    s.imagesFolder = env.folders.path(QStringLiteral("coins/coins/"));
+    s.cacheFolder = env.folders.path(QStringLiteral("cache/"));
+    QDir().mkpath(s.imagesFolder);
+    QDir().mkpath(s.cacheFolder);
+    return std::unique_ptr<CStorage>(new CStorage(nullptr, s));
+}
 
 // The colour the widget paints near its right edge at mid height, inside the border, where no
 // text of a short value reaches.

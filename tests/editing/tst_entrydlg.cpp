@@ -139,12 +139,7 @@ void tst_EntryDlg::init()
 {
     CEntryDlg::screenHeight = &screen1300;
     env->settings->sizeFactor = 1.0;
-    CStorageSettings s;
-    s.imagesFolder = env->folders.path(QStringLiteral("coins/coins/"));
-    s.cacheFolder = env->folders.path(QStringLiteral("cache/"));
-    QDir().mkpath(s.imagesFolder);
-    QDir().mkpath(s.cacheFolder);
-    storage.reset(new CStorage(nullptr, s));
+    storage = EditorFixture::makeStorage(*env);
     df.reset(new DF(storage.get(), env->settings.get(), false));
 }
 

@@ -2,6 +2,7 @@
 
 #include "../transfer/csvfixture.h"
 #include "cprogressdialog.h"
+#include "csvtransfer.h"
 #include "datagrid.h"
 #include "diskutils.h"
 #include "gridmodel.h"
@@ -51,6 +52,8 @@ class tst_CsvCommands : public QObject
 {
     Q_OBJECT
 private slots:
+    // The cancel tests stop at a known row: the export looks at Cancel after every row.
+    void initTestCase() { CsvTransfer::exportEventInterval = 0; }
     void cleanup() { CModalSeam::resetHooks(); }
 
     void menuEntriesRunTheExports_data()

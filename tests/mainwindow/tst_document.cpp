@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QToolButton>
 #include <QUrl>
 #include <QtTest>
 
@@ -220,8 +221,11 @@ void tst_Document::restoreOnOpen()
     // The first row's item is the current one after an open.
     QCOMPARE(c->listWidget->grid->currentIndex().row(), 0);
     QVERIFY(df->local.currentItem >= 0);
-    // The statistics view is not offered yet: even a collection saved showing it opens on the card.
-    QVERIFY(c->itemPreview->cardView->isVisibleTo(c->itemPreview));
+    // A collection saved showing its statistics opens on them, any other on the item card.
+    const bool statistics = options.contains(QStringLiteral("Stat"));
+    QCOMPARE(c->itemPreview->cardView->isVisibleTo(c->itemPreview), !statistics);
+    QCOMPARE(c->itemPreview->statsArea->isVisibleTo(c->itemPreview), statistics);
+    QCOMPARE(c->btnStatistic->isChecked(), statistics);
 }
 
 void tst_Document::rowHeightClamp_data()

@@ -7,11 +7,13 @@
 #include "elistwidget.h"
 #include "entrydlg.h"
 #include "optionkeys.h"
+#include "scriptdlg.h"
 #include "statuswidget.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -149,6 +151,8 @@ private slots:
     void calculatorWithoutNumberFields();
     void calculatorDeclinedOrClosed();
     void calculatorRemembersFormulaAndField();
+    void calculatorEditsTheFormula_data();
+    void calculatorEditsTheFormula();
     void defaultValuesReachANewItem_data();
     void defaultValuesReachANewItem();
     void categoryManagerRebuildsTheForm();
@@ -194,7 +198,7 @@ void tst_FieldCommands::calculatorWritesTheField()
     QCOMPARE(seen.entries, (QStringList{"Price=price", "Count=count", "Stars=stars"}));
     QCOMPARE(seen.formula, formula);
     QVERIFY(seen.editorKnown);
-    QVERIFY(!seen.editOffered);
+    QVERIFY(seen.editOffered);
     QCOMPARE(k.ints(field), expected);
     QCOMPARE(k.df->doc.options.value(OptionKeys::calcFieldId), field);
     QVERIFY(k.df->local.modified);
@@ -276,6 +280,56 @@ void tst_FieldCommands::calculatorRemembersFormulaAndField()
     QCOMPARE(seen.formula, QStringLiteral("item_id + 10"));
     QCOMPARE(seen.current, QStringLiteral("Count"));
     QCOMPARE(k.ints(QStringLiteral("count")), (QList<int>{10, 11, 12}));
+}
+
+void tst_FieldCommands::calculatorEditsTheFormula_data()
+{
+    QTest::addColumn<QString>("editorAnswer");
+    QTest::addColumn<QString>("calculatorAnswer");
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<QList<int>>("counts");
+    QTest::newRow("edited, applied") << "Ok" << "Apply" << "f_price * 10" << QList<int>{14, 40, -10};
+    QTest::newRow("edit cancelled, applied") << "Cancel" << "Apply" << "item_id" << QList<int>{0, 1, 2};
+    // The formula is kept even when the calculator is closed without applying it.
+    QTest::newRow("edited, closed") << "Ok" << "Close" << "f_price * 10" << QList<int>{7, 7, 7};
+}
+
+void tst_FieldCommands::calculatorEditsTheFormula()
+{
+    QFETCH(QString, editorAnswer);
+    QFETCH(QString, calculatorAnswer);
+    QFETCH(QString, formula);
+    QFETCH(QList<int>, counts);
+    Calculator k;
+    k.df->doc.options.insert(OptionKeys::calcFieldScript, QStringLiteral("item_id"));
+    k.df->local.modified = false;
+    Boxes boxes;
+    boxes.answers = QStringList{"Yes", editorAnswer, calculatorAnswer, "Ok"};
+    QString editorText;
+    QString shown;
+    bool offered = false;
+    boxes.look = [&](QDialog* dialog) {
+        if (auto* editor = qobject_cast<CScriptDlgWin*>(dialog)) {
+            editorText = editor->dlg->editor->toPlainText();
+            editor->dlg->editor->setPlainText(QStringLiteral("f_price * 10"));
+            return;
+        }
+        if (dialog->windowTitle() != QLatin1String("Field Calculator"))
+            return;
+        offered = inspect(dialog, k.c, 1).editOffered;
+        if (auto* edit = dialog->findChild<QPushButton*>(QStringLiteral("calcEditButton")))
+            edit->click();
+        shown = k.c->formulaEditor->text();
+    };
+    k.c->OnFieldCalculator();
+    QVERIFY(offered);
+    QCOMPARE(boxes.titles.mid(0, 3), (QStringList{"Warning", "Field Calculator", "Edit Formula"}));
+    // The editor starts from the stored formula; its outcome is shown at once and stored.
+    QCOMPARE(editorText, QStringLiteral("item_id"));
+    QCOMPARE(shown, formula);
+    QCOMPARE(k.df->doc.options.value(OptionKeys::calcFieldScript), formula);
+    QCOMPARE(k.ints(QStringLiteral("count")), counts);
+    QCOMPARE(k.df->local.modified, formula != QLatin1String("item_id") || calculatorAnswer == QLatin1String("Apply"));
 }
 
 void tst_FieldCommands::defaultValuesReachANewItem_data()

@@ -334,10 +334,10 @@ void tst_GridFill::detailsAndStatisticsModes()
     QVERIFY(f.collector->dataFile->local.modified);
     QVERIFY(f.collector->itemPreview->statsArea->isVisibleTo(f.collector->itemPreview));
     QVERIFY(!f.collector->itemPreview->cardView->isVisibleTo(f.collector->itemPreview));
-    // "Item Details" is offered with a collection open; "Statistic" waits for the statistics.
+    // Both views are offered with a collection open.
     f.collector->updateControlStatus(false);
     QVERIFY(f.collector->btnDetails->isEnabled());
-    QVERIFY(!f.collector->btnStatistic->isEnabled());
+    QVERIFY(f.collector->btnStatistic->isEnabled());
     f.collector->dataFile->local.modified = false;
     f.collector->btnDetails->click();
     QVERIFY(f.collector->btnDetails->isChecked());

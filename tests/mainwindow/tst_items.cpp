@@ -1,4 +1,7 @@
 #include "documentfixture.h"
+#include "../editing/fakecamera.h"
+
+#include "camwidget.h"
 
 #include "adddlg.h"
 #include "datagrid.h"
@@ -218,6 +221,8 @@ private slots:
     void restyleEmbedsNewFastEditForm();
     void deleteKeepsThumbnailsOfOthers();
     void categoryPaneReachesItemCommands();
+    void cardStatisticsAndWebAddStopTheCamera_data();
+    void cardStatisticsAndWebAddStopTheCamera();
 };
 
 void tst_Items::addAcceptedOrCancelled_data()
@@ -677,6 +682,55 @@ void tst_Items::categoryPaneReachesItemCommands()
     emit c->categoryList->signalItemDoubleClicked();
     QCOMPARE(answer.shown, 1);
     QCOMPARE(titleOf(f.file(), 1), QStringLiteral("From the tree"));
+}
+
+void tst_Items::cardStatisticsAndWebAddStopTheCamera_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("Item Details") << "Item Details";
+    QTest::newRow("Statistic") << "Statistic";
+    QTest::newRow("Add (Web)") << "Add (Web)";
+}
+
+void tst_Items::cardStatisticsAndWebAddStopTheCamera()
+{
+    QFETCH(QString, command);
+    auto* camera = new EditorFixture::FakeCamera;
+    CCamBackend::install(std::unique_ptr<CCamBackend>(camera));
+    // Declared before the window, so the panels are gone when the back end goes.
+    struct Uninstall {
+        ~Uninstall() { CCamBackend::install(nullptr); }
+    } uninstall;
+    DocumentFixture f;
+    openWithItems(f, 1);
+    CCollector* c = f.collector;
+    QVERIFY(c->entryDlg);
+    CCamWidget* panel = c->entryDlg->entryDlg->camWidget;
+    QVERIFY(panel);
+    panel->OnStartCam();
+    QImage red(32, 24, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    camera->push({red, red, red});
+    QCoreApplication::processEvents();
+    QVERIFY(panel->cameraOn);
+    QCOMPARE(panel->currentImage.pixelColor(1, 1), QColor(Qt::red));
+
+    // The add-from-web window opens only after the camera went off; closing it adds nothing.
+    QStringList windows;
+    CModalSeam::hooks().exec = [&](QDialog* dialog) {
+        windows << QString::fromLatin1(dialog->metaObject()->className()) + (panel->cameraOn ? " on" : " off");
+        return 0;
+    };
+    if (command == QLatin1String("Item Details"))
+        c->OnDetails();
+    else if (command == QLatin1String("Statistic"))
+        c->OnStat();
+    else
+        c->OnAddItemWeb();
+    QCOMPARE(windows, command == QLatin1String("Add (Web)") ? QStringList{"CAddDlgWin off"} : QStringList());
+    QVERIFY(!panel->cameraOn);
+    QCOMPARE(camera->closed, 1);
+    QCOMPARE(panel->currentImage.pixelColor(1, 1), QColor(Qt::white));
 }
 
 QTEST_MAIN(tst_Items)

@@ -177,7 +177,7 @@ void tst_Menus::toolBarSnapshot()
                           "btnSorting 41x23 \"Sorting\"",
                           "sliderPanel 145x22",
                           "btnDetails 41x23 [c] \"Item Details\", btnStatistic 41x23 [c] \"Statistic\", "
-                          "btnFastEdit 41x23 [c] \"Fast edit\"",
+                          "btnStatSettings 22x23, btnFastEdit 41x23 [c] \"Fast edit\"",
                           "btnLayoutManager 41x23 \"Layout Manager\", btnLayoutSettings 22x23",
                           "btnStatManager 41x23 \"Statistic Manager\"",
                           "btnFilter 41x23 \"Filter\", btnFilterOnOff 22x23 [c] \"On/Off Filter & Search\"",
@@ -194,6 +194,8 @@ void tst_Menus::toolBarSnapshot()
     QVERIFY(c->btnSorting->styleSheet().contains(QStringLiteral("padding-right: 5px")));
     QVERIFY(!c->btnSorting->styleSheet().contains(QStringLiteral("checked")));
     QCOMPARE(c->btnLayoutSettings->iconSize(), QSize(9, 8));
+    QCOMPARE(c->btnStatSettings->iconSize(), QSize(9, 8));
+    QVERIFY(c->btnStatSettings->styleSheet().contains(QStringLiteral("mac/utbrs-n.png")));
     QCOMPARE(c->btnFilterOnOff->iconSize(), QSize(8, 8));
     QVERIFY(c->fastSearch->lineEdit->styleSheet().contains(QStringLiteral("mac/search_edit.png); border: 0px;")));
     // The bottom buttons and the logo.
@@ -283,8 +285,9 @@ void tst_Menus::commandStates()
                                         c->actEditTemplate, c->actUserFiles, c->actDefaultValues, c->btnAdd,
                                         c->btnAddWeb, c->actSaveTemplate, c->categoryList, c->actImportCsv,
                                         c->actImportColnect, c->actSyncColnect, c->btnCardsManager, c->btnSorting,
-                                        c->listWidget->sliderPanel, c->btnDetails, c->btnStatistic, c->btnFastEdit,
-                                        c->btnLayoutManager, c->btnStatManager, c->btnFilterOnOff, c->btnTagsFilter,
+                                        c->listWidget->sliderPanel, c->btnDetails, c->btnStatistic, c->btnStatSettings,
+                                        c->btnFastEdit, c->btnLayoutManager, c->btnStatManager, c->btnFilterOnOff,
+                                        c->btnTagsFilter,
                                         c->fastSearch->settingsButton, c->fastSearch->lineEdit, c->btnFilter,
                                         c->btnList, c->btnCards, c->actRefreshDb, c->cardTemplateMenu};
     auto enabled = [](QObject* o) {

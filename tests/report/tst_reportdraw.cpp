@@ -2,6 +2,7 @@
 #include "datafile.h"
 #include "repage.h"
 #include "repageitem.h"
+#include "reportframes.h"
 #include "reportpe.h"
 #include "reportstyle.h"
 #include "testfolders.h"
@@ -11,6 +12,8 @@
 #include <QtTest>
 
 #include <memory>
+
+using namespace ReportFrames;
 
 namespace {
 
@@ -72,30 +75,6 @@ protected:
         }
     }
 };
-
-QPainterPath rectPath(double w, double h)
-{
-    QPainterPath p;
-    p.addRect(0, 0, w, h);
-    return p;
-}
-
-CREPageItem* addFrame(CREPage* page, int kind, QRectF box, const QString& fieldId = QString())
-{
-    auto* frame = new CREPageItem(page->collection);
-    frame->type = CREPageItem::KIND_FRAME;
-    frame->setShape(rectPath(box.width(), box.height()));
-    frame->setBoundSize(box.size());
-    frame->translate(box.x(), box.y());
-    auto* content = new CREPageItem(page->collection);
-    content->type = kind;
-    content->fieldId = fieldId;
-    content->setBoundSize(box.size());
-    content->parent = frame;
-    frame->child = content;
-    page->items.append(frame);
-    return content;
-}
 
 QImage solid(int w, int h, QColor colour)
 {

@@ -4,6 +4,7 @@
 #include "datafile.h"
 #include "repage.h"
 #include "repageitem.h"
+#include "reportframes.h"
 #include "reportpe.h"
 #include "reportstyle.h"
 #include "testfolders.h"
@@ -12,6 +13,8 @@
 #include <QtTest>
 
 #include <memory>
+
+using namespace ReportFrames;
 
 namespace {
 
@@ -26,13 +29,6 @@ QByteArray qtBytes(const T& value)
     s.setVersion(QDataStream::Qt_4_8);
     s << value;
     return bytes;
-}
-
-QPainterPath rectPath(double w, double h)
-{
-    QPainterPath p;
-    p.addRect(0, 0, w, h);
-    return p;
 }
 
 // One element record of the given file version, field by field.
@@ -161,22 +157,6 @@ QByteArray saveBytes(CReportPE& report, int* result = nullptr)
     if (result)
         *result = r;
     return bytes;
-}
-
-CREPageItem* addFrame(CREPage* page, int kind, QRectF box)
-{
-    auto* frame = new CREPageItem(page->collection);
-    frame->type = CREPageItem::KIND_FRAME;
-    frame->setShape(rectPath(box.width(), box.height()));
-    frame->setBoundSize(box.size());
-    frame->translate(box.x(), box.y());
-    auto* content = new CREPageItem(page->collection);
-    content->type = kind;
-    content->setBoundSize(box.size());
-    content->parent = frame;
-    frame->child = content;
-    page->items.append(frame);
-    return content;
 }
 
 bool isUntitledReport(const CReportPE& report)

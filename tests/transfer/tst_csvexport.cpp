@@ -108,6 +108,8 @@ class tst_CsvExport : public QObject
 {
     Q_OBJECT
 private slots:
+    // The cancel tests stop at a known row: the export looks at Cancel after every row.
+    void initTestCase() { CsvTransfer::exportEventInterval = 0; }
     void init() { QStandardPaths::setTestModeEnabled(true); }
 
     void cellTextByType_data()

@@ -4,12 +4,30 @@
 
 #include "datafile.h"
 
+#include <QColor>
+#include <QFont>
 #include <QPointF>
 #include <QVariant>
 
 namespace ViewsFixture {
 
 using DF = CDataFile;
+
+// One field of a card layout in the given zone, titled and valued in plain 12-point text.
+inline DF::layoutBlock cardBlock(const QString& id, int zone)
+{
+    DF::layoutBlock b;
+    b.pos = zone;
+    b.fieldID = id;
+    b.titleColor = QColor(0x11, 0x22, 0x33);
+    b.valueColor = QColor(0x44, 0x55, 0x66);
+    b.titleFont = QFont(QStringLiteral("Liberation Sans"), 12);
+    b.valueFont = QFont(QStringLiteral("Liberation Sans"), 12);
+    b.emptyLine = QStringLiteral("none");
+    b.align = QStringLiteral("left");
+    b.imageMode = QStringLiteral("hide");
+    return b;
+}
 
 inline DF::sdtype field(int type, const QString& id, const QString& title = QString())
 {

@@ -9,7 +9,7 @@
 #include <memory>
 
 // One field of a test collection: entry type, title and text id.
-struct FieldSpec {
+struct FieldDef {
     int type;
     const char* title;
     const char* id;
@@ -31,11 +31,11 @@ struct MemoryCollection {
         file.reset(new CDataFile(storage.get(), settings, false));
         file->fileName = QStringLiteral("fixture.zr");
         file->docFolder = dir.path();
-        for (const FieldSpec& spec : fields) {
+        for (const FieldDef& def : fields) {
             CDataFile::sdtype field;
-            field.type = spec.type;
-            field.title = QLatin1String(spec.title);
-            field.fieldID = QLatin1String(spec.id);
+            field.type = def.type;
+            field.title = QLatin1String(def.title);
+            field.fieldID = QLatin1String(def.id);
             field.page = 1;
             file->doc.fields.append(field);
         }

@@ -32,7 +32,7 @@ using ZRTest::ParserFileWriter;
 namespace {
 
 struct Collection : MemoryCollection {
-    Collection(CAppSettings* settings, std::initializer_list<FieldSpec> fields)
+    Collection(CAppSettings* settings, std::initializer_list<FieldDef> fields)
         : MemoryCollection(settings, fields)
     {
     }
@@ -49,7 +49,7 @@ struct Collection : MemoryCollection {
     }
 };
 
-const std::initializer_list<FieldSpec> siteFields = {
+const std::initializer_list<FieldDef> siteFields = {
     {3, "Title", "title"}, {3, "Code", "id"}, {1, "Year", "year"}, {6, "Images", "images"}, {3, "Links", "links"},
 };
 

@@ -30,7 +30,7 @@ namespace {
 // One field of every entry type, with text ids that the built-in rows reach where the type
 // allows it; a second field for a shared key ("denom"), two fields added by hand ("custom") and
 // one without a text id.
-const FieldSpec everyType[] = {
+const FieldDef everyType[] = {
     {0, "Price", "price"},      {1, "Year", "year"},          {2, "Date", "date"},
     {3, "Title", "title"},      {4, "Description", "descr"},  {6, "Images", "images"},
     {7, "Series", "categ"},     {8, "Country", "country"},    {9, "Themes", "themes"},

@@ -1,0 +1,575 @@
+// What a person with a large collection does, at 10,000, 100,000 and 1,000,000 items (see
+// largecollection.h for the data), each beside a bare baseline measured in the same run: a plain
+// loop that reads, searches, filters, sorts or counts the same values.
+//   Open            the open command, against reading the same item values from a plain stream
+//   FillAfterChange refilling the grid after items changed (UpdateList), caches built again
+//   Refill          refilling it when no item changed (search, filter, category choice)
+//   QuickSearch     the search filter's pass over every item, against QString::contains on a list
+//   Filter          a saved filter of five conditions, against the same tests on plain arrays
+//   SortWithSubSort a header click with a sub-sort chosen, against std::stable_sort of the pairs
+//   CategoryTree    the category tree with counts, against counting the same texts in a hash
+//   AddOneItem      adding one item through the entry form (answered with Ok), with its refresh
+//   Copy10000Items  the copy command on 10,000 selected items, half of them with a picture
+//   CsvExport10000  the CSV export of 10,000 selected items, against writing the same cells
+// Times are the CPU time of the thread, the command and its baseline taken in turn in every
+// round, so that the load of a shared machine falls on both alike. Counters: the baseline's time,
+// the ratio of the two medians, heap bytes per item of the open collection.
+#include "benchmain.h"
+#include "largecollection.h"
+
+#include "categorylist.h"
+#include "categorymodel.h"
+#include "columncache.h"
+#include "csvtransfer.h"
+#include "datagrid.h"
+#include "gridmodel.h"
+#include "listwidget.h"
+#include "reportrun.h"
+
+#include <QAction>
+#include <QHash>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include <algorithm>
+#include <ctime>
+#include <functional>
+
+using namespace LargeCollection;
+
+namespace {
+
+double threadSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+double median(QVector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values[values.size() / 2];
+}
+
+void openOnce(Collection& c)
+{
+    CDataFile* df = window().df;
+    if (df->fileName != c.fileName || df->doc.items.size() != c.items)
+        c.open();
+}
+
+// Runs `measured` (and `bare`, when given) once per round, reports the measured thread time and
+// the ratio of the medians. `between` runs untimed after each round.
+void rounds(benchmark::State& state, const std::function<void()>& measured, const std::function<void()>& bare,
+            const std::function<void()>& between = {})
+{
+    QVector<double> times;
+    QVector<double> bareTimes;
+    for (auto _ : state) {
+        if (bare) {
+            const double b0 = threadSeconds();
+            bare();
+            bareTimes << threadSeconds() - b0;
+        }
+        const double t0 = threadSeconds();
+        measured();
+        const double t = threadSeconds() - t0;
+        times << t;
+        state.SetIterationTime(t);
+        if (between)
+            between();
+    }
+    if (bare) {
+        state.counters["bare_ms"] = median(bareTimes) * 1000;
+        state.counters["ratio"] = median(times) / median(bareTimes);
+    }
+    state.counters["median_ms"] = median(times) * 1000;
+}
+
+// The plain read: the item values of the collection file, from a stream holding nothing else,
+// into items built the way the loader builds them.
+QVector<CDataFile::slinedata*> bareRead(const Collection& c)
+{
+    QFile file(c.barePath);
+    file.open(QIODevice::ReadOnly);
+    QDataStream in(&file);
+    in.setVersion(QDataStream::Qt_4_8);
+    qint32 count = 0;
+    in >> count;
+    QVector<CDataFile::slinedata*> items;
+    items.reserve(count);
+    for (int n = 0; n < count; ++n) {
+        auto* item = new CDataFile::slinedata;
+        item->values.reserve(FieldCount);
+        for (int f = 0; f < FieldCount; ++f)
+            item->values.append(CDataFile::newField(CDataFile::EntryTypes(typeOf(f))));
+        item->number = n;
+        item->lastChange = QDateTime::currentDateTimeUtc();
+        in >> item->lastChange >> item->staticId;
+        for (int f = 0; f < FieldCount; ++f) {
+            void* v = item->values[f];
+            switch (typeOf(f)) {
+            case CDataFile::ET_NUMBER:
+                in >> *static_cast<double*>(v);
+                break;
+            case CDataFile::ET_INTEGER:
+            case CDataFile::ET_DATE:
+            case CDataFile::ET_RATING:
+            case CDataFile::ET_TIME:
+                in >> *static_cast<int*>(v);
+                break;
+            case CDataFile::ET_IMAGELIST: {
+                qint32 k = 0;
+                in >> k;
+                for (int i = 0; i < k; ++i) {
+                    idNameImg ref;
+                    in >> ref.id >> ref.name;
+                    static_cast<CDataFile::SDTImageList*>(v)->images << ref;
+                }
+                break;
+            }
+            case CDataFile::ET_TAGS: {
+                qint32 k = 0;
+                in >> k;
+                for (int i = 0; i < k; ++i) {
+                    qint32 tag = 0;
+                    in >> tag;
+                    static_cast<CDataFile::SDTCategorySet*>(v)->values << tag;
+                }
+                break;
+            }
+            case CDataFile::ET_ICON:
+                in >> static_cast<CDataFile::SDTIcon*>(v)->iconId >> static_cast<CDataFile::SDTIcon*>(v)->stamp;
+                break;
+            case CDataFile::ET_AUTHORS: {
+                qint32 k = 0;
+                in >> k;
+                for (int i = 0; i < k; ++i) {
+                    QString name;
+                    in >> name;
+                    static_cast<CDataFile::SDTStringList*>(v)->values << name;
+                }
+                break;
+            }
+            case CDataFile::ET_LOCATION:
+                in >> static_cast<CDataFile::SDTLocation*>(v)->latitude
+                    >> static_cast<CDataFile::SDTLocation*>(v)->longitude;
+                break;
+            default:
+                in >> *static_cast<QString*>(v);
+                break;
+            }
+        }
+        items.append(item);
+    }
+    if (in.status() != QDataStream::Ok || items.size() != c.items)
+        qFatal("the plain stream did not read back");
+    return items;
+}
+
+void BM_Open(benchmark::State& state)
+{
+    Collection& c = collection(int(state.range(0)));
+    CDataFile* df = window().df;
+    qint64 bytes = 0;
+    QVector<double> times;
+    QVector<double> bareTimes;
+    for (auto _ : state) {
+        // Both sides read into the memory the previous collection left: freeing belongs to neither.
+        df->clearDoc();
+        double t0 = threadSeconds();
+        const QVector<CDataFile::slinedata*> plain = bareRead(c);
+        bareTimes << threadSeconds() - t0;
+        for (CDataFile::slinedata* item : plain) {
+            for (int f = 0; f < FieldCount; ++f)
+                CDataFile::deleteField(item->values[f], CDataFile::EntryTypes(typeOf(f)));
+            delete item;
+        }
+        const qint64 before = heapInUse();
+        df->docFolder = c.folder;
+        df->fileName = c.fileName;
+        t0 = threadSeconds();
+        window().collector->OnOpenDoc(true);
+        times << threadSeconds() - t0;
+        bytes = heapInUse() - before;
+        if (df->doc.items.size() != c.items)
+            state.SkipWithError("the collection did not open whole");
+        state.SetIterationTime(times.last());
+    }
+    state.counters["bare_ms"] = median(bareTimes) * 1000;
+    state.counters["ratio"] = median(times) / median(bareTimes);
+    state.counters["median_ms"] = median(times) * 1000;
+    state.counters["bytes_per_item"] = double(bytes) / c.items;
+    state.counters["pictures"] = c.pictures;
+}
+
+void BM_FillAfterChange(benchmark::State& state)
+{
+    Collection& c = collection(int(state.range(0)));
+    openOnce(c);
+    CCollector* w = window().collector;
+    rounds(state, [&] { w->UpdateList(true); }, {});
+    state.counters["rows"] = w->listWidget->gridModel->rowCount();
+}
+
+void BM_Refill(benchmark::State& state)
+{
+    Collection& c = collection(int(state.range(0)));
+    openOnce(c);
+    CCollector* w = window().collector;
+    w->refreshRows(true);
+    rounds(state, [&] { w->refreshRows(true); }, {});
+    state.counters["rows"] = w->listWidget->gridModel->rowCount();
+}
+
+QString searchWord(int round)
+{
+    static const char* words[] = {"silver coin", "Mint", "berlin", "double struck", "issue"};
+    return QString::fromLatin1(words[round % 5]);
+}
+
+QStringList valuesOf(int field)
+{
+    QStringList out;
+    for (CDataFile::slinedata* item : qAsConst(window().df->doc.items))
+        out << *static_cast<const QString*>(item->values[field]);
+    return out;
+}
+
+void BM_QuickSearch(benchmark::State& state)
+{
+    Collection& c = collection(int(state.range(0)));
+    openOnce(c);
+    CDataFile* df = window().df;
+    CColumnCache* cache = df->columnCache();
+    CDataFile::sFormulaElement search;
+    search.op = CDataFile::FO_CONTAINS;
+    search.field = Title;
+    df->local.filterMode = 1;
+    // The first search builds the title's column; the ones that follow are what typing costs.
+    search.value = QStringLiteral("x");
+    df->local.activeFilter.conditions = {search};
+    cache->passing();
+    const QStringList titles = valuesOf(Title);
+    int round = 0;
+    int shown = 0;
+    int bareShown = 0;
+    rounds(
+        state,
+        [&] {
+            search.value = searchWord(round);
+            df->local.activeFilter.conditions = {search};
+            const std::vector<quint8>& pass = cache->passing();
+            shown = int(std::count(pass.begin(), pass.end(), quint8(1)));
+        },
+        [&] {
+            const QString value = searchWord(round);
+            bareShown = 0;
+            for (const QString& title : titles)
+                bareShown += title.contains(value, Qt::CaseInsensitive) ? 1 : 0;
+        },
+        [&] {
+            ++round;
+            if (shown != bareShown)
+                qFatal("the search found other items than the plain loop");
+        });
+    df->local.filterMode = 0;
+    state.counters["shown"] = shown;
+}
+
+CDataFile::sFilter fiveConditions(int round)
+{
+    auto condition = [](int connector, int op, int field, const QString& value) {
+        CDataFile::sFormulaElement c;
+        c.connector = connector;
+        c.op = op;
+        c.field = field;
+        c.value = value;
+        return c;
+    };
+    CDataFile::sFilter filter;
+    filter.name = QStringLiteral("Five");
+    filter.conditions = {condition(1, CDataFile::FO_CONTAINS, Title, round % 2 ? QStringLiteral("gold") : QStringLiteral("silver")),
+                         condition(3, CDataFile::FO_GREATER_EQUAL, Price, QStringLiteral("100")),
+                         condition(3, CDataFile::FO_LESS, Rating, QStringLiteral("5")),
+                         condition(2, CDataFile::FO_STARTS_WITH, Country, QStringLiteral("b")),
+                         condition(3, CDataFile::FO_NOT_CONTAINS, Notes, QStringLiteral("poor"))};
+    return filter;
+}
+
+void BM_Filter(benchmark::State& state)
+{
+    Collection& c = collection(int(state.range(0)));
+    openOnce(c);
+    CDataFile* df = window().df;
+    CColumnCache* cache = df->columnCache();
+    df->local.filterMode = 2;
+    df->doc.filters = {fiveConditions(1)};
+    cache->passing();
+    const QStringList titles = valuesOf(Title);
+    const QStringList countries = valuesOf(Country);
+    const QStringList notes = valuesOf(Notes);
+    QVector<double> prices;
+    QVector<int> ratings;
+    for (CDataFile::slinedata* item : qAsConst(df->doc.items)) {
+        prices << *static_cast<const double*>(item->values[Price]);
+        ratings << *static_cast<const int*>(item->values[Rating]);
+    }
+    int round = 0;
+    int shown = 0;
+    int bareShown = 0;
+    rounds(
+        state,
+        [&] {
+            df->doc.filters = {fiveConditions(round)};
+            const std::vector<quint8>& pass = cache->passing();
+            shown = int(std::count(pass.begin(), pass.end(), quint8(1)));
+        },
+        [&] {
+            const QString word = round % 2 ? QStringLiteral("gold") : QStringLiteral("silver");
+            bareShown = 0;
+            for (int i = 0; i < titles.size(); ++i) {
+                const bool a = titles[i].contains(word, Qt::CaseInsensitive) && prices[i] >= 100 && ratings[i] < 5;
+                const bool b = !countries[i].startsWith(QLatin1String("b"), Qt::CaseInsensitive)
+                               && !notes[i].contains(QLatin1String("poor"), Qt::CaseInsensitive);
+                bareShown += a || b;
+            }
+        },
+        [&] {
+            ++round;
+            if (shown != bareShown)
+                qFatal("the filter let other items through than the plain loop");
+        });
+    df->local.filterMode = 0;
+    df->doc.filters.clear();
+    state.counters["shown"] = shown;
+}
+
+// The category column by a header click, with the date as sub-sort: the sort a person makes with
+// a sub-sort chosen.
+void BM_SortWithSubSort(benchmark::State& state)
+{
+    Collection& c = collection(int(state.range(0)));
+    openOnce(c);
+    CCollector* w = window().collector;
+    w->slotSubSortingList(true);
+    for (QAction* action : qAsConst(w->subSortActions)) {
+        if (action->data().toInt() == Date + 1) {
+            action->setChecked(true);
+            break;
+        }
+    }
+    w->OnGridMouseClicked(Category, Qt::DescendingOrder);
+    struct Row {
+        QString category;
+        int date;
+    };
+    QVector<Row> base;
+    for (CDataFile::slinedata* item : qAsConst(window().df->doc.items))
+        base.append({*static_cast<const QString*>(item->values[Category]), *static_cast<const int*>(item->values[Date])});
+    bool descending = false;
+    rounds(
+        state, [&] { w->OnGridMouseClicked(Category, descending ? Qt::DescendingOrder : Qt::AscendingOrder); },
+        [&] {
+            QVector<Row> rows = base;
+            std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
+                if (a.category != b.category)
+                    return descending ? b.category < a.category : a.category < b.category;
+                return a.date < b.date;
+            });
+            benchmark::DoNotOptimize(rows.data());
+        },
+        [&] { descending = !descending; });
+    state.counters["rows"] = w->listWidget->gridModel->rowCount();
+}
+
+void BM_CategoryTree(benchmark::State& state)
+{
+    Collection& c = collection(int(state.range(0)));
+    openOnce(c);
+    CCategoryList* tree = window().collector->categoryList;
+    tree->updateMenu(window().df);
+    const QStringList categories = valuesOf(Category);
+    rounds(state, [&] { tree->updateMenu(window().df); },
+           [&] {
+               QHash<QString, int> counts;
+               for (const QString& category : categories)
+                   ++counts[category];
+               QStringList names = counts.keys();
+               std::sort(names.begin(), names.end());
+               benchmark::DoNotOptimize(names.size());
+           });
+    state.counters["values"] = tree->model->valueCount();
+}
+
+void BM_AddOneItem(benchmark::State& state)
+{
+    Collection& c = collection(int(state.range(0)));
+    openOnce(c);
+    CCollector* w = window().collector;
+    CDataFile* df = window().df;
+    rounds(state, [&] { w->OnAddItemNoWeb(); }, {},
+           [&] {
+               // Back to the same size for the next round, the way the delete command leaves it.
+               const int last = df->doc.items.size() - 1;
+               CDataFile::slinedata* added = df->doc.items.takeLast();
+               df->itemsRemoved({last});
+               df->freeDataLine(added);
+               delete added;
+           });
+}
+
+// The first `count` rows of the grid as the selection.
+void selectFirstRows(int count)
+{
+    QTableView* grid = window().collector->listWidget->grid;
+    QAbstractItemModel* model = grid->model();
+    const int last = qMin(count, model->rowCount()) - 1;
+    grid->selectionModel()->select(
+        QItemSelection(model->index(0, 0), model->index(last, model->columnCount() - 1)),
+        QItemSelectionModel::ClearAndSelect);
+}
+
+const int copiedItems = 10000;
+
+void BM_Copy10000Items(benchmark::State& state)
+{
+    Collection& c = collection(int(state.range(0)));
+    openOnce(c);
+    CCollector* w = window().collector;
+    CDataFile* df = window().df;
+    CStorage* store = w->storage;
+    int pictures = 0;
+    rounds(
+        state,
+        [&] {
+            selectFirstRows(copiedItems);
+            w->OnCopyItem();
+        },
+        {},
+        [&] {
+            // The copies go again, pictures and thumbnails with them, as the delete command and
+            // the next save would leave the collection.
+            const int first = c.items;
+            if (df->doc.items.size() != first + copiedItems)
+                qFatal("the copy command did not copy every selected item");
+            QVector<int> positions;
+            pictures = 0;
+            for (int position = first; position < df->doc.items.size(); ++position) {
+                positions << position;
+                CDataFile::slinedata* copy = df->doc.items[position];
+                for (const idNameImg& picture : static_cast<CDataFile::SDTImageList*>(copy->values[Images])->images) {
+                    QFile::remove(store->getNamebyID(picture.id, false));
+                    QFile::remove(store->genNamebyID(picture.id));
+                    ++pictures;
+                }
+            }
+            store->delImageIds(positions);
+            while (df->doc.items.size() > first) {
+                CDataFile::slinedata* copy = df->doc.items.takeLast();
+                df->freeDataLine(copy);
+                delete copy;
+            }
+            df->itemsRemoved(positions);
+            w->refreshRows(true);
+        });
+    state.counters["pictures"] = pictures;
+}
+
+// The export of the selected rows the CSV options dialog starts, against writing the same cells
+// with a plain loop (the cell texts taken from the same function, so both write the same file).
+void BM_CsvExport10000(benchmark::State& state)
+{
+    Collection& c = collection(int(state.range(0)));
+    openOnce(c);
+    CCollector* w = window().collector;
+    CDataFile* df = window().df;
+    // The export copies the items' pictures beside its file, once: the later rounds find them.
+    const QString folder = window().home.path() + QStringLiteral("/export/");
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("items.csv");
+    const QString barePath = folder + QStringLiteral("bare.csv");
+    bool stop = false;
+    CReportContext context;
+    context.collection = df;
+    context.settings = w->appSettings;
+    context.grid = w->listWidget->grid;
+    context.stopReport = &stop;
+    int written = 0;
+    rounds(
+        state,
+        [&] {
+            selectFirstRows(copiedItems);
+            CsvTransfer::ExportJob job;
+            job.path = path;
+            CsvTransfer::writeCsv(context, job, CsvTransfer::gridRows(context.grid, df, false), &written);
+        },
+        [&] {
+            QSaveFile file(barePath);
+            file.open(QIODevice::WriteOnly);
+            QTextStream out(&file);
+            out.setCodec("UTF-8");
+            QStringList cells;
+            for (int row = 0; row < copiedItems; ++row) {
+                CDataFile::slinedata* item = df->doc.items[w->listWidget->gridModel->itemIndex(row)];
+                cells.clear();
+                for (int f = 0; f < FieldCount; ++f)
+                    cells << CsvTransfer::quoteCell(
+                        CsvTransfer::exportCellText(df, item, f, CsvTransfer::RatingMarks(), folder));
+                out << cells.join(QLatin1Char(',')) << QLatin1Char('\n');
+            }
+            out.flush();
+            file.commit();
+        },
+        [&] {
+            if (written != copiedItems)
+                qFatal("the export wrote %d items", written);
+        });
+    state.counters["bytes"] = QFileInfo(path).size();
+    QDir(folder).removeRecursively();
+}
+
+// Every benchmark of one size before the next size: building a collection of a million items
+// takes minutes, and the data of one size is built once.
+const bool registered = [] {
+    // Memory a collection frees stays with the process: on a virtual machine every page the
+    // system hands out again costs a fault, which would swamp the work measured here.
+    // ZR_BENCH_NATURAL_HEAP=1 leaves the allocator as a program finds it.
+    if (!qEnvironmentVariableIsSet("ZR_BENCH_NATURAL_HEAP")) {
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        mallopt(M_MMAP_THRESHOLD, 1 << 25);
+    }
+    struct Entry {
+        const char* name;
+        void (*run)(benchmark::State&);
+        int iterations;
+    };
+    const Entry entries[] = {{"BM_Open", BM_Open, 5},
+                             {"BM_FillAfterChange", BM_FillAfterChange, 5},
+                             {"BM_Refill", BM_Refill, 5},
+                             {"BM_QuickSearch", BM_QuickSearch, 5},
+                             {"BM_Filter", BM_Filter, 5},
+                             {"BM_SortWithSubSort", BM_SortWithSubSort, 5},
+                             {"BM_CategoryTree", BM_CategoryTree, 5},
+                             {"BM_AddOneItem", BM_AddOneItem, 5},
+                             {"BM_Copy10000Items", BM_Copy10000Items, 3},
+                             {"BM_CsvExport10000", BM_CsvExport10000, 3}};
+    // More rounds for a profiler: ZR_LARGE_ITERATIONS=n.
+    const int more = qEnvironmentVariableIntValue("ZR_LARGE_ITERATIONS");
+    for (int size : {10000, 100000, 1000000}) {
+        for (const Entry& e : entries)
+            benchmark::RegisterBenchmark(e.name, e.run)
+                ->Arg(size)
+                ->Iterations(more > 0 ? more : e.iterations)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
+
+} // namespace
+
+ZR_BENCHMARK_MAIN()

@@ -1,0 +1,342 @@
+#pragma once
+
+// A collection as a person with a large one has it, on disk: 20 fields of mixed kinds, titles,
+// descriptions and notes of 10 to 200 characters, 3,000 categories, every second item with a
+// picture whose thumbnail is in the cache, the collection file and its images folder in the
+// documents folder. Built once per size and process by the main window's own save; the pictures
+// are hard links to a few real JPEG files, so a million of them takes little disk.
+#include "appsettings.h"
+#include "collector.h"
+#include "datafile.h"
+#include "entrydlg.h"
+#include "modalseam.h"
+#include "startup.h"
+#include "storage.h"
+#include "zr.h"
+
+#include <QDataStream>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <random>
+
+namespace LargeCollection {
+
+// Field kinds in field order; the first ten are grid columns.
+enum Field {
+    Title, Thumbnail, Category, State, Tags, Price, Date, Rating, Authors, Country,
+    Images, Description, Code, Notes, Manufacturer, Quantity, Time, Place, Year, Comments, FieldCount
+};
+
+inline int typeOf(int field)
+{
+    static const int types[FieldCount] = {
+        CDataFile::ET_STRING,   CDataFile::ET_ICON,   CDataFile::ET_CATEGORY, CDataFile::ET_FIXEDCATEGORY,
+        CDataFile::ET_TAGS,     CDataFile::ET_NUMBER, CDataFile::ET_DATE,     CDataFile::ET_RATING,
+        CDataFile::ET_AUTHORS,  CDataFile::ET_STRING, CDataFile::ET_IMAGELIST, CDataFile::ET_TEXT,
+        CDataFile::ET_STRING,   CDataFile::ET_STRING, CDataFile::ET_STRING,   CDataFile::ET_INTEGER,
+        CDataFile::ET_TIME,     CDataFile::ET_LOCATION, CDataFile::ET_INTEGER, CDataFile::ET_STRING};
+    return types[field];
+}
+
+inline const char* idOf(int field)
+{
+    static const char* ids[FieldCount] = {"title", "icon", "categ", "stat", "tags", "price", "date", "rating",
+                                          "authors", "country", "images", "descr", "code", "notes",
+                                          "manufacturer", "quantity", "time", "place", "year", "comments"};
+    return ids[field];
+}
+
+class Texts
+{
+public:
+    explicit Texts(unsigned seed) : rng(seed)
+    {
+        const char* base[] = {"silver", "gold", "coin", "stamp", "first", "issue", "edition", "rare", "mint",
+                              "condition", "album", "series", "commemorative", "portrait", "king", "queen",
+                              "republic", "empire", "letter", "postmark", "overprint", "perforated", "proof",
+                              "uncirculated", "bronze", "copper", "nickel", "minted", "year", "obverse",
+                              "reverse", "inscription", "collection", "catalogue", "number", "variety", "error",
+                              "double", "struck", "die", "crack", "edge", "lettering", "grade", "fine", "very",
+                              "extremely", "good", "poor", "bought", "market", "dealer", "auction", "lot",
+                              "estate", "family", "gift", "original", "box", "certificate", "sleeve", "paper",
+                              "ink", "colour", "shade", "watermark", "sheet", "block", "pair", "strip", "used",
+                              "unused", "hinged", "gum", "cancel", "cover", "envelope", "airmail", "railway",
+                              "harbour", "castle", "bridge", "river", "mountain", "flower", "bird", "animal",
+                              "ship", "train", "Vienna", "Berlin", "Paris", "London", "Rome", "Madrid", "Oslo",
+                              "Prague", "Zürich", "Kraków", "Malmö", "Ørsted", "Łódź", "São", "Paulo"};
+        for (const char* word : base)
+            words << QString::fromUtf8(word);
+    }
+
+    int number(int below) { return int(rng() % unsigned(below)); }
+
+    // Words up to a length between `low` and `high` characters; some start with a capital.
+    QString text(int low, int high)
+    {
+        const int length = low + number(high - low + 1);
+        QString out;
+        out.reserve(length + 16);
+        while (out.size() < length) {
+            if (!out.isEmpty())
+                out += QLatin1Char(' ');
+            QString word = words.at(number(words.size()));
+            if (number(5) == 0)
+                word[0] = word.at(0).toUpper();
+            out += word;
+            if (number(13) == 0)
+                out += QString::number(number(2000));
+        }
+        out.truncate(length);
+        return out;
+    }
+
+    QStringList words;
+
+private:
+    std::mt19937 rng;
+};
+
+// A window whose item entry form is answered with Ok at once.
+struct Window {
+    QTemporaryDir home;
+    std::unique_ptr<ZR> top;
+    CCollector* collector = nullptr;
+    CDataFile* df = nullptr;
+
+    Window()
+    {
+        qputenv("HOME", QFile::encodeName(home.path()));
+        QStandardPaths::setTestModeEnabled(true);
+        ZRStartup::setApplicationNames();
+        CCollector::startupTickInterval = 100000000;
+        top.reset(new ZR);
+        top->resize(1280, 900);
+        collector = top->collector;
+        collector->appSettings->firstRun = false;
+        df = collector->dataFile;
+        CModalSeam::hooks().exec = [](QDialog* dialog) {
+            if (auto* win = qobject_cast<CEntryDlgWin*>(dialog))
+                win->entryDlg->okButton->click();
+            return 0;
+        };
+        top->show();
+    }
+};
+
+inline Window& window()
+{
+    static Window* w = nullptr;
+    if (!w) {
+        w = new Window;
+        // The window lives as long as the process; its folder of large files must not outlive it.
+        std::atexit([] { w->home.remove(); });
+    }
+    return *w;
+}
+
+// Heap bytes in use, for the memory an open collection takes.
+inline qint64 heapInUse()
+{
+    return qint64(mallinfo2().uordblks) + qint64(mallinfo2().hblkhd);
+}
+
+// One collection of `items` items on disk, opened in the window.
+struct Collection {
+    int items = 0;
+    QString folder; // ends without "/"
+    QString fileName;
+    QString barePath; // the same item values with no collection around them
+    int pictures = 0;
+
+    QString path() const { return folder + QLatin1Char('/') + fileName; }
+
+    explicit Collection(int count)
+        : items(count)
+    {
+        Window& w = window();
+        CDataFile* df = w.df;
+        df->clearDoc();
+        fileName = QStringLiteral("Large%1.zr").arg(count);
+        folder = w.home.path() + QStringLiteral("/docs/") + fileName;
+        QDir().mkpath(folder);
+        barePath = w.home.path() + QStringLiteral("/bare%1.bin").arg(count);
+        df->docFolder = folder;
+        df->fileName = fileName;
+        df->doc.title = QStringLiteral("Large %1").arg(count);
+        df->doc.uniqueId = QStringLiteral("5e%1").arg(count);
+        df->doc.imagesPerItem = 1;
+        df->doc.previewQuality = 1;
+
+        Texts texts(20240601u + unsigned(count));
+        QVector<QString> categories;
+        for (int c = 0; c < 3000; ++c)
+            categories << texts.text(8, 30) + QStringLiteral(" %1").arg(c);
+        QVector<QString> countries;
+        for (int c = 0; c < 60; ++c)
+            countries << texts.text(5, 14);
+        QVector<QString> makers;
+        for (int c = 0; c < 500; ++c)
+            makers << texts.text(6, 24);
+        QVector<QString> people;
+        for (int c = 0; c < 400; ++c)
+            people << texts.words.at(texts.number(texts.words.size())) + QLatin1Char(' ')
+                          + texts.words.at(texts.number(texts.words.size()));
+
+        for (int f = 0; f < FieldCount; ++f) {
+            CDataFile::sdtype field;
+            field.type = typeOf(f);
+            field.fieldID = QString::fromLatin1(idOf(f));
+            field.title = field.fieldID.at(0).toUpper() + field.fieldID.mid(1);
+            field.gridColumn = f < 10 ? 1 : 0;
+            field.gridPos = f < 10 ? f + 1 : 0;
+            field.gridWidth = f == Title ? 220 : 90;
+            if (f == State)
+                field.values = {QStringLiteral("Have"), QStringLiteral("Want"), QStringLiteral("Sold"),
+                                QStringLiteral("Ordered"), QStringLiteral("Lent")};
+            else if (f == Tags)
+                for (int t = 0; t < 30; ++t)
+                    field.values << texts.text(4, 12);
+            else if (f == Category)
+                for (int c = 0; c < 100; ++c)
+                    field.values << categories.at(c);
+            df->doc.fields.append(field);
+        }
+        CDataFile::sentryform page;
+        page.name = QStringLiteral("Main");
+        df->doc.forms.append(page);
+        df->construcDataLine(df->doc.templateItem);
+
+        df->doc.items.reserve(count);
+        for (int n = 0; n < count; ++n) {
+            auto* item = new CDataFile::slinedata;
+            df->construcDataLine(item);
+            item->staticId = 7000000 + n;
+            QVector<void*>& v = item->values;
+            *static_cast<QString*>(v[Title]) = texts.text(10, 200);
+            *static_cast<QString*>(v[Category]) = categories.at(texts.number(categories.size()));
+            *static_cast<QString*>(v[State]) = df->doc.fields[State].values.at(texts.number(5));
+            for (int t = texts.number(4); t > 0; --t)
+                static_cast<CDataFile::SDTCategorySet*>(v[Tags])->values << texts.number(30);
+            *static_cast<double*>(v[Price]) = texts.number(100000) / 100.0;
+            *static_cast<int*>(v[Date]) = (1900 + texts.number(125)) * 65536 + (1 + texts.number(12)) * 256
+                                          + 1 + texts.number(28);
+            *static_cast<int*>(v[Rating]) = texts.number(6);
+            QStringList& authors = static_cast<CDataFile::SDTStringList*>(v[Authors])->values;
+            for (int a = 1 + texts.number(2); a > 0; --a)
+                authors << people.at(texts.number(people.size()));
+            *static_cast<QString*>(v[Country]) = countries.at(texts.number(countries.size()));
+            if (n % 2 == 0) {
+                idNameImg picture;
+                picture.id = n / 2 + 1;
+                picture.name = QStringLiteral("photo%1.jpg").arg(n);
+                static_cast<CDataFile::SDTImageList*>(v[Images])->images << picture;
+                auto* icon = static_cast<CDataFile::SDTIcon*>(v[Thumbnail]);
+                icon->iconId = picture.id;
+                icon->stamp = 1700000000000LL + n;
+                ++pictures;
+            }
+            *static_cast<QString*>(v[Description]) = texts.text(10, 200);
+            *static_cast<QString*>(v[Code]) = QStringLiteral("C-%1-%2").arg(texts.number(100000)).arg(n % 97);
+            *static_cast<QString*>(v[Notes]) = texts.text(10, 200);
+            *static_cast<QString*>(v[Manufacturer]) = makers.at(texts.number(makers.size()));
+            *static_cast<int*>(v[Quantity]) = 1 + texts.number(20);
+            *static_cast<int*>(v[Time]) = texts.number(24) * 65536 + texts.number(60) * 256;
+            auto* place = static_cast<CDataFile::SDTLocation*>(v[Place]);
+            place->latitude = texts.number(18000) / 100.0 - 90;
+            place->longitude = texts.number(36000) / 100.0 - 180;
+            *static_cast<int*>(v[Year]) = 1900 + texts.number(125);
+            *static_cast<QString*>(v[Comments]) = texts.text(10, 200);
+            df->doc.items.append(item);
+        }
+        df->genLocalData();
+
+        QFile bare(barePath);
+        bare.open(QIODevice::WriteOnly);
+        QDataStream out(&bare);
+        out.setVersion(QDataStream::Qt_4_8);
+        out << qint32(count);
+        for (CDataFile::slinedata* item : qAsConst(df->doc.items))
+            df->saveDataLine(out, item);
+        bare.close();
+
+        // The file first: saving points the image store at the collection's two folders.
+        df->saveToFile(folder + QLatin1Char('/'), path(), false, true);
+        writePictures();
+        df->clearDoc();
+    }
+
+    ~Collection()
+    {
+        Window& w = window();
+        w.df->clearDoc();
+        QDir(folder).removeRecursively();
+        QDir(w.df->storage->settings.cacheFolder).removeRecursively();
+        QFile::remove(barePath);
+    }
+
+    // Pictures and their thumbnails, each a hard link to one of a few real JPEG files (a file
+    // system allows some tens of thousands of links to one file).
+    void writePictures()
+    {
+        CStorage* store = window().collector->storage;
+        const QString images = store->settings.imagesFolder;
+        QDir().mkpath(images);
+        QDir().mkpath(store->settings.cacheFolder);
+        QString seedPicture;
+        QString seedThumb;
+        for (int id = 1; id <= pictures; ++id) {
+            if ((id - 1) % 50000 == 0) {
+                QImage picture(320, 240, QImage::Format_RGB32);
+                picture.fill(QColor::fromHsv(id % 360, 160, 200));
+                seedPicture = images + QStringLiteral("seed%1.jpg").arg(id);
+                picture.save(seedPicture, "JPG");
+                seedThumb = store->settings.cacheFolder + QStringLiteral("seed%1").arg(id);
+                picture.scaled(256, 256, Qt::KeepAspectRatio).save(seedThumb, "JPG");
+            }
+            const QString name = store->getNamebyID(id, false);
+            ::link(QFile::encodeName(seedPicture).constData(), QFile::encodeName(name).constData());
+            ::link(QFile::encodeName(seedThumb).constData(), QFile::encodeName(store->genNamebyID(id)).constData());
+        }
+        // The seeds are not the store's files; the thumbnails' sync would take them for stale ones.
+        for (int id = 1; id <= pictures; id += 50000) {
+            QFile::remove(images + QStringLiteral("seed%1.jpg").arg(id));
+            QFile::remove(store->settings.cacheFolder + QStringLiteral("seed%1").arg(id));
+        }
+    }
+
+    // Opens the collection through the main window's command, as the start window does.
+    void open()
+    {
+        CDataFile* df = window().df;
+        df->clearDoc();
+        df->docFolder = folder;
+        df->fileName = fileName;
+        window().collector->OnOpenDoc(true);
+    }
+};
+
+// The collection of the size a benchmark asks for; the previous size is removed first.
+inline Collection& collection(int items)
+{
+    static std::unique_ptr<Collection> current;
+    if (!current || current->items != items) {
+        current.reset();
+        current.reset(new Collection(items));
+    }
+    return *current;
+}
+
+} // namespace LargeCollection

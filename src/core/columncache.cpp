@@ -1,0 +1,1238 @@
+#include "columncache.h"
+
+#include "filterterms.h"
+#include "gridkeys.h"
+
+#include <QStringView>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+bool CColumnCache::enabled = true;
+
+using namespace FilterTerms;
+
+namespace {
+
+bool isCategoryType(int type)
+{
+    return type == CDataFile::ET_CATEGORY || type == CDataFile::ET_FIXEDCATEGORY || type == CDataFile::ET_TAGS;
+}
+
+bool hasSurrogates(const ushort* text, int length)
+{
+    for (int i = 0; i < length; ++i) {
+        if (QChar::isSurrogate(text[i]))
+            return true;
+    }
+    return false;
+}
+
+// Case-insensitive comparison in the toolkit folds every UTF-16 unit on its own (pairs aside,
+// which are left to the direct path): comparing folded texts unit by unit gives its answers.
+inline ushort foldUnit(ushort c)
+{
+    if (c < 0x80)
+        return c >= 'A' && c <= 'Z' ? ushort(c + 32) : c;
+    return QChar(c).toCaseFolded().unicode();
+}
+
+int compareUnits(const ushort* a, int al, const ushort* b, int bl)
+{
+    const int n = qMin(al, bl);
+    for (int i = 0; i < n; ++i) {
+        if (a[i] != b[i])
+            return int(a[i]) - int(b[i]);
+    }
+    return al == bl ? 0 : (al < bl ? -1 : 1);
+}
+
+bool containsUnits(const ushort* text, int length, const ushort* needle, int needleLength)
+{
+    if (needleLength == 0)
+        return true;
+    const int last = length - needleLength;
+    if (last < 0)
+        return false;
+    const QStringView haystack(reinterpret_cast<const QChar*>(text), length);
+    const QChar first(needle[0]);
+    const size_t rest = size_t(needleLength - 1) * sizeof(ushort);
+    qsizetype from = 0;
+    while (from <= last) {
+        const qsizetype at = haystack.indexOf(first, from);
+        if (at < 0 || at > last)
+            return false;
+        if (std::memcmp(text + at + 1, needle + 1, rest) == 0)
+            return true;
+        from = at + 1;
+    }
+    return false;
+}
+
+// The outcome of a text operator on two folded texts, as QString gives it for the unfolded ones
+// compared without regard to case.
+bool foldedOutcome(int op, const ushort* text, int length, const ushort* value, int valueLength)
+{
+    switch (op) {
+    case CDataFile::FO_CONTAINS:
+        return containsUnits(text, length, value, valueLength);
+    case CDataFile::FO_NOT_CONTAINS:
+        return !containsUnits(text, length, value, valueLength);
+    case CDataFile::FO_STARTS_WITH:
+        return length >= valueLength && std::memcmp(text, value, size_t(valueLength) * sizeof(ushort)) == 0;
+    case CDataFile::FO_ENDS_WITH:
+        return length >= valueLength
+               && std::memcmp(text + length - valueLength, value, size_t(valueLength) * sizeof(ushort)) == 0;
+    default:
+        break;
+    }
+    const int order = compareUnits(text, length, value, valueLength);
+    switch (op) {
+    case CDataFile::FO_EQUAL:
+        return order == 0;
+    case CDataFile::FO_NOT_EQUAL:
+        return order != 0;
+    case CDataFile::FO_GREATER:
+        return order > 0;
+    case CDataFile::FO_GREATER_EQUAL:
+        return order >= 0;
+    case CDataFile::FO_LESS:
+        return order < 0;
+    default:
+        return order <= 0;
+    }
+}
+
+quint64 mix(quint64 h, quint64 v)
+{
+    // splitmix64 step: enough to tell states apart, not a security measure.
+    h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    h ^= h >> 31;
+    h *= 0xbf58476d1ce4e5b9ULL;
+    return h ^ (h >> 29);
+}
+
+quint64 mixText(quint64 h, const QString& text)
+{
+    return mix(h, qHash(text) + (quint64(text.size()) << 32) + (text.isNull() ? 1 : 0));
+}
+
+quint64 mixCondition(quint64 h, const CDataFile::sFormulaElement& c)
+{
+    h = mix(h, quint64(quint32(c.connector)) | (quint64(quint32(c.op)) << 32));
+    h = mix(h, quint64(quint32(c.field)) | (quint64(c.caseSensitive) << 32));
+    h = mixText(h, c.value);
+    h = mix(h, quint64(c.nested.size()));
+    for (const CDataFile::sFormulaElement& n : c.nested)
+        h = mixCondition(h, n);
+    return h;
+}
+
+// Stable counting sort of row indexes by the rank of their row's item; descending keeps equal
+// ranks in their order.
+void sortByRank(QVector<int>* order, const QVector<int>& rows, const QVector<int>& rank, int ranks, bool descending)
+{
+    if (order->size() < 2)
+        return;
+    auto key = [&](int row) { return descending ? ranks - 1 - rank[rows[row]] : rank[rows[row]]; };
+    QVector<int> start(ranks + 1, 0);
+    for (int row : qAsConst(*order))
+        ++start[key(row) + 1];
+    for (int r = 1; r <= ranks; ++r)
+        start[r] += start[r - 1];
+    QVector<int> sorted(order->size());
+    for (int row : qAsConst(*order))
+        sorted[start[key(row)]++] = row;
+    order->swap(sorted);
+}
+
+} // namespace
+
+// Texts and tag lists are runs kept one after another in one array; a changed item's run goes to
+// the end and the old one is reclaimed once half the array is left over.
+struct CColumnCache::TextColumn {
+    QVector<ushort> chars;  // folded texts
+    QVector<int> start;     // per position
+    QVector<int> length;    // per position; -1 when the field lies beyond the item's values
+    QVector<quint8> direct; // per position: surrogates, which only the direct path compares right
+    qint64 garbage = 0;
+};
+
+struct CColumnCache::NumberColumn {
+    QVector<double> value;
+    QVector<quint8> state; // 0 a number, 1 no value object, 2 beyond the item's values
+};
+
+struct CColumnCache::RankColumn {
+    CDataFile::snames column;
+    bool rankable = false;
+    CGridSortKey::Kind kind = CGridSortKey::Null;
+    QVector<int> rank;  // per position; equal keys share a rank
+    QVector<int> order; // positions by key, then by position
+    int ranks = 0;      // above every rank in use
+};
+
+struct CColumnCache::CategoryColumn {
+    int type = -1;
+    // Category, Fixed Category: the id of the item's stored text; -1 beyond the item's values.
+    QVector<int> key;
+    QVector<QString> texts;
+    QHash<QString, int> ids;
+    // Tags: the stored tag indexes of each item, one run per item.
+    QVector<int> tagStart;
+    QVector<int> tagCount; // -1 beyond the item's values
+    QVector<int> tags;
+    qint64 garbage = 0;
+};
+
+struct CColumnCache::FieldColumns {
+    TextColumn* text = nullptr;
+    NumberColumn* numbers = nullptr;
+    RankColumn* rank = nullptr;
+    CategoryColumn* category = nullptr;
+    ~FieldColumns()
+    {
+        delete text;
+        delete numbers;
+        delete rank;
+        delete category;
+    }
+};
+
+CColumnCache::CColumnCache(CDataFile* collection)
+    : df(collection)
+{
+}
+
+CColumnCache::~CColumnCache()
+{
+    qDeleteAll(fields);
+}
+
+void CColumnCache::invalidate()
+{
+    qDeleteAll(fields);
+    fields.clear();
+    itemNumbers.clear();
+    structure = 0;
+    passed.clear();
+    ++changes;
+}
+
+void CColumnCache::fieldChanged(int field)
+{
+    if (FieldColumns* columns = fields.take(field))
+        delete columns;
+    ++changes;
+}
+
+quint64 CColumnCache::structureFingerprint() const
+{
+    quint64 h = mix(0x51ed27, quint64(df->doc.fields.size()));
+    for (const CDataFile::sdtype& field : df->doc.fields) {
+        h = mix(h, quint64(quint32(field.type)));
+        h = mix(h, quint64(field.values.size()));
+        for (const QString& value : field.values)
+            h = mixText(h, value);
+    }
+    h = mixText(h, df->doc.format.dateFormat);
+    h = mixText(h, df->doc.options.value(QStringLiteral("rew_author_name")));
+    // Zero is kept for "nothing built yet".
+    return h ? h : 1;
+}
+
+quint64 CColumnCache::selectionFingerprint() const
+{
+    quint64 h = mix(0x7a9, quint64(df->doc.tagFilterOn));
+    if (df->doc.tagFilterOn) {
+        for (const CDataFile::sdtype& field : df->doc.fields) {
+            h = mix(h, quint64(field.tagSelected));
+            if (!field.tagSelected)
+                continue;
+            h = mix(h, quint64(field.tagValues.size()));
+            for (const QString& value : field.tagValues)
+                h = mixText(h, value);
+        }
+    }
+    const int mode = df->local.filterMode;
+    h = mix(h, quint64(quint32(mode)));
+    const CDataFile::sFilter* filter = nullptr;
+    if (mode == 1)
+        filter = &df->local.activeFilter;
+    else if (mode >= 2 && mode - 2 < df->doc.filters.size())
+        filter = &df->doc.filters[mode - 2];
+    if (filter) {
+        h = mix(h, quint64(filter->conditions.size()));
+        for (const CDataFile::sFormulaElement& c : filter->conditions)
+            h = mixCondition(h, c);
+    }
+    return h;
+}
+
+void CColumnCache::sync()
+{
+    const QVector<CDataFile::slinedata*>& items = df->doc.items;
+    const quint64 now = structureFingerprint();
+    bool same = now == structure && itemNumbers.size() == items.size();
+    if (same && !items.isEmpty())
+        same = itemNumbers.constFirst() == items.constFirst()->number
+               && itemNumbers.constLast() == items.constLast()->number;
+    if (same)
+        return;
+    qDeleteAll(fields);
+    fields.clear();
+    passed.clear();
+    structure = now;
+    itemNumbers.resize(items.size());
+    for (int p = 0; p < items.size(); ++p)
+        itemNumbers[p] = items.at(p)->number;
+    ++changes;
+}
+
+CColumnCache::FieldColumns& CColumnCache::columnsOf(int field)
+{
+    FieldColumns*& columns = fields[field];
+    if (!columns)
+        columns = new FieldColumns;
+    return *columns;
+}
+
+// ---- Texts ----
+
+void CColumnCache::fillText(TextColumn& column, int field, int position)
+{
+    CDataFile::slinedata* item = df->doc.items.at(position);
+    const bool append = position == column.length.size();
+    if (!append && column.length[position] > 0)
+        column.garbage += column.length[position];
+    int start = column.chars.size();
+    int length = -1;
+    bool direct = false;
+    if (field < item->values.size()) {
+        const QString text = df->fieldToText(item, field, false);
+        length = text.size();
+        column.chars.resize(start + length);
+        const ushort* from = text.utf16();
+        ushort* to = column.chars.data() + start;
+        direct = hasSurrogates(from, length);
+        for (int i = 0; i < length; ++i)
+            to[i] = foldUnit(from[i]);
+    }
+    if (append) {
+        column.start.append(start);
+        column.length.append(length);
+        column.direct.append(direct);
+    } else {
+        column.start[position] = start;
+        column.length[position] = length;
+        column.direct[position] = direct;
+    }
+    if (column.garbage > 4096 && column.garbage * 2 > column.chars.size()) {
+        QVector<ushort> packed;
+        packed.reserve(int(column.chars.size() - column.garbage));
+        for (int p = 0; p < column.start.size(); ++p) {
+            const int n = qMax(0, column.length[p]);
+            const int at = packed.size();
+            packed.resize(at + n);
+            std::copy(column.chars.constData() + column.start[p], column.chars.constData() + column.start[p] + n,
+                      packed.data() + at);
+            column.start[p] = at;
+        }
+        column.chars.swap(packed);
+        column.garbage = 0;
+    }
+}
+
+CColumnCache::TextColumn& CColumnCache::text(int field)
+{
+    FieldColumns& columns = columnsOf(field);
+    if (!columns.text) {
+        columns.text = new TextColumn;
+        const int n = df->doc.items.size();
+        columns.text->start.reserve(n);
+        columns.text->length.reserve(n);
+        columns.text->direct.reserve(n);
+        for (int p = 0; p < n; ++p)
+            fillText(*columns.text, field, p);
+    }
+    return *columns.text;
+}
+
+// ---- Numbers ----
+
+void CColumnCache::fillNumber(NumberColumn& column, int field, int position)
+{
+    CDataFile::slinedata* item = df->doc.items.at(position);
+    double value = 0;
+    quint8 state = 0;
+    if (field >= item->values.size()) {
+        state = 2;
+    } else if (const void* stored = item->values.at(field)) {
+        switch (df->doc.fields.at(field).type) {
+        case CDataFile::ET_NUMBER:
+            value = *static_cast<const double*>(stored);
+            break;
+        case CDataFile::ET_FORMULA:
+            value = static_cast<const CDataFile::SDTFormula*>(stored)->result;
+            break;
+        default:
+            value = *static_cast<const int*>(stored);
+            break;
+        }
+    } else {
+        state = 1;
+    }
+    if (position == column.value.size()) {
+        column.value.append(value);
+        column.state.append(state);
+    } else {
+        column.value[position] = value;
+        column.state[position] = state;
+    }
+}
+
+CColumnCache::NumberColumn& CColumnCache::numbers(int field)
+{
+    FieldColumns& columns = columnsOf(field);
+    if (!columns.numbers) {
+        columns.numbers = new NumberColumn;
+        const int n = df->doc.items.size();
+        columns.numbers->value.reserve(n);
+        columns.numbers->state.reserve(n);
+        for (int p = 0; p < n; ++p)
+            fillNumber(*columns.numbers, field, p);
+    }
+    return *columns.numbers;
+}
+
+// ---- Categories ----
+
+void CColumnCache::fillCategory(CategoryColumn& column, int field, int position)
+{
+    CDataFile::slinedata* item = df->doc.items.at(position);
+    const bool append = position == (column.type == CDataFile::ET_TAGS ? column.tagCount.size() : column.key.size());
+    const bool beyond = field >= item->values.size();
+    const void* stored = beyond ? nullptr : item->values.at(field);
+    if (column.type == CDataFile::ET_TAGS) {
+        if (!append && column.tagCount[position] > 0)
+            column.garbage += column.tagCount[position];
+        const int start = column.tags.size();
+        int count = beyond ? -1 : 0;
+        if (stored) {
+            const QList<int>& tags = static_cast<const CDataFile::SDTCategorySet*>(stored)->values;
+            column.tags.reserve(start + tags.size());
+            for (int tag : tags)
+                column.tags.append(tag);
+            count = tags.size();
+        }
+        if (append) {
+            column.tagStart.append(start);
+            column.tagCount.append(count);
+        } else {
+            column.tagStart[position] = start;
+            column.tagCount[position] = count;
+        }
+        if (column.garbage > 4096 && column.garbage * 2 > column.tags.size()) {
+            QVector<int> packed;
+            packed.reserve(int(column.tags.size() - column.garbage));
+            for (int p = 0; p < column.tagStart.size(); ++p) {
+                const int n = qMax(0, column.tagCount[p]);
+                const int at = packed.size();
+                for (int i = 0; i < n; ++i)
+                    packed.append(column.tags.at(column.tagStart[p] + i));
+                column.tagStart[p] = at;
+            }
+            column.tags.swap(packed);
+            column.garbage = 0;
+        }
+        return;
+    }
+    int key = -1;
+    if (!beyond) {
+        const QString text = stored ? *static_cast<const QString*>(stored) : QString();
+        auto found = column.ids.constFind(text);
+        if (found == column.ids.constEnd()) {
+            found = column.ids.insert(text, column.texts.size());
+            column.texts.append(text);
+        }
+        key = found.value();
+    }
+    if (append)
+        column.key.append(key);
+    else
+        column.key[position] = key;
+}
+
+CColumnCache::CategoryColumn& CColumnCache::category(int field)
+{
+    FieldColumns& columns = columnsOf(field);
+    const int type = df->doc.fields.at(field).type;
+    if (columns.category && columns.category->type != type) {
+        delete columns.category;
+        columns.category = nullptr;
+    }
+    if (!columns.category) {
+        columns.category = new CategoryColumn;
+        columns.category->type = type;
+        // The empty text is always id 0: items without a value share it.
+        columns.category->ids.insert(QString(), 0);
+        columns.category->texts.append(QString());
+        const int n = df->doc.items.size();
+        for (int p = 0; p < n; ++p)
+            fillCategory(*columns.category, field, p);
+    }
+    return *columns.category;
+}
+
+// ---- Ranks ----
+
+namespace {
+
+// A key the ranks can order: every key of a rankable column is of one of these kinds, and for
+// them the grid's comparison is a strict weak order.
+struct RankKey {
+    CGridSortKey::Kind kind = CGridSortKey::Null;
+    QString text;
+    double number = 0;
+    qint64 integer = 0;
+    bool usable = false;
+};
+
+RankKey rankKey(CDataFile* df, CDataFile::slinedata* item, const CDataFile::snames& column)
+{
+    RankKey k;
+    const QVariant key = GridKeys::cellSortKey(df, item, column);
+    k.kind = GridKeys::kindOf(key);
+    switch (k.kind) {
+    case CGridSortKey::String:
+        k.text = key.toString();
+        k.usable = true;
+        break;
+    case CGridSortKey::StringList: {
+        // A list compares by its first text against the other key read as text, which is the same
+        // text only for a list of one.
+        const QStringList list = key.toStringList();
+        k.usable = list.size() == 1;
+        if (k.usable)
+            k.text = list.first();
+        break;
+    }
+    case CGridSortKey::Double:
+        k.number = key.toDouble();
+        k.usable = !std::isnan(k.number);
+        break;
+    case CGridSortKey::Int:
+        k.integer = key.toInt();
+        k.usable = true;
+        break;
+    default:
+        break;
+    }
+    return k;
+}
+
+bool rankLess(const RankKey& a, const RankKey& b)
+{
+    switch (a.kind) {
+    case CGridSortKey::Double:
+        return a.number < b.number;
+    case CGridSortKey::Int:
+        return a.integer < b.integer;
+    default:
+        return a.text < b.text;
+    }
+}
+
+} // namespace
+
+void CColumnCache::buildRank(RankColumn& column)
+{
+    const QVector<CDataFile::slinedata*>& items = df->doc.items;
+    const int n = items.size();
+    column.rank.clear();
+    column.order.clear();
+    column.ranks = 0;
+    column.rankable = false;
+    column.kind = CGridSortKey::Int;
+    column.order.resize(n);
+    column.rank.resize(n);
+    int r = -1;
+    // Texts are sorted by packed prefixes in one buffer, numbers as plain pairs: either way the
+    // comparisons read no item. Equal keys keep item order, as the grid's stable sort does.
+    QVector<QString> strings;
+    struct Number {
+        double value;
+        qint64 integer;
+        int position;
+    };
+    QVector<Number> numbers;
+    for (int p = 0; p < n; ++p) {
+        RankKey key = rankKey(df, items.at(p), column.column);
+        if (!key.usable || (p > 0 && key.kind != column.kind))
+            return;
+        column.kind = key.kind;
+        if (key.kind == CGridSortKey::String || key.kind == CGridSortKey::StringList) {
+            if (strings.isEmpty())
+                strings.reserve(n);
+            strings.append(key.text);
+        } else {
+            if (numbers.isEmpty())
+                numbers.reserve(n);
+            numbers.append({key.number, key.integer, p});
+        }
+    }
+    if (!strings.isEmpty()) {
+        // The first twelve units decide nearly every comparison; only ties there read the texts.
+        QVector<GridKeys::TextPrefix> texts(n);
+        for (int p = 0; p < n; ++p) {
+            const ushort* c = strings[p].utf16();
+            const int m = qMin(strings[p].size(), 12);
+            for (int i = 0; i < m; ++i)
+                texts[p].word[i / 4] |= quint64(c[i]) << (16 * (3 - i % 4));
+            texts[p].row = p;
+        }
+        auto less = [&](const GridKeys::TextPrefix& a, const GridKeys::TextPrefix& b) {
+            for (int i = 0; i < 3; ++i) {
+                if (a.word[i] != b.word[i])
+                    return a.word[i] < b.word[i];
+            }
+            return strings[a.row] < strings[b.row];
+        };
+        std::stable_sort(texts.begin(), texts.end(), less);
+        for (int i = 0; i < n; ++i) {
+            if (i == 0 || less(texts[i - 1], texts[i]))
+                ++r;
+            column.order[i] = texts[i].row;
+            column.rank[texts[i].row] = r;
+        }
+    } else if (!numbers.isEmpty()) {
+        const bool real = column.kind == CGridSortKey::Double;
+        auto less = [real](const Number& a, const Number& b) {
+            return real ? a.value < b.value : a.integer < b.integer;
+        };
+        std::stable_sort(numbers.begin(), numbers.end(), less);
+        for (int i = 0; i < n; ++i) {
+            if (i == 0 || less(numbers[i - 1], numbers[i]))
+                ++r;
+            column.order[i] = numbers[i].position;
+            column.rank[numbers[i].position] = r;
+        }
+    }
+    column.ranks = r + 1;
+    column.rankable = true;
+}
+
+void CColumnCache::unplaceFromRank(RankColumn& column, int position)
+{
+    const int r = column.rank[position];
+    const auto byRank = [&](int p, int value) { return column.rank[p] < value; };
+    auto first = std::lower_bound(column.order.begin(), column.order.end(), r, byRank);
+    auto at = std::lower_bound(first, column.order.end(), position,
+                               [&](int p, int value) { return column.rank[p] == r && p < value; });
+    if (at != column.order.end() && *at == position)
+        column.order.erase(at);
+}
+
+void CColumnCache::placeInRank(RankColumn& column, int position)
+{
+    QVector<CDataFile::slinedata*>& items = df->doc.items;
+    const RankKey key = rankKey(df, items.at(position), column.column);
+    if (!key.usable || (!column.order.isEmpty() && key.kind != column.kind)) {
+        column.rankable = false;
+        return;
+    }
+    if (column.order.isEmpty())
+        column.kind = key.kind;
+    // The first item whose key is not below the new one.
+    int lo = 0;
+    int hi = column.order.size();
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (rankLess(rankKey(df, items.at(column.order[mid]), column.column), key))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    int r;
+    const bool equal = lo < column.order.size()
+                       && !rankLess(key, rankKey(df, items.at(column.order[lo]), column.column));
+    if (equal) {
+        r = column.rank[column.order[lo]];
+    } else {
+        r = lo > 0 ? column.rank[column.order[lo - 1]] + 1 : 0;
+        if (lo < column.order.size() && column.rank[column.order[lo]] <= r) {
+            for (int& value : column.rank) {
+                if (value >= r)
+                    ++value;
+            }
+            ++column.ranks;
+        }
+        column.ranks = qMax(column.ranks, r + 1);
+    }
+    if (position == column.rank.size())
+        column.rank.append(r);
+    else
+        column.rank[position] = r;
+    // Among equal keys the order goes by position.
+    const auto at = std::lower_bound(column.order.begin() + lo, column.order.end(), position, [&](int p, int value) {
+        return column.rank[p] == r && p < value;
+    });
+    column.order.insert(at, position);
+}
+
+CColumnCache::RankColumn* CColumnCache::rank(const CDataFile::snames& column)
+{
+    FieldColumns& columns = columnsOf(column.fieldIndex);
+    RankColumn*& ranked = columns.rank;
+    if (ranked && (ranked->column.type != column.type || ranked->column.values != column.values)) {
+        delete ranked;
+        ranked = nullptr;
+    }
+    if (!ranked) {
+        ranked = new RankColumn;
+        ranked->column = column;
+        buildRank(*ranked);
+    }
+    return ranked;
+}
+
+// ---- Keeping in step ----
+
+void CColumnCache::refreshPosition(int position, bool appended)
+{
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        const int field = it.key();
+        FieldColumns* columns = it.value();
+        if (columns->text)
+            fillText(*columns->text, field, position);
+        if (columns->numbers)
+            fillNumber(*columns->numbers, field, position);
+        if (columns->category)
+            fillCategory(*columns->category, field, position);
+        if (columns->rank && columns->rank->rankable) {
+            if (!appended)
+                unplaceFromRank(*columns->rank, position);
+            placeInRank(*columns->rank, position);
+        }
+    }
+    ++changes;
+}
+
+void CColumnCache::itemsAppended()
+{
+    const QVector<CDataFile::slinedata*>& items = df->doc.items;
+    const int known = itemNumbers.size();
+    const bool inStep = structure != 0 && structure == structureFingerprint() && known <= items.size()
+                        && (known == 0 || itemNumbers.constLast() == items.at(known - 1)->number);
+    if (!inStep) {
+        invalidate();
+        return;
+    }
+    for (int p = known; p < items.size(); ++p) {
+        itemNumbers.append(items.at(p)->number);
+        refreshPosition(p, true);
+    }
+}
+
+void CColumnCache::itemChanged(int position)
+{
+    sync();
+    if (position < 0 || position >= itemNumbers.size())
+        return;
+    refreshPosition(position, false);
+}
+
+void CColumnCache::itemsRemoved(const QVector<int>& positions)
+{
+    const QVector<CDataFile::slinedata*>& items = df->doc.items;
+    const int before = itemNumbers.size();
+    bool inStep = structure != 0 && structure == structureFingerprint() && before - positions.size() == items.size();
+    for (int i = 0; inStep && i < positions.size(); ++i)
+        inStep = positions[i] >= 0 && positions[i] < before && (i == 0 || positions[i - 1] < positions[i]);
+    if (!inStep) {
+        invalidate();
+        return;
+    }
+    QVector<bool> gone(before, false);
+    for (int p : positions)
+        gone[p] = true;
+    // New position of every kept old position.
+    QVector<int> moved(before, -1);
+    int next = 0;
+    for (int p = 0; p < before; ++p) {
+        if (!gone[p])
+            moved[p] = next++;
+    }
+    auto keep = [&](auto& vector) {
+        int out = 0;
+        for (int p = 0; p < before; ++p) {
+            if (!gone[p])
+                vector[out++] = vector[p];
+        }
+        vector.resize(out);
+    };
+    keep(itemNumbers);
+    for (FieldColumns* columns : qAsConst(fields)) {
+        if (TextColumn* t = columns->text) {
+            for (int p : positions)
+                t->garbage += qMax(0, t->length[p]);
+            keep(t->start);
+            keep(t->length);
+            keep(t->direct);
+        }
+        if (NumberColumn* n = columns->numbers) {
+            keep(n->value);
+            keep(n->state);
+        }
+        if (CategoryColumn* c = columns->category) {
+            if (c->type == CDataFile::ET_TAGS) {
+                for (int p : positions)
+                    c->garbage += qMax(0, c->tagCount[p]);
+                keep(c->tagStart);
+                keep(c->tagCount);
+            } else {
+                keep(c->key);
+            }
+        }
+        if (RankColumn* r = columns->rank) {
+            if (r->rankable) {
+                int out = 0;
+                for (int p : qAsConst(r->order)) {
+                    if (!gone[p])
+                        r->order[out++] = moved[p];
+                }
+                r->order.resize(out);
+                keep(r->rank);
+            }
+        }
+    }
+    // A removal must not leave the remaining numbers out of step with the items.
+    if (!itemNumbers.isEmpty()
+        && (itemNumbers.constFirst() != items.constFirst()->number
+            || itemNumbers.constLast() != items.constLast()->number)) {
+        invalidate();
+        return;
+    }
+    ++changes;
+}
+
+// ---- Filters ----
+
+std::vector<quint8> CColumnCache::conditionMask(const CDataFile::sFormulaElement& c)
+{
+    const QVector<CDataFile::slinedata*>& items = df->doc.items;
+    const int n = items.size();
+    std::vector<quint8> out(size_t(n), 0);
+    const int field = c.field;
+    if (field < 0 || field >= df->doc.fields.size())
+        return out;
+    const int op = c.op;
+    const int type = df->doc.fields.at(field).type;
+    const bool textOperator = op == CDataFile::FO_CONTAINS || op == CDataFile::FO_NOT_CONTAINS
+                              || op == CDataFile::FO_STARTS_WITH || op == CDataFile::FO_ENDS_WITH;
+
+    if (op < CDataFile::FO_EQUAL || op > CDataFile::FO_ENDS_WITH || (isNumericType(type) && !textOperator)) {
+        if (op < CDataFile::FO_EQUAL || op > CDataFile::FO_ENDS_WITH) {
+            // Any other operator lets every item through that has the field at all.
+            for (int p = 0; p < n; ++p)
+                out[size_t(p)] = field < items.at(p)->values.size();
+            return out;
+        }
+        const NumberColumn& column = numbers(field);
+        const double right = CDataFile::filterNumber(type, c.value, df->doc.format.dateFormat);
+        const double* left = column.value.constData();
+        const quint8* state = column.state.constData();
+        for (int p = 0; p < n; ++p) {
+            if (state[p] != 0)
+                continue;
+            const double l = left[p];
+            bool r;
+            switch (op) {
+            case CDataFile::FO_EQUAL:
+                r = l == right;
+                break;
+            case CDataFile::FO_NOT_EQUAL:
+                r = l != right;
+                break;
+            case CDataFile::FO_GREATER:
+                r = l > right;
+                break;
+            case CDataFile::FO_GREATER_EQUAL:
+                r = l >= right;
+                break;
+            case CDataFile::FO_LESS:
+                r = l < right;
+                break;
+            default:
+                r = l <= right;
+                break;
+            }
+            out[size_t(p)] = r;
+        }
+        return out;
+    }
+
+    const bool directOnly = c.caseSensitive || hasSurrogates(c.value.utf16(), c.value.size());
+    if (directOnly) {
+        for (int p = 0; p < n; ++p)
+            out[size_t(p)] = df->checkFElement(&c, items.at(p));
+        return out;
+    }
+    QVector<ushort> value(c.value.size());
+    for (int i = 0; i < c.value.size(); ++i)
+        value[i] = foldUnit(c.value.at(i).unicode());
+    const TextColumn& column = text(field);
+    const ushort* chars = column.chars.constData();
+    for (int p = 0; p < n; ++p) {
+        const int length = column.length[p];
+        if (length < 0)
+            continue;
+        if (column.direct[p])
+            out[size_t(p)] = df->checkFElement(&c, items.at(p));
+        else
+            out[size_t(p)] = foldedOutcome(op, chars + column.start[p], length, value.constData(), value.size());
+    }
+    return out;
+}
+
+std::vector<quint8> CColumnCache::filterMask(CDataFile::sFilter* filter)
+{
+    const size_t n = size_t(df->doc.items.size());
+    if (!filter || filter->conditions.isEmpty())
+        return std::vector<quint8>(n, 1);
+
+    auto outcome = [&](const CDataFile::sFormulaElement& condition) {
+        if (condition.nested.isEmpty())
+            return conditionMask(condition);
+        // Inside a group the connectors fold strictly left to right.
+        std::vector<quint8> r = conditionMask(condition.nested.first());
+        for (int i = 1; i < condition.nested.size(); ++i) {
+            const int connector = condition.nested.at(i).connector;
+            if (connector < CONNECTOR_OR || connector > CONNECTOR_AND_NOT)
+                continue;
+            const std::vector<quint8> x = conditionMask(condition.nested.at(i));
+            for (size_t p = 0; p < n; ++p) {
+                switch (connector) {
+                case CONNECTOR_OR:
+                    r[p] = r[p] | x[p];
+                    break;
+                case CONNECTOR_OR_NOT:
+                    r[p] = r[p] | !x[p];
+                    break;
+                case CONNECTOR_AND:
+                    r[p] = r[p] & x[p];
+                    break;
+                default:
+                    r[p] = r[p] & !x[p];
+                    break;
+                }
+            }
+        }
+        return r;
+    };
+
+    // At the top level AND binds before OR: each OR starts a new partial result.
+    const QVector<CDataFile::sFormulaElement>& conditions = filter->conditions;
+    std::vector<quint8> partial = outcome(conditions.first());
+    std::vector<quint8> result(n, 0);
+    for (int i = 1; i < conditions.size(); ++i) {
+        const int connector = conditions.at(i).connector;
+        if (connector < CONNECTOR_OR || connector > CONNECTOR_AND_NOT)
+            continue;
+        const std::vector<quint8> x = outcome(conditions.at(i));
+        for (size_t p = 0; p < n; ++p) {
+            switch (connector) {
+            case CONNECTOR_OR:
+                result[p] = result[p] | partial[p];
+                partial[p] = x[p];
+                break;
+            case CONNECTOR_OR_NOT:
+                result[p] = result[p] | partial[p];
+                partial[p] = !x[p];
+                break;
+            case CONNECTOR_AND:
+                partial[p] = partial[p] & x[p];
+                break;
+            default:
+                partial[p] = partial[p] & !x[p];
+                break;
+            }
+        }
+    }
+    const bool invert = conditions.first().connector == CONNECTOR_INVERT;
+    for (size_t p = 0; p < n; ++p)
+        result[p] = quint8((result[p] | partial[p]) != 0) ^ quint8(invert);
+    return result;
+}
+
+std::vector<quint8> CColumnCache::tagFilterMask()
+{
+    const int n = df->doc.items.size();
+    std::vector<quint8> mask(size_t(n), 1);
+    if (!df->doc.tagFilterOn || df->doc.fields.isEmpty())
+        return mask;
+    const QString uncategorized = QStringLiteral("Uncategorized");
+    for (int f = 0; f < df->doc.fields.size(); ++f) {
+        const CDataFile::sdtype& definition = df->doc.fields.at(f);
+        if (!definition.tagSelected || !isCategoryType(definition.type))
+            continue;
+        const CategoryColumn& column = category(f);
+        if (definition.type == CDataFile::ET_TAGS) {
+            QVector<bool> accepted(definition.values.size(), false);
+            for (const QString& selected : definition.tagValues) {
+                const int index = definition.values.indexOf(selected);
+                if (index >= 0)
+                    accepted[index] = true;
+            }
+            const bool untaggedAccepted = definition.tagValues.contains(uncategorized);
+            for (int p = 0; p < n; ++p) {
+                const int count = column.tagCount[p];
+                if (count < 0) {
+                    mask[size_t(p)] = 0;
+                    continue;
+                }
+                bool ok = count == 0 && untaggedAccepted;
+                for (int i = 0; !ok && i < count; ++i) {
+                    const int tag = column.tags[column.tagStart[p] + i];
+                    ok = tag >= 0 && tag < accepted.size() && accepted[tag];
+                }
+                if (!ok)
+                    mask[size_t(p)] = 0;
+            }
+        } else {
+            QVector<bool> accepted(column.texts.size());
+            for (int k = 0; k < column.texts.size(); ++k) {
+                const QString& text = column.texts.at(k);
+                accepted[k] = definition.tagValues.contains(text)
+                              || (text.isEmpty() && definition.tagValues.contains(uncategorized));
+            }
+            for (int p = 0; p < n; ++p) {
+                const int key = column.key[p];
+                if (key < 0 || !accepted[key])
+                    mask[size_t(p)] = 0;
+            }
+        }
+    }
+    return mask;
+}
+
+const std::vector<quint8>& CColumnCache::passing()
+{
+    const QVector<CDataFile::slinedata*>& items = df->doc.items;
+    const int n = items.size();
+    if (!enabled) {
+        passed.assign(size_t(n), 0);
+        for (int p = 0; p < n; ++p)
+            passed[size_t(p)] = df->checkFilter(items.at(p));
+        passedRevision = 0;
+        return passed;
+    }
+    sync();
+    const int mode = df->local.filterMode;
+    CDataFile::sFilter* filter = nullptr;
+    if (mode == 1)
+        filter = &df->local.activeFilter;
+    else if (mode >= 2 && mode - 2 < df->doc.filters.size())
+        filter = &df->doc.filters[mode - 2];
+    const quint64 selection = selectionFingerprint();
+    if (passed.size() != size_t(n) || passedRevision != changes || passedSelection != selection) {
+        passed = tagFilterMask();
+        lastTagPassed = -1;
+        for (int p = n - 1; p >= 0 && lastTagPassed < 0; --p) {
+            if (passed[size_t(p)])
+                lastTagPassed = p;
+        }
+        if (filter && !filter->conditions.isEmpty()) {
+            const std::vector<quint8> filtered = filterMask(filter);
+            for (int p = 0; p < n; ++p)
+                passed[size_t(p)] &= filtered[size_t(p)];
+        }
+        passedRevision = changes;
+        passedSelection = selection;
+    }
+    // The conditions' result flags are left as evaluating the items one by one leaves them: with
+    // the last item that the tag filter let through.
+    if (filter && lastTagPassed >= 0)
+        df->checkFilter(items.at(lastTagPassed), filter);
+    return passed;
+}
+
+void CColumnCache::applyCategoryChoice(std::vector<quint8>* mask, int field, const QString& value)
+{
+    const QVector<CDataFile::slinedata*>& items = df->doc.items;
+    const int n = items.size();
+    const bool usable = enabled && field >= 0 && field < df->doc.fields.size()
+                        && isCategoryType(df->doc.fields.at(field).type);
+    const bool tags = field >= 0 && field < df->doc.fields.size() && df->doc.fields.at(field).type == CDataFile::ET_TAGS;
+    auto holds = [&](const QString& text) {
+        // A tag is chosen by its text, and an item's tags read as one text: "Gold" also finds "Gold Plated".
+        const bool matches = text == value || (tags && text.contains(value));
+        return matches && (!value.isEmpty() || text.isEmpty());
+    };
+    if (!usable) {
+        for (int p = 0; p < n; ++p) {
+            if ((*mask)[size_t(p)] && !holds(df->fieldToText(items.at(p), field, false)))
+                (*mask)[size_t(p)] = 0;
+        }
+        return;
+    }
+    sync();
+    const CategoryColumn& column = category(field);
+    if (!tags) {
+        // Beyond the item's values the text reads as empty.
+        const int wanted = value.isEmpty() ? 0 : column.ids.value(value, -2);
+        for (int p = 0; p < n; ++p) {
+            const int key = column.key[p] < 0 ? 0 : column.key[p];
+            if (key != wanted)
+                (*mask)[size_t(p)] = 0;
+        }
+        return;
+    }
+    const QVector<QString>& names = df->doc.fields.at(field).values;
+    QString text;
+    for (int p = 0; p < n; ++p) {
+        if (!(*mask)[size_t(p)])
+            continue;
+        text.clear();
+        const int count = column.tagCount[p];
+        for (int i = 0; i < count; ++i) {
+            const int tag = column.tags[column.tagStart[p] + i];
+            if (tag >= 0 && tag < names.size())
+                text += names[tag] + QStringLiteral("; ");
+        }
+        if (!holds(text))
+            (*mask)[size_t(p)] = 0;
+    }
+}
+
+// ---- Sorting ----
+
+bool CColumnCache::sortedOrder(const QVector<int>& rows, const CDataFile::snames& column, Qt::SortOrder order,
+                              const CDataFile::snames* subColumn, Qt::SortOrder subOrder, QVector<int>* sorted)
+{
+    if (!enabled)
+        return false;
+    sync();
+    const int n = df->doc.items.size();
+    for (int p : rows) {
+        if (p < 0 || p >= n)
+            return false;
+    }
+    if (column.fieldIndex < 0 || (subColumn && subColumn->fieldIndex < 0))
+        return false;
+    RankColumn* main = rank(column);
+    RankColumn* sub = subColumn ? rank(*subColumn) : nullptr;
+    if (!main->rankable || (sub && !sub->rankable))
+        return false;
+    sorted->resize(rows.size());
+    for (int r = 0; r < rows.size(); ++r)
+        (*sorted)[r] = r;
+    if (sub)
+        sortByRank(sorted, rows, sub->rank, sub->ranks, subOrder == Qt::DescendingOrder);
+    sortByRank(sorted, rows, main->rank, main->ranks, order == Qt::DescendingOrder);
+    return true;
+}
+
+// ---- Groups for the category tree ----
+
+bool CColumnCache::groups(int field, Groups* out)
+{
+    if (!enabled || field < 0 || field >= df->doc.fields.size() || !isCategoryType(df->doc.fields.at(field).type))
+        return false;
+    const std::vector<quint8>& shown = passing();
+    const CategoryColumn& column = category(field);
+    const int n = df->doc.items.size();
+    *out = Groups();
+    out->tags = column.type == CDataFile::ET_TAGS;
+    out->shownMask = shown;
+    out->itemNumbers = itemNumbers;
+    int keys;
+    if (out->tags) {
+        keys = df->doc.fields.at(field).values.size();
+        out->tagStart = column.tagStart;
+        out->tagCount = column.tagCount;
+        out->tagList = column.tags;
+    } else {
+        out->texts = column.texts;
+        out->noneKey = 0;
+        out->keys = column.key;
+        keys = column.texts.size();
+    }
+    out->count.fill(0, keys);
+    out->firstPosition.fill(-1, keys);
+    int* count = out->count.data();
+    int* first = out->firstPosition.data();
+    if (!out->tags) {
+        const int* key = column.key.constData();
+        for (int p = 0; p < n; ++p) {
+            if (!shown[size_t(p)])
+                continue;
+            const int k = qMax(0, key[p]);
+            if (first[k] < 0)
+                first[k] = p;
+            ++count[k];
+        }
+        out->shown = int(std::count(shown.begin(), shown.end(), quint8(1)));
+        return true;
+    }
+    // Tags: an item that names a tag twice stands under it once.
+    QVector<int> lastSeen(keys, -1);
+    for (int p = 0; p < n; ++p) {
+        if (!shown[size_t(p)])
+            continue;
+        ++out->shown;
+        bool tagged = false;
+        const int c = column.tagCount[p];
+        for (int i = 0; i < c; ++i) {
+            const int tag = column.tags[column.tagStart[p] + i];
+            if (tag < 0 || tag >= keys)
+                continue;
+            tagged = true;
+            if (lastSeen[tag] == p)
+                continue;
+            lastSeen[tag] = p;
+            if (first[tag] < 0)
+                first[tag] = p;
+            ++count[tag];
+        }
+        if (!tagged)
+            ++out->untagged;
+    }
+    return true;
+}
+
+void CColumnCache::Groups::items(int key, QVector<int>* numbers, QVector<int>* positions) const
+{
+    numbers->clear();
+    positions->clear();
+    const int n = int(shownMask.size());
+    if (!tags) {
+        for (int p = 0; p < n; ++p) {
+            if (shownMask[size_t(p)] && qMax(0, keys[p]) == key) {
+                numbers->append(itemNumbers[p]);
+                positions->append(p);
+            }
+        }
+        return;
+    }
+    const int values = count.size();
+    for (int p = 0; p < n; ++p) {
+        if (!shownMask[size_t(p)])
+            continue;
+        bool tagged = false;
+        bool holds = false;
+        for (int i = 0; i < qMax(0, tagCount[p]); ++i) {
+            const int tag = tagList[tagStart[p] + i];
+            if (tag < 0 || tag >= values)
+                continue;
+            tagged = true;
+            holds = holds || tag == key;
+        }
+        if (key < 0 ? !tagged : holds) {
+            numbers->append(itemNumbers[p]);
+            positions->append(p);
+        }
+    }
+}

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "datafile.h"
+
+#include <QHash>
+#include <QString>
+#include <QVector>
+
+#include <vector>
+
+// Per-field copies of what the views ask of every item, laid out one array per field: the folded
+// texts the quick search and text conditions read, the numbers of numeric conditions, an integer
+// rank per item for each sorted grid column, and the category values of the category tree and the
+// tag filter. A view then runs through a few contiguous arrays instead of visiting one heap object
+// per value of a hundred thousand items, and a sort with sub-sort becomes a sort of integers.
+//
+// Every answer equals the direct one (CDataFile::checkFilter per item, the grid's key comparison,
+// the tree's own grouping); where the cache cannot promise that (a case-sensitive condition, texts
+// with surrogate pairs, NaN or missing values in a sorted column) it answers the direct way.
+//
+// Keeping in step. Columns are built when first asked for and dropped when they may be stale:
+// - Without help the cache notices a different list of fields, field types or value lists, another
+//   date format or author-name option, and items added or removed at either end.
+// - CDataFile::itemsChanged() drops everything. CCollector::UpdateList calls it, so a command that
+//   changes items and refreshes the grid as every command does needs nothing more. A command that
+//   changes items without refilling the grid calls it itself.
+// - The common item commands keep the columns instead, by telling the collection exactly what
+//   changed: CDataFile::itemsAppended(), itemChanged(position), itemsRemoved(positions); they then
+//   refill with CCollector::refreshRows, which leaves the caches alone.
+class CColumnCache
+{
+public:
+    explicit CColumnCache(CDataFile* collection);
+    ~CColumnCache();
+    CColumnCache(const CColumnCache&) = delete;
+    CColumnCache& operator=(const CColumnCache&) = delete;
+
+    // False answers every question the direct way; tests compare the two.
+    static bool enabled;
+
+    void invalidate();
+    void fieldChanged(int field);
+    void itemsAppended();
+    void itemChanged(int position);
+    // Positions as they were before the removal, ascending; the items are already gone.
+    void itemsRemoved(const QVector<int>& positions);
+
+    // 1 for every item that passes the collection's tag filter and filter mode, in item order:
+    // what CDataFile::checkFilter(item) gives.
+    const std::vector<quint8>& passing();
+    // Keeps in `mask` only items whose plain text of `field` is `value` (a Tags field: whose text
+    // contains it), and with an empty value only items whose text is empty: the category choice.
+    void applyCategoryChoice(std::vector<quint8>* mask, int field, const QString& value);
+
+    // The order of grid rows (item positions) sorted stably by the column, after a stable sort by
+    // the sub-sort column when one is given, as two stable passes would leave them: `order` gets
+    // the old row index of every new row. False when the keys of a column cannot be ranked; the
+    // caller then sorts the direct way.
+    bool sortedOrder(const QVector<int>& rows, const CDataFile::snames& column, Qt::SortOrder order,
+                     const CDataFile::snames* subColumn, Qt::SortOrder subOrder, QVector<int>* sorted);
+
+    // The items of a Category, Fixed Category or Tags field grouped by value, for the category
+    // tree: counts at once, the items of a value when asked. Value keys: a Category text's index
+    // in `texts`, or a tag's index in the field's values; key -1 lists the shown items without a
+    // listed tag.
+    struct Groups {
+        bool tags = false;
+        QVector<QString> texts;     // Category, Fixed Category: the distinct stored texts
+        int noneKey = -1;           // the key of the empty text
+        QVector<int> count;         // per key: shown items holding it
+        QVector<int> firstPosition; // per key: the first shown item holding it, -1 for none
+        int untagged = 0;
+        int shown = 0;
+        // The shown items of a key, in item order: their numbers and positions.
+        void items(int key, QVector<int>* numbers, QVector<int>* positions) const;
+
+        // What the counts were taken from, kept as it was (the cache's arrays are shared until it
+        // changes them).
+        std::vector<quint8> shownMask;
+        QVector<int> keys;
+        QVector<int> tagStart;
+        QVector<int> tagCount;
+        QVector<int> tagList;
+        QVector<int> itemNumbers;
+    };
+    // False when the field is not one of those three types.
+    bool groups(int field, Groups* out);
+
+    // Counts every change of the cached state; views keep it to tell whether what they hold is current.
+    quint64 revision() const { return changes; }
+
+private:
+    struct TextColumn;
+    struct NumberColumn;
+    struct RankColumn;
+    struct CategoryColumn;
+    struct FieldColumns;
+
+    void sync();
+    quint64 structureFingerprint() const;
+    quint64 selectionFingerprint() const;
+    FieldColumns& columnsOf(int field);
+    TextColumn& text(int field);
+    NumberColumn& numbers(int field);
+    RankColumn* rank(const CDataFile::snames& column);
+    CategoryColumn& category(int field);
+
+    void fillText(TextColumn& column, int field, int position);
+    void fillNumber(NumberColumn& column, int field, int position);
+    void fillCategory(CategoryColumn& column, int field, int position);
+    void buildRank(RankColumn& column);
+    void placeInRank(RankColumn& column, int position);
+    void unplaceFromRank(RankColumn& column, int position);
+    void refreshPosition(int position, bool appended);
+
+    std::vector<quint8> conditionMask(const CDataFile::sFormulaElement& condition);
+    std::vector<quint8> filterMask(CDataFile::sFilter* filter);
+    std::vector<quint8> tagFilterMask();
+
+    CDataFile* df;
+    quint64 changes = 1;
+    quint64 structure = 0;
+    QVector<int> itemNumbers; // per position
+    QHash<int, FieldColumns*> fields;
+    std::vector<quint8> passed;
+    quint64 passedRevision = 0;
+    quint64 passedSelection = 0;
+    int lastTagPassed = -1;
+};

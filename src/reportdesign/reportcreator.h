@@ -1,0 +1,172 @@
+#pragma once
+
+#include "hostdialog.h"
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QStringList>
+#include <QWidget>
+
+class CAppSettings;
+class CDataFile;
+class CPropertiesWidget;
+class CReportPE;
+class CReportPEPages;
+class CTranslate;
+class QLabel;
+class QPushButton;
+class QSplitter;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The three panes of the designer's splitter. They only tell the designer that they changed
+// size, so that it can lay out what they hold.
+class CReportCreatorPane : public QWidget
+{
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+signals:
+    void updateWidgetGeometry();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+};
+
+// Page and block panel.
+class CReportCreatorW1 : public CReportCreatorPane
+{
+    Q_OBJECT
+public:
+    using CReportCreatorPane::CReportCreatorPane;
+};
+
+// Tool buttons, canvas, Save and Close.
+class CReportCreatorW2 : public CReportCreatorPane
+{
+    Q_OBJECT
+public:
+    using CReportCreatorPane::CReportCreatorPane;
+};
+
+// Element tree and property grid.
+class CReportCreatorW3 : public CReportCreatorPane
+{
+    Q_OBJECT
+public:
+    using CReportCreatorPane::CReportCreatorPane;
+};
+
+// The report and card designer: the page and block panel (reports only), the canvas with its
+// tool buttons, Save and Close, and on the right the tree of elements the user drags onto the
+// canvas above the property grid.
+//
+// Mode 0 edits a report file in the collection's report folder, mode 1 a card design kept in the
+// collection. Callers build the host window, load or prepare the canvas's document, call init()
+// and run the host. Windows that only need a document to draw (printing, card previews, the
+// cards view) build the host and never show it.
+class CReportCreator : public QWidget
+{
+    Q_OBJECT
+public:
+    enum Mode { ReportMode = 0, CardMode = 1 };
+
+    // Element identifiers carried by the tree rows (Qt::UserRole); fields are their position + 1.
+    enum Element {
+        ElementPageNumber = 1000,
+        ElementDate = 1001,
+        ElementDbName = 1002,
+        ElementText = 2000,
+        ElementImage = 2001,
+        ElementBarcode = 2002
+    };
+
+    CReportCreator(CDataFile* file, CAppSettings* settings, QWidget* parent, int mode);
+    ~CReportCreator() override;
+
+    // After the caller has loaded or prepared the document.
+    void init();
+    void updatePagesList();
+    void updateStates();
+
+    int mode;
+    QColor backgroundColor = QColor(255, 255, 255, 255);
+    QImage backgroundImage;
+    quint8 backgroundMode = 255;
+    int cardIndex = -1;
+    // -1 until the first successful save, then 0; edits never set it back. Callers read it after
+    // the window has closed to learn whether anything was stored.
+    int unsaved = -1;
+    CDataFile* dataFile;
+    CAppSettings* settings;
+    CTranslate* translator;
+
+    QPushButton* saveButton;
+    QPushButton* closeButton;
+    QPushButton* zoomNormalButton;
+    QPushButton* zoomInButton;
+    QPushButton* zoomOutButton;
+    QPushButton* gridButton;
+    QPushButton* snapButton;
+    QPushButton* boundariesButton;
+    QPushButton* propertiesButton;
+    QPushButton* deleteButton;
+    QPushButton* frontButton;
+    QPushButton* backButton;
+    QSplitter* splitter;
+    CReportCreatorW1* w1;
+    CReportCreatorW2* w2;
+    CReportCreatorW3* w3;
+    QTreeWidget* elementTree;
+    QLabel* fieldsLabel;
+    QLabel* propertiesLabel;
+    CReportPE* canvas;
+    CPropertiesWidget* propertiesGrid;
+    CReportPEPages* pagesPanel;
+
+    QList<QTreeWidgetItem*> draggableElements;
+    QStringList barcodeFields;
+    QStringList valueFields;
+    bool captionOption = false;
+    bool styled = false;
+
+public slots:
+    void OnOk();
+    void OnCancel();
+    void OnProperties();
+    void slotOnBackground();
+    void OnDelete();
+    void OnAddField(QPoint point);
+    void OnUpdateWidgetGeometry();
+    void OnPageSelectionChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    void applyStyles();
+    QPushButton* makeToolButton(int x, const char* icon, const QString& toolTip);
+    void fillElementTree();
+    // False leaves the report file and the unsaved flag as they were; the user has been told.
+    bool saveReportFile();
+    void closeHost();
+};
+
+// The designer's window; it owns the designer and with it the document being edited.
+class CReportCreatorWin : public CHostDialog
+{
+    Q_OBJECT
+public:
+    CReportCreatorWin(CDataFile* file, CAppSettings* settings, QWidget* parent, int mode);
+
+    CReportCreator* dlg = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+};

@@ -1,0 +1,317 @@
+#include "../transfer/csvfixture.h"
+#include "../views/cachefixture.h"
+#include "../views/viewsfixture.h"
+#include "documentfixture.h"
+
+#include "categorylist.h"
+#include "datagrid.h"
+#include "entrydlg.h"
+#include "gridmodel.h"
+#include "listwidget.h"
+#include "optionkeys.h"
+#include "ctmpleditor.h"
+
+#include <QAction>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+#include <functional>
+
+using namespace ViewsFixture;
+using namespace CacheFixture;
+
+// Every command that changes items, run through the main window on a collection whose column
+// caches were all built before: afterwards the views' answers from the caches (filters, sorts
+// with sub-sort, category choice, category trees) must equal those the items give directly.
+namespace {
+
+enum { Title, Year, Kind, Metal, Price, Twice };
+
+// Title, Year, Kind (Category), Metal (Tags), Price, Twice (a formula on the price); six items.
+struct Views : ZRTest::DocumentFixture {
+    CDataFile* df = file();
+    CCollector* c = collector;
+
+    Views()
+    {
+        DF::sdtype metal = field(DF::ET_TAGS, QStringLiteral("m"), QStringLiteral("Metal"));
+        metal.values = {QStringLiteral("Gold"), QStringLiteral("Silver")};
+        DF::sdtype twice = field(DF::ET_FORMULA, QStringLiteral("w"), QStringLiteral("Twice"));
+        twice.values = {QStringLiteral("f_p * 2")};
+        QVector<DF::sdtype> fields = {field(DF::ET_STRING, QStringLiteral("t"), QStringLiteral("Title")),
+                                      field(DF::ET_INTEGER, QStringLiteral("y"), QStringLiteral("Year")),
+                                      field(DF::ET_CATEGORY, QStringLiteral("k"), QStringLiteral("Kind")),
+                                      metal,
+                                      field(DF::ET_NUMBER, QStringLiteral("p"), QStringLiteral("Price")),
+                                      twice};
+        for (int i = 0; i < fields.size(); ++i) {
+            fields[i].gridPos = i + 1;
+            fields[i].page = 1;
+        }
+        df->doc.fields = fields;
+        df->doc.forms = {{QStringLiteral("Main"), QIcon()}};
+        ViewsFixture::open(*df, folders.path(QStringLiteral("docs/Coins.zr")));
+        df->fileName = QStringLiteral("Coins.zr");
+        df->genLocalData();
+        addItem(*df, {"Eagle", 1900, "gold coin", QVariantList{0}, 25.0});
+        addItem(*df, {"Dollar", 1921, "silver coin", QVariantList{1}, 5.0});
+        addItem(*df, {"Penny", 1950, "copper coin", QVariantList{}, 12.0});
+        addItem(*df, {"crown", 1921, "silver coin", QVariantList{0, 1}, 5.0});
+        addItem(*df, {"Mark", 1875, "", QVariantList{1}, 40.5});
+        addItem(*df, {"Thaler", 1800, "Silver coin", QVariantList{}, 12.0});
+        for (int i = 0; i < df->doc.items.size(); ++i)
+            df->calcFormula(df->doc.items[i], i);
+        df->doc.options.insert(QStringLiteral("askDeleteItemDB"), QStringLiteral("skip_ask"));
+        c->categoryList->updateMenu(df);
+        c->UpdateList(false);
+        c->rebuildEntryDlg();
+        c->updateControlStatus(false);
+    }
+
+    int fieldOf(const char* id) const { return df->indexByFieldID(QString::fromLatin1(id)); }
+
+    int rowOf(int position) const { return c->listWidget->gridModel->rowOfItem(position); }
+
+    void select(const QList<int>& positions)
+    {
+        CDataGrid* grid = c->listWidget->grid;
+        grid->selectionModel()->clearSelection();
+        for (int position : positions)
+            grid->selectionModel()->setCurrentIndex(grid->model()->index(rowOf(position), 0),
+                                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    // Answers the entry form: `fill` types into it, then Ok.
+    void answerForm(const std::function<void(CEntryDlg*)>& fill)
+    {
+        CModalSeam::hooks().exec = [fill](QDialog* dialog) {
+            if (auto* win = qobject_cast<CEntryDlgWin*>(dialog)) {
+                fill(win->entryDlg);
+                win->entryDlg->okButton->click();
+            } else {
+                dialog->close();
+            }
+            return 0;
+        };
+    }
+
+    static QLineEdit* titleEditor(CEntryDlg* form)
+    {
+        for (const CEntryDlg::sfwidgets& entry : qAsConst(form->fieldWidgets))
+            if (entry.fieldIndex == form->collection->indexByFieldID(QStringLiteral("t")))
+                return qobject_cast<QLineEdit*>(entry.widgets[1]);
+        return nullptr;
+    }
+
+    // Types a title the way a person does, so that the mass edit counts the field as changed.
+    static void typeTitle(CEntryDlg* form, const QString& text)
+    {
+        QLineEdit* edit = titleEditor(form);
+        QVERIFY(edit);
+        edit->setText(text);
+        emit edit->textEdited(text);
+    }
+
+    // What the views ask, with conditions on every column kind and the sorts and trees of the
+    // fields there are (a structure change moves and removes fields).
+    QStringList answers()
+    {
+        QStringList out;
+        const int saved = df->local.filterMode;
+        const DF::sFilter active = df->local.activeFilter;
+        df->local.filterMode = 1;
+        struct Probe {
+            const char* field;
+            int op;
+            const char* value;
+        };
+        const Probe probes[] = {{"t", DF::FO_CONTAINS, "zebra"}, {"t", DF::FO_CONTAINS, "o"},
+                                {"t", DF::FO_STARTS_WITH, "c"},  {"y", DF::FO_LESS, "1921"},
+                                {"p", DF::FO_GREATER_EQUAL, "12"}, {"w", DF::FO_GREATER, "20"},
+                                {"k", DF::FO_EQUAL, "silver coin"}, {"m", DF::FO_CONTAINS, "Gold"}};
+        for (const Probe& probe : probes) {
+            const int f = fieldOf(probe.field);
+            if (f < 0)
+                continue;
+            DF::sFormulaElement condition;
+            condition.op = probe.op;
+            condition.field = f;
+            condition.value = QString::fromLatin1(probe.value);
+            df->local.activeFilter.conditions = {condition};
+            QString passed = QString::fromLatin1(probe.field) + QLatin1Char(':');
+            for (quint8 p : df->columnCache()->passing())
+                passed += QLatin1Char(p ? '1' : '0');
+            out << passed;
+        }
+        df->local.filterMode = saved;
+        df->local.activeFilter = active;
+        df->columnCache()->passing();
+
+        std::vector<quint8> chosen(size_t(df->doc.items.size()), 1);
+        if (fieldOf("k") >= 0)
+            df->columnCache()->applyCategoryChoice(&chosen, fieldOf("k"), QStringLiteral("silver coin"));
+        QString choice = QStringLiteral("choice:");
+        for (quint8 p : chosen)
+            choice += QLatin1Char(p ? '1' : '0');
+        out << choice;
+
+        CGridModel model(df);
+        model.setColumns(df->local.columns);
+        QVector<int> rows;
+        for (int p = df->doc.items.size() - 1; p >= 0; --p)
+            rows << p;
+        for (int column = 0; column < model.columnCount(); ++column) {
+            model.setRows(rows);
+            model.sortRows(column, Qt::AscendingOrder, (column + 2) % model.columnCount(), Qt::DescendingOrder);
+            QString order = QStringLiteral("sort %1:").arg(column);
+            for (int r = 0; r < model.rowCount(); ++r)
+                order += QString::number(model.itemIndex(r)) + QLatin1Char(' ');
+            out << order;
+        }
+        for (const char* id : {"k", "m"}) {
+            if (fieldOf(id) < 0)
+                continue;
+            CCategoryModel tree;
+            tree.rebuild(df, fieldOf(id), QStringLiteral("All"), QStringLiteral("Uncategorized"));
+            out << treeEntries(tree);
+        }
+        return out;
+    }
+};
+
+using Command = std::function<void(Views&)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Command)
+
+class tst_CachedViews : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { CModalSeam::resetHooks(); }
+    void viewsFollowEveryCommand_data();
+    void viewsFollowEveryCommand();
+};
+
+void tst_CachedViews::viewsFollowEveryCommand_data()
+{
+    QTest::addColumn<Command>("prepare"); // untimed set-up the caches take in before the command
+    QTest::addColumn<Command>("command");
+    const Command nothing = [](Views&) {};
+    QTest::newRow("add") << nothing << Command([](Views& v) {
+        v.answerForm([](CEntryDlg* form) { Views::titleEditor(form)->setText(QStringLiteral("Zebra")); });
+        v.c->OnAddItemNoWeb();
+    });
+    QTest::newRow("edit") << nothing << Command([](Views& v) {
+        v.select({2});
+        v.answerForm([](CEntryDlg* form) { Views::titleEditor(form)->setText(QStringLiteral("Zebra")); });
+        v.c->OnEditItem();
+    });
+    QTest::newRow("mass edit") << nothing << Command([](Views& v) {
+        v.select({1, 4});
+        v.answerForm([](CEntryDlg* form) { Views::typeTitle(form, QStringLiteral("Zebra")); });
+        v.c->OnEditItems();
+    });
+    QTest::newRow("fast edit") << nothing << Command([](Views& v) {
+        v.top->show();
+        v.select({3});
+        v.c->updateControlStatus(false);
+        v.c->btnFastEdit->click();
+        Views::titleEditor(v.c->entryDlg->entryDlg)->setText(QStringLiteral("Zebra"));
+        // Moving on to another item stores the one edited.
+        v.select({0});
+    });
+    QTest::newRow("delete") << nothing << Command([](Views& v) {
+        v.select({0, 3});
+        v.c->OnDelItem();
+    });
+    QTest::newRow("copy") << nothing << Command([](Views& v) {
+        v.select({1, 5});
+        v.c->OnCopyItem();
+    });
+    QTest::newRow("CSV import") << nothing << Command([](Views& v) {
+        CsvFixture::Seam seam;
+        seam.path = v.folders.path(QStringLiteral("all.csv"));
+        v.c->actExportAll->trigger();
+        v.c->actImportCsv->trigger();
+    });
+    QTest::newRow("field calculator") << nothing << Command([](Views& v) {
+        v.df->doc.options.insert(OptionKeys::calcFieldScript, QStringLiteral("f_p * 100"));
+        v.df->doc.options.insert(OptionKeys::calcFieldId, QStringLiteral("y"));
+        const QStringList answers = {QStringLiteral("Yes"), QStringLiteral("Apply"), QStringLiteral("Ok")};
+        int next = 0;
+        CModalSeam::hooks().exec = [&](QDialog* dialog) {
+            const QString answer = answers.value(next++);
+            for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+                if (!button->isHidden() && button->text() == answer) {
+                    button->click();
+                    return 0;
+                }
+            }
+            dialog->close();
+            return 0;
+        };
+        v.c->OnFieldCalculator();
+    });
+    QTest::newRow("structure change") << nothing << Command([](Views& v) {
+        // The year goes, a field comes and the title moves behind the kind.
+        CModalSeam::hooks().exec = [](QDialog* dialog) {
+            if (auto* box = qobject_cast<CInfoDlgWin*>(dialog)) {
+                box->infoDlg->okButton->click();
+                return 0;
+            }
+            auto* win = qobject_cast<CTmplEditorWin*>(dialog);
+            if (!win) {
+                dialog->close();
+                return 0;
+            }
+            win->show();
+            QVector<DF::sdtype>& fields = win->editor->workFields;
+            fields.removeAt(Year);
+            fields.move(0, 1);
+            DF::sdtype added = field(DF::ET_STRING, QStringLiteral("n"), QStringLiteral("Notes"));
+            added.page = 1;
+            fields.append(added);
+            win->editor->okButton->click();
+            return 0;
+        };
+        v.c->OnEditTemplate();
+    });
+    QTest::newRow("Refresh DB") << Command([](Views& v) {
+        // Formula results as a file written elsewhere may hold them, taken into the caches.
+        for (DF::slinedata* item : qAsConst(v.df->doc.items))
+            static_cast<DF::SDTFormula*>(item->values[Twice])->result = -1;
+        v.c->UpdateList(true);
+    }) << Command([](Views& v) { v.c->actRefreshDb->trigger(); });
+}
+
+void tst_CachedViews::viewsFollowEveryCommand()
+{
+    QFETCH(Command, prepare);
+    QFETCH(Command, command);
+    Views v;
+    prepare(v);
+    const QStringList before = v.answers();
+    {
+        Direct d;
+        QCOMPARE(v.answers(), before);
+    }
+    command(v);
+    CModalSeam::resetHooks();
+    const QStringList cached = v.answers();
+    QStringList direct;
+    {
+        Direct d;
+        direct = v.answers();
+    }
+    QCOMPARE(cached, direct);
+    // The command changed what the views show: the comparison above saw the change.
+    QVERIFY(cached != before);
+}
+
+QTEST_MAIN(tst_CachedViews)
+#include "tst_cachedviews.moc"

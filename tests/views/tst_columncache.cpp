@@ -1,0 +1,452 @@
+#include "categorymodel.h"
+#include "columncache.h"
+#include "gridmodel.h"
+#include "cachefixture.h"
+#include "viewsfixture.h"
+
+#include <QRandomGenerator>
+#include <QPointF>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+
+using namespace ViewsFixture;
+using namespace CacheFixture;
+
+// Random collections and random edits, with every answer the views get from the column caches
+// compared with the one the items give directly: which items pass the filters, the category
+// choice, sorts with sub-sort, and the category tree.
+namespace {
+
+enum Kind {
+    Title, Icon, Category, Fixed, Tags, Number, Integer, Date, Rating, Authors, Text, Formula, Place, Time, Images,
+    Odd, FieldCount
+};
+
+const int kindType[FieldCount] = {DF::ET_STRING,  DF::ET_ICON,    DF::ET_CATEGORY, DF::ET_FIXEDCATEGORY,
+                                  DF::ET_TAGS,    DF::ET_NUMBER,  DF::ET_INTEGER,  DF::ET_DATE,
+                                  DF::ET_RATING,  DF::ET_AUTHORS, DF::ET_TEXT,     DF::ET_FORMULA,
+                                  DF::ET_LOCATION, DF::ET_TIME,   DF::ET_IMAGELIST, DF::ET_STRING};
+
+class Random
+{
+public:
+    explicit Random(quint32 seed) : rng(seed) {}
+    int below(int n) { return n <= 0 ? 0 : int(rng.bounded(quint32(n))); }
+    bool chance(int percent) { return below(100) < percent; }
+    template <typename T> const T& pick(const QVector<T>& list) { return list.at(below(list.size())); }
+
+    // Few distinct pieces, so that ties, case variants and folding rules come up often.
+    QString text()
+    {
+        static const QVector<QString> pieces = {
+            QStringLiteral("coin"), QStringLiteral("Coin"), QStringLiteral("COIN"), QStringLiteral("silver"),
+            QStringLiteral("Straße"), QStringLiteral("STRASSE"), QStringLiteral("ß"), QStringLiteral("İstanbul"),
+            QStringLiteral("ı"), QStringLiteral("Σίσυφος"), QStringLiteral("σ"), QStringLiteral("ς"),
+            QStringLiteral("é"), QStringLiteral("É"), QStringLiteral("\u212A"), QStringLiteral("k"),
+            QStringLiteral("\u01C5"), QStringLiteral("😀"), QString(QChar(0xD800)), QStringLiteral("10"),
+            QStringLiteral("9"), QStringLiteral(" "), QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("Gold; "),
+            QStringLiteral("\u00C5"), QStringLiteral("\u212B")};
+        QString out;
+        for (int n = below(4); n > 0; --n)
+            out += pick(pieces);
+        return out;
+    }
+
+    // A piece of an existing text, possibly in other case, or something new.
+    QString probe(const QString& from)
+    {
+        switch (below(5)) {
+        case 0:
+            return from;
+        case 1:
+            return from.mid(below(from.size() + 1), 1 + below(3));
+        case 2:
+            return from.toUpper();
+        case 3:
+            return QString();
+        default:
+            return text();
+        }
+    }
+
+private:
+    QRandomGenerator rng;
+};
+
+struct World {
+    DF df{nullptr, nullptr, false};
+    Random rnd;
+    // Missing value objects, short items and NaN keep a column from being ranked; a tidy
+    // collection has none, so its sorts take the ranks.
+    bool messy;
+    explicit World(quint32 seed) : rnd(seed), messy(seed % 2 == 1) {}
+
+    void build()
+    {
+        df.docFolder = QStringLiteral("/nowhere");
+        df.fileName = QStringLiteral("Random.zr");
+        for (int k = 0; k < FieldCount; ++k) {
+            DF::sdtype f = field(kindType[k], QStringLiteral("f%1").arg(k));
+            if (k == Category || k == Fixed)
+                f.values = {QStringLiteral("coin"), QStringLiteral("Coin"), QString(), QStringLiteral("coin"),
+                            QStringLiteral("silver")};
+            if (k == Tags)
+                f.values = {QStringLiteral("Gold"), QStringLiteral("Silver"), QStringLiteral("Gold"), QString(),
+                            QStringLiteral("Gold Plated")};
+            df.doc.fields.append(f);
+        }
+        df.construcDataLine(df.doc.templateItem);
+        for (int n = 10 + rnd.below(60); n > 0; --n)
+            append();
+        df.genLocalData();
+    }
+
+    void fill(DF::slinedata* item, int k)
+    {
+        if (messy && rnd.chance(4) && k != Icon) {
+            // A slot without its object, as a mass edit may leave one.
+            DF::deleteField(item->values[k], DF::EntryTypes(kindType[k]));
+            item->values[k] = nullptr;
+            return;
+        }
+        if (!item->values[k])
+            item->values[k] = DF::newField(DF::EntryTypes(kindType[k]));
+        QVariant v;
+        switch (k) {
+        case Title:
+        case Text:
+        case Odd:
+            v = rnd.text();
+            break;
+        case Category:
+        case Fixed:
+            v = rnd.chance(70) ? df.doc.fields[k].values.value(rnd.below(6)) : rnd.text();
+            break;
+        case Tags: {
+            QVariantList tags;
+            for (int t = rnd.below(4); t > 0; --t)
+                tags << rnd.below(7) - 1;
+            v = tags;
+            break;
+        }
+        case Number:
+            v = messy && rnd.chance(3) ? qQNaN() : rnd.below(8) / 2.0 - 1;
+            break;
+        case Formula:
+            v = messy && rnd.chance(3) ? qQNaN() : double(rnd.below(5));
+            break;
+        case Integer:
+        case Rating:
+            v = rnd.below(7) - 1;
+            break;
+        case Date:
+            v = rnd.chance(10) ? -1 : (1999 + rnd.below(3)) * 65536 + rnd.below(3) * 256 + rnd.below(3);
+            break;
+        case Time:
+            v = rnd.below(3) * 65536 + rnd.below(2) * 256;
+            break;
+        case Authors: {
+            QStringList names;
+            for (int a = rnd.below(3); a > 0; --a)
+                names << rnd.text() + QStringLiteral(" ") + rnd.text();
+            v = names;
+            break;
+        }
+        case Place:
+            v = QPointF(rnd.below(3), rnd.below(3));
+            break;
+        default:
+            return;
+        }
+        setValue(df, item, k, v);
+    }
+
+    void append()
+    {
+        auto* item = new DF::slinedata;
+        df.construcDataLine(item);
+        for (int k = 0; k < FieldCount; ++k)
+            fill(item, k);
+        if (messy && rnd.chance(3)) {
+            // An item with fewer values than fields.
+            const int keep = rnd.below(FieldCount);
+            for (int k = keep; k < FieldCount; ++k)
+                DF::deleteField(item->values[k], DF::EntryTypes(kindType[k]));
+            item->values.resize(keep);
+        }
+        df.doc.items.append(item);
+    }
+
+    void removeAt(const QVector<int>& positions)
+    {
+        for (int i = positions.size() - 1; i >= 0; --i) {
+            DF::slinedata* item = df.doc.items.takeAt(positions[i]);
+            df.freeDataLine(item);
+            delete item;
+        }
+    }
+
+    DF::sFormulaElement condition(bool nested)
+    {
+        DF::sFormulaElement c;
+        c.connector = rnd.chance(90) ? 1 + rnd.below(4) : rnd.below(8);
+        c.op = rnd.chance(92) ? 1 + rnd.below(10) : (rnd.chance(50) ? 0 : 11);
+        c.field = rnd.chance(97) ? rnd.below(FieldCount) : FieldCount + 2;
+        c.caseSensitive = rnd.chance(20);
+        const DF::slinedata* sample = df.doc.items.isEmpty() ? nullptr : rnd.pick(df.doc.items);
+        const QString text = sample ? df.fieldToText(const_cast<DF::slinedata*>(sample), qMin(c.field, int(FieldCount) - 1), false) : QString();
+        c.value = rnd.chance(15) ? QString::number(rnd.below(5)) : rnd.probe(text);
+        if (!nested && rnd.chance(15)) {
+            for (int n = 1 + rnd.below(3); n > 0; --n)
+                c.nested.append(condition(true));
+        }
+        return c;
+    }
+
+    DF::sFilter filter()
+    {
+        DF::sFilter f;
+        for (int n = rnd.below(6); n > 0; --n)
+            f.conditions.append(condition(false));
+        return f;
+    }
+
+    void randomSelection()
+    {
+        df.local.activeFilter = filter();
+        df.doc.filters = {filter(), filter()};
+        df.local.filterMode = rnd.below(6) - 1;
+        df.doc.tagFilterOn = rnd.chance(30);
+        for (DF::sdtype& f : df.doc.fields) {
+            f.tagSelected = rnd.chance(30);
+            f.tagValues.clear();
+            for (int n = rnd.below(3); n > 0; --n)
+                f.tagValues << (rnd.chance(30) ? QStringLiteral("Uncategorized")
+                                               : f.values.value(rnd.below(f.values.size() + 1), rnd.text()));
+        }
+    }
+};
+
+QStringList resultFlags(const DF::sFilter& filter)
+{
+    QStringList flags;
+    for (const DF::sFormulaElement& c : filter.conditions) {
+        QString f = c.result ? QStringLiteral("1") : QStringLiteral("0");
+        for (const DF::sFormulaElement& n : c.nested)
+            f += n.result ? QStringLiteral("1") : QStringLiteral("0");
+        flags << f;
+    }
+    return flags;
+}
+
+QStringList allFlags(DF& df)
+{
+    QStringList flags = resultFlags(df.local.activeFilter);
+    for (const DF::sFilter& f : qAsConst(df.doc.filters))
+        flags << QStringLiteral("|") << resultFlags(f);
+    return flags;
+}
+
+} // namespace
+
+class tst_ColumnCache : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { CColumnCache::enabled = true; }
+    void cachedAnswersEqualDirectOnes_data();
+    void cachedAnswersEqualDirectOnes();
+
+private:
+    void compareEverything(World& w, const QString& step);
+};
+
+void tst_ColumnCache::compareEverything(World& w, const QString& step)
+{
+    DF& df = w.df;
+    df.genLocalData();
+    for (int round = 0; round < 3; ++round) {
+        w.randomSelection();
+        const QString where = step + QStringLiteral(", selection round ") + QString::number(round);
+
+        // Which items pass, and the conditions' result flags left behind.
+        const std::vector<quint8> cached = df.columnCache()->passing();
+        const QStringList cachedFlags = allFlags(df);
+        std::vector<quint8> direct;
+        {
+            Direct d;
+            direct = df.columnCache()->passing();
+        }
+        QVERIFY2(cached == direct, qPrintable(where + QStringLiteral(": passing items differ")));
+        QCOMPARE(cachedFlags, allFlags(df));
+
+        // The category choice, on every field.
+        const int field = w.rnd.below(FieldCount);
+        const QString value = df.doc.items.isEmpty() ? QString()
+                                                     : w.rnd.probe(df.fieldToText(w.rnd.pick(df.doc.items), field, false));
+        std::vector<quint8> chosen = cached;
+        df.columnCache()->applyCategoryChoice(&chosen, field, value);
+        std::vector<quint8> chosenDirect = cached;
+        {
+            Direct d;
+            df.columnCache()->applyCategoryChoice(&chosenDirect, field, value);
+        }
+        QVERIFY2(chosen == chosenDirect, qPrintable(where + QStringLiteral(": category choice on field ")
+                                                    + QString::number(field) + QStringLiteral(" '") + value
+                                                    + QStringLiteral("' differs")));
+
+        // Sorts with and without sub-sort, from the same rows in the same starting order.
+        QVector<int> rows;
+        for (int p = 0; p < int(cached.size()); ++p) {
+            if (cached[size_t(p)] || w.rnd.chance(30))
+                rows.append(p);
+        }
+        std::shuffle(rows.begin(), rows.end(), std::default_random_engine(quint32(round)));
+        CGridModel fast(&df);
+        CGridModel slow(&df);
+        fast.setColumns(df.local.columns);
+        slow.setColumns(df.local.columns);
+        for (int s = 0; s < 3; ++s) {
+            const int column = w.rnd.below(df.local.columns.size());
+            const int sub = w.rnd.chance(60) ? w.rnd.below(df.local.columns.size()) : -1;
+            const Qt::SortOrder order = w.rnd.chance(50) ? Qt::AscendingOrder : Qt::DescendingOrder;
+            const Qt::SortOrder subOrder = w.rnd.chance(50) ? Qt::AscendingOrder : Qt::DescendingOrder;
+            fast.setRows(rows);
+            slow.setRows(rows);
+            fast.sortRows(column, order, sub, subOrder);
+            {
+                Direct d;
+                slow.sortRows(column, order, sub, subOrder);
+            }
+            QVector<int> a;
+            QVector<int> b;
+            for (int r = 0; r < fast.rowCount(); ++r) {
+                a << fast.itemIndex(r);
+                b << slow.itemIndex(r);
+            }
+            QVERIFY2(a == b, qPrintable(where + QStringLiteral(": sort by column %1 %2, sub %3 %4 differs")
+                                                    .arg(column).arg(order).arg(sub).arg(subOrder)));
+        }
+
+        // The category tree of each category field.
+        for (int k : {int(Category), int(Fixed), int(Tags)}) {
+            CCategoryModel fromCache;
+            fromCache.rebuild(&df, k, QStringLiteral("All"), QStringLiteral("Uncategorized"));
+            CCategoryModel directly;
+            {
+                Direct d;
+                directly.rebuild(&df, k, QStringLiteral("All"), QStringLiteral("Uncategorized"));
+            }
+            QCOMPARE(treeEntries(fromCache), treeEntries(directly));
+        }
+    }
+}
+
+void tst_ColumnCache::cachedAnswersEqualDirectOnes_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed = 1; seed <= 8; ++seed)
+        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+}
+
+void tst_ColumnCache::cachedAnswersEqualDirectOnes()
+{
+    QFETCH(quint32, seed);
+    World w(seed);
+    w.build();
+    DF& df = w.df;
+    compareEverything(w, QStringLiteral("new collection"));
+    if (QTest::currentTestFailed())
+        return;
+
+    for (int step = 0; step < 24; ++step) {
+        QString what;
+        switch (w.rnd.below(8)) {
+        case 0:
+        case 1: {
+            // An item edited and announced.
+            if (df.doc.items.isEmpty())
+                break;
+            const int p = w.rnd.below(df.doc.items.size());
+            DF::slinedata* item = df.doc.items[p];
+            for (int n = 1 + w.rnd.below(3); n > 0; --n) {
+                const int k = w.rnd.below(qMin(int(FieldCount), item->values.size()));
+                if (k < item->values.size())
+                    w.fill(item, k);
+            }
+            df.itemChanged(p);
+            what = QStringLiteral("item %1 edited").arg(p);
+            break;
+        }
+        case 2: {
+            for (int n = 1 + w.rnd.below(3); n > 0; --n)
+                w.append();
+            df.itemsAppended();
+            what = QStringLiteral("items appended");
+            break;
+        }
+        case 3: {
+            QVector<int> gone;
+            for (int p = 0; p < df.doc.items.size(); ++p) {
+                if (w.rnd.chance(8))
+                    gone << p;
+            }
+            w.removeAt(gone);
+            df.itemsRemoved(gone);
+            what = QStringLiteral("%1 items removed").arg(gone.size());
+            break;
+        }
+        case 4: {
+            // Value lists, date format and author option change without a word to the cache.
+            df.doc.fields[Tags].values.append(w.rnd.text());
+            if (!df.doc.fields[Category].values.isEmpty())
+                df.doc.fields[Category].values.removeFirst();
+            df.doc.format.dateFormat = w.rnd.chance(50) ? QStringLiteral("dd/MM/yyyy") : QStringLiteral("yyyy-MM-dd");
+            df.doc.options.insert(QStringLiteral("rew_author_name"), w.rnd.chance(50) ? QStringLiteral("true") : QString());
+            what = QStringLiteral("structure changed");
+            break;
+        }
+        case 5: {
+            // Edited in place, with only the central mark.
+            for (DF::slinedata* item : qAsConst(df.doc.items)) {
+                if (w.rnd.chance(20) && !item->values.isEmpty())
+                    w.fill(item, w.rnd.below(item->values.size()));
+            }
+            df.itemsChanged();
+            what = QStringLiteral("many items changed");
+            break;
+        }
+        case 6: {
+            // Added and removed at the ends without notice.
+            if (w.rnd.chance(50) && !df.doc.items.isEmpty())
+                w.removeAt({df.doc.items.size() - 1});
+            else
+                w.append();
+            what = QStringLiteral("items added or removed unannounced");
+            break;
+        }
+        default: {
+            // An edit and an addition announced in the other order.
+            w.append();
+            df.itemsAppended();
+            if (!df.doc.items.isEmpty()) {
+                const int p = w.rnd.below(df.doc.items.size());
+                if (!df.doc.items[p]->values.isEmpty())
+                    w.fill(df.doc.items[p], 0);
+                df.itemChanged(p);
+            }
+            what = QStringLiteral("appended then edited");
+            break;
+        }
+        }
+        compareEverything(w, QStringLiteral("step %1 (%2)").arg(step).arg(what));
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+QTEST_MAIN(tst_ColumnCache)
+#include "tst_columncache.moc"
