@@ -33,8 +33,8 @@ using ZRTest::ParserFileWriter;
 
 namespace {
 
-const std::initializer_list<FieldSpec> linkedFields = {{3, "Title", "title"}, {3, "Links", "links"}};
-const std::initializer_list<FieldSpec> unlinkedFields = {{3, "Title", "title"}};
+const std::initializer_list<FieldDef> linkedFields = {{3, "Title", "title"}, {3, "Links", "links"}};
+const std::initializer_list<FieldDef> unlinkedFields = {{3, "Title", "title"}};
 
 } // namespace
 
