@@ -127,6 +127,11 @@ public:
     CREPageItem* addTextItem(QString text, QPoint point);
     CREPageItem* addImageItem(QImage& image, QPoint point);
     CREPageItem* addBlockItem(CREPage* block, QPoint point);
+    // The frame those commands make: a frame owning a content item of the kind, both of the
+    // given size, placed at a viewport point as described in the class comment and appended to
+    // page (the current page when null). Generators that fill a block map their points through
+    // the current page's view like every other point and pass the block here. Returns the frame.
+    CREPageItem* newFrame(int kind, double w, double h, QPoint point, CREPage* page = nullptr);
     // An empty block or page appended to the block list or to the first sequence; the current
     // page stays and nothing is repainted.
     CREPage* addBlock(QSizeF size, QString name);
@@ -206,7 +211,6 @@ private:
     void mouseProcessEvent(QMouseEvent* e, bool finish);
     void resizeGesture(QPointF q);
     void recordGestureStart(QPointF p, bool withShape);
-    CREPageItem* newFrame(int kind, double w, double h, QPoint point);
     void renumberBlockReferences(CREPage* page);
     void restackSelected(bool toFront);
 

@@ -67,6 +67,9 @@ public:
     static const QString mimeType;
 
     void updateContainer();
+    // A tile of the list's family, filled in and appended by the dialog that loads the list;
+    // call updateContainer() once the list is filled.
+    CFieldTile* appendTile(int fieldIndex, const QString& text, int fieldType, bool permanent);
     void calcItemPos(CFieldTile* tile, int row);
     // The drop place marker on its own: a null entry at the row under (x, y) when that point lies
     // inside the list.
@@ -139,6 +142,18 @@ protected:
 
     CFieldTileList* list;
 };
+
+// The dialogs that own lists keep one highlighted tile, the one last clicked in any of them.
+// clearTileSelection takes every highlight away; selectTile then highlights the tile of the lists
+// that is the given pointer and returns it (null, with nothing highlighted, for a pointer that
+// none of the lists holds).
+void clearTileSelection(const QList<CFieldTileList*>& lists);
+CFieldTile* selectTile(const QList<CFieldTileList*>& lists, const void* tile);
+bool listsHoldTile(const QList<CFieldTileList*>& lists, const CFieldTile* tile);
+
+// The frame picture behind a list, put below the dialog's other children at the list's place
+// and size; the list then shrinks by a pixel on every side to sit inside the frame.
+void addListBackdrop(CFieldTileContainer* list, CAppSettings* settings);
 
 // The checklist and cards wizard's family.
 class CWCLItem : public CFieldTile
