@@ -2,6 +2,7 @@
 
 #include "appsettings.h"
 #include "appstyle.h"
+#include "hostclose.h"
 #include "datafile.h"
 #include "fieldplacement.h"
 #include "fieldtilelist.h"
@@ -350,7 +351,8 @@ void CWizardContentList::generateCards(CReportPE* doc, QList<SOrderEntry> order,
     const int rs = trunc(ch / toViewport + 1);
     for (int c = 0; c < columns; ++c)
         for (int r = 0; r < rows; ++r)
-            doc->addBlockItem(block, QPoint(snap(15 + c * trunc(cellX * cs)) + x0, snap(45 + r * trunc(cellY * rs)) + y0));
+            doc->addBlockItem(block,
+                              QPoint(snap(15 + c * trunc(cellX * cs)) + x0, snap(45 + r * trunc(cellY * rs)) + y0));
 }
 
 void CWizardContentList::addHeader(CReportPE* doc, int left, int y0)
@@ -420,7 +422,7 @@ void CWizardContentList::OnOk()
 {
     if (lists.at(0)->tileList()->items.isEmpty()) {
         result = -1;
-        closeHost(false);
+        closeContentHost(this, false);
         return;
     }
     CReportPE doc(collection, settings, nullptr);
@@ -431,26 +433,13 @@ void CWizardContentList::OnOk()
         return;
     }
     result = 0;
-    closeHost(true);
+    closeContentHost(this, true);
 }
 
 void CWizardContentList::OnExit()
 {
     result = -1;
-    closeHost(false);
-}
-
-void CWizardContentList::closeHost(bool accepted)
-{
-    QWidget* host = parentWidget();
-    if (auto* dialog = qobject_cast<QDialog*>(host)) {
-        if (accepted)
-            dialog->accept();
-        else
-            dialog->reject();
-    } else if (host) {
-        host->close();
-    }
+    closeContentHost(this, false);
 }
 
 void CWizardContentList::paintEvent(QPaintEvent*)

@@ -118,7 +118,6 @@ private:
     int rowsPerPage() const;
     void addHeader(CReportPE* doc, int left, int y0);
     bool saveReport(CReportPE* doc);
-    void closeHost(bool accepted);
 };
 
 // The wizard's window; Escape, Return and Enter never end it.

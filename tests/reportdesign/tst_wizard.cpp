@@ -1,5 +1,6 @@
 #include "appsettings.h"
 #include "datafile.h"
+#include "fixturefields.h"
 #include "fieldtilelist.h"
 #include "infodlg.h"
 #include "modalseam.h"
@@ -26,14 +27,7 @@
 
 namespace {
 
-CDataFile::sdtype field(int type, const QString& title, const QString& id)
-{
-    CDataFile::sdtype f;
-    f.type = type;
-    f.title = title;
-    f.fieldID = id;
-    return f;
-}
+using ZRTest::fieldDefinition;
 
 // Field indices of the fixture collection.
 enum { Title = 0, Photos = 1, Price = 2, Authors = 3, Icon = 4, Scans = 5, Rating = 6, Hidden = 7 };
@@ -56,14 +50,15 @@ struct Wizard {
         storage.reset(new CStorage(nullptr, s));
         collection.reset(new CDataFile(storage.get(), &settings, false));
         const int imageList = withImageFields ? int(CDataFile::ET_IMAGELIST) : int(CDataFile::ET_TEXT);
-        collection->doc.fields = {field(CDataFile::ET_STRING, QStringLiteral("Title"), QStringLiteral("TITLE")),
-                                  field(imageList, QStringLiteral("Photos"), QStringLiteral("PHOTOS")),
-                                  field(CDataFile::ET_NUMBER, QStringLiteral("Price"), QStringLiteral("PRICE")),
-                                  field(CDataFile::ET_AUTHORS, QStringLiteral("Authors"), QStringLiteral("AUTH")),
-                                  field(CDataFile::ET_ICON, QStringLiteral("Icon"), QStringLiteral("ICON")),
-                                  field(imageList, QStringLiteral("Scans"), QStringLiteral("SCANS")),
-                                  field(CDataFile::ET_RATING, QStringLiteral("Rating"), QStringLiteral("RATING")),
-                                  field(CDataFile::ET_NONE12, QStringLiteral("Hidden"), QStringLiteral("H12"))};
+        collection->doc.fields = {
+            fieldDefinition(CDataFile::ET_STRING, QStringLiteral("Title"), QStringLiteral("TITLE")),
+            fieldDefinition(imageList, QStringLiteral("Photos"), QStringLiteral("PHOTOS")),
+            fieldDefinition(CDataFile::ET_NUMBER, QStringLiteral("Price"), QStringLiteral("PRICE")),
+            fieldDefinition(CDataFile::ET_AUTHORS, QStringLiteral("Authors"), QStringLiteral("AUTH")),
+            fieldDefinition(CDataFile::ET_ICON, QStringLiteral("Icon"), QStringLiteral("ICON")),
+            fieldDefinition(imageList, QStringLiteral("Scans"), QStringLiteral("SCANS")),
+            fieldDefinition(CDataFile::ET_RATING, QStringLiteral("Rating"), QStringLiteral("RATING")),
+            fieldDefinition(CDataFile::ET_NONE12, QStringLiteral("Hidden"), QStringLiteral("H12"))};
         host.reset(new CWizardContentListWin(collection.get(), &settings, mode, nullptr));
         CModalSeam::hooks().exec = [this](QDialog* dialog) {
             if (auto* box = qobject_cast<CInfoDlgWin*>(dialog))
