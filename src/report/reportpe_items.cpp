@@ -16,10 +16,9 @@ constexpr int maxPictureSide = 1024;
 
 } // namespace
 
-CREPageItem* CReportPE::newFrame(int kind, double w, double h, QPoint point, CREPage* page)
+CREPageItem* CReportPE::newFrame(int kind, double w, double h, QPoint point, CREPage* target)
 {
-    if (!page)
-        page = currentPage;
+    CREPage* page = target ? target : currentPage;
     const QPointF d = calcDocViewTransform().inverted().map(QPointF(point));
     auto* content = new CREPageItem(collection);
     content->type = kind;
@@ -27,7 +26,6 @@ CREPageItem* CReportPE::newFrame(int kind, double w, double h, QPoint point, CRE
     auto* frame = new CREPageItem(collection);
     frame->type = CREPageItem::KIND_FRAME;
     frame->child = content;
-    content->parent = frame;
     frame->fixedFrame = true;
     QPainterPath path;
     path.addRect(0, 0, w, h);
@@ -48,11 +46,12 @@ CREPageItem* CReportPE::newFrame(int kind, double w, double h, QPoint point, CRE
     return frame;
 }
 
-CREPageItem* CReportPE::addDataItem(QString title, QPoint point, QSize size)
+CREPageItem* CReportPE::addDataItem(QString title, QPoint point, QSize size, CREPage* target)
 {
-    CREPageItem* frame = newFrame(CREPageItem::KIND_FIELD, size.width(), size.height(), point);
+    CREPageItem* frame = newFrame(CREPageItem::KIND_FIELD, size.width(), size.height(), point, target);
     CREPageItem* content = frame->child;
     content->text = title;
+    content->parent = frame;
     return content;
 }
 

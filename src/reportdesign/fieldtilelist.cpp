@@ -7,8 +7,8 @@
 #include <QApplication>
 #include <QDataStream>
 #include <QDrag>
-#include <QLabel>
 #include <QDragEnterEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -112,17 +112,19 @@ void CFieldTileList::updateContainer()
             calcItemPos(items.at(row), row);
 }
 
-CFieldTile* CFieldTileList::appendTile(int fieldIndex, const QString& text, int fieldType, bool permanent)
+CFieldTile* CFieldTileList::addTile(int fieldIndex, const QString& text, int fieldType, bool permanent)
 {
     CFieldTile* tile = newTile();
     tile->fieldIndex = fieldIndex;
+    tile->firstValue = 0;
+    tile->secondValue = 1;
     tile->text = text;
     tile->fieldType = fieldType;
     tile->permanent = permanent;
     tile->resize(tileSize);
     tile->show();
     connect(tile, &CFieldTile::itemSel, this, &CFieldTileList::OnItemSel);
-    items.append(tile);
+    items << tile;
     return tile;
 }
 
@@ -336,6 +338,27 @@ CFieldTileContainer::CFieldTileContainer(CFieldTileList* list, QWidget* parent)
     connect(list, &CFieldTileList::signalRel, this, &CFieldTileContainer::signalPress);
 }
 
+void placeOverListFrame(QWidget* list, const QRect& rect, const CAppStyle* style)
+{
+    auto* picture = new QLabel(list->parentWidget());
+    picture->setGeometry(rect);
+    picture->setStyleSheet(QStringLiteral("QWidget, QLabel { background: transparent; border: none; }"));
+    picture->setAlignment(Qt::AlignCenter);
+    if (rect.height() == 160)
+        picture->setPixmap(style->lmContainer160);
+    else if (rect.height() == 190)
+        picture->setPixmap(style->lmContainer190);
+    else
+        picture->setPixmap(style->lmContainer);
+    picture->lower();
+    list->setGeometry(rect.adjusted(1, 1, -1, -1));
+}
+
+void CFieldTileContainer::placeFramed(const QRect& rect)
+{
+    placeOverListFrame(this, rect, list->settings->style);
+}
+
 void CFieldTileContainer::resizeEvent(QResizeEvent* event)
 {
     QScrollArea::resizeEvent(event);
@@ -417,24 +440,4 @@ bool listsHoldTile(const QList<CFieldTileList*>& lists, const CFieldTile* tile)
         if (list->items.contains(const_cast<CFieldTile*>(tile)))
             return true;
     return false;
-}
-
-void addListBackdrop(CFieldTileContainer* list, CAppSettings* settings)
-{
-    QWidget* dialog = list->parentWidget();
-    const QRect rect = list->geometry();
-    auto* picture = new QLabel(dialog);
-    picture->setGeometry(rect);
-    picture->setStyleSheet(QStringLiteral("QWidget, QLabel { background: transparent; border: none; }"));
-    picture->setAlignment(Qt::AlignCenter);
-    if (const CAppStyle* style = settings ? settings->style : nullptr) {
-        if (rect.height() == 160)
-            picture->setPixmap(style->lmContainer160);
-        else if (rect.height() == 190)
-            picture->setPixmap(style->lmContainer190);
-        else
-            picture->setPixmap(style->lmContainer);
-    }
-    picture->lower();
-    list->setGeometry(rect.adjusted(1, 1, -1, -1));
 }

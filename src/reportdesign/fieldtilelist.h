@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QScrollArea>
 #include <QSize>
 #include <QString>
@@ -19,6 +20,12 @@ class QPixmap;
 // each get a family of their own, and a list takes drops only from a list of its own family.
 
 enum class FieldTileFamily { Wizard, QuickCards };
+
+class CAppStyle;
+
+// Puts a list of tiles at rect of its dialog over the style's frame picture: a label of rect's
+// size below the dialog's other children, the list one pixel inside it on every side.
+void placeOverListFrame(QWidget* list, const QRect& rect, const CAppStyle* style);
 
 // One field tile. A permanent tile belongs to an "Available fields" list: a drag copies it, and
 // once it has reached its place it never moves again.
@@ -67,9 +74,9 @@ public:
     static const QString mimeType;
 
     void updateContainer();
-    // A tile of the list's family, filled in and appended by the dialog that loads the list;
-    // call updateContainer() once the list is filled.
-    CFieldTile* appendTile(int fieldIndex, const QString& text, int fieldType, bool permanent);
+    // A tile of the list's family appended below the others, carrying the values 0 and 1, as the
+    // owning dialogs fill their lists; call updateContainer() once the list is filled.
+    CFieldTile* addTile(int fieldIndex, const QString& text, int fieldType, bool permanent);
     void calcItemPos(CFieldTile* tile, int row);
     // The drop place marker on its own: a null entry at the row under (x, y) when that point lies
     // inside the list.
@@ -132,6 +139,8 @@ class CFieldTileContainer : public QScrollArea
     Q_OBJECT
 public:
     CFieldTileList* tileList() const { return list; }
+    // placeOverListFrame for this list.
+    void placeFramed(const QRect& rect);
 
 signals:
     void signalPress();
@@ -150,10 +159,6 @@ protected:
 void clearTileSelection(const QList<CFieldTileList*>& lists);
 CFieldTile* selectTile(const QList<CFieldTileList*>& lists, const void* tile);
 bool listsHoldTile(const QList<CFieldTileList*>& lists, const CFieldTile* tile);
-
-// The frame picture behind a list, put below the dialog's other children at the list's place
-// and size; the list then shrinks by a pixel on every side to sit inside the frame.
-void addListBackdrop(CFieldTileContainer* list, CAppSettings* settings);
 
 // The checklist and cards wizard's family.
 class CWCLItem : public CFieldTile

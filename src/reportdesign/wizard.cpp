@@ -105,11 +105,9 @@ CWizardContentList::CWizardContentList(CDataFile* collection, CAppSettings* sett
     connect(pageSettingsButton, &QPushButton::clicked, this, &CWizardContentList::slotOnListSetting);
 
     lists << new CWCLContainer(settings, this, true) << new CWCLContainer(settings, this, false);
-    lists.at(0)->setGeometry(15, 25, 180, 190);
-    lists.at(1)->setGeometry(205, 25, 180, 190);
+    lists.at(0)->placeFramed(QRect(15, 25, 180, 190));
+    lists.at(1)->placeFramed(QRect(205, 25, 180, 190));
     connect(lists.at(0)->listWidget(), &CFieldTileList::itemSel, this, &CWizardContentList::OnItemSelected);
-    for (CWCLContainer* list : qAsConst(lists))
-        addListBackdrop(list, settings);
 
     slotOnTitle(titleCombo->currentIndex());
     loadField();
@@ -149,7 +147,7 @@ void CWizardContentList::loadField()
             imageField = i;
             continue;
         }
-        available->appendTile(i, field.title, field.type, true);
+        available->addTile(i, field.title, field.type, true);
     }
     available->updateContainer();
 }
@@ -221,7 +219,7 @@ void CWizardContentList::slotOnListSetting()
 CREPageItem* CWizardContentList::OnAddField(QPoint viewPoint, int fieldIndex, CREPage* page, CReportPE* doc,
                                             QSize size, int imageNumber)
 {
-    return placeFieldItem(doc, collection, page, viewPoint, fieldIndex, size, imageNumber);
+    return FieldPlacement::placeField(doc, page, collection, viewPoint, fieldIndex, size, imageNumber);
 }
 
 CREPageItem* CWizardContentList::addFieldGrid(int column, int row, int fieldIndex, CREPage* page, CReportPE* doc,

@@ -137,12 +137,12 @@ QStringList describe(const CREPage* page)
     return all;
 }
 
-QList<const CREPageItem*> contentOfKind(const CREPage* page, int kind)
+QList<const CREPageItem*> framesOfKind(const CREPage* page, int kind)
 {
     QList<const CREPageItem*> found;
     for (const CREPageItem* frame : page->items)
         if (frame->child->type == kind)
-            found << frame->child;
+            found << frame;
     return found;
 }
 
@@ -260,15 +260,15 @@ void tst_Wizard::checklistOnLetter()
     QCOMPARE(block->items.at(2)->child->alignment, 4);
 
     // 24 rows in each of the 2 columns: x 40 and 440, y from 60 in steps of 40.
-    const QList<const CREPageItem*> references = contentOfKind(doc->currentPage, CREPageItem::KIND_BLOCK);
+    const QList<const CREPageItem*> references = framesOfKind(doc->currentPage, CREPageItem::KIND_BLOCK);
     QCOMPARE(references.size(), 48);
     QCOMPARE(doc->currentPage->items.size(), 48);
     for (int i = 0; i < references.size(); ++i) {
         const int column = i / 24;
         const int row = i % 24;
-        QCOMPARE(references.at(i)->block, block);
-        QCOMPARE(references.at(i)->blockOrder, i);
-        QCOMPARE(placeOf(references.at(i)->parent), QRectF(40 + 400 * column, 60 + 40 * row, 390, 30));
+        QCOMPARE(references.at(i)->child->block, block);
+        QCOMPARE(references.at(i)->child->blockOrder, i);
+        QCOMPARE(placeOf(references.at(i)), QRectF(40 + 400 * column, 60 + 40 * row, 390, 30));
     }
 }
 
@@ -402,7 +402,7 @@ void tst_Wizard::smallCardPagesKeepCellsOfOneGrid()
         for (const CREPageItem* frame : block->items)
             QVERIFY2(frame->boundSize.width() >= 0 && frame->boundSize.height() >= 0,
                      qPrintable(describe(block).join(QLatin1Char('\n'))));
-        QCOMPARE(contentOfKind(doc->currentPage, CREPageItem::KIND_BLOCK).size(), 200);
+        QCOMPARE(framesOfKind(doc->currentPage, CREPageItem::KIND_BLOCK).size(), 200);
     }
 }
 
@@ -467,8 +467,8 @@ void tst_Wizard::failedSaveKeepsTheDialogAndRetryKeepsTheImageCount()
     QVERIFY(!w.host->isVisible());
     std::unique_ptr<CReportPE> saved = w.load(w.d()->reportPath);
     QVERIFY(saved);
-    QCOMPARE(contentOfKind(saved->blocks.first(), CREPageItem::KIND_RECORD_IMAGE).size(), 2);
-    QCOMPARE(contentOfKind(saved->blocks.first(), CREPageItem::KIND_FIELD).size(), 1);
+    QCOMPARE(framesOfKind(saved->blocks.first(), CREPageItem::KIND_RECORD_IMAGE).size(), 2);
+    QCOMPARE(framesOfKind(saved->blocks.first(), CREPageItem::KIND_FIELD).size(), 1);
     QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 }
 
