@@ -25,6 +25,7 @@ CREPageItem* CReportPE::newFrame(int kind, double w, double h, QPoint point)
     auto* frame = new CREPageItem(collection);
     frame->type = CREPageItem::KIND_FRAME;
     frame->child = content;
+    content->parent = frame;
     frame->fixedFrame = true;
     QPainterPath path;
     path.addRect(0, 0, w, h);
@@ -50,7 +51,6 @@ CREPageItem* CReportPE::addDataItem(QString title, QPoint point, QSize size)
     CREPageItem* frame = newFrame(CREPageItem::KIND_FIELD, size.width(), size.height(), point);
     CREPageItem* content = frame->child;
     content->text = title;
-    content->parent = frame;
     return content;
 }
 
