@@ -23,6 +23,15 @@ QString inches(double units)
     return QString::number(units / unitsPerInch, 'f', 2);
 }
 
+// The size form of a page or block, preset with its name and its size in inches.
+void presetSizeDialog(CPaperSizeDlg* dlg, const CREPage* page)
+{
+    dlg->widthEdit->setText(inches(page->width));
+    dlg->heightEdit->setText(inches(page->height));
+    dlg->selPaperCombo();
+    dlg->nameEdit->setText(page->name);
+}
+
 QString repeatText(int count)
 {
     // 0 repeats the page until the records run out.
@@ -195,10 +204,7 @@ void CReportCreator::OnPageProp()
         return;
     CPaperSizeDlgWin host(settings, this, true, -5);
     CPaperSizeDlg* dlg = host.dlg;
-    dlg->widthEdit->setText(inches(page->width));
-    dlg->heightEdit->setText(inches(page->height));
-    dlg->selPaperCombo();
-    dlg->nameEdit->setText(page->name);
+    presetSizeDialog(dlg, page);
     dlg->repeatCount = page->repeatCount;
     dlg->addSeqCombo();
     CModalSeam::exec(&host);
@@ -268,10 +274,7 @@ void CReportCreator::OnBlockProp()
         return;
     CPaperSizeDlgWin host(settings, this, true, -5);
     CPaperSizeDlg* dlg = host.dlg;
-    dlg->widthEdit->setText(inches(block->width));
-    dlg->heightEdit->setText(inches(block->height));
-    dlg->selPaperCombo();
-    dlg->nameEdit->setText(block->name);
+    presetSizeDialog(dlg, block);
     CModalSeam::exec(&host);
     if (dlg->result != 0)
         return;
