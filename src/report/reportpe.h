@@ -139,9 +139,6 @@ public:
     // references 0, 1, 2 ... in their old order. Frames not on the page are left alone. Neither
     // emits nor repaints.
     void deleteItems(CREPage* page, const QList<CREPageItem*>& frames);
-    // Puts the page's block references in order of their block order (ties keep their page
-    // order) and numbers them 0, 1, 2 ..., so that a page's orders never have gaps.
-    void renumberBlockReferences(CREPage* page);
 
     GestureMode gestureMode() const { return m_gesture; }
     const SAnimStruct& trackerAnimations() const { return m_anims; }
@@ -210,6 +207,7 @@ private:
     void resizeGesture(QPointF q);
     void recordGestureStart(QPointF p, bool withShape);
     CREPageItem* newFrame(int kind, double w, double h, QPoint point);
+    void renumberBlockReferences(CREPage* page);
     void restackSelected(bool toFront);
 
     qint64 m_blockKeys = 0;

@@ -9,6 +9,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 // The grid describes the one selected content item. Its rows are read back by position, so the
 // layouts built here and the ones written back below must stay in step: each kind's writer
 // checks the row count its builder makes and writes nothing for another.
@@ -100,8 +102,13 @@ QVector<CPWItem*> CReportCreator::propertyRows(CREPageItem* item)
              << choiceRow(t("Fit to"), {t("None"), t("Width")}, item->fitMode);
         break;
     case CREPageItem::KIND_BLOCK: {
-        canvas->renumberBlockReferences(canvas->currentPage);
-        const int count = pageBlockReferences(canvas->currentPage).size();
+        // The orders shown run from 0 without gaps; equal orders keep their page order.
+        QList<CREPageItem*> references = pageBlockReferences(canvas->currentPage);
+        std::stable_sort(references.begin(), references.end(),
+                         [](const CREPageItem* a, const CREPageItem* b) { return a->blockOrder < b->blockOrder; });
+        for (int i = 0; i < references.size(); ++i)
+            references.at(i)->blockOrder = i;
+        const int count = references.size();
         rows << choiceRow(t("Order") + QStringLiteral(" #"), numbers(count), item->blockOrder)
              << choiceRow(t("Frame"), frameStyles, item->frameStyle) << new CPWItem(t("Frame Color"), item->frameColor);
         break;

@@ -1,10 +1,13 @@
 #include "iconlist.h"
+#include "papersizedlg.h"
+#include "../report/reportframes.h"
 #include "reportpepages.h"
 
 #include "designerfixture.h"
 
 #include <QBuffer>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QtTest>
 
 #include <functional>
@@ -28,19 +31,17 @@ QStringList names(const QVector<CREPage*>& pages)
 }
 
 // A designer on screen over a report of two pages and one block.
-struct Report : Designer {
+struct Report : DesignerFixture {
     CREPage* first;
     CREPage* second;
     CREPage* block;
 
-    Report() : Designer(0)
+    Report()
     {
         first = page();
         first->name = QStringLiteral("Cover");
         second = canvas()->addPage(QSizeF(840, 1188), QStringLiteral("List"));
         block = canvas()->addBlock(QSizeF(400, 200), QStringLiteral("Row"));
-        host->show();
-        QVERIFY(QTest::qWaitForWindowExposed(host.get()));
         d()->init();
     }
     CIconList* pages() const { return d()->pagesPanel->pagesList; }
@@ -438,7 +439,9 @@ void tst_DesignerPages::screenshot()
     t.drop(2, QPointF(10, 20));
     t.drop(6, QPointF(10, 90));
     CREPageItem* code = t.drop(2002, QPointF(250, 20)).first();
-    resizeFrame(code, QSizeF(120, 120));
+    code->setShape(ReportFrames::rectPath(120, 120));
+    code->setBoundSize(QSizeF(120, 120));
+    code->child->setBoundSize(QSizeF(120, 120));
     code->child->fieldId = QStringLiteral("TITLE");
     code->child->text = QStringLiteral("Moby Dick");
     // The first page shows three rows of it under a heading.

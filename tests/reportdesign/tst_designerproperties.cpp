@@ -11,13 +11,7 @@ namespace {
 
 // The fixture's collection offers "Field" choices Title, Rating, Price to labels and Title, Price
 // to barcodes.
-struct Grid : Designer {
-    Grid() : Designer(0)
-    {
-        host->show();
-        QVERIFY(QTest::qWaitForWindowExposed(host.get()));
-        d()->init();
-    }
+struct Grid : DesignerFixture {
     CPropertiesWidget* grid() const { return d()->propertiesGrid; }
     const QVector<CPWItem*>& rows() const { return grid()->rows(); }
     QStringList labels() const
