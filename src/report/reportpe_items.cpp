@@ -26,6 +26,7 @@ CREPageItem* CReportPE::newFrame(int kind, double w, double h, QPoint point, CRE
     auto* frame = new CREPageItem(collection);
     frame->type = CREPageItem::KIND_FRAME;
     frame->child = content;
+    content->parent = frame;
     frame->fixedFrame = true;
     QPainterPath path;
     path.addRect(0, 0, w, h);
@@ -51,7 +52,6 @@ CREPageItem* CReportPE::addDataItem(QString title, QPoint point, QSize size, CRE
     CREPageItem* frame = newFrame(CREPageItem::KIND_FIELD, size.width(), size.height(), point, target);
     CREPageItem* content = frame->child;
     content->text = title;
-    content->parent = frame;
     return content;
 }
 

@@ -114,6 +114,7 @@ CReportCreator::CReportCreator(CDataFile* file, CAppSettings* settings, QWidget*
     connect(canvas, &CReportPE::itemDropped, this, &CReportCreator::OnAddField);
     connect(canvas, &CReportPE::selectionChanged, this, &CReportCreator::OnPageSelectionChanged);
     propertiesGrid = new CPropertiesWidget(file, settings, w3);
+    connect(propertiesGrid, &CPropertiesWidget::dataChanged, this, &CReportCreator::OnPropertyChanged);
 
     zoomNormalButton = makeToolButton(0, "bzoomn.png", QStringLiteral("100%"));
     zoomInButton = makeToolButton(45, "bzoomi.png", translator->t(QStringLiteral("Zoom In")));
@@ -149,6 +150,7 @@ CReportCreator::CReportCreator(CDataFile* file, CAppSettings* settings, QWidget*
     fillElementTree();
 
     pagesPanel = new CReportPEPages(file, settings, w1);
+    connectPagesPanel();
 
     if (parent) {
         parent->setWindowTitle(translator->t(mode == CardMode ? QStringLiteral("Cards Creator")
@@ -272,27 +274,6 @@ void CReportCreator::init()
     updateStates();
 }
 
-void CReportCreator::updatePagesList()
-{
-    CIconList* pages = pagesPanel->pagesList;
-    CIconList* blocks = pagesPanel->blocksList;
-    pages->clear();
-    blocks->clear();
-    if (!canvas->sequences.isEmpty()) {
-        for (CREPage* page : canvas->sequences.first()->pages) {
-            CILItem* tile = pages->addItem(page->name, 0, page);
-            tile->pData = page;
-            tile->countText = page->repeatCount == 0 ? QString(QChar(0x221E)) : QString::number(page->repeatCount);
-        }
-    }
-    for (CREPage* block : canvas->blocks) {
-        CILItem* tile = blocks->addItem(block->name, 0, nullptr);
-        tile->pData = block;
-    }
-    pages->update();
-    blocks->update();
-}
-
 void CReportCreator::updateStates()
 {
     QList<CREPageItem*> selected;
@@ -310,11 +291,6 @@ void CReportCreator::updateStates()
     const bool blockTile = pagesPanel->blocksList->getSelectedItem() != nullptr;
     pagesPanel->deleteBlockButton->setEnabled(blockTile);
     pagesPanel->blockPropertiesButton->setEnabled(blockTile);
-}
-
-void CReportCreator::OnPageSelectionChanged()
-{
-    updateStates();
 }
 
 void CReportCreator::OnUpdateWidgetGeometry()

@@ -7,11 +7,16 @@
 #include <QList>
 #include <QPoint>
 #include <QStringList>
+#include <QVector>
 #include <QWidget>
 
 class CAppSettings;
 class CDataFile;
+class CILItem;
 class CPropertiesWidget;
+class CPWItem;
+class CREPage;
+class CREPageItem;
 class CReportPE;
 class CReportPEPages;
 class CTranslate;
@@ -90,6 +95,12 @@ public:
     void init();
     void updatePagesList();
     void updateStates();
+    // Copy the order of the tiles into the document: the first page sequence, the block list.
+    void setPageOrderFromPagesList();
+    void setBlockOrderFromBlocksList();
+    // Applies the "Field" row at position row of the grid to a content item; *changed becomes
+    // true when the item's field id changed.
+    void itemConverter(CREPageItem* item, CPropertiesWidget* grid, int row, bool* changed);
 
     int mode;
     QColor backgroundColor = QColor(255, 255, 255, 255);
@@ -140,7 +151,20 @@ public slots:
     void OnDelete();
     void OnAddField(QPoint point);
     void OnUpdateWidgetGeometry();
+    // The property grid follows the canvas's selection and writes its rows back into the item.
     void OnPageSelectionChanged();
+    void OnPropertyChanged();
+    // The page and block panel.
+    void OnPageSelected(CILItem* tile);
+    void OnAddPage();
+    void OnDelPage();
+    void OnPageProp();
+    void OnAddBlock();
+    void OnDelBlock();
+    void OnBlockProp();
+    void OnListDrop();
+    void OnBlockDrop();
+    void OnBlockItemDropped(CILItem* tile, QPoint globalPoint);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -156,6 +180,25 @@ private:
     // False leaves the report file and the unsaved flag as they were; the user has been told.
     bool saveReportFile();
     void closeHost();
+
+    // Pages and blocks.
+    void connectPagesPanel();
+    QVector<CREPage*>* firstPages() const;
+    // Makes page the edited one; the page left gets a fresh thumbnail first, and when it is a
+    // block every reference to it shows that thumbnail.
+    void switchCurrentPage(CREPage* page);
+    // Every block reference of the document's pages that names block.
+    QList<CREPageItem*> blockReferences(const CREPage* block) const;
+    bool askDelete();
+    // Takes every frame off page through the canvas, which forgets any it still points at, and
+    // destroys the page.
+    void destroyPage(CREPage* page);
+
+    // Property rows.
+    QVector<CPWItem*> propertyRows(CREPageItem* item);
+    void writeProperties(CREPageItem* item, const QVector<CPWItem*>& rows);
+    void moveBlockOrder(CREPageItem* item, int place);
+    QString fieldTitle(const QString& fieldId);
 };
 
 // The designer's window; it owns the designer and with it the document being edited.
