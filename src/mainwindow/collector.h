@@ -375,6 +375,8 @@ public:
     void OnDetails();
     void OnStat();
     void OnLayoutManager();
+    // "Cards Manager": the collection's card designs, changed in memory while it runs.
+    void slotOnThumbSet();
     void OnCatChange();
     void OnCatItemSelected(int itemId);
     void OnThreeMouseContext(const QPoint& pos);

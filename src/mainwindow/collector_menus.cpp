@@ -304,6 +304,7 @@ void CCollector::connectCommands()
     connect(actRefreshStatistic, &QAction::triggered, itemPreview, &CItemPreview::slotStatsRefresh);
     connect(btnLayoutManager, &QToolButton::clicked, this, &CCollector::OnSettings);
     connect(btnLayoutManager, &QToolButton::clicked, this, &CCollector::OnLayoutManager);
+    connect(btnCardsManager, &QToolButton::clicked, this, &CCollector::slotOnThumbSet);
     connect(btnDetails, &QToolButton::clicked, this, &CCollector::OnDetails);
     connect(btnStatistic, &QToolButton::clicked, this, &CCollector::OnStat);
     connect(btnStatSettings, &QToolButton::clicked, this, [this] {
@@ -342,7 +343,7 @@ void CCollector::connectCommands()
         actFeatureRequest,
         actItemPrint, actItemPdf, actItemHtml, actStatSelected, actStatVisible,
         actDelcampe, actEbayCom, actEbayCoUk, actEbayFr, actEbayDe, actEbayEs, actEbayIt,
-        btnLogo, btnList, btnCards, btnCardsManager,
+        btnLogo, btnList, btnCards,
         btnLayoutSettings,
         btnPrintSelected, listWidget->sliderPanel, cardTemplateMenu,
     };

@@ -9,6 +9,7 @@
 #include "itempreview.h"
 #include "layoutmanagerdlg.h"
 #include "listwidget.h"
+#include "managerthumbnaildlg.h"
 #include "modalseam.h"
 #include "optionkeys.h"
 #include "statuswidget.h"
@@ -117,5 +118,18 @@ void CCollector::OnLayoutManager()
     // The card goes back to the collection's own current layout; after Cancel this replaces the
     // layout that was previewed.
     itemPreview->loadMenuTemplates();
+    startTmr();
+}
+
+void CCollector::slotOnThumbSet()
+{
+    // An autosave while designs are being replaced would store a collection half edited.
+    stopTmr();
+    QPointer<CCManagerThumbnailDlgWin> win = new CCManagerThumbnailDlgWin(dataFile, appSettings, this);
+    CModalSeam::exec(win);
+    const bool changed = win && win->dlg->modified;
+    delete win;
+    if (changed && listWidget->cardsView->isVisible())
+        OnThumb();
     startTmr();
 }

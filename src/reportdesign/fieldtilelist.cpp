@@ -8,6 +8,7 @@
 #include <QDataStream>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -109,6 +110,22 @@ void CFieldTileList::updateContainer()
     for (int row = 0; row < count; ++row)
         if (items.at(row))
             calcItemPos(items.at(row), row);
+}
+
+CFieldTile* CFieldTileList::addTile(int fieldIndex, const QString& text, int fieldType, bool permanent)
+{
+    CFieldTile* tile = newTile();
+    tile->fieldIndex = fieldIndex;
+    tile->firstValue = 0;
+    tile->secondValue = 1;
+    tile->text = text;
+    tile->fieldType = fieldType;
+    tile->permanent = permanent;
+    tile->resize(tileSize);
+    tile->show();
+    connect(tile, &CFieldTile::itemSel, this, &CFieldTileList::OnItemSel);
+    items << tile;
+    return tile;
 }
 
 void CFieldTileList::calcItemPos(CFieldTile* tile, int row)
@@ -319,6 +336,23 @@ CFieldTileContainer::CFieldTileContainer(CFieldTileList* list, QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setWidget(list);
     connect(list, &CFieldTileList::signalRel, this, &CFieldTileContainer::signalPress);
+}
+
+void CFieldTileContainer::placeFramed(const QRect& rect)
+{
+    auto* picture = new QLabel(parentWidget());
+    picture->setGeometry(rect);
+    picture->setStyleSheet(QStringLiteral("QWidget, QLabel { background: transparent; border: none; }"));
+    picture->setAlignment(Qt::AlignCenter);
+    const CAppStyle* style = list->settings->style;
+    if (rect.height() == 160)
+        picture->setPixmap(style->lmContainer160);
+    else if (rect.height() == 190)
+        picture->setPixmap(style->lmContainer190);
+    else
+        picture->setPixmap(style->lmContainer);
+    picture->lower();
+    setGeometry(rect.adjusted(1, 1, -1, -1));
 }
 
 void CFieldTileContainer::resizeEvent(QResizeEvent* event)

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QScrollArea>
 #include <QSize>
 #include <QString>
@@ -67,6 +68,9 @@ public:
     static const QString mimeType;
 
     void updateContainer();
+    // A tile of the list's family appended below the others, carrying the values 0 and 1, as the
+    // owning dialogs fill their lists; call updateContainer() once the list is filled.
+    CFieldTile* addTile(int fieldIndex, const QString& text, int fieldType, bool permanent);
     void calcItemPos(CFieldTile* tile, int row);
     // The drop place marker on its own: a null entry at the row under (x, y) when that point lies
     // inside the list.
@@ -129,6 +133,9 @@ class CFieldTileContainer : public QScrollArea
     Q_OBJECT
 public:
     CFieldTileList* tileList() const { return list; }
+    // Puts the list at rect of its dialog over the style's frame picture: a label of rect's size
+    // below the dialog's other children, the list one pixel inside it on every side.
+    void placeFramed(const QRect& rect);
 
 signals:
     void signalPress();

@@ -108,6 +108,7 @@ private slots:
     void commandStates();
     void filterButtonsShowTheirState();
     void unbuiltCommandsStayDisabled();
+    void cardsManagerFollowsTheCollection();
     void layoutArrangements_data();
     void layoutArrangements();
     void verticalAfterCombinedCollapsesTreePane();
@@ -332,6 +333,29 @@ void tst_Menus::filterButtonsShowTheirState()
     QCOMPARE(c->btnFilterOnOff->icon().cacheKey(), style->filterOff.cacheKey());
     QVERIFY(!c->btnTagsFilter->isChecked());
     QCOMPARE(c->btnTagsFilter->icon().cacheKey(), style->tagsOff.cacheKey());
+}
+
+void tst_Menus::cardsManagerFollowsTheCollection()
+{
+    MainWindowFixture fixture;
+    CCollector* c = fixture.collector;
+    c->updateControlStatus(false);
+    QVERIFY(!c->btnCardsManager->isEnabled());
+    fixture.openPredefined();
+    c->updateControlStatus(false);
+    QVERIFY(c->btnCardsManager->isEnabled());
+
+    QStringList opened;
+    bool suspendedMeanwhile = false;
+    CModalSeam::hooks().exec = [&](QDialog* dialog) {
+        opened << QString::fromLatin1(dialog->metaObject()->className());
+        suspendedMeanwhile = c->autosaveSuspended;
+        return 0;
+    };
+    c->btnCardsManager->click();
+    QCOMPARE(opened, QStringList{"CCManagerThumbnailDlgWin"});
+    QVERIFY(suspendedMeanwhile);
+    QVERIFY(!c->autosaveSuspended);
 }
 
 void tst_Menus::unbuiltCommandsStayDisabled()
