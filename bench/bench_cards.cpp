@@ -1,6 +1,6 @@
-#include "appsettings.h"
 #include "benchmain.h"
-#include "datafile.h"
+#include "fieldtilelist.h"
+#include "largecollection.h"
 #include "repage.h"
 #include "reportcreator.h"
 #include "reportpe.h"
@@ -8,58 +8,29 @@
 
 #include <QComboBox>
 
-#include <map>
-#include <memory>
-
 // The quick cards creator renders its preview on every spin step and drop, synchronously: one
-// refresh builds a hidden designer, lays out the card and draws it for the first item. Run with
-// ZR_RESOURCES_DIR pointing at the resources folder so that icons and backgrounds are read.
+// refresh builds a hidden designer, lays out the card (icon, a field below, two beside it) and
+// draws it for the first item, icon thumbnail included. Run with ZR_RESOURCES_DIR pointing at
+// the resources folder so that icons and backgrounds are read.
 namespace {
 
-struct Collection {
-    CAppSettings settings;
-    CDataFile file{nullptr, &settings, false};
-    explicit Collection(int items)
-    {
-        const int kinds[] = {CDataFile::ET_STRING, CDataFile::ET_TEXT, CDataFile::ET_NUMBER, CDataFile::ET_DATE,
-                             CDataFile::ET_IMAGELIST, CDataFile::ET_CATEGORY, CDataFile::ET_TAGS,
-                             CDataFile::ET_RATING, CDataFile::ET_ICON, CDataFile::ET_AUTHORS};
-        for (int i = 0; i < 20; ++i) {
-            CDataFile::sdtype field;
-            field.type = kinds[i % 10];
-            field.title = QStringLiteral("Field number %1").arg(i);
-            field.fieldID = QStringLiteral("F%1").arg(i);
-            file.doc.fields.append(field);
-        }
-        const QString words = QStringLiteral("silver proof coin from the mint of the old kingdom, ");
-        for (int n = 0; n < items; ++n) {
-            auto* item = new CDataFile::slinedata;
-            file.construcDataLine(item);
-            for (int f = 0; f < 20; ++f) {
-                const int type = file.doc.fields.at(f).type;
-                if (type == CDataFile::ET_STRING || type == CDataFile::ET_TEXT)
-                    *static_cast<QString*>(item->values[f]) = words.repeated(1 + (n + f) % 4).left(10 + (n * 7 + f) % 190);
-            }
-            file.doc.items.append(item);
-        }
-    }
-};
+using namespace LargeCollection;
 
-Collection& collection(int items)
+CDataFile* opened(int items)
 {
-    static std::map<int, std::unique_ptr<Collection>> made;
-    std::unique_ptr<Collection>& c = made[items];
-    if (!c)
-        c.reset(new Collection(items));
-    return *c;
+    collection(items).open();
+    return window().df;
 }
 
 } // namespace
 
 static void BM_QuickCardsPreview(benchmark::State& state)
 {
-    Collection& c = collection(int(state.range(0)));
-    CThumbnailSettingWin win(&c.file, &c.settings, nullptr);
+    CDataFile* df = opened(int(state.range(0)));
+    CThumbnailSettingWin win(df, df->settings, nullptr);
+    CFieldTileList* right = win.dlg->lists.at(1)->tileList();
+    for (int field : {Country, Price})
+        right->addTile(field, df->doc.fields.at(field).title, 0, false);
     win.dlg->backgroundCombo->setCurrentIndex(1);
     for (auto _ : state)
         win.dlg->slotLoadPreview();
@@ -69,13 +40,18 @@ BENCHMARK(BM_QuickCardsPreview)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillise
 // Baseline: drawing the same card from a document already laid out.
 static void BM_CardDrawOnly(benchmark::State& state)
 {
-    Collection& c = collection(int(state.range(0)));
-    CReportPE doc(&c.file, &c.settings);
+    CDataFile* df = opened(int(state.range(0)));
+    CReportPE doc(df, df->settings);
     doc.currentPage->setPageSize(QSizeF(236, 177));
     doc.updateView();
-    for (int f : {0, 1, 3})
-        CThumbnailSetting::addField(QPoint(20, 20 + 20 * f), f, doc.currentPage, &doc, &c.file, QSize(200, 24),
-                                    reourtParamSet());
+    const QPointF t = doc.calcDocViewTranslate();
+    const QList<QPair<int, QRect>> fields = {{Thumbnail, QRect(0, 0, 91, 91)},
+                                             {Title, QRect(0, 75, 208, 24)},
+                                             {Country, QRect(75, 0, 136, 24)},
+                                             {Price, QRect(75, 15, 136, 24)}};
+    for (const auto& f : fields)
+        CThumbnailSetting::addField(QPoint(int(t.x()) + f.second.x(), int(t.y()) + f.second.y()), f.first,
+                                    doc.currentPage, &doc, df, f.second.size(), reourtParamSet());
     for (auto _ : state)
         benchmark::DoNotOptimize(doc.renderCard(0).size());
 }

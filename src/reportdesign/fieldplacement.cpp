@@ -7,6 +7,15 @@
 
 namespace FieldPlacement {
 
+bool isValueType(int type)
+{
+    constexpr quint32 kinds = 1u << CDataFile::ET_NUMBER | 1u << CDataFile::ET_INTEGER | 1u << CDataFile::ET_DATE
+        | 1u << CDataFile::ET_STRING | 1u << CDataFile::ET_TEXT | 1u << CDataFile::ET_CATEGORY
+        | 1u << CDataFile::ET_FIXEDCATEGORY | 1u << CDataFile::ET_TAGS | 1u << CDataFile::ET_FORMULA
+        | 1u << CDataFile::ET_LOCATION | 1u << CDataFile::ET_TIME;
+    return type >= 0 && type < 32 && (kinds >> type & 1u);
+}
+
 CREPageItem* placeField(CReportPE* doc, CREPage* page, CDataFile* collection, QPoint viewPoint, int fieldIndex,
                         QSize size, int imageNumber)
 {

@@ -10,6 +10,10 @@ class CReportPE;
 
 namespace FieldPlacement {
 
+// The kinds whose value reads as text: the "Field" choices of labels and bar codes, and with
+// ratings the fields that generated cards and lists offer.
+bool isValueType(int type);
+
 // Places one collection field that a dialog generates (wizards, quick cards, the cards view's
 // default card): a fixed frame of the given size at a viewport point of doc, mapped through the
 // current page's view and kept inside page, which receives it (the current page or a block).

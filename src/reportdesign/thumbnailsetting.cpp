@@ -32,23 +32,7 @@ constexpr double cardAspect = 1.3333;
 // The kinds "Available fields" offers: those a card shows as a value.
 bool offeredType(int type)
 {
-    switch (type) {
-    case CDataFile::ET_NUMBER:
-    case CDataFile::ET_INTEGER:
-    case CDataFile::ET_DATE:
-    case CDataFile::ET_STRING:
-    case CDataFile::ET_TEXT:
-    case CDataFile::ET_CATEGORY:
-    case CDataFile::ET_FIXEDCATEGORY:
-    case CDataFile::ET_TAGS:
-    case CDataFile::ET_RATING:
-    case CDataFile::ET_FORMULA:
-    case CDataFile::ET_LOCATION:
-    case CDataFile::ET_TIME:
-        return true;
-    default:
-        return false;
-    }
+    return FieldPlacement::isValueType(type) || type == CDataFile::ET_RATING;
 }
 
 QString cardsFolder(CAppSettings* settings)
