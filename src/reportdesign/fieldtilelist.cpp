@@ -338,13 +338,12 @@ CFieldTileContainer::CFieldTileContainer(CFieldTileList* list, QWidget* parent)
     connect(list, &CFieldTileList::signalRel, this, &CFieldTileContainer::signalPress);
 }
 
-void CFieldTileContainer::placeFramed(const QRect& rect)
+void placeOverListFrame(QWidget* list, const QRect& rect, const CAppStyle* style)
 {
-    auto* picture = new QLabel(parentWidget());
+    auto* picture = new QLabel(list->parentWidget());
     picture->setGeometry(rect);
     picture->setStyleSheet(QStringLiteral("QWidget, QLabel { background: transparent; border: none; }"));
     picture->setAlignment(Qt::AlignCenter);
-    const CAppStyle* style = list->settings->style;
     if (rect.height() == 160)
         picture->setPixmap(style->lmContainer160);
     else if (rect.height() == 190)
@@ -352,7 +351,12 @@ void CFieldTileContainer::placeFramed(const QRect& rect)
     else
         picture->setPixmap(style->lmContainer);
     picture->lower();
-    setGeometry(rect.adjusted(1, 1, -1, -1));
+    list->setGeometry(rect.adjusted(1, 1, -1, -1));
+}
+
+void CFieldTileContainer::placeFramed(const QRect& rect)
+{
+    placeOverListFrame(this, rect, list->settings->style);
 }
 
 void CFieldTileContainer::resizeEvent(QResizeEvent* event)

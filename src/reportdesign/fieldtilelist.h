@@ -21,6 +21,12 @@ class QPixmap;
 
 enum class FieldTileFamily { Wizard, QuickCards };
 
+class CAppStyle;
+
+// Puts a list of tiles at rect of its dialog over the style's frame picture: a label of rect's
+// size below the dialog's other children, the list one pixel inside it on every side.
+void placeOverListFrame(QWidget* list, const QRect& rect, const CAppStyle* style);
+
 // One field tile. A permanent tile belongs to an "Available fields" list: a drag copies it, and
 // once it has reached its place it never moves again.
 class CFieldTile : public QWidget
@@ -133,8 +139,7 @@ class CFieldTileContainer : public QScrollArea
     Q_OBJECT
 public:
     CFieldTileList* tileList() const { return list; }
-    // Puts the list at rect of its dialog over the style's frame picture: a label of rect's size
-    // below the dialog's other children, the list one pixel inside it on every side.
+    // placeOverListFrame for this list.
     void placeFramed(const QRect& rect);
 
 signals:
