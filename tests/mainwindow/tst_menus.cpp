@@ -174,7 +174,7 @@ void tst_Menus::toolBarSnapshot()
     QVERIFY(!c->toolBar->isMovable());
     QCOMPARE(toolBarDescription(c->toolBar),
              (QStringList{"btnList 41x23 [c] \"List\", btnCards 41x23 [c] \"Cards\"",
-                          "btnCardsManager 41x23 \"Cards Manager\"",
+                          "btnCardsManager 41x23 \"Cards Manager\", btnCardSet 22x23",
                           "btnSorting 41x23 \"Sorting\"",
                           "sliderPanel 145x22",
                           "btnDetails 41x23 [c] \"Item Details\", btnStatistic 41x23 [c] \"Statistic\", "
@@ -290,7 +290,8 @@ void tst_Menus::commandStates()
                                         c->btnFastEdit, c->btnLayoutManager, c->btnStatManager, c->btnFilterOnOff,
                                         c->btnTagsFilter,
                                         c->fastSearch->settingsButton, c->fastSearch->lineEdit, c->btnFilter,
-                                        c->btnList, c->btnCards, c->actRefreshDb, c->cardTemplateMenu};
+                                        c->btnList, c->btnCards, c->btnCardSet, c->actRefreshDb,
+                                        c->cardTemplateMenu};
     auto enabled = [](QObject* o) {
         if (auto* a = qobject_cast<QAction*>(o))
             return a->isEnabled();
