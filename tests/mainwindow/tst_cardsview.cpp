@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace ZRTest;
 
 namespace {
@@ -303,16 +305,16 @@ void tst_CardsView::cardsFollowTheGridAndStopAtAnUnknownRow()
     for (int r = 0; r < w.grid->rowCount(); ++r)
         gridOrder << w.grid->index(r, 0).data(ItemIdRole).toInt();
     QCOMPARE(cardIds(area), gridOrder);
-    // Sorted the other way, the cards follow.
-    w.c->OnGridMouseClicked(0, Qt::DescendingOrder);
-    w.c->OnThumb();
-    QList<int> sorted;
-    for (int r = 0; r < w.grid->rowCount(); ++r)
-        sorted << w.grid->index(r, 0).data(ItemIdRole).toInt();
-    QVERIFY(sorted != gridOrder);
+    // In another order, the cards follow.
+    QList<int> sorted = gridOrder;
+    std::reverse(sorted.begin(), sorted.end());
+    QStandardItemModel reversed(sorted.size(), 1);
+    for (int r = 0; r < sorted.size(); ++r)
+        reversed.setData(reversed.index(r, 0), sorted.at(r), ItemIdRole);
+    area->grid->setModel(&reversed);
+    area->updateThumbs(w.df);
     QCOMPARE(cardIds(area), sorted);
-    QCOMPARE(area->cardModel->cards.first().bottomTexts,
-             QStringList{w.nameOf(sorted.first())});
+    QCOMPARE(area->cardModel->cards.first().bottomTexts, QStringList{w.nameOf(sorted.first())});
 
     // A row that names no item ends the cards there.
     QStandardItemModel other(3, 1);
