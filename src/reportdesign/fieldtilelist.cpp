@@ -404,3 +404,40 @@ CTSContainer::CTSContainer(CAppSettings* settings, QWidget* parent, bool keepsDr
     : CFieldTileContainer(new CTSContainerWidget(settings, keepsDrops, nullptr), parent)
 {
 }
+
+// ---------------------------------------------------------------------------------------------
+
+void clearTileSelection(const QList<CFieldTileList*>& lists)
+{
+    for (CFieldTileList* list : lists)
+        for (CFieldTile* tile : qAsConst(list->items))
+            if (tile && tile->selected) {
+                tile->selected = false;
+                tile->update();
+            }
+}
+
+CFieldTile* selectTile(const QList<CFieldTileList*>& lists, const void* tile)
+{
+    clearTileSelection(lists);
+    if (!tile)
+        return nullptr;
+    for (CFieldTileList* list : lists)
+        for (CFieldTile* candidate : qAsConst(list->items))
+            if (candidate && candidate == tile) {
+                candidate->selected = true;
+                candidate->update();
+                return candidate;
+            }
+    return nullptr;
+}
+
+bool listsHoldTile(const QList<CFieldTileList*>& lists, const CFieldTile* tile)
+{
+    if (!tile)
+        return false;
+    for (CFieldTileList* list : lists)
+        if (list->items.contains(const_cast<CFieldTile*>(tile)))
+            return true;
+    return false;
+}

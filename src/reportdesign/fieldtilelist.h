@@ -152,6 +152,14 @@ protected:
     CFieldTileList* list;
 };
 
+// The dialogs that own lists keep one highlighted tile, the one last clicked in any of them.
+// clearTileSelection takes every highlight away; selectTile then highlights the tile of the lists
+// that is the given pointer and returns it (null, with nothing highlighted, for a pointer that
+// none of the lists holds).
+void clearTileSelection(const QList<CFieldTileList*>& lists);
+CFieldTile* selectTile(const QList<CFieldTileList*>& lists, const void* tile);
+bool listsHoldTile(const QList<CFieldTileList*>& lists, const CFieldTile* tile);
+
 // The checklist and cards wizard's family.
 class CWCLItem : public CFieldTile
 {
