@@ -12,6 +12,8 @@
 #include "appsettings.h"
 #include "collector.h"
 #include "datafile.h"
+#include "listwidget.h"
+#include "viewlistmodel.h"
 #include "modalseam.h"
 #include "optionkeys.h"
 #include "predefinedtypes.h"
@@ -25,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QIcon>
+#include <QSlider>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -208,6 +211,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (df->doc.options.value(OptionKeys::fastSearchFieldId).isEmpty()
         || df->doc.options.value(OptionKeys::fastSearchOp).isEmpty())
         std::abort();
+
+    // The cards view with the restored card choice and scales: one card per shown row at most,
+    // a stored scale read whatever the texts hold, a new scale stored again.
+    c->OnThumb();
+    if (c->listWidget->cardModel->rowCount() > itemCount)
+        std::abort();
+    const int scale = CListWidget::getScaled(CListWidget::cardSet(df), df);
+    c->listWidget->scaleSlider->setValue(scale == 150 ? 160 : 150);
+    QCoreApplication::processEvents();
+    c->OnList();
 
     // A quick search with the restored fields and operator must name only fields that exist; its
     // refresh and a sort with the restored sub-sort must go through.

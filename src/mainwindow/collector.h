@@ -44,9 +44,8 @@ struct CStorageSettings;
 // the whole run, and home of every command. It is a plain child of the top window, which keeps it
 // as large as itself; the top window's tool bar and menu bar are filled from here.
 //
-// The commands live in one .cpp file per area (collector_<area>.cpp). Commands whose work is not
-// built yet are declared here and defined in collector_pending.cpp, where they do nothing; their
-// menu entries and buttons stay disabled (see updateControlStatus).
+// The commands live in one .cpp file per area (collector_<area>.cpp). Menu entries and buttons of
+// windows not built yet stay disabled (see updateControlStatus).
 class CCollector : public QWidget, public CCollectorBase
 {
     Q_OBJECT
@@ -225,6 +224,8 @@ public:
     QToolButton* btnList = nullptr;
     QToolButton* btnCards = nullptr;
     QToolButton* btnCardsManager = nullptr;
+    // The arrow beside "Cards Manager": the menu of card designs for the cards view.
+    QToolButton* btnCardSet = nullptr;
     QToolButton* btnSorting = nullptr;
     QToolButton* btnDetails = nullptr;
     QToolButton* btnStatistic = nullptr;
@@ -278,8 +279,7 @@ public:
     // Deletes the kept item entry dialog and builds a new one for the open collection's structure;
     // the preview pane forgets the fast-edit page it held.
     void rebuildEntryDlg();
-    // ---- Commands built in other areas. Each is defined by its area's collector_<area>.cpp; the
-    // ones still in collector_pending.cpp do nothing and are reached by no enabled control. ----
+    // ---- Commands built in other areas. Each is defined by its area's collector_<area>.cpp. ----
 
     // Document, new collections, autosave and backups
     void OnSaveDoc();
@@ -375,6 +375,24 @@ public:
     void OnDetails();
     void OnStat();
     void OnLayoutManager();
+    // "Cards Manager": the collection's card designs, changed in memory while it runs.
+    void slotOnThumbSet();
+    // The card scale slider (snaps to 100 near it) and the grid's row-height slider.
+    void slotScaledThumbs(int value);
+    void slotScaledGrid(int value);
+    // The "Layout" menu with the card templates, under the arrow beside "Layout Manager".
+    void OnLayoutSettings();
+    // The menu choosing the cards view's design, under the arrow beside "Cards Manager".
+    void OnThumbSelSet();
+    // The cards' selection copied into the grid; with nothing selected in the cards (and not at
+    // the end of a select-all) the grid's selection goes the other way instead.
+    void OnThumbItemChanged();
+    void OnThumbItemChanged(bool fromSelectAll);
+    // The grid's selection copied into the cards.
+    void slotUpdateThumbsSelect();
+    // Around a select-all in the grid or the cards: the per-row mirroring waits for the end.
+    void selectAllStart();
+    void selectAllEnd();
     void OnCatChange();
     void OnCatItemSelected(int itemId);
     void OnThreeMouseContext(const QPoint& pos);
@@ -473,6 +491,8 @@ private:
     void keepCurrentRow(int itemNumber);
     // Set while keepCurrentRow puts the current row back.
     bool refillingGrid = false;
+    // While the cards' selection is copied into the grid, the grid's selection changes row by row.
+    bool mirroringCards = false;
     // With checkOnly a thumbnail file that is there counts as good without being read.
     void rebuildThumbnails(CDataFile::slinedata* item, bool dropCached, bool checkOnly = false);
     void refreshStatistics();

@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSlider>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -236,7 +237,9 @@ void CCollector::createToolBar()
     btnList = toolButton("btnList", QStringLiteral("List"), QStringLiteral("list.png"), QStringLiteral("utbl"), true);
     btnCards = toolButton("btnCards", QStringLiteral("Cards"), QStringLiteral("thumb.png"), QStringLiteral("utbr"), true);
     btnCardsManager = toolButton("btnCardsManager", QStringLiteral("Cards Manager"), QStringLiteral("mac/card-mgr.png"),
-                                 QStringLiteral("utb1"), false);
+                                 QStringLiteral("utbl"), false);
+    btnCardSet = toolButton("btnCardSet", none, QStringLiteral("mac/darrow.png"), QStringLiteral("utbrs"), false,
+                            QSize(22, 23), QSize(9, 8));
     btnSorting = toolButton("btnSorting", QStringLiteral("Sorting"), QStringLiteral("mac/sort16.png"),
                             QStringLiteral("utb1m"), false);
     btnDetails = toolButton("btnDetails", QStringLiteral("Item Details"), QStringLiteral("details.png"),
@@ -279,7 +282,7 @@ void CCollector::createToolBar()
                               + QStringLiteral("mac/search_edit.png); border: 0px; border-radius: 0px; }"));
 
     toolBar->addWidget(toolGroup({btnList, btnCards}, 0, 7));
-    toolBar->addWidget(toolGroup({btnCardsManager}, 0, 7));
+    toolBar->addWidget(toolGroup({btnCardsManager, btnCardSet}, 0, 7));
     toolBar->addWidget(toolGroup({btnSorting}, 0, 7));
     toolBar->addWidget(toolGroup({listWidget->sliderPanel}, 0, 7));
     toolBar->addWidget(toolGroup({btnDetails, btnStatistic, btnStatSettings, btnFastEdit}, 5, 7));
@@ -304,6 +307,11 @@ void CCollector::connectCommands()
     connect(actRefreshStatistic, &QAction::triggered, itemPreview, &CItemPreview::slotStatsRefresh);
     connect(btnLayoutManager, &QToolButton::clicked, this, &CCollector::OnSettings);
     connect(btnLayoutManager, &QToolButton::clicked, this, &CCollector::OnLayoutManager);
+    connect(btnCardsManager, &QToolButton::clicked, this, &CCollector::slotOnThumbSet);
+    connect(btnCardSet, &QToolButton::clicked, this, &CCollector::OnThumbSelSet);
+    connect(btnList, &QToolButton::clicked, this, &CCollector::OnList);
+    connect(btnCards, &QToolButton::clicked, this, &CCollector::OnThumb);
+    connect(btnLayoutSettings, &QToolButton::clicked, this, &CCollector::OnLayoutSettings);
     connect(btnDetails, &QToolButton::clicked, this, &CCollector::OnDetails);
     connect(btnStatistic, &QToolButton::clicked, this, &CCollector::OnStat);
     connect(btnStatSettings, &QToolButton::clicked, this, [this] {
@@ -342,9 +350,8 @@ void CCollector::connectCommands()
         actFeatureRequest,
         actItemPrint, actItemPdf, actItemHtml, actStatSelected, actStatVisible,
         actDelcampe, actEbayCom, actEbayCoUk, actEbayFr, actEbayDe, actEbayEs, actEbayIt,
-        btnLogo, btnList, btnCards, btnCardsManager,
-        btnLayoutSettings,
-        btnPrintSelected, listWidget->sliderPanel, cardTemplateMenu,
+        btnLogo,
+        btnPrintSelected, cardTemplateMenu,
     };
 }
 
@@ -355,12 +362,23 @@ void CCollector::connectPanes()
     connect(categoryList, &QWidget::customContextMenuRequested, this, &CCollector::OnThreeMouseContext);
     connect(categoryList, &CCategoryList::signalItemDoubleClicked, this, &CCollector::OnThumbItemDoubleClicked);
     CDataGrid* grid = listWidget->grid;
-    connect(grid, &CDataGrid::itemSelectionChanged, this, [this] { updateControlStatus(false); });
+    connect(grid, &CDataGrid::itemSelectionChanged, this, [this] {
+        if (!mirroringCards)
+            updateControlStatus(false);
+    });
     connect(grid, &CDataGrid::itemDoubleClicked, this, &CCollector::OnGridItemDoubleClicked);
     connect(grid, &CDataGrid::mousePressEventSignal, this, &CCollector::OnGridListMouseClick);
     connect(grid, &CDataGrid::currentItemChanged, this, &CCollector::OnGridItemChanged);
     connect(listWidget->cardsView, &CListView::doubleClicked, this, &CCollector::OnThumbItemDoubleClicked);
     connect(listWidget->cardsView, &CListView::customContextMenuRequested, this, &CCollector::OnThumbMouseContext);
+    connect(listWidget->scaleSlider, &QSlider::valueChanged, this, &CCollector::slotScaledThumbs, Qt::UniqueConnection);
+    connect(listWidget->rowHeightSlider, &QSlider::valueChanged, this, &CCollector::slotScaledGrid);
+    connect(grid, &CDataGrid::signalSelectAllStart, this, &CCollector::selectAllStart);
+    connect(grid, &CDataGrid::signalSelectAllEnd, this, &CCollector::selectAllEnd);
+    connect(listWidget->cardsView, &CListView::signalSelectAllStart, this, &CCollector::selectAllStart);
+    connect(listWidget->cardsView, &CListView::signalSelectAllEnd, this, &CCollector::selectAllEnd);
+    connect(listWidget->cardsView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            QOverload<>::of(&CCollector::OnThumbItemChanged));
 }
 
 void CCollector::createLogoButton()
@@ -383,7 +401,7 @@ void CCollector::updateControlStatus(bool forceItemActions)
     const QList<QObject*> collectionCommands = {
         actSave, actSaveAs, actDbSettings, actCategoryManager, actEditTemplate, actUserFiles, actDefaultValues,
         btnAdd, btnAddWeb, actSaveTemplate, categoryList, actImportCsv, actImportColnect, actSyncColnect,
-        btnCardsManager, btnSorting, listWidget->sliderPanel, btnDetails, btnStatistic, btnStatSettings,
+        btnCardsManager, btnCardSet, btnSorting, listWidget->sliderPanel, btnDetails, btnStatistic, btnStatSettings,
         btnFastEdit, btnLayoutManager, btnLayoutSettings, btnStatManager, btnFilterOnOff, btnTagsFilter,
         fastSearch->settingsButton, fastSearch->lineEdit, btnFilter, btnList, btnCards, actRefreshDb,
         exportMenu, cardTemplateMenu, layoutMenu, actBackupNow,

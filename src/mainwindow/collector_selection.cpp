@@ -6,11 +6,13 @@
 #include "gridmodel.h"
 #include "itempreview.h"
 #include "listwidget.h"
+#include "viewlistmodel.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QCursor>
 #include <QItemSelectionModel>
+#include <QSet>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QToolButton>
@@ -211,4 +213,99 @@ void CCollector::OnThreeMouseContext(const QPoint&)
 void CCollector::OnThumbMouseContext(const QPoint& pos)
 {
     OnThreeMouseContext(pos);
+}
+
+void CCollector::OnThumbItemChanged()
+{
+    OnThumbItemChanged(false);
+}
+
+void CCollector::OnThumbItemChanged(bool fromSelectAll)
+{
+    CListView* cards = listWidget->cardsView;
+    QItemSelectionModel* cardSelection = cards->selectionModel();
+    CDataGrid* grid = listWidget->grid;
+    QAbstractItemModel* rows = grid->model();
+    if (!cardSelection || !rows)
+        return;
+    const QModelIndexList picked = cardSelection->selectedIndexes();
+    if (!picked.isEmpty())
+        grid->clearSelection();
+    else if (!fromSelectAll)
+        slotUpdateThumbsSelect();
+
+    QSet<int> remaining;
+    for (const QModelIndex& card : picked) {
+        if (const itemView* record = card.data().value<itemView*>())
+            remaining.insert(record->itemId);
+    }
+    // The rows are selected in one go and the last one made current: selecting them one by one
+    // costs a selection merge per row, which a select-all over many items cannot afford.
+    mirroringCards = true;
+    QItemSelection selection;
+    int lastRow = -1;
+    for (int row = 0; row < rows->rowCount() && !remaining.isEmpty(); ++row) {
+        const int position = itemPositionOfRow(row);
+        if (position < 0 || !remaining.remove(docRecord->items.at(position)->number))
+            continue;
+        selection.select(rows->index(row, 0), rows->index(row, rows->columnCount() - 1));
+        lastRow = row;
+    }
+    if (lastRow >= 0) {
+        QItemSelectionModel* gridSelection = grid->selectionModel();
+        gridSelection->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        gridSelection->setCurrentIndex(rows->index(lastRow, 0), QItemSelectionModel::NoUpdate);
+    }
+    mirroringCards = false;
+    updateControlStatus(false);
+}
+
+void CCollector::slotUpdateThumbsSelect()
+{
+    CListView* cards = listWidget->cardsView;
+    QItemSelectionModel* cardSelection = cards->selectionModel();
+    QAbstractItemModel* cardRows = cards->model();
+    QAbstractItemModel* rows = listWidget->grid->model();
+    if (!cardSelection || !cardRows || !rows)
+        return;
+    disconnect(cardSelection, &QItemSelectionModel::selectionChanged, this,
+               QOverload<>::of(&CCollector::OnThumbItemChanged));
+    const QModelIndex current = listWidget->grid->currentIndex();
+    if (current.isValid() && current.row() < cardRows->rowCount())
+        cardSelection->setCurrentIndex(cardRows->index(current.row(), 0), QItemSelectionModel::NoUpdate);
+    cardSelection->clearSelection();
+    QItemSelectionModel* gridSelection = listWidget->grid->selectionModel();
+    QItemSelection selection;
+    const int count = qMin(rows->rowCount(), cardRows->rowCount());
+    for (int row = 0; row < count; ++row) {
+        if (gridSelection->isSelected(rows->index(row, 0)))
+            selection.select(cardRows->index(row, 0), cardRows->index(row, 0));
+    }
+    cardSelection->select(selection, QItemSelectionModel::Select);
+    connect(cardSelection, &QItemSelectionModel::selectionChanged, this,
+            QOverload<>::of(&CCollector::OnThumbItemChanged), Qt::UniqueConnection);
+}
+
+void CCollector::selectAllStart()
+{
+    disconnect(listWidget->grid, &CDataGrid::currentItemChanged, this, &CCollector::OnGridItemChanged);
+    if (QItemSelectionModel* cardSelection = listWidget->cardsView->selectionModel())
+        disconnect(cardSelection, &QItemSelectionModel::selectionChanged, this,
+                   QOverload<>::of(&CCollector::OnThumbItemChanged));
+}
+
+void CCollector::selectAllEnd()
+{
+    if (listWidget->cardsView->isVisible())
+        OnThumbItemChanged(true);
+    // Also after a select-all in the grid while the cards are hidden: the cards follow the grid
+    // again once they are shown.
+    if (QItemSelectionModel* cardSelection = listWidget->cardsView->selectionModel()) {
+        disconnect(cardSelection, &QItemSelectionModel::selectionChanged, this,
+                   QOverload<>::of(&CCollector::OnThumbItemChanged));
+        connect(cardSelection, &QItemSelectionModel::selectionChanged, this,
+                QOverload<>::of(&CCollector::OnThumbItemChanged));
+    }
+    disconnect(listWidget->grid, &CDataGrid::currentItemChanged, this, &CCollector::OnGridItemChanged);
+    connect(listWidget->grid, &CDataGrid::currentItemChanged, this, &CCollector::OnGridItemChanged);
 }

@@ -5,16 +5,22 @@
 #include "datafile.h"
 #include "datagrid.h"
 #include "entrydlg.h"
+#include "appsettings.h"
 #include "gridmodel.h"
 #include "itempreview.h"
 #include "layoutmanagerdlg.h"
 #include "listwidget.h"
+#include "managerthumbnaildlg.h"
 #include "modalseam.h"
 #include "optionkeys.h"
 #include "statuswidget.h"
 #include "translate.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+#include <QSlider>
+#include <QLabel>
 #include <QPointer>
 #include <QToolButton>
 
@@ -77,14 +83,17 @@ void CCollector::OnCatItemSelected(int itemId)
 
 void CCollector::OnCatChange()
 {
-    // Entry 0 is "Default"; the others are the collection's card designs in order.
+    // Entry 0 is "Default"; the others carry their design's place in the collection, which
+    // differs from the entry's when a design before it could not be read.
     int checked = -1;
     for (int k = 0; k < cardSetActions.size() && checked < 0; ++k) {
         if (cardSetActions.at(k)->isChecked())
             checked = k;
     }
     if (checked >= 0) {
-        const QString choice = QString::number(checked == 0 ? -1 : checked - 1);
+        const QVariant place = cardSetActions.at(checked)->data();
+        const int design = checked == 0 ? -1 : place.isValid() ? place.toInt() : checked - 1;
+        const QString choice = QString::number(design);
         if (docRecord->cardViewSettings.isEmpty())
             docRecord->cardViewSettings.append(choice);
         else
@@ -118,4 +127,126 @@ void CCollector::OnLayoutManager()
     // layout that was previewed.
     itemPreview->loadMenuTemplates();
     startTmr();
+}
+
+void CCollector::slotOnThumbSet()
+{
+    // An autosave while designs are being replaced would store a collection half edited.
+    stopTmr();
+    QPointer<CCManagerThumbnailDlgWin> win = new CCManagerThumbnailDlgWin(dataFile, appSettings, this);
+    CModalSeam::exec(win);
+    const bool changed = win && win->dlg->modified;
+    delete win;
+    if (changed && listWidget->cardsView->isVisible())
+        OnThumb();
+    startTmr();
+}
+
+void CCollector::OnThumb()
+{
+    docRecord->options[OptionKeys::dataViewer] = QStringLiteral("Thumb");
+    listWidget->scaleSlider->show();
+    listWidget->scaleLabel->show();
+    listWidget->rowHeightSlider->hide();
+    listWidget->rowHeightLabel->hide();
+    listWidget->sliderPanel->setPixmap(QPixmap::fromImage(listWidget->markImage));
+    btnList->setChecked(false);
+    btnCards->setChecked(true);
+    listWidget->cardsView->show();
+    listWidget->updateThumbs(dataFile);
+    listWidget->grid->clearFocus();
+    listWidget->grid->hide();
+    listWidget->gridFrame->hide();
+    slotUpdateThumbsSelect();
+    localRes->modified = true;
+}
+
+void CCollector::OnList()
+{
+    listWidget->grid->setFocus();
+    docRecord->options[OptionKeys::dataViewer] = QStringLiteral("List");
+    listWidget->scaleSlider->hide();
+    listWidget->scaleLabel->hide();
+    listWidget->rowHeightSlider->show();
+    listWidget->rowHeightLabel->show();
+    listWidget->sliderPanel->setPixmap(QPixmap());
+    btnList->setChecked(true);
+    btnCards->setChecked(false);
+    listWidget->grid->show();
+    listWidget->gridFrame->show();
+    listWidget->cardsView->hide();
+    localRes->modified = true;
+}
+
+void CCollector::slotScaledThumbs(int value)
+{
+    // Near 100 % the slider snaps there, so that the natural size is easy to find again.
+    if (value >= 91 && value <= 109 && value != 100) {
+        QSlider* slider = listWidget->scaleSlider;
+        disconnect(slider, &QSlider::valueChanged, this, &CCollector::slotScaledThumbs);
+        slider->setValue(100);
+        connect(slider, &QSlider::valueChanged, this, &CCollector::slotScaledThumbs, Qt::UniqueConnection);
+        value = 100;
+    }
+    *listWidget->cardScale = value / 100.0;
+    // New sizes for every card; the records and the selection stay.
+    listWidget->cardsView->doItemsLayout();
+    listWidget->cardsView->viewport()->update();
+    CListWidget::saveScaled(CListWidget::cardSet(dataFile), value, dataFile);
+    listWidget->scaleLabel->setText(QString::number(value) + QLatin1Char('%'));
+    localRes->modified = true;
+}
+
+void CCollector::slotScaledGrid(int value)
+{
+    gridRowHeight = value;
+    OnRowList(false);
+    listWidget->rowHeightLabel->setText(QString::number(value * appSettings->sizeFactor, 'g', 6)
+                                        + translator->t(QStringLiteral("px")));
+    localRes->modified = true;
+}
+
+void CCollector::OnLayoutSettings()
+{
+    // Rebuilding the menu empties it first, so the card templates are appended once.
+    itemPreview->loadMenuTemplates();
+    QMenu* menu = itemPreview->layoutMenu;
+    menu->addSeparator();
+    menu->addMenu(cardTemplateMenu);
+    menu->popup(btnLayoutSettings->mapToGlobal(QPoint(0, 23)));
+}
+
+void CCollector::OnThumbSelSet()
+{
+    const QList<CManagerThumbnailDlg::sDBFile> designs = CManagerThumbnailDlg::getThimbSet(dataFile);
+    const QList<QByteArray>& stored = docRecord->cardDesigns;
+    int choice = CListWidget::cardSet(dataFile);
+    if (choice < 0 || choice >= stored.size())
+        choice = -1;
+
+    for (QAction* action : qAsConst(cardSetActions)) {
+        disconnect(action, nullptr, this, nullptr);
+        delete action;
+    }
+    cardSetActions.clear();
+    delete cardSetOwner;
+    auto* group = new QActionGroup(this);
+    group->setExclusive(true);
+    cardSetOwner = group;
+    cardSetMenu->clear();
+
+    auto add = [&](const QString& text, bool checked) {
+        auto* action = new QAction(text, group);
+        action->setCheckable(true);
+        action->setChecked(checked);
+        cardSetMenu->addAction(action);
+        cardSetActions.append(action);
+        connect(action, &QAction::triggered, this, &CCollector::OnCatChange);
+        return action;
+    };
+    add(translator->t(QStringLiteral("Default")), choice == -1);
+    // A design whose header does not read is not offered; each entry names its stored place.
+    for (const CManagerThumbnailDlg::sDBFile& design : designs)
+        add(design.name, design.position == choice)->setData(design.position);
+    cardSetMenu->popup(btnCardSet->mapToGlobal(QPoint(0, 23)));
 }

@@ -4,6 +4,7 @@
 #include "appstyle.h"
 #include "ccolordialog.h"
 #include "datafile.h"
+#include "fieldplacement.h"
 #include "iconlist.h"
 #include "infodlg.h"
 #include "modalseam.h"
@@ -49,16 +50,6 @@ QPixmap toolIcon(const QString& path)
         QPixmapCache::insert(path, pixmap);
     }
     return pixmap;
-}
-
-// The kinds whose value reads as text: the "Field" choices of labels and bar codes.
-bool isValueType(int type)
-{
-    constexpr quint32 kinds = 1u << CDataFile::ET_NUMBER | 1u << CDataFile::ET_INTEGER | 1u << CDataFile::ET_DATE
-        | 1u << CDataFile::ET_STRING | 1u << CDataFile::ET_TEXT | 1u << CDataFile::ET_CATEGORY
-        | 1u << CDataFile::ET_FIXEDCATEGORY | 1u << CDataFile::ET_TAGS | 1u << CDataFile::ET_FORMULA
-        | 1u << CDataFile::ET_LOCATION | 1u << CDataFile::ET_TIME;
-    return type >= 0 && type < 32 && (kinds >> type & 1u);
 }
 
 } // namespace
@@ -235,7 +226,7 @@ void CReportCreator::fillElementTree()
     for (int i = 0; i < fields.size(); ++i) {
         const CDataFile::sdtype& field = fields[i];
         bool offered = false;
-        if (isValueType(field.type)) {
+        if (FieldPlacement::isValueType(field.type)) {
             valueFields << field.fieldID;
             barcodeFields << field.fieldID;
             offered = true;

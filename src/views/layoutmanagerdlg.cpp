@@ -4,6 +4,7 @@
 #include "appstyle.h"
 #include "ccolordialog.h"
 #include "dialogplacement.h"
+#include "fieldtilelist.h"
 #include "fonttags.h"
 #include "infodlg.h"
 #include "itempreview.h"
@@ -177,19 +178,7 @@ void CLayoutManagerDlg::createZones()
         connect(zone->zoneWidget, &CLMContainerWidget::itemSel, this, &CLayoutManagerDlg::OnItemSelected);
         connect(zone, &CLMContainer::signalDroped, this, &CLayoutManagerDlg::slotDroped);
 
-        const QRect rect = zone->geometry();
-        auto* picture = new QLabel(this);
-        picture->setGeometry(rect);
-        picture->setStyleSheet(QStringLiteral("QWidget, QLabel { background: transparent; border: none; }"));
-        picture->setAlignment(Qt::AlignCenter);
-        if (rect.height() == 160)
-            picture->setPixmap(style->lmContainer160);
-        else if (rect.height() == 190)
-            picture->setPixmap(style->lmContainer190);
-        else
-            picture->setPixmap(style->lmContainer);
-        picture->lower();
-        zone->setGeometry(rect.adjusted(1, 1, -1, -1));
+        placeOverListFrame(zone, zone->geometry(), style);
     }
 }
 

@@ -5,18 +5,39 @@
 #include "griddelegate.h"
 #include "gridmodel.h"
 #include "icondelegate.h"
+#include "repage.h"
+#include "reportpe.h"
+#include "thumbnailsetting.h"
 #include "translate.h"
+#include "viewlistmodel.h"
 
+#include <QDataStream>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QSlider>
 
+namespace {
+
+const QString scaleSeparator = QStringLiteral("[,]");
+// Card pictures are page units shown at this many units to the pixel.
+constexpr double unitsPerPixel = 1.334;
+
+} // namespace
+
 CListView::CListView(QWidget* parent)
     : QListView(parent)
 {
+}
+
+void CListView::selectAll()
+{
+    emit signalSelectAllStart();
+    QListView::selectAll();
+    emit signalSelectAllEnd();
 }
 
 CListWidget::CListWidget(CStorage* store_, CAppSettings* settings_, CDataFile* collection_,
@@ -57,6 +78,8 @@ CListWidget::CListWidget(CStorage* store_, CAppSettings* settings_, CDataFile* c
     cardsView->setResizeMode(QListView::Adjust);
     cardsView->setSpacing(2);
     cardsView->setContextMenuPolicy(Qt::CustomContextMenu);
+    cardDelegate = new viewItemDelegate(store, this);
+    cardsView->setItemDelegate(cardDelegate);
 
     // The panel lives in the main window's tool bar; the menu only gives it an owner there.
     sliderMenu = new QMenu(parent ? parent->parentWidget() : nullptr);
@@ -106,13 +129,156 @@ CListWidget::CListWidget(CStorage* store_, CAppSettings* settings_, CDataFile* c
         painter.drawPoint(29, h - 1);
     }
     sliderPanel->setPixmap(QPixmap::fromImage(markImage));
+
+    noImageIcon = new QIcon(settings->resourceImagesFolder + QStringLiteral("noimage.png"));
+    cardModel = new viewListModel(this);
+    cardsView->setModel(cardModel);
 }
 
 CListWidget::~CListWidget()
 {
+    // The view may still ask its model while it goes; the cards point into the designer.
+    cardsView->setModel(nullptr);
+    delete cardDesigner;
+    delete noImageIcon;
     delete cardWidth;
     delete cardHeight;
     delete cardScale;
+}
+
+int CListWidget::cardSet(const CDataFile* collection)
+{
+    const QStringList& view = collection->doc.cardViewSettings;
+    // A choice that is no number reads as design 0.
+    return view.isEmpty() ? -2 : view.first().toInt();
+}
+
+int CListWidget::getScaled(int cardSet, CDataFile* collection)
+{
+    const QStringList& view = collection->doc.cardViewSettings;
+    if (view.size() < 2)
+        return 100;
+    const QStringList parts = view.at(1).split(scaleSeparator, Qt::KeepEmptyParts);
+    // A stored choice may be any number, the largest included.
+    const qint64 at = qint64(cardSet) + 1;
+    if (at < 0 || at >= parts.size())
+        return 100;
+    bool ok = false;
+    const int value = parts.at(int(at)).toInt(&ok);
+    return ok ? value : 100;
+}
+
+void CListWidget::saveScaled(int cardSet, int value, CDataFile* collection)
+{
+    QStringList& view = collection->doc.cardViewSettings;
+    const int sets = collection->doc.cardDesigns.size() + 1;
+    if (view.isEmpty())
+        view.append(QStringLiteral("-1"));
+    QStringList parts;
+    if (view.size() >= 2)
+        parts = view.at(1).split(scaleSeparator, Qt::KeepEmptyParts);
+    while (parts.size() < sets)
+        parts.append(QStringLiteral("100"));
+    const qint64 at = qint64(cardSet) + 1;
+    if (at >= 0 && at < parts.size())
+        parts[int(at)] = QString::number(value);
+    if (view.size() < 2)
+        view.append(parts.join(scaleSeparator));
+    else
+        view[1] = parts.join(scaleSeparator);
+}
+
+void CListWidget::updateThumbs(CDataFile* file)
+{
+    collection = file;
+    if (!collection || collection->isDocEmpty())
+        return;
+    const QList<QByteArray>& designs = collection->doc.cardDesigns;
+    const int set = cardSet(collection);
+    const bool useDesign = set >= 0 && set < designs.size();
+
+    const int scale = getScaled(set, collection);
+    scaleSlider->setValue(scale);
+    scaleLabel->setText(QString::number(scale) + QLatin1Char('%'));
+
+    const itemViewParam card = CThumbnailSetting::loadSettings(collection);
+    bottomFields.clear();
+    rightFields.clear();
+    for (uint f : card.bottomFields)
+        bottomFields << int(f);
+    for (uint f : card.rightFields)
+        rightFields << int(f);
+    cardIconSize = card.iconSize;
+    cardSize = card.cardSize;
+
+    cardModel->beginRebuild();
+    cardModel->cards.clear();
+    delete cardDesigner;
+    cardDesigner = new CReportPE(collection, collection->settings);
+    if (useDesign) {
+        QByteArray bytes = designs.at(set);
+        QDataStream stream(&bytes, QIODevice::ReadOnly);
+        // A design that does not load leaves an empty page: blank cards, as the design says.
+        cardDesigner->load(stream);
+    } else {
+        CREPage* page = cardDesigner->currentPage;
+        page->setPageSize(QSizeF(150, 150));
+        page->name = QStringLiteral("Cards");
+        cardDesigner->updateView();
+        const QPoint t = cardDesigner->calcDocViewTranslate().toPoint();
+        reourtParamSet picture;
+        picture.alignment = 1;
+        CThumbnailSetting::addField(t + QPoint(2, 2), 1, page, cardDesigner, collection, QSize(144, 75), picture);
+        reourtParamSet title;
+        title.alignment = 4;
+        CThumbnailSetting::addField(t + QPoint(2, 60), 0, page, cardDesigner, collection, QSize(144, 60), title);
+    }
+    if (const CREPage* page = cardDesigner->currentPage) {
+        *cardWidth = int(page->width / unitsPerPixel);
+        *cardHeight = int(page->height / unitsPerPixel);
+    }
+
+    QAbstractItemModel* rows = grid->model();
+    const int rowCount = rows ? rows->rowCount() : 0;
+    const int fieldCount = collection->doc.fields.size();
+    const QVector<CDataFile::slinedata*>& items = collection->doc.items;
+    cardModel->cards.reserve(rowCount);
+    itemView record;
+    record.iconSize = cardIconSize;
+    record.cardHeight = cardHeight;
+    record.cardWidth = cardWidth;
+    record.scale = cardScale;
+    record.collection = collection;
+    record.designer = cardDesigner;
+    record.searchCondition = searchCondition;
+    for (int row = 0; row < rowCount; ++row) {
+        int position = -1;
+        if (rows == gridModel) {
+            position = gridModel->itemIndex(row);
+        } else {
+            bool ok = false;
+            const int id = rows->index(row, 0).data(ItemIdRole).toInt(&ok);
+            position = ok ? collection->getIndex(id) : -1;
+        }
+        // The cards follow the grid as far as its rows name items.
+        if (position < 0 || position >= items.size())
+            break;
+        CDataFile::slinedata* item = items.at(position);
+        record.bottomTexts.clear();
+        record.rightTexts.clear();
+        for (int f : qAsConst(bottomFields)) {
+            if (f < fieldCount)
+                record.bottomTexts << collection->fieldToText(item, f, true);
+        }
+        for (int f : qAsConst(rightFields)) {
+            if (f < fieldCount)
+                record.rightTexts << collection->fieldToText(item, f, true);
+        }
+        record.itemIndex = position;
+        record.itemId = item->number;
+        cardModel->cards.append(record);
+    }
+    cardModel->endRebuild();
 }
 
 void CListWidget::slotPopupScaleThumbs()

@@ -8,6 +8,10 @@
 
 class CAppSettings;
 class CDataGrid;
+class CReportPE;
+class viewItemDelegate;
+class viewListModel;
+class QIcon;
 class CGridDelegate;
 class CGridModel;
 class iconDelegate;
@@ -22,6 +26,11 @@ class CListView : public QListView
     Q_OBJECT
 public:
     explicit CListView(QWidget* parent = nullptr);
+
+public slots:
+    // Selecting everything is announced, so that the main window can hold back its per-row
+    // mirroring until the whole selection stands.
+    void selectAll() override;
 
 signals:
     void signalSelectAllStart();
@@ -59,6 +68,26 @@ public:
     int* cardHeight = nullptr;
     double* cardScale = nullptr;
     CDataFile::sFormulaElement* searchCondition = nullptr;
+    // The design every card paints from, never shown; rebuilt by updateThumbs.
+    CReportPE* cardDesigner = nullptr;
+    viewItemDelegate* cardDelegate = nullptr;
+    viewListModel* cardModel = nullptr;
+    QList<int> bottomFields;
+    QList<int> rightFields;
+    int cardIconSize = 0;
+    int cardSize = 0;
+    QIcon* noImageIcon = nullptr;
+
+    // Rebuilds the cards from the chosen design (or the default card) and the grid's rows.
+    void updateThumbs(CDataFile* collection);
+    // The stored scale in percent of a card set (-1 the default card, d design d); 100 when none
+    // is stored or the stored text is no number.
+    static int getScaled(int cardSet, CDataFile* collection);
+    // Stores it, filling the list of scales up to one per card set first; the card set -2 (no
+    // choice stored yet) stores nothing but the filled-up list.
+    static void saveScaled(int cardSet, int value, CDataFile* collection);
+    // The card set the cards view shows: the stored choice as a number, -2 without one.
+    static int cardSet(const CDataFile* collection);
 
 public slots:
     void slotPopupScaleThumbs();

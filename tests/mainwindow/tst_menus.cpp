@@ -108,6 +108,7 @@ private slots:
     void commandStates();
     void filterButtonsShowTheirState();
     void unbuiltCommandsStayDisabled();
+    void cardsManagerFollowsTheCollection();
     void layoutArrangements_data();
     void layoutArrangements();
     void verticalAfterCombinedCollapsesTreePane();
@@ -173,7 +174,7 @@ void tst_Menus::toolBarSnapshot()
     QVERIFY(!c->toolBar->isMovable());
     QCOMPARE(toolBarDescription(c->toolBar),
              (QStringList{"btnList 41x23 [c] \"List\", btnCards 41x23 [c] \"Cards\"",
-                          "btnCardsManager 41x23 \"Cards Manager\"",
+                          "btnCardsManager 41x23 \"Cards Manager\", btnCardSet 22x23",
                           "btnSorting 41x23 \"Sorting\"",
                           "sliderPanel 145x22",
                           "btnDetails 41x23 [c] \"Item Details\", btnStatistic 41x23 [c] \"Statistic\", "
@@ -289,7 +290,8 @@ void tst_Menus::commandStates()
                                         c->btnFastEdit, c->btnLayoutManager, c->btnStatManager, c->btnFilterOnOff,
                                         c->btnTagsFilter,
                                         c->fastSearch->settingsButton, c->fastSearch->lineEdit, c->btnFilter,
-                                        c->btnList, c->btnCards, c->actRefreshDb, c->cardTemplateMenu};
+                                        c->btnList, c->btnCards, c->btnCardSet, c->actRefreshDb,
+                                        c->cardTemplateMenu};
     auto enabled = [](QObject* o) {
         if (auto* a = qobject_cast<QAction*>(o))
             return a->isEnabled();
@@ -332,6 +334,29 @@ void tst_Menus::filterButtonsShowTheirState()
     QCOMPARE(c->btnFilterOnOff->icon().cacheKey(), style->filterOff.cacheKey());
     QVERIFY(!c->btnTagsFilter->isChecked());
     QCOMPARE(c->btnTagsFilter->icon().cacheKey(), style->tagsOff.cacheKey());
+}
+
+void tst_Menus::cardsManagerFollowsTheCollection()
+{
+    MainWindowFixture fixture;
+    CCollector* c = fixture.collector;
+    c->updateControlStatus(false);
+    QVERIFY(!c->btnCardsManager->isEnabled());
+    fixture.openPredefined();
+    c->updateControlStatus(false);
+    QVERIFY(c->btnCardsManager->isEnabled());
+
+    QStringList opened;
+    bool suspendedMeanwhile = false;
+    CModalSeam::hooks().exec = [&](QDialog* dialog) {
+        opened << QString::fromLatin1(dialog->metaObject()->className());
+        suspendedMeanwhile = c->autosaveSuspended;
+        return 0;
+    };
+    c->btnCardsManager->click();
+    QCOMPARE(opened, QStringList{"CCManagerThumbnailDlgWin"});
+    QVERIFY(suspendedMeanwhile);
+    QVERIFY(!c->autosaveSuspended);
 }
 
 void tst_Menus::unbuiltCommandsStayDisabled()

@@ -34,6 +34,7 @@ class tst_ReportItems : public QObject
 private slots:
     void fieldPlacement_data();
     void fieldPlacement();
+    void fieldIntoABlock();
     void pictureSizes_data();
     void pictureSizes();
     void textItem();
@@ -99,6 +100,20 @@ void tst_ReportItems::fieldPlacement()
     // The selection is the caller's business.
     QVERIFY(other->selected && !frame->selected);
     QCOMPARE(selection.count(), 0);
+}
+
+void tst_ReportItems::fieldIntoABlock()
+{
+    // Wizards fill blocks while a page is current: the page's view maps the point, the block
+    // receives the frame and keeps it inside its own edges.
+    Editor e(false);
+    CREPage* block = e.canvas->addBlock(QSizeF(200, 60), QStringLiteral("Row"));
+    const QPoint point = e.canvas->calcDocViewTransform().map(QPointF(180, 50)).toPoint();
+    CREPageItem* content = e.canvas->addDataItem(QStringLiteral("Title"), point, QSize(50, 20), block);
+    QVERIFY(e.page()->items.isEmpty());
+    QCOMPARE(block->items.size(), 1);
+    QCOMPARE(block->items.first()->child, content);
+    QCOMPARE(block->items.first()->getShapeBoundRect(), QRectF(149, 39, 50, 20));
 }
 
 void tst_ReportItems::pictureSizes_data()
