@@ -72,9 +72,8 @@ CCustomReport::CCustomReport(CDataFile* collection, CAppSettings* settings, QWid
     connect(addButton, &QToolButton::clicked, this, &CCustomReport::OnAdd);
     connect(deleteButton, &QToolButton::clicked, this, &CCustomReport::OnDelete);
     connect(editButton, &QToolButton::clicked, this, &CCustomReport::OnEdit);
-    // The report output is not built yet: Print and PDF stay off whatever is selected.
-    printButton->setEnabled(false);
-    pdfButton->setEnabled(false);
+    connect(printButton, &QToolButton::clicked, this, &CCustomReport::OnPrint);
+    connect(pdfButton, &QToolButton::clicked, this, &CCustomReport::OnPDF);
 
     CAppStyle* style = settings->style;
     style->setWidgetStyle(this, DLG_EDITOR, WT_DIALOG);
@@ -184,7 +183,7 @@ int CCustomReport::selectedReport() const
 void CCustomReport::updateStatus()
 {
     const bool selected = selectedReport() >= 0;
-    for (QToolButton* button : {deleteButton, copyButton, editButton})
+    for (QToolButton* button : {deleteButton, copyButton, editButton, printButton, pdfButton})
         button->setEnabled(selected);
 }
 

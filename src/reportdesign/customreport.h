@@ -1,11 +1,14 @@
 #pragma once
 
 #include "hostdialog.h"
+#include "reportwalk.h"
 
 #include <QImage>
 #include <QList>
 #include <QString>
 #include <QWidget>
+
+#include <functional>
 
 class CAppSettings;
 class CDataFile;
@@ -22,8 +25,10 @@ class QToolButton;
 // so it always shows what the folder holds. A report is known only by its path: the report
 // folder is the collection's images folder.
 //
-// The opener may attach the main window's item grid (`itemArea`: row r's item id is
-// index(r, 0).data(Qt::UserRole)) or fill `printList` itself before running the window.
+// Print and PDF lay the selected report out over the items of the print list. The opener may
+// attach the main window's item grid (`itemArea`: row r's item id is index(r, 0).data(Qt::UserRole)),
+// from which the list is rebuilt at each output, or fill `printList` itself before running the
+// window.
 class CCustomReport : public QWidget
 {
     Q_OBJECT
@@ -34,6 +39,8 @@ public:
         QString path;
         QImage preview; // the stored thumbnail, or "noimage.png"
     };
+
+    enum Output { ToPrinter = 0, ToPdf = 1 };
 
     // The new file names are "report1.zrr" up to this number.
     static constexpr int lastReportNumber = 999999;
@@ -52,6 +59,24 @@ public:
     void updateList();
     void updateStatus();
     void setCurentToPath(QString path);
+
+    // Output of the selected report over the print list: ToPrinter or ToPdf. Ends without output
+    // when something is cancelled or cannot be read; margins that leave no room on the paper and
+    // a PDF that cannot be written are reported.
+    void printReport(int output);
+    // Rebuilds the print list from the item area: the selected rows (after asking) or all rows,
+    // in displayed order. False ends the output: the question was closed, or a row does not name
+    // an item of the collection.
+    bool rebuildPrintList();
+    // True when the page or block shows record content, so that its output takes a record.
+    static bool preparePrintReportBlock(CREPage* page);
+    // Lays the document out over the records and draws every output page into pageImage, the
+    // one image reused for the whole output (filled white first). beforePage runs when a page has
+    // its records and values (its page number, the records used so far); false makes that page
+    // the last. afterPage receives the drawn image. Returns the number of pages drawn.
+    static int drawPages(CReportPE* document, const QList<int>& records, QImage& pageImage,
+                         const std::function<bool(const CReportWalk::SOutputPage& page)>& beforePage,
+                         const std::function<void(const QImage& image)>& afterPage);
 
     QList<sDBFile> reports;
     QPushButton* okButton;
@@ -72,6 +97,8 @@ public:
     // The main window's item grid, or null; not owned.
     QAbstractItemView* itemArea = nullptr;
     int currentIndex = 0;
+    // Set by the progress window's Cancel, cleared when an output starts.
+    bool stopFlag = false;
 
 public slots:
     void OnItemChanged();
@@ -81,6 +108,9 @@ public slots:
     void OnCopy();
     void OnDelete();
     void OnEdit();
+    void OnPrint();
+    void OnPDF();
+    void onStopReport();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
