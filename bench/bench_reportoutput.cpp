@@ -13,6 +13,7 @@
 #include "reportcreator.h"
 #include "reportpe.h"
 #include "storage.h"
+#include "../tests/report/reportframes.h"
 
 #include <QDataStream>
 #include <QDesktopServices>
@@ -100,26 +101,10 @@ struct Bench {
         CREPage* page = doc.sequences.first()->pages.first();
         page->setPageSize(QSizeF(8.5 * 101.6, 11 * 101.6));
         CREPage* row = doc.addBlock(QSizeF(400, 40), QStringLiteral("Row"));
-        auto frame = [](CREPage* on, int kind, QRectF box) {
-            auto* f = new CREPageItem(on->collection);
-            f->type = CREPageItem::KIND_FRAME;
-            QPainterPath shape;
-            shape.addRect(0, 0, box.width(), box.height());
-            f->setShape(shape);
-            f->setBoundSize(box.size());
-            f->translate(box.x(), box.y());
-            auto* content = new CREPageItem(on->collection);
-            content->type = kind;
-            content->setBoundSize(box.size());
-            content->parent = f;
-            f->child = content;
-            on->items.append(f);
-            return content;
-        };
         for (int f = 0; f < 3; ++f)
-            frame(row, CREPageItem::KIND_FIELD, QRectF(f * 130 + 5, 5, 125, 30))->fieldId = QStringLiteral("f%1").arg(f);
+            ReportFrames::addFrame(row, CREPageItem::KIND_FIELD, QRectF(f * 130 + 5, 5, 125, 30))->fieldId = QStringLiteral("f%1").arg(f);
         for (int slot = 0; slot < 50; ++slot) {
-            CREPageItem* ref = frame(page, CREPageItem::KIND_BLOCK, QRectF(slot % 2 * 420 + 10, slot / 2 * 42 + 10, 400, 40));
+            CREPageItem* ref = ReportFrames::addFrame(page, CREPageItem::KIND_BLOCK, QRectF(slot % 2 * 420 + 10, slot / 2 * 42 + 10, 400, 40));
             ref->block = row;
             ref->fieldId = row->blockKey;
             ref->blockOrder = slot;
