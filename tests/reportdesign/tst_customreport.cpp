@@ -192,7 +192,7 @@ void tst_CustomReport::selectionShowsPreviewAndEnablesCommands()
     t.open();
     // The first row is selected at once.
     QVERIFY(t.d()->list->currentItem());
-    QCOMPARE(t.enabled(), (QList<bool>{true, true, true, false, false, true, true}));
+    QCOMPARE(t.enabled(), (QList<bool>{true, true, true, true, true, true, true}));
 
     t.select(QStringLiteral("b.zrr"));
     QCOMPARE(t.d()->list->currentItem()->text(), QStringLiteral("B"));
