@@ -58,6 +58,14 @@ int rowOfTitle(DocumentFixture& f, const QString& title)
     return -1;
 }
 
+// The titles in the order the grid shows them.
+QStringList inScreenOrder(DocumentFixture& f, QStringList titles)
+{
+    std::sort(titles.begin(), titles.end(),
+              [&](const QString& a, const QString& b) { return rowOfTitle(f, a) < rowOfTitle(f, b); });
+    return titles;
+}
+
 void selectTitles(DocumentFixture& f, const QStringList& titles)
 {
     CDataGrid* grid = f.collector->listWidget->grid;
@@ -134,6 +142,7 @@ private slots:
     void fullReportWithoutSelectionTakesEveryRow();
     void nothingToPrintAsksForNoFile();
     void cancelledPdfIsRemoved();
+    void printPreviewPaintsEveryCardBeforeReturning_data();
     void printPreviewPaintsEveryCardBeforeReturning();
     void previewDialogOpensOverTheWindow();
     void saveToHtmlExportsTheSelectedRows();
@@ -178,7 +187,7 @@ void tst_ItemPrint::savePdfPrintsTheSelectedCardsInScreenOrder()
     QVERIFY(pdfPages(file) >= 3);
     QCOMPARE(pdfTitles(file), (QStringList{"Item 3", "Item 2", "Item 1"}));
     // A finished PDF opens in the desktop's viewer.
-    QCOMPARE(f.urls.urls(), QList<QUrl>{QUrl::fromLocalFile(file)});
+    QCOMPARE(f.urls.urls, QList<QUrl>{QUrl::fromLocalFile(file)});
     QVERIFY(!f.collector->pdfProgress);
 }
 
@@ -193,7 +202,7 @@ void tst_ItemPrint::fullReportWithoutSelectionTakesEveryRow()
     QTRY_VERIFY(!f.collector->pdfPainter);
     // Only the margin prompt: without a selection nothing asks which items.
     QCOMPARE(seam.boxes.seen.size(), 1);
-    QCOMPARE(pdfTitles(seam.path), (QStringList{"Item 0", "Item 1", "Item 2"}));
+    QCOMPARE(pdfTitles(seam.path), inScreenOrder(f, {"Item 0", "Item 1", "Item 2"}));
 }
 
 void tst_ItemPrint::nothingToPrintAsksForNoFile()
@@ -206,11 +215,13 @@ void tst_ItemPrint::nothingToPrintAsksForNoFile()
     f.collector->OnSavePDFItem();
     QCOMPARE(seam.fileDialogs, 0);
 
-    // A selected row whose item is gone prints nothing at all.
-    selectTitles(f, {QStringLiteral("Item 0"), QStringLiteral("Item 1")});
-    f.file()->doc.items[0]->number = 999999;
+    // A selected row whose item is gone prints nothing at all, not even the other rows.
+    selectTitles(f, {QStringLiteral("Item 0"), QStringLiteral("Item 2")});
+    CDataFile::slinedata* gone = f.file()->doc.items.takeLast();
     f.collector->OnSavePDFItem();
+    f.file()->doc.items.append(gone);
     QCOMPARE(seam.fileDialogs, 0);
+    QVERIFY(f.collector->reportItems.isEmpty());
     QVERIFY(!QFile::exists(seam.path));
 }
 
@@ -233,15 +244,24 @@ void tst_ItemPrint::cancelledPdfIsRemoved()
     disconnect(cancelAfterFirst);
     QCOMPARE(rendered, 2);
     QVERIFY(!QFile::exists(seam.path));
-    QVERIFY(f.urls.urls().isEmpty());
+    QVERIFY(f.urls.urls.isEmpty());
+}
+
+void tst_ItemPrint::printPreviewPaintsEveryCardBeforeReturning_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("high resolution") << int(QPrinter::HighResolution);
+    // Paper under 1260 pixels across once divided by a scale of 0.
+    QTest::newRow("96 dpi") << int(QPrinter::ScreenResolution);
 }
 
 void tst_ItemPrint::printPreviewPaintsEveryCardBeforeReturning()
 {
+    QFETCH(int, mode);
     DocumentFixture f;
     openWithItems(f, 4);
     selectTitles(f, {QStringLiteral("Item 0"), QStringLiteral("Item 3")});
-    QPrinter printer(QPrinter::HighResolution);
+    QPrinter printer{QPrinter::PrinterMode(mode)};
     printer.setOutputFormat(QPrinter::PdfFormat);
     const QString file = f.folders.path(QStringLiteral("preview.pdf"));
     printer.setOutputFileName(file);
@@ -249,9 +269,9 @@ void tst_ItemPrint::printPreviewPaintsEveryCardBeforeReturning()
     QVERIFY(!f.collector->pdfPainter);
     QVERIFY(!f.collector->pdfPrinter);
     QCOMPARE(f.collector->reportPos, 2);
-    QCOMPARE(pdfTitles(file), (QStringList{"Item 0", "Item 3"}));
+    QCOMPARE(pdfTitles(file), inScreenOrder(f, {"Item 0", "Item 3"}));
     // The end of a print run opens nothing: the preview's pages are its own.
-    QVERIFY(f.urls.urls().isEmpty());
+    QVERIFY(f.urls.urls.isEmpty());
 }
 
 void tst_ItemPrint::previewDialogOpensOverTheWindow()
