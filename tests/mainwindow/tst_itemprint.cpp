@@ -21,18 +21,6 @@ using namespace ZRTest;
 
 namespace {
 
-// A saved and reopened collection whose items are titled "Item 0", "Item 1" ...
-void openWithItems(DocumentFixture& f, int items)
-{
-    f.create(items);
-    CDataFile* df = f.file();
-    const int title = df->indexByFieldID(QStringLiteral("title"));
-    for (int i = 0; i < items; ++i)
-        *static_cast<QString*>(df->doc.items[i]->values[title]) = QStringLiteral("Item %1").arg(i);
-    QVERIFY(f.collector->saveDocument(false));
-    f.saveAndReopen();
-}
-
 QString titleOfRow(DocumentFixture& f, int row)
 {
     CDataFile* df = f.file();
@@ -152,7 +140,7 @@ private slots:
 void tst_ItemPrint::itemCommandsAreBuilt()
 {
     DocumentFixture f;
-    openWithItems(f, 2);
+    f.openWithTitledItems(2);
     CCollector* c = f.collector;
     selectTitles(f, {QStringLiteral("Item 1")});
     for (QObject* command : QList<QObject*>{c->actItemPrint, c->actItemPdf, c->actItemHtml, c->actStatSelected,
@@ -172,7 +160,7 @@ void tst_ItemPrint::itemCommandsAreBuilt()
 void tst_ItemPrint::savePdfPrintsTheSelectedCardsInScreenOrder()
 {
     DocumentFixture f;
-    openWithItems(f, 10);
+    f.openWithTitledItems(10);
     sortTitlesDescending(f);
     selectTitles(f, {QStringLiteral("Item 1"), QStringLiteral("Item 2"), QStringLiteral("Item 3")});
     PdfSeam seam;
@@ -194,7 +182,7 @@ void tst_ItemPrint::savePdfPrintsTheSelectedCardsInScreenOrder()
 void tst_ItemPrint::fullReportWithoutSelectionTakesEveryRow()
 {
     DocumentFixture f;
-    openWithItems(f, 3);
+    f.openWithTitledItems(3);
     f.collector->listWidget->grid->selectionModel()->clearSelection();
     PdfSeam seam;
     seam.path = f.folders.path(QStringLiteral("all.pdf"));
@@ -208,7 +196,7 @@ void tst_ItemPrint::fullReportWithoutSelectionTakesEveryRow()
 void tst_ItemPrint::nothingToPrintAsksForNoFile()
 {
     DocumentFixture f;
-    openWithItems(f, 3);
+    f.openWithTitledItems(3);
     PdfSeam seam;
     seam.path = f.folders.path(QStringLiteral("none.pdf"));
     f.collector->listWidget->grid->selectionModel()->clearSelection();
@@ -228,7 +216,7 @@ void tst_ItemPrint::nothingToPrintAsksForNoFile()
 void tst_ItemPrint::cancelledPdfIsRemoved()
 {
     DocumentFixture f;
-    openWithItems(f, 5);
+    f.openWithTitledItems(5);
     selectTitles(f, {"Item 0", "Item 1", "Item 2", "Item 3", "Item 4"});
     PdfSeam seam;
     seam.path = f.folders.path(QStringLiteral("cancelled.pdf"));
@@ -259,7 +247,7 @@ void tst_ItemPrint::printPreviewPaintsEveryCardBeforeReturning()
 {
     QFETCH(int, mode);
     DocumentFixture f;
-    openWithItems(f, 4);
+    f.openWithTitledItems(4);
     selectTitles(f, {QStringLiteral("Item 0"), QStringLiteral("Item 3")});
     QPrinter printer{QPrinter::PrinterMode(mode)};
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -277,7 +265,7 @@ void tst_ItemPrint::printPreviewPaintsEveryCardBeforeReturning()
 void tst_ItemPrint::previewDialogOpensOverTheWindow()
 {
     DocumentFixture f;
-    openWithItems(f, 2);
+    f.openWithTitledItems(2);
     selectTitles(f, {QStringLiteral("Item 0"), QStringLiteral("Item 1")});
     DocBoxes boxes;
     boxes.answers = QStringList{QStringLiteral("Ok")};
@@ -312,7 +300,7 @@ void tst_ItemPrint::previewDialogOpensOverTheWindow()
 void tst_ItemPrint::saveToHtmlExportsTheSelectedRows()
 {
     DocumentFixture f;
-    openWithItems(f, 4);
+    f.openWithTitledItems(4);
     CCollector* c = f.collector;
     const QString site = f.folders.path(QStringLiteral("site"));
     int asked = 0;
@@ -341,7 +329,7 @@ void tst_ItemPrint::statisticsOfSelectedAndVisibleItems()
     f.top->resize(1200, 800);
     f.top->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.top.get()));
-    openWithItems(f, 6);
+    f.openWithTitledItems(6);
     CCollector* c = f.collector;
     c->OnStat();
     CStats* stats = c->itemPreview->statsView;
