@@ -8,6 +8,7 @@
 #include "entrydlg.h"
 #include "fastsearch.h"
 #include "itempreview.h"
+#include "previewview.h"
 #include "listwidget.h"
 #include "statuswidget.h"
 #include "storage.h"
@@ -212,7 +213,10 @@ CCollector::CCollector(QWidget* parent)
 
     // 39. Off-screen page for PDF output.
     pdfPage = new QWebPage(this);
-    pdfPage->settings()->setAttribute(QWebSettings::AutoLoadImages, true);
+    // Card values come from web look-ups and downloaded templates: the page runs nothing and
+    // reaches no server while it lays a card out.
+    CPreviewView::makeSafe(pdfPage, true);
+    connect(pdfPage, &QWebPage::loadFinished, this, &CCollector::OnGFPDFLoadFinished);
 }
 
 CCollector::~CCollector()

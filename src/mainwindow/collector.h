@@ -3,6 +3,7 @@
 #include "collectorbase.h"
 #include "datafile.h"
 
+#include <QEventLoop>
 #include <QList>
 #include <QRect>
 #include <QSet>
@@ -31,6 +32,8 @@ class QModelIndex;
 class QMouseEvent;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QPainter;
+class QPrinter;
 class QPushButton;
 class QSplitter;
 class QTextDocument;
@@ -111,10 +114,24 @@ public:
     QTimer updateDownloadTimer;
     bool startupUpdateCheck = false;
     bool forcedAddOnUpdate = false;
+    // The off-screen page that lays out one item card at a time for printing and PDF pages.
     QWebPage* pdfPage = nullptr;
     // Set by onStopReport while a long list output runs; each output clears it when it starts.
     bool stopReport = false;
     QTextDocument* printDocument = nullptr;
+    // A card printing run: the printer (owned while a PDF is written, the preview's otherwise),
+    // the painter for the whole run, the item being rendered and the file being written (empty
+    // while printing through the preview).
+    QPrinter* pdfPrinter = nullptr;
+    QPainter* pdfPainter = nullptr;
+    int reportPos = 0;
+    QString pdfFileName;
+    CProgressDialog* pdfProgress = nullptr;
+    // The print preview's paint handler waits here until the run has painted every card.
+    QEventLoop pdfLoop;
+    // Collection positions of the items a card run renders, in output order; "Save to HTML"
+    // fills it with grid rows (logical rows in logical order) for the HTML site instead.
+    QList<int> reportItems;
     int gridRowHeight = 64;
     // Author names shown surname first in the grid; read from the collection on every fill.
     bool reverseAuthorNames = false;
@@ -274,6 +291,24 @@ public slots:
     void onStyle();
     // ---- Reports and CSV transfer ----
     void onStopReport();
+    // The list outputs: the PDF list report, the HTML site (with useChosen the rows in
+    // reportItems, else asked) and the list report's document onto a printer.
+    void genPDFReport();
+    void genHTMLReport(bool useChosen);
+    void printReportPreview(QPrinter* printer);
+    // Item cards into a PDF or onto a printer, one card per item, and the selected items as an
+    // HTML site.
+    void OnGenFullPDFReport();
+    void OnSavePDFItem();
+    void OnPrintItem();
+    void OnPrintPreview();
+    void printPreview(QPrinter* printer);
+    void OnSaveHTMLItem();
+    // The renderer of a card run, called each time pdfPage has laid out a card.
+    void OnGFPDFLoadFinished(bool ok);
+    // Statistics over the selected grid rows (all: every row the grid holds) for one update.
+    void OnCalcSelectedItemsStat(bool all = false);
+    void OnCalcVisibleItemsStat();
 
 public:
     // Deletes the kept item entry dialog and builds a new one for the open collection's structure;
@@ -509,4 +544,13 @@ private:
     void setCommandEnabled(QObject* command, bool enabled);
     // What the list outputs work on: the collection, the grid and the report stop flag.
     CReportContext reportContext();
+    // Card runs: reportItems from the selected rows or, for the full report, the rows the
+    // "Print Items:" question leaves (false when it was closed); empty when a row has no item.
+    bool chooseCardItems(bool fullReport);
+    // Full report and "Save to PDF": file, A4 printer at 300 dpi with the margins, then the run.
+    void saveCardsToPdf(bool fullReport);
+    // Opens the painter on pdfPrinter and the progress window and loads the first card.
+    void startCardRun();
+    void loadReportCard();
+    void endCardRun(bool cancelled);
 };

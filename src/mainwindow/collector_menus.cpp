@@ -329,6 +329,12 @@ void CCollector::connectCommands()
     connect(actImportCsv, &QAction::triggered, this, &CCollector::OnImportCSV);
     connect(actItemExportSel, &QAction::triggered, this, [this] { OnExportCSVSel(false); });
     connect(actItemExportVisible, &QAction::triggered, this, &CCollector::OnExportCSVVisible);
+    connect(actItemPrint, &QAction::triggered, this, &CCollector::OnPrintItem);
+    connect(actItemPdf, &QAction::triggered, this, &CCollector::OnSavePDFItem);
+    connect(actItemHtml, &QAction::triggered, this, &CCollector::OnSaveHTMLItem);
+    connect(actStatSelected, &QAction::triggered, this, [this] { OnCalcSelectedItemsStat(false); });
+    connect(actStatVisible, &QAction::triggered, this, &CCollector::OnCalcVisibleItemsStat);
+    connect(btnPrintSelected, &QToolButton::clicked, this, &CCollector::OnPrintPreview);
     connect(actDefaultValues, &QAction::triggered, this, &CCollector::OnDataDefValues);
     connect(actCategoryManager, &QAction::triggered, this, &CCollector::OnCategoryManager);
     connect(actCalculate, &QAction::triggered, this, &CCollector::OnFieldCalculator);
@@ -344,14 +350,10 @@ void CCollector::connectCommands()
 
     // Commands whose work is not built yet: present, disabled (see updateControlStatus).
     unbuiltCommands = {
-        actSendDropbox, actImportColnect, actSyncColnect,
-        actImportDropbox, actReport,
-        actUpdateAddOns, actCheckUpdates, actUserGuide, actSupport, actAbout,
-        actFeatureRequest,
-        actItemPrint, actItemPdf, actItemHtml, actStatSelected, actStatVisible,
-        actDelcampe, actEbayCom, actEbayCoUk, actEbayFr, actEbayDe, actEbayEs, actEbayIt,
-        btnLogo,
-        btnPrintSelected, cardTemplateMenu,
+        actSendDropbox, actImportColnect, actSyncColnect, actImportDropbox, actReport,
+        actUpdateAddOns, actCheckUpdates, actUserGuide, actSupport, actAbout, actFeatureRequest,
+        actDelcampe, actEbayCom, actEbayCoUk, actEbayFr, actEbayDe, actEbayEs, actEbayIt, btnLogo,
+        cardTemplateMenu,
     };
 }
 

@@ -2,9 +2,13 @@
 
 #include "categorylist.h"
 #include "csvtransfer.h"
+#include "cstats.h"
 #include "datagrid.h"
+#include "htmlsite.h"
+#include "itempreview.h"
 #include "listwidget.h"
 #include "optionkeys.h"
+#include "pdflistreport.h"
 #include "reportrun.h"
 
 // The list outputs and the CSV transfer. The work lives in the transfer library; these commands
@@ -26,6 +30,57 @@ CReportContext CCollector::reportContext()
 void CCollector::onStopReport()
 {
     stopReport = true;
+}
+
+void CCollector::genPDFReport()
+{
+    stopTmr();
+    PdfListReport::genPDFReport(reportContext(), &printDocument);
+    startTmr();
+}
+
+void CCollector::genHTMLReport(bool useChosen)
+{
+    stopTmr();
+    HtmlSite::genHTMLReport(reportContext(), useChosen, reportItems, itemPreview->cardTemplate);
+    startTmr();
+}
+
+void CCollector::printReportPreview(QPrinter* printer)
+{
+    PdfListReport::printReportPreview(printDocument, printer);
+}
+
+void CCollector::OnSaveHTMLItem()
+{
+    reportPos = 0;
+    reportItems = selectedGridRows();
+    if (!reportItems.isEmpty())
+        genHTMLReport(true);
+}
+
+void CCollector::OnCalcSelectedItemsStat(bool all)
+{
+    CStats* stats = itemPreview->statsView;
+    stats->rows.clear();
+    QList<int> rows;
+    if (all) {
+        const int count = listWidget->grid->model()->rowCount();
+        for (int row = 0; row < count; ++row)
+            rows.append(row);
+    } else {
+        rows = selectedGridRows();
+    }
+    for (int position : itemPositionsOfRows(rows))
+        if (position >= 0)
+            stats->rows.append(position);
+    // The restriction holds for this one update; the next covers every item again.
+    itemPreview->slotStatsRefresh();
+}
+
+void CCollector::OnCalcVisibleItemsStat()
+{
+    OnCalcSelectedItemsStat(true);
 }
 
 void CCollector::OnExportCSV()

@@ -5,24 +5,29 @@
 #include "cprogressdialog.h"
 #include "datafile.h"
 #include "infodlg.h"
+#include "modalseam.h"
+#include "printmargins.h"
 #include "translate.h"
 
 #include <QAbstractItemModel>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTableView>
 
 #include <algorithm>
 
 namespace ReportRun {
 
-CProgressDialog* openProgress(const CReportContext& context, const QString& label)
+CProgressDialog* openProgress(const CReportContext& context, const QString& label, int maximum,
+                              Qt::WindowModality modality)
 {
     CAppSettings* settings = context.settings;
     const QString cancelText = settings->translator->t(QStringLiteral("Cancel"));
-    auto* progress = new CProgressDialog(label, cancelText, 0, 100, context.parent);
-    progress->setModal(true);
+    auto* progress = new CProgressDialog(label, cancelText, 0, maximum, context.parent);
+    progress->setWindowModality(modality);
     progress->setStyleSheet(settings->style->sheetProgress);
 
     auto* cancel = new QPushButton(cancelText, progress);
@@ -44,6 +49,31 @@ CProgressDialog* openProgress(const CReportContext& context, const QString& labe
     progress->setValue(0);
     progress->show();
     return progress;
+}
+
+QString askPdfFileName(const CReportContext& context)
+{
+    CTranslate* tr = context.settings->translator;
+    QString fileName = CModalSeam::getSaveFileName(
+        context.parent, tr->t(QStringLiteral("Save Report to")) + QStringLiteral(" PDF"),
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+        QStringLiteral("PDF ") + tr->t(QStringLiteral("Files")) + QStringLiteral(" (*.pdf)"));
+    if (!fileName.isEmpty() && QFileInfo(fileName).suffix().isEmpty())
+        fileName += QStringLiteral(".pdf");
+    return fileName;
+}
+
+bool askPageMargins(const CReportContext& context, QPrinter* printer)
+{
+    CTranslate* tr = context.settings->translator;
+    if (CInfoDlgWin::showAskPageSettings(tr->t(QStringLiteral("Margin")), context.settings, context.parent) != 0)
+        return false;
+    if (applyPrintMargins(printer, context.settings))
+        return true;
+    CInfoDlgWin::showInfoMessageBox(tr->t(QStringLiteral("Error")),
+                                    tr->t(QStringLiteral("The page margins do not fit on the page.")),
+                                    context.settings, context.parent);
+    return false;
 }
 
 int itemNumberOfRow(const QTableView* grid, int row)

@@ -3,11 +3,13 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <Qt>
 
 class CAppSettings;
 class CDataFile;
 class CProgressDialog;
 class QObject;
+class QPrinter;
 class QTableView;
 class QWidget;
 
@@ -32,10 +34,20 @@ struct CReportColumns {
 
 namespace ReportRun {
 
-// The progress window shared by the long list outputs: modal, 0 to 100, with an added Cancel
-// button; both the button and the window's own cancel reach the stop slot. Clears the stop flag
-// and shows the window. The caller owns the window and deletes it when the run ends.
-CProgressDialog* openProgress(const CReportContext& context, const QString& label);
+// The progress window shared by the long outputs: 0 to maximum, with an added Cancel button;
+// both the button and the window's own cancel reach the stop slot when the context has one (the
+// list outputs), and the window's own cancelled state is all a run without one watches. Clears
+// the stop flag and shows the window. The caller owns the window and deletes it when the run ends.
+CProgressDialog* openProgress(const CReportContext& context, const QString& label, int maximum = 100,
+                              Qt::WindowModality modality = Qt::ApplicationModal);
+
+// The PDF file an output writes, asked for in the documents folder; ".pdf" is added to a name
+// without suffix. Empty when the user gave none.
+QString askPdfFileName(const CReportContext& context);
+
+// The "Margin" prompt over the four stored print margins; on Ok the printer gets them. False when
+// the prompt was not confirmed or the margins leave no room on the paper (which is said).
+bool askPageMargins(const CReportContext& context, QPrinter* printer);
 
 // Item number of a grid row, read from its first cell; -1 when the cell carries none.
 int itemNumberOfRow(const QTableView* grid, int row);

@@ -111,10 +111,7 @@ bool buildHtml(CDataFile* collection, const QTableView* grid, const QList<int>& 
 void genPDFReport(const CReportContext& context, QTextDocument** reportDocument)
 {
     CTranslate* tr = context.settings->translator;
-    QString fileName = CModalSeam::getSaveFileName(
-        context.parent, tr->t(QStringLiteral("Save Report to")) + QStringLiteral(" PDF"),
-        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-        QStringLiteral("PDF ") + tr->t(QStringLiteral("Files")) + QStringLiteral(" (*.pdf)"));
+    const QString fileName = ReportRun::askPdfFileName(context);
     if (fileName.isEmpty())
         return;
 
@@ -142,8 +139,6 @@ void genPDFReport(const CReportContext& context, QTextDocument** reportDocument)
                                                   "th {\r\npadding: 4px 4px 4px 4px; } "));
     document->setHtml(html);
 
-    if (QFileInfo(fileName).suffix().isEmpty())
-        fileName += QStringLiteral(".pdf");
     QPrinter printer(QPrinter::HighResolution);
     if (CInfoDlgWin::showAskPageSettings(tr->t(QStringLiteral("Margin")), context.settings, context.parent) != 0)
         return;

@@ -5,6 +5,9 @@
 
 #include <QDesktopServices>
 #include <QMouseEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QWebFrame>
 #include <QWebPage>
 #include <QWebSettings>
@@ -18,15 +21,44 @@ CPreviewView::CPreviewView(CDataFile* collection, QWidget* parent)
 
 CPreviewView::~CPreviewView() = default;
 
-void CPreviewView::prepareSafePage()
+namespace {
+
+// Answers every request for a scheme other than the local ones with an error reply.
+class CLocalNetworkAccess : public QNetworkAccessManager
 {
-    QWebPage* p = page();
-    QWebSettings* s = p->settings();
+public:
+    using QNetworkAccessManager::QNetworkAccessManager;
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override
+    {
+        const QString scheme = request.url().scheme().toLower();
+        if (scheme == QLatin1String("file") || scheme == QLatin1String("qrc") || scheme == QLatin1String("data")
+            || scheme == QLatin1String("about"))
+            return QNetworkAccessManager::createRequest(op, request, data);
+        // A request without an address fails at once, without touching the network.
+        return QNetworkAccessManager::createRequest(op, QNetworkRequest(QUrl()), data);
+    }
+};
+
+} // namespace
+
+void CPreviewView::makeSafe(QWebPage* page, bool localOnly)
+{
+    QWebSettings* s = page->settings();
     s->setAttribute(QWebSettings::AutoLoadImages, true);
     s->setAttribute(QWebSettings::JavascriptEnabled, false);
     s->setAttribute(QWebSettings::PluginsEnabled, false);
     s->setAttribute(QWebSettings::JavaEnabled, false);
     s->setAttribute(QWebSettings::LocalContentCanAccessRemoteUrls, false);
+    if (localOnly)
+        page->setNetworkAccessManager(new CLocalNetworkAccess(page));
+}
+
+void CPreviewView::prepareSafePage()
+{
+    QWebPage* p = page();
+    makeSafe(p);
     p->setLinkDelegationPolicy(QWebPage::DelegateAllLinks);
 }
 

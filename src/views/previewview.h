@@ -16,6 +16,10 @@ public:
 
     // Applies the safe settings to the current page (a new one is made after setPage(nullptr)).
     void prepareSafePage();
+    // The settings every page that shows card content gets: pictures load, no scripts, plug-ins
+    // or Java, and local content cannot reach remote addresses. With localOnly the page loads
+    // nothing over the network at all (pages that only print cards need nothing from it).
+    static void makeSafe(QWebPage* page, bool localOnly = false);
     // The picture file a double click at the point would open, or an empty text.
     QString pictureAt(const QPoint& pos);
 

@@ -122,6 +122,17 @@ public:
 
     QString path() const { return file()->docFolder + QLatin1Char('/') + file()->fileName; }
 
+    // A collection whose items are titled "Item 0", "Item 1" ..., saved and opened again.
+    void openWithTitledItems(int items)
+    {
+        create(items);
+        CDataFile* df = file();
+        const int title = df->indexByFieldID(QStringLiteral("title"));
+        for (int i = 0; i < items; ++i)
+            *static_cast<QString*>(df->doc.items[i]->values[title]) = QStringLiteral("Item %1").arg(i);
+        saveAndReopen();
+    }
+
     // Saved and opened again from its file, as a user would.
     void saveAndReopen()
     {

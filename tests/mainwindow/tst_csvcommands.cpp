@@ -21,22 +21,6 @@ using namespace ZRTest;
 
 namespace {
 
-// A saved and reopened collection whose items are titled "Item 0", "Item 1" ...
-void openWithItems(DocumentFixture& f, int items)
-{
-    f.create(items);
-    CDataFile* df = f.file();
-    const int title = df->indexByFieldID(QStringLiteral("title"));
-    for (int i = 0; i < items; ++i)
-        *static_cast<QString*>(df->doc.items[i]->values[title]) = QStringLiteral("Item %1").arg(i);
-    QVERIFY(f.collector->saveDocument(false));
-    const QString path = f.path();
-    df->clearDoc();
-    df->docFolder = QFileInfo(path).absolutePath();
-    df->fileName = QFileInfo(path).fileName();
-    f.collector->OnOpenDoc(true);
-}
-
 QStringList lines(const QString& path)
 {
     QString text = QString::fromUtf8(CsvFixture::readAll(path));
@@ -70,7 +54,7 @@ private slots:
         QFETCH(QString, action);
         QFETCH(int, rows);
         DocumentFixture f;
-        openWithItems(f, 3);
+        f.openWithTitledItems(3);
         CCollector* c = f.collector;
         CDataGrid* grid = c->listWidget->grid;
         grid->selectionModel()->select(grid->model()->index(1, 0),
@@ -104,7 +88,7 @@ private slots:
     void importAddsItemsAndRefreshes()
     {
         DocumentFixture f;
-        openWithItems(f, 3);
+        f.openWithTitledItems(3);
         CCollector* c = f.collector;
         QVERIFY(c->actImportCsv->isEnabled());
         QVERIFY(!c->unbuiltCommands.contains(c->actImportCsv));
@@ -135,7 +119,7 @@ private slots:
     void importCSVLineMakesAnItemWithoutAddingIt()
     {
         DocumentFixture f;
-        openWithItems(f, 1);
+        f.openWithTitledItems(1);
         CDataFile* df = f.file();
         const int title = df->indexByFieldID(QStringLiteral("title"));
         QString folder = f.folders.root() + QLatin1Char('/');
@@ -151,7 +135,7 @@ private slots:
     void cancelStopsAfterTheRowInHand()
     {
         DocumentFixture f;
-        openWithItems(f, 10);
+        f.openWithTitledItems(10);
         CCollector* c = f.collector;
         bool clicked = false;
         QTimer poll;

@@ -1,0 +1,213 @@
+#include "collector.h"
+
+#include "appsettings.h"
+#include "cardpages.h"
+#include "cprogressdialog.h"
+#include "datagrid.h"
+#include "infodlg.h"
+#include "itempreview.h"
+#include "listwidget.h"
+#include "modalseam.h"
+#include "reportrun.h"
+#include "translate.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QMainWindow>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTimer>
+#include <QWebFrame>
+#include <QWebPage>
+
+// Item cards printed whole: each chosen item's card, as the preview pane shows it, is laid out by
+// the off-screen page and painted page after page into a PDF file or onto the print preview's
+// printer. A run is driven by the page's loadFinished, one card per event.
+
+bool CCollector::chooseCardItems(bool fullReport)
+{
+    reportPos = 0;
+    reportItems.clear();
+    CDataGrid* grid = listWidget->grid;
+    QList<int> rows;
+    if (fullReport) {
+        if (!ReportRun::chooseRows(reportContext(), &rows))
+            return false;
+    } else {
+        for (int row : selectedGridRows())
+            if (!grid->isRowHidden(row))
+                rows.append(row);
+        ReportRun::sortByVisualRow(grid, &rows);
+    }
+    for (int position : itemPositionsOfRows(rows)) {
+        // A row whose item cannot be found would print a different selection than the user's.
+        if (position < 0) {
+            reportItems.clear();
+            return false;
+        }
+        reportItems.append(position);
+    }
+    return !reportItems.isEmpty();
+}
+
+void CCollector::saveCardsToPdf(bool fullReport)
+{
+    if (pdfPainter || !chooseCardItems(fullReport))
+        return;
+    const CReportContext context = reportContext();
+    const QString fileName = ReportRun::askPdfFileName(context);
+    if (fileName.isEmpty())
+        return;
+    pdfFileName = fileName;
+    pdfPrinter = new QPrinter(QPrinter::HighResolution);
+    pdfPrinter->setResolution(300);
+    pdfPrinter->setOutputFileName(pdfFileName);
+    pdfPrinter->setPageSize(QPageSize(QPageSize::A4));
+    if (!ReportRun::askPageMargins(context, pdfPrinter)) {
+        delete pdfPrinter;
+        pdfPrinter = nullptr;
+        return;
+    }
+    pdfPrinter->setOutputFormat(QPrinter::PdfFormat);
+    startCardRun();
+}
+
+void CCollector::OnGenFullPDFReport()
+{
+    saveCardsToPdf(true);
+}
+
+void CCollector::OnSavePDFItem()
+{
+    saveCardsToPdf(false);
+}
+
+void CCollector::OnPrintItem()
+{
+    OnPrintPreview();
+}
+
+void CCollector::OnPrintPreview()
+{
+    if (pdfPainter)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    if (!ReportRun::askPageMargins(reportContext(), &printer))
+        return;
+    QPrintPreviewDialog preview(&printer, topWindow(),
+                                Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
+    preview.resize(350, 480);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, &CCollector::printPreview);
+    CModalSeam::exec(&preview);
+}
+
+void CCollector::printPreview(QPrinter* printer)
+{
+    // The preview may ask again while it waits for the pages; a second run would paint with the
+    // first one's painter.
+    if (pdfPainter || !printer)
+        return;
+    pdfPrinter = printer;
+    if (!chooseCardItems(false)) {
+        pdfPrinter = nullptr;
+        return;
+    }
+    pdfFileName.clear();
+    startCardRun();
+    // The preview takes the pages when this returns: wait for the last card.
+    if (pdfPainter)
+        pdfLoop.exec();
+}
+
+void CCollector::startCardRun()
+{
+    pdfPainter = new QPainter;
+    if (!pdfPainter->begin(pdfPrinter)) {
+        // A PDF that cannot be created (its folder is not writable) is said and left.
+        const bool toFile = !pdfFileName.isEmpty();
+        delete pdfPainter;
+        pdfPainter = nullptr;
+        if (toFile) {
+            delete pdfPrinter;
+            CInfoDlgWin::showInfoMessageBox(translator->t(QStringLiteral("Error")),
+                                            translator->t(QStringLiteral("Can't create file!")), appSettings, this);
+        }
+        pdfPrinter = nullptr;
+        return;
+    }
+    // The list outputs' stop flag is theirs; a card run watches its own window's Cancel.
+    CReportContext context = reportContext();
+    context.stopReceiver = nullptr;
+    context.stopSlot = nullptr;
+    context.stopReport = nullptr;
+    pdfProgress = ReportRun::openProgress(context, translator->t(QStringLiteral("Generating report...")),
+                                          reportItems.size(), Qt::WindowModal);
+    pdfProgress->setValue(reportPos);
+    loadReportCard();
+}
+
+void CCollector::loadReportCard()
+{
+    if (!pdfPainter || reportPos < 0 || reportPos >= reportItems.size())
+        return;
+    const int position = reportItems.at(reportPos);
+    QString html;
+    if (position >= 0 && position < docRecord->items.size())
+        itemPreview->genItemHTML(html, dataFile, docRecord->items.at(position));
+    // The card's pictures and frame are found as the preview pane finds them.
+    pdfPage->mainFrame()->setHtml(html, itemPreview->cardBaseUrl);
+}
+
+void CCollector::OnGFPDFLoadFinished(bool)
+{
+    if (!pdfPainter || !pdfPrinter)
+        return;
+    const CardPages::Geometry g = CardPages::geometry(pdfPrinter->paperRect(QPrinter::DevicePixel).toRect());
+    QWebFrame* frame = pdfPage->mainFrame();
+    pdfPage->setViewportSize(QSize(CardPages::cardWidth, 1));
+    const int contentHeight = frame->contentsSize().height();
+    pdfPage->setViewportSize(QSize(CardPages::cardWidth, contentHeight));
+    const int pages = CardPages::pageCount(contentHeight, g.step);
+    for (int p = 0; p < pages; ++p) {
+        if (p > 0)
+            pdfPrinter->newPage();
+        pdfPainter->resetTransform();
+        pdfPainter->scale(g.scale, g.scale);
+        pdfPainter->translate(g.x, g.y - p * g.step);
+        frame->render(pdfPainter, QRegion(0, p * g.step - CardPages::overlap, CardPages::cardWidth,
+                                          g.step + 2 * CardPages::overlap));
+    }
+    ++reportPos;
+    if (pdfProgress)
+        pdfProgress->setValue(reportPos);
+    const bool cancelled = pdfProgress && pdfProgress->cancelFlag;
+    if (cancelled || reportPos >= reportItems.size()) {
+        endCardRun(cancelled);
+        return;
+    }
+    pdfPrinter->newPage();
+    // The next card loads from the event loop: a page that reports a finished load from inside
+    // setHtml would otherwise nest one renderer call per item, and Cancel gets its turn.
+    QTimer::singleShot(0, this, &CCollector::loadReportCard);
+}
+
+void CCollector::endCardRun(bool cancelled)
+{
+    delete pdfPainter; // ends the printed document
+    pdfPainter = nullptr;
+    if (!pdfFileName.isEmpty()) {
+        delete pdfPrinter;
+        // A cancelled PDF would hold only some of the chosen items.
+        if (cancelled)
+            QFile::remove(pdfFileName);
+        else
+            QDesktopServices::openUrl(QUrl::fromLocalFile(pdfFileName));
+    }
+    // The preview's printer is the preview's own.
+    pdfPrinter = nullptr;
+    delete pdfProgress;
+    pdfProgress = nullptr;
+    pdfLoop.exit();
+}

@@ -1,0 +1,361 @@
+#include "documentfixture.h"
+
+#include "cprogressdialog.h"
+#include "cstats.h"
+#include "datagrid.h"
+#include "itempreview.h"
+#include "listwidget.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QItemSelectionModel>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QTimer>
+#include <QToolButton>
+#include <QWebPage>
+#include <QtTest>
+
+using namespace ZRTest;
+
+namespace {
+
+QString titleOfRow(DocumentFixture& f, int row)
+{
+    CDataFile* df = f.file();
+    const int position = df->getIndex(f.collector->listWidget->grid->model()->index(row, 0).data(Qt::UserRole).toInt());
+    return *static_cast<QString*>(df->doc.items[position]->values[df->indexByFieldID(QStringLiteral("title"))]);
+}
+
+int numberOfTitle(DocumentFixture& f, const QString& title)
+{
+    CDataFile* df = f.file();
+    const int field = df->indexByFieldID(QStringLiteral("title"));
+    for (CDataFile::slinedata* item : df->doc.items)
+        if (*static_cast<QString*>(item->values[field]) == title)
+            return item->number;
+    return -1;
+}
+
+int rowOfTitle(DocumentFixture& f, const QString& title)
+{
+    for (int row = 0; row < f.collector->listWidget->grid->model()->rowCount(); ++row)
+        if (titleOfRow(f, row) == title)
+            return row;
+    return -1;
+}
+
+// The titles in the order the grid shows them.
+QStringList inScreenOrder(DocumentFixture& f, QStringList titles)
+{
+    std::sort(titles.begin(), titles.end(),
+              [&](const QString& a, const QString& b) { return rowOfTitle(f, a) < rowOfTitle(f, b); });
+    return titles;
+}
+
+void selectTitles(DocumentFixture& f, const QStringList& titles)
+{
+    CDataGrid* grid = f.collector->listWidget->grid;
+    grid->selectionModel()->clearSelection();
+    for (const QString& title : titles)
+        grid->selectionModel()->select(grid->model()->index(rowOfTitle(f, title), 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    f.collector->updateControlStatus(false);
+}
+
+void sortTitlesDescending(DocumentFixture& f)
+{
+    CDataGrid* grid = f.collector->listWidget->grid;
+    const int title = f.file()->indexByFieldID(QStringLiteral("title"));
+    for (int column = 0; column < grid->model()->columnCount(); ++column)
+        if (grid->model()->headerData(column, Qt::Horizontal, Qt::UserRole).toInt() == title)
+            grid->sortByColumn(column, Qt::DescendingOrder);
+}
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+int pdfPages(const QString& path)
+{
+    const QString info = run(QStringLiteral("pdfinfo"), {path});
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// The "Item N" titles in the order the PDF's text holds them.
+QStringList pdfTitles(const QString& path)
+{
+    QStringList titles;
+    const QString text = run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral("Item \\d+")).globalMatch(text);
+    while (it.hasNext()) {
+        const QString title = it.next().captured(0);
+        if (titles.isEmpty() || titles.last() != title)
+            titles << title;
+    }
+    return titles;
+}
+
+// Answers the PDF file chooser with `path` and counts it; the margin prompt gets Ok.
+struct PdfSeam {
+    DocBoxes boxes;
+    QString path;
+    int fileDialogs = 0;
+    PdfSeam()
+    {
+        CModalSeam::hooks().saveFile = [this](QWidget*, const QString&, const QString&, const QString&) {
+            ++fileDialogs;
+            return path;
+        };
+        boxes.answers = QStringList{QStringLiteral("Ok")};
+    }
+};
+
+} // namespace
+
+class tst_ItemPrint : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { CModalSeam::resetHooks(); }
+
+    void itemCommandsAreBuilt();
+    void savePdfPrintsTheSelectedCardsInScreenOrder();
+    void fullReportWithoutSelectionTakesEveryRow();
+    void nothingToPrintAsksForNoFile();
+    void cancelledPdfIsRemoved();
+    void printPreviewPaintsEveryCardBeforeReturning_data();
+    void printPreviewPaintsEveryCardBeforeReturning();
+    void previewDialogOpensOverTheWindow();
+    void saveToHtmlExportsTheSelectedRows();
+    void statisticsOfSelectedAndVisibleItems();
+};
+
+void tst_ItemPrint::itemCommandsAreBuilt()
+{
+    DocumentFixture f;
+    f.openWithTitledItems(2);
+    CCollector* c = f.collector;
+    selectTitles(f, {QStringLiteral("Item 1")});
+    for (QObject* command : QList<QObject*>{c->actItemPrint, c->actItemPdf, c->actItemHtml, c->actStatSelected,
+                                            c->actStatVisible, c->btnPrintSelected}) {
+        QVERIFY2(!c->unbuiltCommands.contains(command), qPrintable(command->objectName()));
+        QVERIFY2(command->property("enabled").toBool(), qPrintable(command->objectName()));
+    }
+    // The print button needs a selection.
+    c->listWidget->grid->selectionModel()->clearSelection();
+    c->updateControlStatus(false);
+    QVERIFY(!c->btnPrintSelected->isEnabled());
+    // The off-screen page lays out cards without scripts.
+    QVERIFY(!c->pdfPage->settings()->testAttribute(QWebSettings::JavascriptEnabled));
+    QVERIFY(!c->pdfPage->settings()->testAttribute(QWebSettings::PluginsEnabled));
+}
+
+void tst_ItemPrint::savePdfPrintsTheSelectedCardsInScreenOrder()
+{
+    DocumentFixture f;
+    f.openWithTitledItems(10);
+    sortTitlesDescending(f);
+    selectTitles(f, {QStringLiteral("Item 1"), QStringLiteral("Item 2"), QStringLiteral("Item 3")});
+    PdfSeam seam;
+    seam.path = f.folders.path(QStringLiteral("cards"));
+    f.collector->actItemPdf->trigger();
+    QTRY_VERIFY(!f.collector->pdfPainter);
+    const QString file = seam.path + QStringLiteral(".pdf");
+    QVERIFY(QFile::exists(file));
+    QCOMPARE(seam.fileDialogs, 1);
+    QCOMPARE(seam.boxes.seen.size(), 1);
+    QCOMPARE(seam.boxes.seen.first().title, QStringLiteral("Margin"));
+    QVERIFY(pdfPages(file) >= 3);
+    QCOMPARE(pdfTitles(file), (QStringList{"Item 3", "Item 2", "Item 1"}));
+    // A finished PDF opens in the desktop's viewer.
+    QCOMPARE(f.urls.urls, QList<QUrl>{QUrl::fromLocalFile(file)});
+    QVERIFY(!f.collector->pdfProgress);
+}
+
+void tst_ItemPrint::fullReportWithoutSelectionTakesEveryRow()
+{
+    DocumentFixture f;
+    f.openWithTitledItems(3);
+    f.collector->listWidget->grid->selectionModel()->clearSelection();
+    PdfSeam seam;
+    seam.path = f.folders.path(QStringLiteral("all.pdf"));
+    f.collector->OnGenFullPDFReport();
+    QTRY_VERIFY(!f.collector->pdfPainter);
+    // Only the margin prompt: without a selection nothing asks which items.
+    QCOMPARE(seam.boxes.seen.size(), 1);
+    QCOMPARE(pdfTitles(seam.path), inScreenOrder(f, {"Item 0", "Item 1", "Item 2"}));
+}
+
+void tst_ItemPrint::nothingToPrintAsksForNoFile()
+{
+    DocumentFixture f;
+    f.openWithTitledItems(3);
+    PdfSeam seam;
+    seam.path = f.folders.path(QStringLiteral("none.pdf"));
+    f.collector->listWidget->grid->selectionModel()->clearSelection();
+    f.collector->OnSavePDFItem();
+    QCOMPARE(seam.fileDialogs, 0);
+
+    // A selected row whose item is gone prints nothing at all, not even the other rows.
+    selectTitles(f, {QStringLiteral("Item 0"), QStringLiteral("Item 2")});
+    CDataFile::slinedata* gone = f.file()->doc.items.takeLast();
+    f.collector->OnSavePDFItem();
+    f.file()->doc.items.append(gone);
+    QCOMPARE(seam.fileDialogs, 0);
+    QVERIFY(f.collector->reportItems.isEmpty());
+    QVERIFY(!QFile::exists(seam.path));
+}
+
+void tst_ItemPrint::cancelledPdfIsRemoved()
+{
+    DocumentFixture f;
+    f.openWithTitledItems(5);
+    selectTitles(f, {"Item 0", "Item 1", "Item 2", "Item 3", "Item 4"});
+    PdfSeam seam;
+    seam.path = f.folders.path(QStringLiteral("cancelled.pdf"));
+    CCollector* c = f.collector;
+    int rendered = 0;
+    // After the renderer has painted the first card, Cancel is pressed.
+    QMetaObject::Connection cancelAfterFirst = connect(c->pdfPage, &QWebPage::loadFinished, c, [&] {
+        if (++rendered == 1 && c->pdfProgress)
+            c->pdfProgress->cancel();
+    });
+    c->OnSavePDFItem();
+    QTRY_VERIFY(!c->pdfPainter);
+    disconnect(cancelAfterFirst);
+    QCOMPARE(rendered, 2);
+    QVERIFY(!QFile::exists(seam.path));
+    QVERIFY(f.urls.urls.isEmpty());
+}
+
+void tst_ItemPrint::printPreviewPaintsEveryCardBeforeReturning_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("high resolution") << int(QPrinter::HighResolution);
+    // Paper under 1260 pixels across once divided by a scale of 0.
+    QTest::newRow("96 dpi") << int(QPrinter::ScreenResolution);
+}
+
+void tst_ItemPrint::printPreviewPaintsEveryCardBeforeReturning()
+{
+    QFETCH(int, mode);
+    DocumentFixture f;
+    f.openWithTitledItems(4);
+    selectTitles(f, {QStringLiteral("Item 0"), QStringLiteral("Item 3")});
+    QPrinter printer{QPrinter::PrinterMode(mode)};
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString file = f.folders.path(QStringLiteral("preview.pdf"));
+    printer.setOutputFileName(file);
+    f.collector->printPreview(&printer);
+    QVERIFY(!f.collector->pdfPainter);
+    QVERIFY(!f.collector->pdfPrinter);
+    QCOMPARE(f.collector->reportPos, 2);
+    QCOMPARE(pdfTitles(file), inScreenOrder(f, {"Item 0", "Item 3"}));
+    // The end of a print run opens nothing: the preview's pages are its own.
+    QVERIFY(f.urls.urls.isEmpty());
+}
+
+void tst_ItemPrint::previewDialogOpensOverTheWindow()
+{
+    DocumentFixture f;
+    f.openWithTitledItems(2);
+    selectTitles(f, {QStringLiteral("Item 0"), QStringLiteral("Item 1")});
+    DocBoxes boxes;
+    boxes.answers = QStringList{QStringLiteral("Ok")};
+    QSize shownSize;
+    int painted = -1;
+    boxes.otherDialog = [&](QDialog* dialog) {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(dialog);
+        if (!preview)
+            return 0;
+        shownSize = preview->size();
+        // Closed once it shows the pages of both cards; the progress window of the run is modal
+        // too, so the answer waits for the run's end rather than for the first modal window.
+        QTimer poll;
+        QElapsedTimer waited;
+        waited.start();
+        connect(&poll, &QTimer::timeout, preview, [&] {
+            const bool done = !f.collector->pdfPainter && f.collector->reportPos == 2;
+            if (preview->isVisible() && (done || waited.elapsed() > 20000)) {
+                painted = f.collector->reportPos;
+                preview->close();
+            }
+        });
+        poll.start(20);
+        return preview->exec();
+    };
+    f.collector->btnPrintSelected->click();
+    QCOMPARE(shownSize, QSize(350, 480));
+    QCOMPARE(painted, 2);
+    QVERIFY(!f.collector->pdfPainter);
+}
+
+void tst_ItemPrint::saveToHtmlExportsTheSelectedRows()
+{
+    DocumentFixture f;
+    f.openWithTitledItems(4);
+    CCollector* c = f.collector;
+    const QString site = f.folders.path(QStringLiteral("site"));
+    int asked = 0;
+    CModalSeam::hooks().saveFile = [&](QWidget*, const QString&, const QString&, const QString&) {
+        ++asked;
+        return site;
+    };
+    c->listWidget->grid->selectionModel()->clearSelection();
+    c->actItemHtml->trigger();
+    QCOMPARE(asked, 0);
+
+    selectTitles(f, {QStringLiteral("Item 1"), QStringLiteral("Item 3")});
+    c->actItemHtml->trigger();
+    QCOMPARE(asked, 1);
+    QStringList pages = QDir(site + QStringLiteral("/items")).entryList({QStringLiteral("*.html")}, QDir::Files);
+    pages.sort();
+    QStringList expected{QStringLiteral("item%1.html").arg(numberOfTitle(f, QStringLiteral("Item 1"))),
+                         QStringLiteral("item%1.html").arg(numberOfTitle(f, QStringLiteral("Item 3")))};
+    expected.sort();
+    QCOMPARE(pages, expected);
+}
+
+void tst_ItemPrint::statisticsOfSelectedAndVisibleItems()
+{
+    DocumentFixture f;
+    f.top->resize(1200, 800);
+    f.top->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.top.get()));
+    f.openWithTitledItems(6);
+    CCollector* c = f.collector;
+    c->OnStat();
+    CStats* stats = c->itemPreview->statsView;
+    QVERIFY(stats->isVisible());
+    QCOMPARE(stats->results.at(0).valueText, QStringLiteral("6"));
+
+    selectTitles(f, {QStringLiteral("Item 1"), QStringLiteral("Item 4")});
+    c->actStatSelected->trigger();
+    QCOMPARE(stats->results.at(0).valueText, QStringLiteral("2"));
+    QVERIFY(stats->rows.isEmpty());
+    // The restriction lasts one update.
+    c->itemPreview->slotStatsRefresh();
+    QCOMPARE(stats->results.at(0).valueText, QStringLiteral("6"));
+
+    // Without a selection every item counts; "visible" takes the rows a filtered grid shows.
+    c->listWidget->grid->selectionModel()->clearSelection();
+    c->actStatSelected->trigger();
+    QCOMPARE(stats->results.at(0).valueText, QStringLiteral("6"));
+    c->fastSearchParam.field = f.file()->indexByFieldID(QStringLiteral("title"));
+    c->slotOnSearch(QStringLiteral("Item 2"));
+    QTRY_COMPARE(c->searchTimerId, -1);
+    const int shown = c->listWidget->grid->model()->rowCount();
+    QVERIFY(shown > 0 && shown < 6);
+    c->actStatVisible->trigger();
+    QCOMPARE(stats->results.at(0).valueText, QString::number(shown));
+}
+
+QTEST_MAIN(tst_ItemPrint)
+#include "tst_itemprint.moc"
