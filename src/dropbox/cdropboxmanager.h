@@ -47,11 +47,12 @@ public:
     static int watchdogInterval;
     static constexpr int kDefaultWatchdogInterval = 30000;
 
-    Q_INVOKABLE void init(CDataFile* file);
+    // The holders' entry points are virtual, so that a holder's tests can run it on a scripted engine.
+    Q_INVOKABLE virtual void init(CDataFile* file);
     Q_INVOKABLE void getDataList();
     Q_INVOKABLE QString getLink();
     Q_INVOKABLE void openBrowserLink();
-    Q_INVOKABLE void requestAccessToken();
+    Q_INVOKABLE virtual void requestAccessToken();
     Q_INVOKABLE void removePath(QString path);
     Q_INVOKABLE void logOut();
     // The restore of a collection from its stream: sync reads the stream's header and replaces the
@@ -73,7 +74,7 @@ public:
     static RestoreFileOps& restoreFileOps();
     static void resetRestoreFileOps();
 
-    void msterSyncCyrBD();
+    virtual void msterSyncCyrBD();
     void msterSyncCyrBDReg();
 
     // Lets the client's next refusal of the token start one request for a request token. Both
@@ -81,7 +82,7 @@ public:
     bool tokenRequestArmed = true;
 
 public slots:
-    void cancelConnect();
+    virtual void cancelConnect();
 
 signals:
     void clear();

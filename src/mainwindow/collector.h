@@ -12,8 +12,11 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <functional>
+
 class CAppSettings;
 class CCategoryList;
+class CDropBoxManager;
 class CEntryDlgWin;
 class CFastSearch;
 class CItemPreview;
@@ -153,6 +156,12 @@ public:
     QString appTitle;
     // The maker's getting-started page, opened in the browser on the first start.
     QUrl gettingStartedUrl;
+    // The Dropbox engine of "Send to Dropbox": made by the first send, kept for the whole run.
+    CDropBoxManager* dropboxManager = nullptr;
+    // Makes that engine; tests put a scripted engine in its place.
+    static std::function<CDropBoxManager*(QObject* parent)> dropboxManagerFactory;
+    // Runs the Colnect window (mode 0 import, 1 sync) and gives its outcome; tests replace it.
+    static std::function<int(CDataFile* collection, int mode, QWidget* parent)> colnectWindowRunner;
 
     // ---- Menus, actions and buttons ----
     QMenu* fileMenu = nullptr;
@@ -381,9 +390,32 @@ public:
     void slotSubSortingList(bool noPopup = false);
     void slotSubSorting();
     void OnGridMouseClicked(int column, Qt::SortOrder order);
+    // Marketplace look-ups and help
+    void OnLookDelcampe();
+    void OnLookEBay(QString searchAddress);
+    void OnLookEBayCom();
+    void OnLookEBayCoUk();
+    void OnLookEBayFr();
+    void OnLookEBayDe();
+    void OnLookEBayEs();
+    void OnLookEBayIt();
+    void OnManual();
+    void OnSupport();
+    void OnContact();
+    void OnAbout();
+    // With false the mail also gets the feature-request greeting as its body.
+    void OnRequest(bool contact);
+    void OnLogo();
+    // Colnect and Dropbox
+    void onImportColnect();
+    void onSyncColnect();
+    void OnSendDropBox();
+    void regDropBox();
+    void dropBoxTokenExpired(QString link);
+    void outMessageBox(QString text);
     // Settings dialogs
     void OnCurSettings();
-    void OnRefreshAll();
+    virtual void OnRefreshAll();
     // Reports, transfer, statistics, structure editor, cards
     void OnExportCSV();
     // With false only the selected grid rows, with true every row shown.
@@ -553,4 +585,16 @@ private:
     void startCardRun();
     void loadReportCard();
     void endCardRun(bool cancelled);
+    // The marketplace look-ups' walk over the selected rows: each selected item's title, at most
+    // ten, in grid order; the walk ends early at a row whose item cannot be found.
+    void lookUpSelectedTitles(const std::function<QString(const QString& title)>& searchUrl);
+    // The Colnect commands after their question: the window, then a refresh when the collection
+    // changed.
+    void runColnect(int mode);
+    // One pass of "Send to Dropbox"; the command repeats it when the authorisation panel asked
+    // for a retry during the pass.
+    void sendDropBoxOnce();
+    // Set while a send is on the stack, and when a confirmed authorisation asks for another.
+    bool dropboxSending = false;
+    bool dropboxRetry = false;
 };

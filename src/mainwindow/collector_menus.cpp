@@ -347,13 +347,25 @@ void CCollector::connectCommands()
     connect(actRefreshDb, &QAction::triggered, this, &CCollector::OnRefreshAll);
     connect(actUserFiles, &QAction::triggered, this, &CCollector::OnShowUserFiles);
     connect(actSetPassword, &QAction::triggered, this, &CCollector::OnSetPassword);
+    connect(actDelcampe, &QAction::triggered, this, &CCollector::OnLookDelcampe);
+    connect(actEbayCom, &QAction::triggered, this, &CCollector::OnLookEBayCom);
+    connect(actEbayCoUk, &QAction::triggered, this, &CCollector::OnLookEBayCoUk);
+    connect(actEbayFr, &QAction::triggered, this, &CCollector::OnLookEBayFr);
+    connect(actEbayDe, &QAction::triggered, this, &CCollector::OnLookEBayDe);
+    connect(actEbayEs, &QAction::triggered, this, &CCollector::OnLookEBayEs);
+    connect(actEbayIt, &QAction::triggered, this, &CCollector::OnLookEBayIt);
+    connect(actUserGuide, &QAction::triggered, this, &CCollector::OnManual);
+    connect(actSupport, &QAction::triggered, this, &CCollector::OnSupport);
+    connect(actFeatureRequest, &QAction::triggered, this, [this] { OnRequest(false); });
+    connect(actAbout, &QAction::triggered, this, &CCollector::OnAbout);
+    connect(btnLogo, &QPushButton::clicked, this, &CCollector::OnLogo);
+    connect(actImportColnect, &QAction::triggered, this, &CCollector::onImportColnect);
+    connect(actSyncColnect, &QAction::triggered, this, &CCollector::onSyncColnect);
+    connect(actSendDropbox, &QAction::triggered, this, &CCollector::OnSendDropBox);
 
     // Commands whose work is not built yet: present, disabled (see updateControlStatus).
     unbuiltCommands = {
-        actSendDropbox, actImportColnect, actSyncColnect, actImportDropbox, actReport,
-        actUpdateAddOns, actCheckUpdates, actUserGuide, actSupport, actAbout, actFeatureRequest,
-        actDelcampe, actEbayCom, actEbayCoUk, actEbayFr, actEbayDe, actEbayEs, actEbayIt, btnLogo,
-        cardTemplateMenu,
+        actImportDropbox, actReport, actUpdateAddOns, actCheckUpdates, cardTemplateMenu,
     };
 }
 

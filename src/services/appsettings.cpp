@@ -265,6 +265,12 @@ CAppSettings::CAppSettings(QObject* parent)
     templateSiteUrl = QStringLiteral("https://www.varnel.com/dumarovistelle/templates");
     colnectSiteUrl = QStringLiteral("https://colnect.com");
     userGuideUrl = QStringLiteral("https://www.varnel.com/dumarovistelle/manual.html");
+    ebaySiteUrls = QStringList{QStringLiteral("https://www.ebay.com"), QStringLiteral("https://www.ebay.co.uk"),
+                               QStringLiteral("https://www.ebay.fr"), QStringLiteral("https://www.ebay.de"),
+                               QStringLiteral("https://www.ebay.es"), QStringLiteral("https://www.ebay.it")};
+    delcampeSiteUrl = QStringLiteral("https://www.delcampe.net");
+    supportMailAddress = QStringLiteral("support@varnel.com");
+    makerSiteUrl = QStringLiteral("https://www.varnel.com/dumarovistelle/");
     gettingStartedUrl = QUrl::fromLocalFile(resourcesFolder + QStringLiteral("help/getting-started.html")).toString();
 
     hideDatabasePath = false;

@@ -98,6 +98,12 @@ public:
     QString colnectSiteUrl;    // scheme and host under which the collectors' service shows its item pages, no "/"
     QString userGuideUrl;      // the on-line manual page
     QString gettingStartedUrl; // the page opened on the first start: a short page of ours
+    // The item menu's marketplace look-ups: the six eBay country sites in menu order (.com, .co.uk,
+    // .fr, .de, .es, .it) and Delcampe, each without a trailing "/".
+    QStringList ebaySiteUrls;
+    QString delcampeSiteUrl;
+    QString supportMailAddress; // where the Help menu's support and feature-request mails go
+    QString makerSiteUrl;       // the maker's home page, opened from the about box
 
     // Keys of the string cipher. They are not in the settings file; their defaults are the keys
     // the program has always used, so texts enciphered earlier stay readable.

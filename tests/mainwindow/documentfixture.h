@@ -91,11 +91,12 @@ private:
 class DocumentFixture
 {
 public:
-    DocumentFixture()
+    // A test that counts some of the main window's commands gives its own subclass's factory.
+    explicit DocumentFixture(ZR::CollectorFactory factory = ZR::CollectorFactory())
     {
         ZRStartup::setApplicationNames();
         CCollector::startupTickInterval = 10000000;
-        top.reset(new ZR(nullptr, Qt::WindowFlags(), ZR::CollectorFactory()));
+        top.reset(new ZR(nullptr, Qt::WindowFlags(), std::move(factory)));
         collector = top->collector;
         collector->appSettings->firstRun = false;
     }

@@ -130,7 +130,7 @@ void tst_Menus::menuBarSnapshot()
                                                  "Save Template (off)", "-", "> Export... (off)", "> Import...",
                                                  "-", "Exit"}));
     QCOMPARE(describe(c->exportMenu),
-             (QStringList{"Export All to .CSV", "Export Visible Items to .CSV", "Send to Dropbox (off)"}));
+             (QStringList{"Export All to .CSV", "Export Visible Items to .CSV", "Send to Dropbox"}));
     QCOMPARE(describe(c->importMenu), (QStringList{"Import from .CSV (off)", "Import from Colnect (off)",
                                                    "Sync with Colnect (off)", "Import from Dropbox (off)"}));
     QCOMPARE(describe(c->toolsMenu),
@@ -146,15 +146,14 @@ void tst_Menus::menuBarSnapshot()
     for (const QString& name : qAsConst(c->appSettings->style->themeNames))
         themes << name + QStringLiteral(" [c]");
     QCOMPARE(describe(c->styleMenu), themes);
-    QCOMPARE(describe(c->helpMenu), (QStringList{"User guide (off)", "-", "Support / Bug report (off)", "-", "About (off)"}));
+    QCOMPARE(describe(c->helpMenu), (QStringList{"User guide", "-", "Support / Bug report", "-", "About"}));
     QCOMPARE(describe(c->itemMenu),
              (QStringList{"Edit", "Edit Selected", "Copy", "-", "Print (off)", "Save to PDF (off)",
                           "Save to HTML (off)", "Export Selected Items to .CSV",
                           "Export Visible Items to .CSV", "-", "Calc statistics for selected items (off)",
                           "Calc statistics for visible items (off)", "-", "Delete", "-",
-                          "Find on Delcampe (off)", "> Find on eBay"}));
-    QCOMPARE(describe(c->ebayMenu), (QStringList{"ebay.com (off)", "ebay.co.uk (off)", "ebay.fr (off)", "ebay.de (off)",
-                                                 "ebay.es (off)", "ebay.it (off)"}));
+                          "Find on Delcampe", "> Find on eBay"}));
+    QCOMPARE(describe(c->ebayMenu), (QStringList{"ebay.com", "ebay.co.uk", "ebay.fr", "ebay.de", "ebay.es", "ebay.it"}));
     // Placed nowhere, but built.
     QVERIFY(c->actSetPassword && c->actFeatureRequest);
     QCOMPARE(c->actSetPassword->associatedWidgets().size(), 0);
