@@ -333,18 +333,20 @@ void CCollector::connectCommands()
     connect(actRefreshDb, &QAction::triggered, this, &CCollector::OnRefreshAll);
     connect(actUserFiles, &QAction::triggered, this, &CCollector::OnShowUserFiles);
     connect(actSetPassword, &QAction::triggered, this, &CCollector::OnSetPassword);
+    connect(actUpdateAddOns, &QAction::triggered, this, &CCollector::onForcedUpdate);
+    connect(actCheckUpdates, &QAction::triggered, this, &CCollector::onUpdate);
 
     // Commands whose work is not built yet: present, disabled (see updateControlStatus).
     unbuiltCommands = {
         actSendDropbox, actImportColnect, actSyncColnect,
         actImportDropbox, actReport,
-        actUpdateAddOns, actCheckUpdates, actUserGuide, actSupport, actAbout,
+        actUserGuide, actSupport, actAbout,
         actFeatureRequest,
         actItemPrint, actItemPdf, actItemHtml, actStatSelected, actStatVisible,
         actDelcampe, actEbayCom, actEbayCoUk, actEbayFr, actEbayDe, actEbayEs, actEbayIt,
         btnLogo, btnList, btnCards, btnCardsManager,
         btnLayoutSettings,
-        btnPrintSelected, listWidget->sliderPanel, cardTemplateMenu,
+        btnPrintSelected, listWidget->sliderPanel,
     };
 }
 
@@ -361,6 +363,7 @@ void CCollector::connectPanes()
     connect(grid, &CDataGrid::currentItemChanged, this, &CCollector::OnGridItemChanged);
     connect(listWidget->cardsView, &CListView::doubleClicked, this, &CCollector::OnThumbItemDoubleClicked);
     connect(listWidget->cardsView, &CListView::customContextMenuRequested, this, &CCollector::OnThumbMouseContext);
+    connect(itemPreview, &CItemPreview::signalLoadTemplate, this, &CCollector::OnUpdateTemplatesSet);
 }
 
 void CCollector::createLogoButton()

@@ -265,6 +265,10 @@ CAppSettings::CAppSettings(QObject* parent)
     templateSiteUrl = QStringLiteral("https://www.varnel.com/dumarovistelle/templates");
     userGuideUrl = QStringLiteral("https://www.varnel.com/dumarovistelle/manual.html");
     gettingStartedUrl = QUrl::fromLocalFile(resourcesFolder + QStringLiteral("help/getting-started.html")).toString();
+    addOnServerUrl = qEnvironmentVariableIsSet("ZR_ADDON_SERVER") ? qEnvironmentVariable("ZR_ADDON_SERVER")
+                                                                  : QStringLiteral("https://addons.varnel.com");
+    updateServerUrl = qEnvironmentVariableIsSet("ZR_UPDATE_SERVER") ? qEnvironmentVariable("ZR_UPDATE_SERVER")
+                                                                    : QStringLiteral("https://www.varnel.com/dumarovistelle");
 
     hideDatabasePath = false;
     translator = new CTranslate;

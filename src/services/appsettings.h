@@ -97,6 +97,11 @@ public:
     QString templateSiteUrl;   // base address of the on-line template site, without a trailing "/"
     QString userGuideUrl;      // the on-line manual page
     QString gettingStartedUrl; // the page opened on the first start: a short page of ours
+    // Base addresses (scheme and host, no trailing "/") of the add-on server (parsers and card
+    // templates) and of the update server. Empty sends nothing. ZR_ADDON_SERVER and
+    // ZR_UPDATE_SERVER replace the defaults when set, so that tests reach a local server.
+    QString addOnServerUrl;
+    QString updateServerUrl;
 
     // Keys of the string cipher. They are not in the settings file; their defaults are the keys
     // the program has always used, so texts enciphered earlier stay readable.
