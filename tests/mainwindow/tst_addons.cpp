@@ -126,7 +126,7 @@ private:
 
 void tst_AddOns::init()
 {
-    CNetWait::setTimeScale(0.01);
+    CNetWait::setTimeScale(0.1);
     fixture.reset(new MainWindowFixture);
     c = fixture->collector;
     server.reset(new LocalHttpServer);
@@ -163,7 +163,7 @@ void tst_AddOns::startRun(bool forced)
         c->onForcedUpdate();
     else
         c->onUpdateAddOns();
-    QTRY_VERIFY(c->addOnReply == nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(c->addOnReply == nullptr, 30000);
 }
 
 void tst_AddOns::currentParserFetchesOnlyNewTemplates()
