@@ -23,8 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             || pictures.mid(folder.size()).contains(QLatin1Char('/')))
             abort();
         for (const QString& picture : record.pictures) {
+            // A name that resolves to the folder itself (".") gives no path and is never written.
             const QString path = AddOnLists::pathInside(pictures, picture);
-            if (path.isEmpty() || path.mid(pictures.size() + 1).contains(QLatin1Char('/')))
+            if (!path.isEmpty() && (!path.startsWith(pictures + QLatin1Char('/'))
+                                    || path.mid(pictures.size() + 1).contains(QLatin1Char('/'))))
                 abort();
             for (const QChar ch : picture) {
                 if (ch == QLatin1Char('&') || ch == QLatin1Char('#') || ch == QLatin1Char('|'))
