@@ -24,6 +24,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
@@ -104,6 +105,7 @@ CCollector::CCollector(QWidget* parent)
 
     // 14.
     updateManager = new QNetworkAccessManager(this);
+    connect(updateManager, &QNetworkAccessManager::finished, this, &CCollector::replyFinished);
 
     // 15.
     toolBar = topWindow()->addToolBar(QStringLiteral("Main"));
@@ -170,8 +172,10 @@ CCollector::CCollector(QWidget* parent)
     // 29.
     appTitle = QStringLiteral("Dumarovistelle");
 
-    // 30.
+    // 30. Cancel in the download window and the watchdog end an add-on run alike.
     addOnManager = new QNetworkAccessManager(this);
+    connect(downloadProgress, &CProgressDialog::canceled, this, &CCollector::slotDownloadDataClose);
+    connect(&downloadWatchdog, &QTimer::timeout, this, &CCollector::slotDownloadDataClose);
 
     // 31.
     topWindow()->setWindowTitle(appTitle);
@@ -208,8 +212,15 @@ CCollector::CCollector(QWidget* parent)
     connect(startupTimer, &QTimer::timeout, this, &CCollector::OnLUTimer);
     startupTimer->start(startupTickInterval);
 
-    // 37.-38. The update check and the add-on download start here once they are built.
+    // 37. The update check, when one is due by the chosen frequency.
+    startupUpdateCheck =
+        updateCheckDue(appSettings->updateCheckPeriod, appSettings->updateCheckTime, QDateTime::currentDateTime());
+    if (startupUpdateCheck)
+        checkForUpdates();
+
+    // 38.
     forcedAddOnUpdate = false;
+    onUpdateAddOns();
 
     // 39. Off-screen page for PDF output.
     pdfPage = new QWebPage(this);

@@ -2,10 +2,12 @@
 
 #include "collectorbase.h"
 #include "datafile.h"
+#include "scriptstruct.h"
 
 #include <QEventLoop>
 #include <QList>
 #include <QRect>
+#include <QStringList>
 #include <QSet>
 #include <QString>
 #include <QTimer>
@@ -27,6 +29,7 @@ class CStorage;
 class CTranslate;
 class QAction;
 class QActionGroup;
+class QDateTime;
 class QLineEdit;
 class QListWidget;
 class QMainWindow;
@@ -44,6 +47,9 @@ class QToolBar;
 class QToolButton;
 class QWebPage;
 struct CReportContext;
+namespace AddOnLists {
+struct TemplateRecord;
+}
 struct CStorageSettings;
 
 // The main window widget: owner of the settings, the image store and the one collection object for
@@ -118,6 +124,20 @@ public:
     bool startupUpdateCheck = false;
     bool forcedAddOnUpdate = false;
     // The off-screen page that lays out one item card at a time for printing and PDF pages.
+    // The add-on run: the request in flight on addOnManager, the cancel flag, the card frames found
+    // on disk when the run started, the parser file still to fetch and the parser files fetched
+    // (only bodies that passed the checks).
+    QNetworkReply* addOnReply = nullptr;
+    bool addOnCancelled = false;
+    QStringList localTemplateNames;
+    QStringList parserFilesToFetch;
+    QList<QByteArray> fetchedParserFiles;
+    // Header of the stored parser file, compared with the parser list.
+    scriptStruct parserHeader;
+    // Watchdog of the add-on list and parser requests, and the wait for one card-template file.
+    static constexpr int addOnWatchdogMs = 30000;
+    static constexpr int templateFileWaitMs = 20000;
+    static constexpr int updateQuietMs = 30000;
     QWebPage* pdfPage = nullptr;
     // Set by onStopReport while a long list output runs; each output clears it when it starts.
     bool stopReport = false;
@@ -471,6 +491,30 @@ public:
     void OnSectionResized(int logical, int oldSize, int newSize);
     void OnRowList(bool update);
 
+    // Add-on downloads: parser file and card templates
+    void onUpdateAddOns();
+    void onForcedUpdate();
+    void slotRepFinPars(QNetworkReply* reply);
+    void slotLoadParsersList(QNetworkReply* reply);
+    void slotLoadItemTemplates(QNetworkReply* reply);
+    // The body of a GET that finished with HTTP 200 within the wait, at most maxBytes long; empty
+    // otherwise.
+    QByteArray qerRequest(QString url, qint64 maxBytes = 0);
+    void slotDownloadDataClose();
+    void OnUpdateTemplatesSet();
+    void OnTemplateSelected();
+    void OnPopupTemplates();
+    // Update check and the installer download
+    void checkForUpdates();
+    void onUpdate();
+    void replyFinished(QNetworkReply* reply);
+    // Path of the stored installer image; empty when none was stored.
+    QString OnDownloadUpdate();
+    void setValueUpdateRpogress(qint64 received, qint64 total);
+    // Whether a check falls due at start-up: a code above 0 and the last check advanced by the
+    // code in days before now.
+    static bool updateCheckDue(int code, const QDateTime& lastCheck, const QDateTime& now);
+
 signals:
     void updateSize(int size);
     void loadedBytes(int bytes);
@@ -597,4 +641,13 @@ private:
     // Set while a send is on the stack, and when a confirmed authorisation asks for another.
     bool dropboxSending = false;
     bool dropboxRetry = false;
+    // Add-on run: the one stage slot that receives addOnManager's replies, a request on the add-on
+    // server kept as the current reply, the checked store of a parser file, the template-list
+    // request, and the end of a run whose list could not be read.
+    void connectAddOnStage(void (CCollector::*stage)(QNetworkReply*));
+    void sendAddOnRequest(const QString& path, bool withWatchdog);
+    bool storeParserFile(const QByteArray& bytes);
+    void requestTemplateList();
+    void endAddOnRun();
+    void fetchTemplates(const QList<AddOnLists::TemplateRecord>& templates);
 };

@@ -365,7 +365,7 @@ void CCollector::connectCommands()
 
     // Commands whose work is not built yet: present, disabled (see updateControlStatus).
     unbuiltCommands = {
-        actImportDropbox, actReport, actUpdateAddOns, actCheckUpdates, cardTemplateMenu,
+        actImportDropbox, actReport,
     };
 }
 

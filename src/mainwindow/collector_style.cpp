@@ -84,11 +84,15 @@ void CCollector::initStyle()
     // 2. The download progress window keeps one Cancel button, restyled on every pass.
     downloadProgress->setStyleSheet(QString());
     if (!downloadCancelButton) {
+        downloadProgress->hideCancelButton();
         downloadCancelButton = new QPushButton(downloadProgress);
         connect(downloadCancelButton, &QPushButton::clicked, downloadProgress, &CProgressDialog::cancel);
+        connect(downloadCancelButton, &QPushButton::clicked, this, &CCollector::slotDownloadDataClose);
     }
     downloadCancelButton->setText(translator->t(QStringLiteral("Cancel")));
-    downloadProgress->setFixedSize(downloadProgress->size());
+    downloadCancelButton->setGeometry(160, 82, 80, 23);
+    style->setWidgetStyle(downloadCancelButton, DLG_MAIN, WT_CANCEL_BUTTON);
+    downloadProgress->setFixedSize(250, 110);
 
     // 3.
     style->setWidgetStyle(this, DLG_MAIN, WT_DIALOG);

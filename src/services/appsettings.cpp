@@ -272,6 +272,10 @@ CAppSettings::CAppSettings(QObject* parent)
     supportMailAddress = QStringLiteral("support@varnel.com");
     makerSiteUrl = QStringLiteral("https://www.varnel.com/dumarovistelle/");
     gettingStartedUrl = QUrl::fromLocalFile(resourcesFolder + QStringLiteral("help/getting-started.html")).toString();
+    addOnServerUrl = qEnvironmentVariableIsSet("ZR_ADDON_SERVER") ? qEnvironmentVariable("ZR_ADDON_SERVER")
+                                                                  : QStringLiteral("https://addons.varnel.com");
+    updateServerUrl = qEnvironmentVariableIsSet("ZR_UPDATE_SERVER") ? qEnvironmentVariable("ZR_UPDATE_SERVER")
+                                                                    : QStringLiteral("https://www.varnel.com/dumarovistelle");
 
     hideDatabasePath = false;
     translator = new CTranslate;

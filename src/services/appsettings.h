@@ -104,6 +104,11 @@ public:
     QString delcampeSiteUrl;
     QString supportMailAddress; // where the Help menu's support and feature-request mails go
     QString makerSiteUrl;       // the maker's home page, opened from the about box
+    // Base addresses (scheme and host, no trailing "/") of the add-on server (parsers and card
+    // templates) and of the update server. Empty sends nothing. ZR_ADDON_SERVER and
+    // ZR_UPDATE_SERVER replace the defaults when set, so that tests reach a local server.
+    QString addOnServerUrl;
+    QString updateServerUrl;
 
     // Keys of the string cipher. They are not in the settings file; their defaults are the keys
     // the program has always used, so texts enciphered earlier stay readable.

@@ -58,6 +58,12 @@ class MainWindowFixture
 public:
     MainWindowFixture()
     {
+        // The start-up update check and add-on run must not reach the real servers; a test that
+        // wants them points these at its local server first.
+        for (const char* server : {"ZR_ADDON_SERVER", "ZR_UPDATE_SERVER"}) {
+            if (!qEnvironmentVariableIsSet(server))
+                qputenv(server, QByteArray());
+        }
         ZRStartup::setApplicationNames();
         top.reset(new ZR(nullptr, Qt::WindowFlags(), countingFactory()));
         collector = static_cast<CountingCollector*>(top->collector);

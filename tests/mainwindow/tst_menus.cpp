@@ -137,7 +137,7 @@ void tst_Menus::menuBarSnapshot()
              (QStringList{"Report (off)", "-", "Default Values (off)", "Category Manager (off)", "-",
                           "Edit Template (off)", "DB Settings (off)", "Currency, Date Settings",
                           "Backup Manager", "Backup Now (off)", "-", "Refresh statistic", "Refresh DB (off)",
-                          "Update Add-ons (off)", "Check for updates (off)", "-", "Calculate"}));
+                          "Update Add-ons", "Check for updates", "-", "Calculate"}));
     QCOMPARE(describe(c->settingsMenu),
              (QStringList{"Preferences...", "Files in database... (off)", "-", "> Layout (off)", "> Style"}));
     QCOMPARE(describe(c->layoutMenu),

@@ -1,0 +1,506 @@
+// Parser-file and card-template downloads against a local add-on server, the card-template menu,
+// and the update check.
+#include "mainwindowfixture.h"
+
+#include "addonlists.h"
+#include "cprogressdialog.h"
+#include "diskutils.h"
+#include "itempreview.h"
+#include "localhttpserver.h"
+#include "modalanswerer.h"
+#include "netwait.h"
+#include "parserfilewriter.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QDirIterator>
+#include <QMenu>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QtTest>
+
+using namespace ZRTest;
+using Response = LocalHttpServer::Response;
+Q_DECLARE_METATYPE(ZRTest::LocalHttpServer::Response)
+
+namespace {
+
+Response ok(const QByteArray& body)
+{
+    Response r;
+    r.body = body;
+    return r;
+}
+
+Response status(int code)
+{
+    Response r;
+    r.status = code;
+    r.body = "<html>error page</html>";
+    return r;
+}
+
+QByteArray parserBytes(const QString& version, const QString& name = QStringLiteral("Parsers"))
+{
+    ParserFileWriter writer;
+    writer.version = version;
+    writer.name = name;
+    writer.add(QStringLiteral("Open Library"), {QStringLiteral("// search"), QStringLiteral("// detail")});
+    return writer.bytes();
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every file under a folder, relative to it.
+QStringList filesUnder(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(folder).relativeFilePath(it.next()));
+    files.sort();
+    return files;
+}
+
+// Counts the rebuilds of the card-template menu: each adds a fresh "Default" entry.
+class RebuildCounter : public QObject
+{
+public:
+    int rebuilds = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::ActionAdded
+            && static_cast<QActionEvent*>(event)->action()->data().toString() == QLatin1String("default"))
+            ++rebuilds;
+        return false;
+    }
+};
+
+} // namespace
+
+class tst_AddOns : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void currentParserFetchesOnlyNewTemplates();
+    void forcedRunReplacesParserAndRefetchesTemplates();
+    void allTemplatesLocalClosesProgressAt99();
+    void failedParserDownloadKeepsStoredFile_data();
+    void failedParserDownloadKeepsStoredFile();
+    void parserListFailureEndsRunSilently();
+    void newerShippedParserReplacesStoredOne();
+    void listedNamesNeverLeaveTheTemplateFolder();
+    void cancelDuringPicturesStopsAndRebuildsOnce();
+    void menuListsFramesAndPickingStoresFrame();
+    void menuEmptyWithoutLayouts();
+
+    void updateCheckDue_data();
+    void updateCheckDue();
+    void startupAndMenuSendTheCheck();
+    void answerRearmsAutosaveUnlessCommandRuns();
+    void installerImageStoredPrivately();
+
+private:
+    void startRun(bool forced);
+    QString ownParser() const { return c->appSettings->dataFolder + QStringLiteral("/VarnelZR/parser.prm"); }
+    QString cards() const { return CItemPreview::templateFolder(c->appSettings); }
+    QStringList paths() const
+    {
+        QStringList list;
+        for (const LocalHttpServer::Request& r : server->requests())
+            list.append(QString::fromLatin1(r.path));
+        return list;
+    }
+
+    std::unique_ptr<MainWindowFixture> fixture;
+    std::unique_ptr<LocalHttpServer> server;
+    CCollector* c = nullptr;
+};
+
+void tst_AddOns::init()
+{
+    CNetWait::setTimeScale(0.1);
+    fixture.reset(new MainWindowFixture);
+    c = fixture->collector;
+    server.reset(new LocalHttpServer);
+    QVERIFY(server->start());
+    c->appSettings->addOnServerUrl = server->url().toString();
+    c->appSettings->updateServerUrl = server->url().toString();
+    // No shipped parser unless a test puts one there; a card folder of our own.
+    c->appSettings->templatesFolder = fixture->folders.path(QStringLiteral("shipped/"));
+    QDir(cards()).removeRecursively();
+    QFile::remove(ownParser());
+    // One item-card layout, so that the menu has something to mark.
+    CDataFile::layoutType layout;
+    layout.name = QStringLiteral("Card");
+    layout.htmlFrame = QStringLiteral("default");
+    c->dataFile->layouts = {layout};
+    c->docRecord->currentLayout = 0;
+}
+
+void tst_AddOns::cleanup()
+{
+    c = nullptr;
+    fixture.reset();
+    server.reset();
+    CNetWait::setTimeScale(1.0);
+}
+
+void tst_AddOns::startRun(bool forced)
+{
+    // The start-up run went to an empty base; its error reply must not count.
+    QTRY_VERIFY(!c->addOnReply || c->addOnReply->isFinished());
+    QCoreApplication::processEvents();
+    server->clearRequests();
+    if (forced)
+        c->onForcedUpdate();
+    else
+        c->onUpdateAddOns();
+    QTRY_VERIFY_WITH_TIMEOUT(c->addOnReply == nullptr, 30000);
+}
+
+void tst_AddOns::currentParserFetchesOnlyNewTemplates()
+{
+    const QByteArray stored = parserBytes(QStringLiteral("2.0"));
+    QVERIFY(QDir().mkpath(c->appSettings->dataFolder + QStringLiteral("/VarnelZR")));
+    QVERIFY(duWriteWhole(ownParser(), stored));
+    QVERIFY(QDir().mkpath(cards()));
+    QVERIFY(duWriteWhole(cards() + QStringLiteral("Local.html"), "<html>mine</html>"));
+    server->route("GET", "/zr/desk-parsers/1/index.php", ok("0[,]2.0[,]Parsers[,]p.prm[n]x[,]y"));
+    server->route("GET", "/zr/layouts/index.php",
+                  ok("Coins.html[,]a.png[|]b.png[#]Plain.html[#]Local.html[,]l.png"));
+    server->route("GET", "/zr/layouts/Coins.html", ok("<html>coins %%POS1%%</html>"));
+    server->route("GET", "/zr/layouts/Coins/a.png", ok("A"));
+    server->route("GET", "/zr/layouts/Coins/b.png", ok("B"));
+    server->route("GET", "/zr/layouts/Plain.html", ok("<html>plain</html>"));
+
+    startRun(false);
+
+    QCOMPARE(paths(), QStringList({"/zr/desk-parsers/1/index.php", "/zr/layouts/index.php", "/zr/layouts/Coins.html",
+                                   "/zr/layouts/Coins/a.png", "/zr/layouts/Coins/b.png", "/zr/layouts/Plain.html"}));
+    QCOMPARE(readAll(ownParser()), stored);
+    QCOMPARE(filesUnder(cards()),
+             QStringList({"Coins.html", "Coins/a.png", "Coins/b.png", "Local.html", "Plain.html"}));
+    QCOMPARE(readAll(cards() + QStringLiteral("Coins/b.png")), QByteArray("B"));
+    QVERIFY(!c->downloadProgress->isVisible());
+    QStringList entries;
+    for (QAction* action : c->cardTemplateMenu->actions())
+        entries.append(action->text());
+    QCOMPARE(entries, QStringList({"Default", "Coins", "Local", "Plain"}));
+}
+
+void tst_AddOns::forcedRunReplacesParserAndRefetchesTemplates()
+{
+    QVERIFY(QDir().mkpath(c->appSettings->dataFolder + QStringLiteral("/VarnelZR")));
+    QVERIFY(duWriteWhole(ownParser(), parserBytes(QStringLiteral("2.0"))));
+    QVERIFY(QDir().mkpath(cards() + QStringLiteral("Old")));
+    QVERIFY(duWriteWhole(cards() + QStringLiteral("Old.html"), "old"));
+    QVERIFY(duWriteWhole(cards() + QStringLiteral("Coins.html"), "stale"));
+    const QByteArray fresh = parserBytes(QStringLiteral("2.0"));
+    server->route("GET", "/zr/desk-parsers/1/index.php", ok("0[,]2.0[,]Parsers[,]p.prm"));
+    server->route("GET", "/zr/desk-parsers/1/p.prm", ok(fresh + QByteArray()));
+    server->route("GET", "/zr/layouts/index.php", ok("Coins.html"));
+    server->route("GET", "/zr/layouts/Coins.html", ok("new coins"));
+
+    startRun(true);
+
+    QVERIFY(paths().contains(QStringLiteral("/zr/desk-parsers/1/p.prm")));
+    QCOMPARE(filesUnder(cards()), QStringList({"Coins.html"}));
+    QCOMPARE(readAll(cards() + QStringLiteral("Coins.html")), QByteArray("new coins"));
+    QVERIFY(!c->downloadProgress->isVisible());
+    QVERIFY(c->forcedAddOnUpdate);
+    // The flag stays for the rest of the run of the program: the next run is forced too.
+    server->route("GET", "/zr/layouts/Coins.html", ok("newer coins"));
+    startRun(false);
+    QCOMPARE(readAll(cards() + QStringLiteral("Coins.html")), QByteArray("newer coins"));
+}
+
+void tst_AddOns::allTemplatesLocalClosesProgressAt99()
+{
+    QVERIFY(QDir().mkpath(cards()));
+    QVERIFY(duWriteWhole(cards() + QStringLiteral("Coins.html"), "mine"));
+    const QByteArray fresh = parserBytes(QStringLiteral("3.0"));
+    server->route("GET", "/zr/desk-parsers/1/index.php", ok("0[,]3.0[,]Parsers[,]p.prm"));
+    server->route("GET", "/zr/desk-parsers/1/p.prm", ok(fresh));
+    server->route("GET", "/zr/layouts/index.php", ok("Coins.html[,]a.png"));
+    QSignalSpy shown(c->downloadProgress, &QDialog::finished);
+
+    startRun(false);
+
+    QCOMPARE(paths(), QStringList({"/zr/desk-parsers/1/index.php", "/zr/desk-parsers/1/p.prm", "/zr/layouts/index.php"}));
+    QCOMPARE(readAll(ownParser()), fresh);
+    QCOMPARE(readAll(cards() + QStringLiteral("Coins.html")), QByteArray("mine"));
+    QCOMPARE(c->downloadProgress->value(), 99);
+    QVERIFY(!c->downloadProgress->isVisible());
+    QCOMPARE(c->cardTemplateMenu->actions().size(), 2);
+}
+
+void tst_AddOns::failedParserDownloadKeepsStoredFile_data()
+{
+    QTest::addColumn<Response>("answer");
+    QTest::addColumn<bool>("templatesNext");
+
+    QTest::newRow("404") << status(404) << true;
+    QTest::newRow("500") << status(500) << true;
+    Response cut = ok(parserBytes(QStringLiteral("3.0")));
+    cut.cutAfter = 10;
+    QTest::newRow("connection dropped") << cut << true;
+    ParserFileWriter badMagic;
+    badMagic.magic = 0x12345678;
+    QTest::newRow("bad magic") << ok(badMagic.bytes()) << true;
+    ParserFileWriter shortFile;
+    shortFile.add(QStringLiteral("A"), {QStringLiteral("x")});
+    shortFile.sectionCount = 3;
+    QTest::newRow("sections missing") << ok(shortFile.bytes()) << true;
+    Response redirect;
+    redirect.redirectTo = "/zr/desk-parsers/1/other.prm";
+    QTest::newRow("redirect") << redirect << true;
+    Response silent;
+    silent.withhold = true;
+    QTest::newRow("watchdog") << silent << false;
+}
+
+void tst_AddOns::failedParserDownloadKeepsStoredFile()
+{
+    QFETCH(Response, answer);
+    QFETCH(bool, templatesNext);
+    const QByteArray stored = parserBytes(QStringLiteral("2.0"));
+    QVERIFY(QDir().mkpath(c->appSettings->dataFolder + QStringLiteral("/VarnelZR")));
+    QVERIFY(duWriteWhole(ownParser(), stored));
+    server->route("GET", "/zr/desk-parsers/1/index.php", ok("0[,]3.0[,]Parsers[,]p.prm"));
+    server->route("GET", "/zr/desk-parsers/1/p.prm", answer);
+    server->route("GET", "/zr/desk-parsers/1/other.prm", ok(parserBytes(QStringLiteral("3.0"))));
+    server->route("GET", "/zr/layouts/index.php", ok(QByteArray()));
+
+    startRun(false);
+
+    QCOMPARE(readAll(ownParser()), stored);
+    QCOMPARE(QDir(c->appSettings->dataFolder + QStringLiteral("/VarnelZR")).entryList(QDir::Files),
+             QStringList{QStringLiteral("parser.prm")});
+    QCOMPARE(paths().contains(QStringLiteral("/zr/layouts/index.php")), templatesNext);
+    QVERIFY(!c->downloadProgress->isVisible());
+}
+
+void tst_AddOns::parserListFailureEndsRunSilently()
+{
+    // Both an error page and a server that is not there end the run before anything is touched.
+    server->route("GET", "/zr/desk-parsers/1/index.php", status(500));
+    startRun(true);
+    QCOMPARE(paths(), QStringList({"/zr/desk-parsers/1/index.php"}));
+
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    c->appSettings->addOnServerUrl = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
+    closed.close();
+    startRun(true);
+    QVERIFY(!QFile::exists(ownParser()));
+    QVERIFY(filesUnder(cards()).isEmpty());
+    QVERIFY(!c->downloadProgress->isVisible());
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void tst_AddOns::newerShippedParserReplacesStoredOne()
+{
+    // Only a newer version of the same parser replaces the download; the string order decides.
+    const QString shipped = c->appSettings->templatesFolder + QStringLiteral("parsers");
+    QVERIFY(QDir().mkpath(shipped));
+    QVERIFY(QDir().mkpath(c->appSettings->dataFolder + QStringLiteral("/VarnelZR")));
+    server->route("GET", "/zr/desk-parsers/1/index.php", ok("0[,]10[,]Parsers[,]p.prm"));
+    server->route("GET", "/zr/layouts/index.php", ok(QByteArray()));
+
+    QVERIFY(duWriteWhole(shipped + QStringLiteral("/parser.prm"), parserBytes(QStringLiteral("10"))));
+    QVERIFY(duWriteWhole(ownParser(), parserBytes(QStringLiteral("1"))));
+    startRun(false);
+    QCOMPARE(readAll(ownParser()), parserBytes(QStringLiteral("10")));
+    QVERIFY(!paths().contains(QStringLiteral("/zr/desk-parsers/1/p.prm")));
+
+    // "9" sorts after "10": the stored one stays (and is not current, so it is fetched).
+    QVERIFY(duWriteWhole(ownParser(), parserBytes(QStringLiteral("9"))));
+    startRun(false);
+    QCOMPARE(readAll(ownParser()), parserBytes(QStringLiteral("9")));
+
+    QVERIFY(duWriteWhole(ownParser(), parserBytes(QStringLiteral("1"), QStringLiteral("Other"))));
+    startRun(false);
+    QCOMPARE(readAll(ownParser()), parserBytes(QStringLiteral("1"), QStringLiteral("Other")));
+}
+
+void tst_AddOns::listedNamesNeverLeaveTheTemplateFolder()
+{
+    server->route("GET", "/zr/desk-parsers/1/index.php", ok("0[,]1.0[,]Parsers[,]../../evil.prm"));
+    server->route("GET", "/zr/layouts/index.php",
+                  ok("../x.html[#]a/b.html[#]a&b.html[#]a#b.html[#]a|b.html[#]..html[#].html[#]x.htm[#]"
+                     "Coins.html[,]../up.png[|]sub/p.png[|]ok.png[|]..[#]"));
+    server->setFallback([](const LocalHttpServer::Request&) { return ok("served"); });
+    QStringList expected = filesUnder(c->appSettings->dataFolder);
+    expected << QStringLiteral("VarnelZR/templatePreview.zr/Coins.html")
+             << QStringLiteral("VarnelZR/templatePreview.zr/Coins/ok.png");
+    expected.sort();
+
+    startRun(false);
+
+    QCOMPARE(paths(), QStringList({"/zr/desk-parsers/1/index.php", "/zr/layouts/index.php", "/zr/layouts/Coins.html",
+                                   "/zr/layouts/Coins/ok.png"}));
+    // Nothing written anywhere else under the data folder, and no parser file from a path name.
+    QCOMPARE(filesUnder(c->appSettings->dataFolder), expected);
+}
+
+void tst_AddOns::cancelDuringPicturesStopsAndRebuildsOnce()
+{
+    server->route("GET", "/zr/desk-parsers/1/index.php", ok("0[,]1.0[,]Parsers"));
+    server->route("GET", "/zr/layouts/index.php", ok("Coins.html[,]1.png[|]2.png[|]3.png[|]4.png[#]Stamps.html"));
+    server->route("GET", "/zr/layouts/Coins.html", ok("coins"));
+    server->route("GET", "/zr/layouts/Coins/1.png", ok("1"));
+    // The person presses Cancel while the second picture is on its way.
+    server->route("GET", "/zr/layouts/Coins/2.png", [this](const LocalHttpServer::Request&) {
+        QTimer::singleShot(0, c->downloadCancelButton, &QPushButton::click);
+        Response r = ok("2");
+        r.delayMs = 50;
+        return r;
+    });
+    RebuildCounter counter;
+    c->cardTemplateMenu->installEventFilter(&counter);
+
+    startRun(false);
+
+    QCOMPARE(paths(), QStringList({"/zr/desk-parsers/1/index.php", "/zr/layouts/index.php", "/zr/layouts/Coins.html",
+                                   "/zr/layouts/Coins/1.png", "/zr/layouts/Coins/2.png"}));
+    QCOMPARE(counter.rebuilds, 1);
+    QVERIFY(!c->downloadProgress->isVisible());
+    QVERIFY(QFile::exists(cards() + QStringLiteral("Coins/2.png")));
+    QVERIFY(!QFile::exists(cards() + QStringLiteral("Stamps.html")));
+}
+
+void tst_AddOns::menuListsFramesAndPickingStoresFrame()
+{
+    QVERIFY(QDir().mkpath(cards()));
+    QVERIFY(duWriteWhole(cards() + QStringLiteral("Coins.html"), "<html>%%POS1%%</html>"));
+    QVERIFY(duWriteWhole(cards() + QStringLiteral("notes.txt"), "not a frame"));
+    c->OnUpdateTemplatesSet();
+    const QList<QAction*> actions = c->cardTemplateMenu->actions();
+    QCOMPARE(actions.size(), 2);
+    QCOMPARE(actions.at(0)->text(), QStringLiteral("Default"));
+    QVERIFY(actions.at(0)->isChecked());
+    QCOMPARE(actions.at(1)->text(), QStringLiteral("Coins"));
+    QCOMPARE(actions.at(1)->data().toString(), QStringLiteral("Coins.html"));
+
+    actions.at(1)->trigger();
+    QCOMPARE(c->dataFile->layouts.at(0).htmlFrame, QStringLiteral("Coins.html"));
+    QVERIFY(c->docRecord->layoutStrings.value(0).endsWith(QStringLiteral("Coins.html")));
+    // The card's rebuild asked for a new menu, with the picked frame marked.
+    QTRY_VERIFY(c->cardTemplateMenu->actions().size() == 2 && c->cardTemplateMenu->actions().at(1)->isChecked());
+}
+
+void tst_AddOns::menuEmptyWithoutLayouts()
+{
+    QVERIFY(QDir().mkpath(cards()));
+    QVERIFY(duWriteWhole(cards() + QStringLiteral("Coins.html"), "x"));
+    c->OnUpdateTemplatesSet();
+    QCOMPARE(c->cardTemplateMenu->actions().size(), 2);
+    c->dataFile->layouts.clear();
+    c->docRecord->currentLayout = 3;
+    c->OnUpdateTemplatesSet();
+    QVERIFY(c->cardTemplateMenu->actions().isEmpty());
+    QCOMPARE(c->docRecord->currentLayout, 0);
+}
+
+void tst_AddOns::updateCheckDue_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<qint64>("secondsAgo");
+    QTest::addColumn<bool>("due");
+    const qint64 day = 24 * 3600;
+    QTest::newRow("daily, a day and a second ago") << 1 << day + 1 << true;
+    QTest::newRow("daily, just under a day ago") << 1 << day - 1 << false;
+    QTest::newRow("daily, last check in the future") << 1 << -day << false;
+    QTest::newRow("weekly code, two days ago") << 2 << 2 * day + 1 << true;
+    QTest::newRow("monthly code, two days ago") << 3 << 2 * day - 1 << false;
+    QTest::newRow("never, a year ago") << 0 << 365 * day << false;
+}
+
+void tst_AddOns::updateCheckDue()
+{
+    QFETCH(int, code);
+    QFETCH(qint64, secondsAgo);
+    QFETCH(bool, due);
+    const QDateTime now = QDateTime::currentDateTime();
+    QCOMPARE(CCollector::updateCheckDue(code, now.addSecs(-secondsAgo), now), due);
+}
+
+void tst_AddOns::startupAndMenuSendTheCheck()
+{
+    // A new installation is due (its last check lies a year back): the start sends the check.
+    qputenv("ZR_UPDATE_SERVER", server->url().toString().toLatin1());
+    MainWindowFixture started;
+    qputenv("ZR_UPDATE_SERVER", QByteArray());
+    QVERIFY(started.collector->startupUpdateCheck);
+    QTRY_COMPARE(server->requests().size(), 1);
+    QCOMPARE(server->requests().at(0).path, QByteArray("/update/check"));
+    QCOMPARE(server->requests().at(0).headers.value("user-agent"), QByteArray("Check for updates"));
+
+    // "Don't check" holds only at start: the menu command always asks.
+    server->clearRequests();
+    c->appSettings->updateCheckPeriod = 0;
+    QVERIFY(c->actCheckUpdates->isEnabled());
+    c->actCheckUpdates->trigger();
+    QTRY_COMPARE(server->requests().size(), 1);
+    QCOMPARE(server->requests().at(0).headers.value("user-agent"), QByteArray("Check for updates"));
+}
+
+void tst_AddOns::answerRearmsAutosaveUnlessCommandRuns()
+{
+    // Whatever the answer, even an error, autosave runs again afterwards, without a message.
+    server->route("GET", "/update/check", status(500));
+    c->appSettings->autoSaveMinutes = 5;
+    c->autosaveTimer->stop();
+    c->onUpdate();
+    QTRY_VERIFY(c->autosaveTimer->isActive());
+    QVERIFY(!c->autosaveSuspended);
+    QVERIFY(!QApplication::activeModalWidget());
+
+    // While a command holds autosave back, an answer neither re-arms nor saves.
+    fixture->openPredefined();
+    c->stopTmr();
+    c->autosaveTimer->stop();
+    c->dataFile->savePending = true;
+    server->clearRequests();
+    QSignalSpy answered(c->updateManager, &QNetworkAccessManager::finished);
+    c->onUpdate();
+    QVERIFY(answered.wait());
+    QVERIFY(c->autosaveSuspended);
+    QVERIFY(c->dataFile->savePending);
+    QVERIFY(QDir(c->dataFile->docFolder).entryList(QDir::Files).isEmpty());
+}
+
+void tst_AddOns::installerImageStoredPrivately()
+{
+    const QByteArray image(200000, 'i');
+    Response slow = ok(image);
+    slow.sliceBytes = 50000;
+    server->route("GET", "/update/dumarovistelle-setup.dmg", slow);
+    QSignalSpy sizes(c, &CCollector::updateSize);
+    const QString first = c->OnDownloadUpdate();
+    QVERIFY(first.startsWith(getTmpPath() + QLatin1Char('/')));
+    QCOMPARE(readAll(first), image);
+    QVERIFY(!sizes.isEmpty());
+    // A second download never overwrites the first image.
+    const QString second = c->OnDownloadUpdate();
+    QVERIFY(!second.isEmpty() && second != first);
+
+    server->route("GET", "/update/dumarovistelle-setup.dmg", status(404));
+    QPointer<ModalAnswerer> box = ModalAnswerer::clickButton(QStringLiteral("Ok"));
+    QVERIFY(c->OnDownloadUpdate().isEmpty());
+    QVERIFY(box->answered());
+    QVERIFY(box->seenTexts().contains(QStringLiteral("Update error")));
+    QFile::remove(first);
+    QFile::remove(second);
+}
+
+QTEST_MAIN(tst_AddOns)
+#include "tst_addons.moc"
