@@ -138,6 +138,7 @@ private slots:
     void captureStoresTheViewport();
     void fullListRefusesClickAndCapture();
     void withoutMainImageListNothingIsAdded();
+    void screenshot();
 
 private:
     void buildForm(bool withImageList = true);
@@ -751,6 +752,43 @@ void tst_WebSearch::withoutMainImageListNothingIsAdded()
     form()->webCaptureButton->click();
     QVERIFY(boxes.seen.isEmpty());
     QCOMPARE(images.entryList(QDir::Files).size(), before);
+}
+
+void tst_WebSearch::screenshot()
+{
+    const QString folder = qEnvironmentVariable("ZR_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        QSKIP("set ZR_SCREENSHOT_DIR to write the page's picture");
+    const QColor colours[] = {QColor(200, 60, 50), QColor(60, 140, 200), QColor(230, 180, 40),
+                              QColor(80, 170, 90), QColor(150, 90, 180), QColor(240, 120, 40)};
+    QByteArray page = "<html><body><h1>Results</h1>";
+    for (int i = 0; i < 6; ++i) {
+        const QByteArray path = "/thumbs/" + QByteArray::number(i) + ".png";
+        Response r;
+        r.headers = {{"Content-Type", "image/png"}};
+        r.body = pngBytes(QSize(160, 120), colours[i]);
+        server->route("GET", path, r);
+        page += "<div><img src='" + server->url(QString::fromLatin1(path)).toEncoded() + "'> lot " +
+                QByteArray::number(i) + "</div>";
+    }
+    page += "</body></html>";
+    server->route("GET", "/ebay/sch/i.html", htmlAnswer(page));
+    buildForm();
+    win->resize(1100, 760);
+    win->show();
+    QVERIFY(QTest::qWaitForWindowExposed(win.get()));
+    form()->pageList->setCurrentRow(form()->pageWidgets.size() - 2);
+    form()->phraseLine->setText(QStringLiteral("Silver thaler 1780"));
+    form()->eBayButton->click();
+    QTRY_COMPARE(shownPictures(form()->webView).size(), 6);
+    QWebFrame* frame = form()->webView->page()->mainFrame();
+    QTRY_VERIFY(frame->findFirstElement(QStringLiteral("img")).geometry().width() > 100);
+    const QPoint first = frame->findFirstElement(QStringLiteral("img")).geometry().center();
+    QTRY_VERIFY(!frame->hitTestContent(first).pixmap().isNull());
+    sendToView(first, "right press");
+    QCOMPARE(form()->mainImageList->images.size(), 1);
+    QTest::qWait(200);
+    QVERIFY(win->grab().save(folder + QStringLiteral("/issue59-websearch.png")));
 }
 
 QTEST_MAIN(tst_WebSearch)
