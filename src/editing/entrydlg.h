@@ -178,6 +178,8 @@ private:
     void placeWebHint();
     void startSearch(int site, const QString& phrase, const QString& kind);
     void searchFromPhrase(int site);
+    // The phrase line's text, and the view zoomed for a results page; false for an empty phrase.
+    bool takeSearchPhrase(QString& phrase);
     QString searchPhraseOf(const CDataFile::slinedata* item) const;
     // Stores a picture and appends it to the main image list. A full list shows the "max number"
     // box when tellWhenFull; a picture the store refuses shows the store's reason, or for a

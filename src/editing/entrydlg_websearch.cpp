@@ -93,16 +93,7 @@ void CEntryDlg::createWebSearchTools()
     }
 
     webPage = new QWebPage;
-    // Only the served HTML is read: the page runs no code of its own, opens nothing, fetches no
-    // pictures and reaches nothing but http and https addresses.
-    QWebSettings* s = webPage->settings();
-    s->setAttribute(QWebSettings::JavascriptEnabled, false);
-    s->setAttribute(QWebSettings::JavaEnabled, false);
-    s->setAttribute(QWebSettings::PluginsEnabled, false);
-    s->setAttribute(QWebSettings::JavascriptCanOpenWindows, false);
-    s->setAttribute(QWebSettings::JavascriptCanAccessClipboard, false);
-    s->setAttribute(QWebSettings::AutoLoadImages, false);
-    webPage->setNetworkAccessManager(new CWebAccessManager(webPage));
+    CWebAccessManager::makeReadOnly(webPage);
 
     searchTimer = new QTimer(this);
     searchTimer->setSingleShot(true);
@@ -250,14 +241,22 @@ QString CEntryDlg::searchPhraseOf(const CDataFile::slinedata* item) const
 
 // ---- Searches ----
 
-void CEntryDlg::searchFromPhrase(int site)
+bool CEntryDlg::takeSearchPhrase(QString& phrase)
 {
     if (!phraseLine)
-        return;
-    const QString phrase = phraseLine->text();
+        return false;
+    phrase = phraseLine->text();
     if (phrase.isEmpty())
-        return;
+        return false;
     webView->setZoomFactor(1.13 * webView->zoomBase);
+    return true;
+}
+
+void CEntryDlg::searchFromPhrase(int site)
+{
+    QString phrase;
+    if (!takeSearchPhrase(phrase))
+        return;
     switch (site) {
     case CWebSearchRules::EBay:
         checkEBay(phrase);
@@ -296,12 +295,9 @@ void CEntryDlg::slotOnColnectPopup()
 
 void CEntryDlg::OnColnect()
 {
-    if (!phraseLine)
+    QString phrase;
+    if (!takeSearchPhrase(phrase))
         return;
-    const QString phrase = phraseLine->text();
-    if (phrase.isEmpty())
-        return;
-    webView->setZoomFactor(1.13 * webView->zoomBase);
     for (QAction* action : qAsConst(colnectActions)) {
         if (action->isChecked()) {
             checkColnect(phrase, action->data().toString());

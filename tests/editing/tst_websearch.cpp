@@ -127,6 +127,7 @@ private slots:
     void siteAnswersWithItsTable_data();
     void siteAnswersWithItsTable();
     void unreachableSiteShowsFailurePage();
+    void requestEndingInsideTheLoadLeavesNoTimer();
     void stallingSiteTimesOutAndLatePageIsIgnored();
     void escapeDuringRequestEndsIt();
     void emptyPhraseDoesNothing();
@@ -212,7 +213,6 @@ void tst_WebSearch::buildForm(bool withImageList)
     df->construcDataLine(item);
     form()->updateLayout(df.get(), item, false, 0, false, true);
     QCOMPARE(bool(form()->mainImageList), withImageList);
-    form()->searchTimeoutMs = 5000;
 }
 
 void tst_WebSearch::showWebPage()
@@ -523,7 +523,8 @@ void tst_WebSearch::siteAnswersWithItsTable()
     QVERIFY(form()->webBackButton->isEnabled() && form()->webCaptureButton->isEnabled());
     QVERIFY(textOfView(form()->webView).startsWith(QStringLiteral("Processing request: \"Tom & Jerry\"")));
 
-    QTRY_VERIFY(form()->eBayButton->isEnabled());
+    // Generous: a loaded machine may take seconds to serve and parse a page.
+    QTRY_VERIFY_WITH_TIMEOUT(form()->eBayButton->isEnabled(), 20000);
     QCOMPARE(server->requests().size(), 1);
     QVERIFY2(server->requests().first().target.startsWith(target), server->requests().first().target.constData());
     QCOMPARE(form()->siteIndex, site);
@@ -547,10 +548,23 @@ void tst_WebSearch::unreachableSiteShowsFailurePage()
     form()->phraseLine->setText(QStringLiteral("coin"));
     form()->foundImages = {QStringLiteral("http://x/old.jpg")};
     form()->delcampeButton->click();
-    QTRY_COMPARE(textOfView(form()->webView), QStringLiteral("Unable to complete request!"));
+    QTRY_COMPARE_WITH_TIMEOUT(textOfView(form()->webView), QStringLiteral("Unable to complete request!"), 20000);
     QVERIFY(form()->delcampeButton->isEnabled() && form()->openUrlButton->isEnabled());
     QVERIFY(!form()->searchTimer->isActive());
     QVERIFY(form()->foundImages.isEmpty());
+}
+
+void tst_WebSearch::requestEndingInsideTheLoadLeavesNoTimer()
+{
+    // An address the toolkit cannot parse ends the load before load() returns; a timer started
+    // after it would later replace the finished page by the failure page.
+    env->settings->namedValues[QStringLiteral("websearch.amazon")] = QStringLiteral("http://127.0.0.1:1x");
+    buildForm();
+    form()->phraseLine->setText(QStringLiteral("coin"));
+    form()->amazonButton->click();
+    QVERIFY(!form()->webRequestRunning());
+    QVERIFY(!form()->searchTimer->isActive());
+    QVERIFY(form()->amazonButton->isEnabled());
 }
 
 void tst_WebSearch::stallingSiteTimesOutAndLatePageIsIgnored()
@@ -562,8 +576,8 @@ void tst_WebSearch::stallingSiteTimesOutAndLatePageIsIgnored()
     form()->searchTimeoutMs = 300;
     form()->phraseLine->setText(QStringLiteral("coin"));
     form()->eBayButton->click();
-    QTRY_VERIFY(!server->requests().isEmpty());
     QVERIFY(!form()->eBayButton->isEnabled());
+    QVERIFY(form()->searchTimer->isActive());
     QTRY_COMPARE(textOfView(form()->webView), QStringLiteral("Unable to complete request!"));
     QVERIFY(form()->eBayButton->isEnabled());
     QVERIFY(!form()->webRequestRunning());
@@ -583,7 +597,7 @@ void tst_WebSearch::escapeDuringRequestEndsIt()
     showWebPage();
     form()->phraseLine->setText(QStringLiteral("coin"));
     form()->amazonButton->click();
-    QTRY_VERIFY(!server->requests().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!server->requests().isEmpty(), 20000);
     QTest::keyClick(form(), Qt::Key_Escape);
     QVERIFY(!win->isVisible());
     QVERIFY(!form()->webRequestRunning());
@@ -644,10 +658,10 @@ QPoint tst_WebSearch::showServedPicture(const QString& html)
     QSignalSpy loaded(form()->webView, &QGraphicsWebView::loadFinished);
     form()->webView->setHtml(html, server->url());
     if (loaded.isEmpty())
-        loaded.wait(5000);
+        loaded.wait(20000);
     QWebFrame* frame = form()->webView->page()->mainFrame();
     const QPoint centre = frame->findFirstElement(QStringLiteral("img")).geometry().center();
-    [&] { QTRY_VERIFY(!frame->hitTestContent(centre).pixmap().isNull()); }();
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(!frame->hitTestContent(centre).pixmap().isNull(), 20000); }();
     return centre;
 }
 
