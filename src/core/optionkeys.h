@@ -44,5 +44,7 @@ inline const QString parserUpdaterSetting = QStringLiteral("parserUpdaterSetting
 // The web look-up's last choice: parser, search index and language as their lists show them,
 // joined by "[#]".
 inline const QString parsersName = QStringLiteral("parsersName");
+// The user name last typed into the collectors' service import and sync window.
+inline const QString colnectLogin = QStringLiteral("ColnectLogin");
 
 } // namespace OptionKeys

@@ -263,6 +263,7 @@ CAppSettings::CAppSettings(QObject* parent)
     dataFolder = defaultDataFolder();
     documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     templateSiteUrl = QStringLiteral("https://www.varnel.com/dumarovistelle/templates");
+    colnectSiteUrl = QStringLiteral("https://colnect.com");
     userGuideUrl = QStringLiteral("https://www.varnel.com/dumarovistelle/manual.html");
     gettingStartedUrl = QUrl::fromLocalFile(resourcesFolder + QStringLiteral("help/getting-started.html")).toString();
 

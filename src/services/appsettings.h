@@ -95,6 +95,7 @@ public:
     int screenNumber;          // screen the main window was last on; -1 = not known
     QString documentsFolder;   // the user's documents location
     QString templateSiteUrl;   // base address of the on-line template site, without a trailing "/"
+    QString colnectSiteUrl;    // scheme and host under which the collectors' service shows its item pages, no "/"
     QString userGuideUrl;      // the on-line manual page
     QString gettingStartedUrl; // the page opened on the first start: a short page of ours
 

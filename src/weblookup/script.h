@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QPointer>
 #include <QScriptValue>
 #include <QString>
@@ -97,6 +98,19 @@ public:
     // Download one picture into the item images when it arrives whole and decodes.
     void getImg(const QString& address);
     void getImg2(const QString& address);
+
+    // The collectors' service: the user's list, then each new entry's detail in turn.
+    void setSyncColnect(const QString& parser, const QString& index, const QString& language, const QString& user,
+                        bool wishList);
+    void setCheckedLink(const QStringList& links);
+    // The item number of a stored link to one of the service's item pages; "" when it is none.
+    QString keyColnectLinks(const QString& link);
+    void setLogin(const QString& login) { m_login = login; }
+    void setTypeCollect(const QString& type) { m_typeCollect = type; }
+    // The service's replies: the field names of a field list ("" kept); the cells of a detail,
+    // an empty cell standing for each null between groups.
+    static QStringList splitFieldList(const QString& reply);
+    static QStringList splitDetailCells(const QString& reply);
 
     // The clock that `timestamp` reads (UTC); tests fix it.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
@@ -260,6 +274,9 @@ private:
     QString m_currentSection;
     bool m_colnectListMode = false;
     qint32 m_listTotal = 0;
+    // The key expression is built for one site and category and kept until either changes.
+    QString m_keyCacheKey;
+    QRegularExpression m_keyExpression;
     int m_running = 0;
     std::function<QDateTime()> m_clock;
 };

@@ -124,6 +124,11 @@ void Script::onFinishedSearchRec(QNetworkReply* reply, quint64 serial)
         return;
     m_resImage = QString::fromUtf8(reply->readAll());
     m_requestPending = false;
+    if (m_colnectListMode && !CNetWait::replySucceeded(reply)) {
+        // A failed request is no empty list: the caller must not delete anything on it.
+        emit error(t(QStringLiteral("Unable to connect and get data!")));
+        return;
+    }
 
     if (m_currentSection == amazonSection()) {
         m_xml->setData(m_resImage.toUtf8(), REQUEST_LIST);
@@ -222,14 +227,7 @@ void Script::parseAndAddF(QNetworkReply* reply, quint64 serial)
     if (m_currentSection == amazonSection()) {
         m_xml->setData(text.toUtf8(), REQUEST_DETAIL);
     } else if (m_currentSection == colnectSection()) {
-        const QString cells = text.mid(2, text.size() - 4);
-        m_rowsData.clear();
-        const QStringList groups = cells.split(QStringLiteral("\",null,\""));
-        for (int i = 0; i < groups.size(); ++i) {
-            if (i > 0)
-                m_rowsData.append(QString());
-            m_rowsData.append(groups.at(i).split(QStringLiteral("\",\"")));
-        }
+        m_rowsData = splitDetailCells(text);
         runPart(colnectSection(), ColnectDetailReply);
     }
 }
@@ -334,7 +332,7 @@ void Script::setFieldsColnect(QString index)
         const QString text = QString::fromUtf8(reply->readAll());
         if (text.toUtf8().size() < 4)
             return;
-        m_listFields = text.mid(2, text.size() - 4).split(QStringLiteral("\",\""));
+        m_listFields = splitFieldList(text);
         runPart(colnectSection(), ColnectFieldListReply);
         if (!m_lang.isEmpty() && m_lang != QLatin1String("English"))
             m_listFields.removeOne(QStringLiteral("Name En"));
