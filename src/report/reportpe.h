@@ -52,7 +52,9 @@ struct CDrawMode;
 //   in so that the frame ends at least one unit before the page's right and bottom edges and
 //   does not start before its left and top ones. They act on the current page (every document
 //   has one outside load), append the frame on top, leave the selection alone and return the
-//   content item, which the caller then fills in.
+//   content item, which the caller then fills in. addDataItem may be given another page or a
+//   block to receive the frame: the point is still mapped through the current page's view, the
+//   frame is kept inside the receiving page.
 // - deleteItems() is the one way frames leave a page for good: whatever takes items off a page
 //   and destroys them (the delete command, deleting a block's references, deleting a page, which
 //   hands over all its frames first) calls it, so that no handle fade or gesture keeps a
@@ -123,7 +125,7 @@ public:
     // it). addImageItem reduces a picture whose longer side exceeds 1024 pixels and writes the
     // reduced picture back into image, then fits the item into a quarter of the page; it and
     // addBlockItem return null for a null picture or block and add nothing.
-    CREPageItem* addDataItem(QString title, QPoint point, QSize size);
+    CREPageItem* addDataItem(QString title, QPoint point, QSize size, CREPage* target = nullptr);
     CREPageItem* addTextItem(QString text, QPoint point);
     CREPageItem* addImageItem(QImage& image, QPoint point);
     CREPageItem* addBlockItem(CREPage* block, QPoint point);
@@ -206,7 +208,7 @@ private:
     void mouseProcessEvent(QMouseEvent* e, bool finish);
     void resizeGesture(QPointF q);
     void recordGestureStart(QPointF p, bool withShape);
-    CREPageItem* newFrame(int kind, double w, double h, QPoint point);
+    CREPageItem* newFrame(int kind, double w, double h, QPoint point, CREPage* target = nullptr);
     void renumberBlockReferences(CREPage* page);
     void restackSelected(bool toFront);
 

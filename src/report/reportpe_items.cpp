@@ -16,8 +16,9 @@ constexpr int maxPictureSide = 1024;
 
 } // namespace
 
-CREPageItem* CReportPE::newFrame(int kind, double w, double h, QPoint point)
+CREPageItem* CReportPE::newFrame(int kind, double w, double h, QPoint point, CREPage* target)
 {
+    CREPage* page = target ? target : currentPage;
     const QPointF d = calcDocViewTransform().inverted().map(QPointF(point));
     auto* content = new CREPageItem(collection);
     content->type = kind;
@@ -33,21 +34,21 @@ CREPageItem* CReportPE::newFrame(int kind, double w, double h, QPoint point)
 
     // A point near the right or bottom edge still gives an item one unit inside the page.
     double x = d.x();
-    if (currentPage->width < w + x + 1)
-        x = currentPage->width - w - 1;
+    if (page->width < w + x + 1)
+        x = page->width - w - 1;
     double y = d.y();
-    if (currentPage->height < h + y + 1)
-        y = currentPage->height - h - 1;
+    if (page->height < h + y + 1)
+        y = page->height - h - 1;
     frame->move(x, y);
-    currentPage->moveToPage(frame);
-    currentPage->items.append(frame);
+    page->moveToPage(frame);
+    page->items.append(frame);
     viewport()->update();
     return frame;
 }
 
-CREPageItem* CReportPE::addDataItem(QString title, QPoint point, QSize size)
+CREPageItem* CReportPE::addDataItem(QString title, QPoint point, QSize size, CREPage* target)
 {
-    CREPageItem* frame = newFrame(CREPageItem::KIND_FIELD, size.width(), size.height(), point);
+    CREPageItem* frame = newFrame(CREPageItem::KIND_FIELD, size.width(), size.height(), point, target);
     CREPageItem* content = frame->child;
     content->text = title;
     content->parent = frame;

@@ -8,6 +8,7 @@
 #include <QDataStream>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -109,6 +110,22 @@ void CFieldTileList::updateContainer()
     for (int row = 0; row < count; ++row)
         if (items.at(row))
             calcItemPos(items.at(row), row);
+}
+
+CFieldTile* CFieldTileList::addTile(int fieldIndex, const QString& text, int fieldType, bool permanent)
+{
+    CFieldTile* tile = newTile();
+    tile->fieldIndex = fieldIndex;
+    tile->firstValue = 0;
+    tile->secondValue = 1;
+    tile->text = text;
+    tile->fieldType = fieldType;
+    tile->permanent = permanent;
+    tile->resize(tileSize);
+    tile->show();
+    connect(tile, &CFieldTile::itemSel, this, &CFieldTileList::OnItemSel);
+    items << tile;
+    return tile;
 }
 
 void CFieldTileList::calcItemPos(CFieldTile* tile, int row)
@@ -321,6 +338,27 @@ CFieldTileContainer::CFieldTileContainer(CFieldTileList* list, QWidget* parent)
     connect(list, &CFieldTileList::signalRel, this, &CFieldTileContainer::signalPress);
 }
 
+void placeOverListFrame(QWidget* list, const QRect& rect, const CAppStyle* style)
+{
+    auto* picture = new QLabel(list->parentWidget());
+    picture->setGeometry(rect);
+    picture->setStyleSheet(QStringLiteral("QWidget, QLabel { background: transparent; border: none; }"));
+    picture->setAlignment(Qt::AlignCenter);
+    if (rect.height() == 160)
+        picture->setPixmap(style->lmContainer160);
+    else if (rect.height() == 190)
+        picture->setPixmap(style->lmContainer190);
+    else
+        picture->setPixmap(style->lmContainer);
+    picture->lower();
+    list->setGeometry(rect.adjusted(1, 1, -1, -1));
+}
+
+void CFieldTileContainer::placeFramed(const QRect& rect)
+{
+    placeOverListFrame(this, rect, list->settings->style);
+}
+
 void CFieldTileContainer::resizeEvent(QResizeEvent* event)
 {
     QScrollArea::resizeEvent(event);
@@ -365,4 +403,41 @@ CFieldTile* CTSContainerWidget::newTile()
 CTSContainer::CTSContainer(CAppSettings* settings, QWidget* parent, bool keepsDrops)
     : CFieldTileContainer(new CTSContainerWidget(settings, keepsDrops, nullptr), parent)
 {
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void clearTileSelection(const QList<CFieldTileList*>& lists)
+{
+    for (CFieldTileList* list : lists)
+        for (CFieldTile* tile : qAsConst(list->items))
+            if (tile && tile->selected) {
+                tile->selected = false;
+                tile->update();
+            }
+}
+
+CFieldTile* selectTile(const QList<CFieldTileList*>& lists, const void* tile)
+{
+    clearTileSelection(lists);
+    if (!tile)
+        return nullptr;
+    for (CFieldTileList* list : lists)
+        for (CFieldTile* candidate : qAsConst(list->items))
+            if (candidate && candidate == tile) {
+                candidate->selected = true;
+                candidate->update();
+                return candidate;
+            }
+    return nullptr;
+}
+
+bool listsHoldTile(const QList<CFieldTileList*>& lists, const CFieldTile* tile)
+{
+    if (!tile)
+        return false;
+    for (CFieldTileList* list : lists)
+        if (list->items.contains(const_cast<CFieldTile*>(tile)))
+            return true;
+    return false;
 }

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QScrollArea>
 #include <QSize>
 #include <QString>
@@ -19,6 +20,12 @@ class QPixmap;
 // each get a family of their own, and a list takes drops only from a list of its own family.
 
 enum class FieldTileFamily { Wizard, QuickCards };
+
+class CAppStyle;
+
+// Puts a list of tiles at rect of its dialog over the style's frame picture: a label of rect's
+// size below the dialog's other children, the list one pixel inside it on every side.
+void placeOverListFrame(QWidget* list, const QRect& rect, const CAppStyle* style);
 
 // One field tile. A permanent tile belongs to an "Available fields" list: a drag copies it, and
 // once it has reached its place it never moves again.
@@ -67,6 +74,9 @@ public:
     static const QString mimeType;
 
     void updateContainer();
+    // A tile of the list's family appended below the others, carrying the values 0 and 1, as the
+    // owning dialogs fill their lists; call updateContainer() once the list is filled.
+    CFieldTile* addTile(int fieldIndex, const QString& text, int fieldType, bool permanent);
     void calcItemPos(CFieldTile* tile, int row);
     // The drop place marker on its own: a null entry at the row under (x, y) when that point lies
     // inside the list.
@@ -129,6 +139,8 @@ class CFieldTileContainer : public QScrollArea
     Q_OBJECT
 public:
     CFieldTileList* tileList() const { return list; }
+    // placeOverListFrame for this list.
+    void placeFramed(const QRect& rect);
 
 signals:
     void signalPress();
@@ -139,6 +151,14 @@ protected:
 
     CFieldTileList* list;
 };
+
+// The dialogs that own lists keep one highlighted tile, the one last clicked in any of them.
+// clearTileSelection takes every highlight away; selectTile then highlights the tile of the lists
+// that is the given pointer and returns it (null, with nothing highlighted, for a pointer that
+// none of the lists holds).
+void clearTileSelection(const QList<CFieldTileList*>& lists);
+CFieldTile* selectTile(const QList<CFieldTileList*>& lists, const void* tile);
+bool listsHoldTile(const QList<CFieldTileList*>& lists, const CFieldTile* tile);
 
 // The checklist and cards wizard's family.
 class CWCLItem : public CFieldTile

@@ -2,6 +2,7 @@
 
 #include "appsettings.h"
 #include "appstyle.h"
+#include "hostclose.h"
 #include "dialogplacement.h"
 #include "translate.h"
 
@@ -359,15 +360,7 @@ void CPaperSizeDlg::OnExit()
 
 void CPaperSizeDlg::closeHost(bool accepted)
 {
-    QWidget* host = parentWidget();
-    if (auto* dialog = qobject_cast<QDialog*>(host)) {
-        if (accepted)
-            dialog->accept();
-        else
-            dialog->reject();
-    } else if (host) {
-        host->close();
-    }
+    closeContentHost(this, accepted);
 }
 
 void CPaperSizeDlg::paintEvent(QPaintEvent*)

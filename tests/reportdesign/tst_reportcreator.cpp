@@ -2,6 +2,7 @@
 #include "appstyle.h"
 #include "ccolordialog.h"
 #include "datafile.h"
+#include "fixturefields.h"
 #include "iconlist.h"
 #include "infodlg.h"
 #include "modalseam.h"
@@ -30,14 +31,7 @@
 
 namespace {
 
-CDataFile::sdtype field(int type, const QString& title, const QString& id)
-{
-    CDataFile::sdtype f;
-    f.type = type;
-    f.title = title;
-    f.fieldID = id;
-    return f;
-}
+using ZRTest::fieldDefinition;
 
 // A collection with a report folder and fields of every kind the tree treats differently, and a
 // designer over it.
@@ -57,13 +51,14 @@ struct Designer {
         QDir().mkpath(s.imagesFolder);
         storage.reset(new CStorage(nullptr, s));
         collection.reset(new CDataFile(storage.get(), &settings, false));
-        collection->doc.fields = {field(CDataFile::ET_AUTHORS, QStringLiteral("Authors"), QStringLiteral("AUTH")),
-                                  field(CDataFile::ET_STRING, QStringLiteral("Title"), QStringLiteral("TITLE")),
-                                  field(CDataFile::ET_IMAGELIST, QStringLiteral("Photos"), QStringLiteral("PHOTOS")),
-                                  field(CDataFile::ET_ICON, QStringLiteral("Icon"), QStringLiteral("ICON")),
-                                  field(CDataFile::ET_RATING, QStringLiteral("Rating"), QStringLiteral("RATING")),
-                                  field(CDataFile::ET_NUMBER, QStringLiteral("Price"), QStringLiteral("PRICE")),
-                                  field(CDataFile::ET_NONE12, QStringLiteral("Hidden"), QStringLiteral("H12"))};
+        collection->doc.fields = {
+            fieldDefinition(CDataFile::ET_AUTHORS, QStringLiteral("Authors"), QStringLiteral("AUTH")),
+            fieldDefinition(CDataFile::ET_STRING, QStringLiteral("Title"), QStringLiteral("TITLE")),
+            fieldDefinition(CDataFile::ET_IMAGELIST, QStringLiteral("Photos"), QStringLiteral("PHOTOS")),
+            fieldDefinition(CDataFile::ET_ICON, QStringLiteral("Icon"), QStringLiteral("ICON")),
+            fieldDefinition(CDataFile::ET_RATING, QStringLiteral("Rating"), QStringLiteral("RATING")),
+            fieldDefinition(CDataFile::ET_NUMBER, QStringLiteral("Price"), QStringLiteral("PRICE")),
+            fieldDefinition(CDataFile::ET_NONE12, QStringLiteral("Hidden"), QStringLiteral("H12"))};
         host.reset(new CReportCreatorWin(collection.get(), &settings, nullptr, mode));
         CModalSeam::hooks().exec = [this](QDialog* dialog) {
             auto* box = qobject_cast<CInfoDlgWin*>(dialog);

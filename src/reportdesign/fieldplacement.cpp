@@ -1,0 +1,36 @@
+#include "fieldplacement.h"
+
+#include "datafile.h"
+#include "repage.h"
+#include "repageitem.h"
+#include "reportpe.h"
+
+namespace FieldPlacement {
+
+bool isValueType(int type)
+{
+    constexpr quint32 kinds = 1u << CDataFile::ET_NUMBER | 1u << CDataFile::ET_INTEGER | 1u << CDataFile::ET_DATE
+        | 1u << CDataFile::ET_STRING | 1u << CDataFile::ET_TEXT | 1u << CDataFile::ET_CATEGORY
+        | 1u << CDataFile::ET_FIXEDCATEGORY | 1u << CDataFile::ET_TAGS | 1u << CDataFile::ET_FORMULA
+        | 1u << CDataFile::ET_LOCATION | 1u << CDataFile::ET_TIME;
+    return type >= 0 && type < 32 && (kinds >> type & 1u);
+}
+
+CREPageItem* placeField(CReportPE* doc, CREPage* page, CDataFile* collection, QPoint viewPoint, int fieldIndex,
+                        QSize size, int imageNumber)
+{
+    if (!doc || !page || !collection || fieldIndex < 0 || fieldIndex >= collection->doc.fields.size())
+        return nullptr;
+    const CDataFile::sdtype& field = collection->doc.fields.at(fieldIndex);
+    CREPageItem* content = doc->addDataItem(field.title, viewPoint, size, page);
+    content->fieldId = field.fieldID;
+    content->fixedText = false;
+    if (field.type == CDataFile::ET_IMAGELIST) {
+        content->type = CREPageItem::KIND_RECORD_IMAGE;
+        content->imageNumber = imageNumber;
+        content->alignment = 4;
+    }
+    return content;
+}
+
+} // namespace FieldPlacement

@@ -1,0 +1,574 @@
+#include "appsettings.h"
+#include "datafile.h"
+#include "fixturefields.h"
+#include "fieldtilelist.h"
+#include "infodlg.h"
+#include "modalseam.h"
+#include "papersizedlg.h"
+#include "permissionsenforced.h"
+#include "repage.h"
+#include "repageitem.h"
+#include "reportpe.h"
+#include "storage.h"
+#include "testfolders.h"
+#include "wizard.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+using ZRTest::fieldDefinition;
+
+// Field indices of the fixture collection.
+enum { Title = 0, Photos = 1, Price = 2, Authors = 3, Icon = 4, Scans = 5, Rating = 6, Hidden = 7 };
+
+// A collection with a report folder and fields of the kinds the wizard treats differently, and a
+// wizard over it. Boxes are answered at once and recorded as "title|text".
+struct Wizard {
+    ZRTest::TestFolders folders;
+    CAppSettings settings;
+    std::unique_ptr<CStorage> storage;
+    std::unique_ptr<CDataFile> collection;
+    std::unique_ptr<CWizardContentListWin> host;
+    QStringList messages;
+
+    explicit Wizard(int mode, bool withImageFields = true)
+    {
+        CStorageSettings s;
+        s.imagesFolder = folders.path(QStringLiteral("reports/"));
+        QDir().mkpath(s.imagesFolder);
+        storage.reset(new CStorage(nullptr, s));
+        collection.reset(new CDataFile(storage.get(), &settings, false));
+        const int imageList = withImageFields ? int(CDataFile::ET_IMAGELIST) : int(CDataFile::ET_TEXT);
+        collection->doc.fields = {
+            fieldDefinition(CDataFile::ET_STRING, QStringLiteral("Title"), QStringLiteral("TITLE")),
+            fieldDefinition(imageList, QStringLiteral("Photos"), QStringLiteral("PHOTOS")),
+            fieldDefinition(CDataFile::ET_NUMBER, QStringLiteral("Price"), QStringLiteral("PRICE")),
+            fieldDefinition(CDataFile::ET_AUTHORS, QStringLiteral("Authors"), QStringLiteral("AUTH")),
+            fieldDefinition(CDataFile::ET_ICON, QStringLiteral("Icon"), QStringLiteral("ICON")),
+            fieldDefinition(imageList, QStringLiteral("Scans"), QStringLiteral("SCANS")),
+            fieldDefinition(CDataFile::ET_RATING, QStringLiteral("Rating"), QStringLiteral("RATING")),
+            fieldDefinition(CDataFile::ET_NONE12, QStringLiteral("Hidden"), QStringLiteral("H12"))};
+        host.reset(new CWizardContentListWin(collection.get(), &settings, mode, nullptr));
+        CModalSeam::hooks().exec = [this](QDialog* dialog) {
+            if (auto* box = qobject_cast<CInfoDlgWin*>(dialog))
+                messages << box->windowTitle() + QLatin1Char('|') + box->infoDlg->textLabel->text();
+            return 0;
+        };
+    }
+    ~Wizard() { CModalSeam::resetHooks(); }
+
+    CWizardContentList* d() const { return host->dlg; }
+    CFieldTileList* order() const { return d()->lists.at(0)->tileList(); }
+    CFieldTileList* available() const { return d()->lists.at(1)->tileList(); }
+    QString folder() const { return storage->settings.imagesFolder; }
+
+    // Drags the "Available fields" tile of each field to the end of "Field order".
+    void choose(const QList<int>& fields)
+    {
+        for (int index : fields) {
+            CFieldTile* from = nullptr;
+            for (CFieldTile* tile : available()->items)
+                if (tile->fieldIndex == index)
+                    from = tile;
+            QVERIFY2(from, qPrintable(QStringLiteral("field %1 is not offered").arg(index)));
+            std::unique_ptr<QMimeData> data(available()->payload(from));
+            QVERIFY(order()->dropAt(data.get(), available(), QPoint(40, 24 * order()->items.size() + 10)));
+        }
+    }
+    QStringList titles(const CFieldTileList* list) const
+    {
+        QStringList all;
+        for (const CFieldTile* tile : list->items)
+            all << tile->text;
+        return all;
+    }
+    // The report the dialog's choices give, built as Ok builds it.
+    std::unique_ptr<CReportPE> generated() const
+    {
+        std::unique_ptr<CReportPE> doc(new CReportPE(collection.get(), const_cast<CAppSettings*>(&settings)));
+        doc->resize(550, 500);
+        d()->generate(doc.get());
+        return doc;
+    }
+    std::unique_ptr<CReportPE> load(const QString& path) const
+    {
+        std::unique_ptr<CReportPE> doc(new CReportPE(collection.get(), const_cast<CAppSettings*>(&settings)));
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return nullptr;
+        QDataStream stream(&file);
+        if (doc->load(stream) != 0)
+            return nullptr;
+        return doc;
+    }
+};
+
+QRectF placeOf(const CREPageItem* frame)
+{
+    return frame->getBoundRect();
+}
+
+// Kind, field id, image number and place of every frame, for comparing a document with its reload.
+QStringList describe(const CREPage* page)
+{
+    QStringList all;
+    for (const CREPageItem* frame : page->items) {
+        const QRectF r = placeOf(frame);
+        all << QStringLiteral("%1 %2 %3 %4,%5 %6x%7")
+                   .arg(frame->child->type)
+                   .arg(frame->child->type == CREPageItem::KIND_BLOCK ? QString() : frame->child->fieldId)
+                   .arg(frame->child->imageNumber)
+                   .arg(r.x(), 0, 'f', 2)
+                   .arg(r.y(), 0, 'f', 2)
+                   .arg(r.width())
+                   .arg(r.height());
+    }
+    return all;
+}
+
+QList<const CREPageItem*> framesOfKind(const CREPage* page, int kind)
+{
+    QList<const CREPageItem*> found;
+    for (const CREPageItem* frame : page->items)
+        if (frame->child->type == kind)
+            found << frame;
+    return found;
+}
+
+} // namespace
+
+class tst_Wizard : public QObject
+{
+    Q_OBJECT
+private slots:
+    void modesOfferTheirFieldsAndControls_data();
+    void modesOfferTheirFieldsAndControls();
+    void checklistOnLetter();
+    void header_data();
+    void header();
+    void cardsPlaceImagesAndTexts_data();
+    void cardsPlaceImagesAndTexts();
+    void smallCardPagesKeepCellsOfOneGrid();
+    void okWritesTheFirstFreeNumberAndReloads();
+    void failedSaveKeepsTheDialogAndRetryKeepsTheImageCount();
+    void everyNumberTakenRefusesInsteadOfOverwriting();
+    void okWithoutFieldsEndsLikeCancel();
+    void pageSettings_data();
+    void pageSettings();
+    void selectionIsOneHighlight();
+};
+
+void tst_Wizard::modesOfferTheirFieldsAndControls_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QStringList>("offered");
+    QTest::addColumn<int>("imageField");
+    QTest::addColumn<int>("lineHeight");
+    QTest::newRow("checklist") << 0 << "Checklist Wizard" << QSize(580, 285)
+                               << QStringList{"Title", "Photos", "Price", "Scans", "Rating"} << 0 << 3;
+    // The last Image List field gives the card's pictures and is not offered as a tile.
+    QTest::newRow("cards") << 1 << "Cards Wizard" << QSize(580, 385) << QStringList{"Title", "Price", "Rating"}
+                           << int(Scans) << 4;
+}
+
+void tst_Wizard::modesOfferTheirFieldsAndControls()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, title);
+    QFETCH(QSize, size);
+    QFETCH(QStringList, offered);
+    QFETCH(int, imageField);
+    QFETCH(int, lineHeight);
+
+    Wizard w(mode);
+    CWizardContentList* d = w.d();
+    w.host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.host.get()));
+    QCOMPARE(w.host->windowTitle(), title);
+    QCOMPARE(w.host->size(), size);
+    QCOMPARE(w.host->minimumSize(), size);
+    QCOMPARE(w.host->maximumSize(), size);
+    QCOMPARE(w.titles(w.available()), offered);
+    for (const CFieldTile* tile : w.available()->items)
+        QVERIFY(tile->permanent);
+    QVERIFY(w.order()->items.isEmpty());
+    QCOMPARE(d->imageField, imageField);
+    QCOMPARE(d->lineHeightSpin->value(), lineHeight);
+    QCOMPARE(d->layoutCombo->isVisible(), mode == 1);
+    QCOMPARE(d->imagesSpin->isVisible(), mode == 1);
+    QCOMPARE(d->rowsSpin != nullptr, mode == 1);
+    QCOMPARE(d->okButton->geometry(), QRect(300, size.height() - 30, 80, 20));
+    QCOMPARE(d->cancelButton->geometry(), QRect(200, size.height() - 30, 80, 20));
+    // The lists sit a pixel inside their frames.
+    QCOMPARE(d->lists.at(0)->geometry(), QRect(16, 26, 178, 188));
+    QCOMPARE(d->lists.at(1)->geometry(), QRect(206, 26, 178, 188));
+    QCOMPARE(d->pageWidth, 863.6);
+    QCOMPARE(d->pageHeight, 1117.6);
+    QCOMPARE(d->reportName, QStringLiteral("Untitled"));
+
+    // The counts divide the page: they stop at 1.
+    d->columnsSpin->setValue(0);
+    QCOMPARE(d->columnsSpin->value(), 1);
+    if (d->rowsSpin) {
+        d->rowsSpin->setValue(0);
+        QCOMPARE(d->rowsSpin->value(), 1);
+    }
+
+    // Date and page numbers belong to a header.
+    QVERIFY(!d->dateCheck->isEnabled());
+    QVERIFY(!d->pageNumbersCheck->isEnabled());
+    d->titleCombo->setCurrentIndex(CWizardContentList::TitleBottom);
+    QVERIFY(d->dateCheck->isEnabled());
+    QVERIFY(d->pageNumbersCheck->isEnabled());
+    d->titleCombo->setCurrentIndex(CWizardContentList::TitleHide);
+    QVERIFY(!d->dateCheck->isEnabled());
+}
+
+void tst_Wizard::checklistOnLetter()
+{
+    Wizard w(0);
+    w.choose({Title, Price, Photos});
+    QCOMPARE(w.titles(w.order()), (QStringList{"Title", "Price", "Photos"}));
+    std::unique_ptr<CReportPE> doc = w.generated();
+    QCOMPARE(doc->calcDocViewTranslate(), QPointF(10, 10));
+    QCOMPARE(doc->gridStepX, 10.0);
+    QCOMPARE(doc->reportName, QStringLiteral("Untitled"));
+    QCOMPARE(doc->currentPage->width, 863.6);
+
+    QCOMPARE(doc->blocks.size(), 1);
+    const CREPage* block = doc->blocks.first();
+    QCOMPARE(QSizeF(block->width, block->height), QSizeF(390, 30));
+    // Side by side in the user's order, each a third of the block; the last is pulled back
+    // inside the block's right edge.
+    QCOMPARE(describe(block), (QStringList{"5 TITLE 0 0.00,0.00 130x30",
+                                           "5 PRICE 0 130.67,0.00 130x30",
+                                           // An Image List field in a checklist is a record image.
+                                           "7 PHOTOS -1 259.00,0.00 130x30"}));
+    QCOMPARE(block->items.at(2)->child->alignment, 4);
+
+    // 24 rows in each of the 2 columns: x 40 and 440, y from 60 in steps of 40.
+    const QList<const CREPageItem*> references = framesOfKind(doc->currentPage, CREPageItem::KIND_BLOCK);
+    QCOMPARE(references.size(), 48);
+    QCOMPARE(doc->currentPage->items.size(), 48);
+    for (int i = 0; i < references.size(); ++i) {
+        const int column = i / 24;
+        const int row = i % 24;
+        QCOMPARE(references.at(i)->child->block, block);
+        QCOMPARE(references.at(i)->child->blockOrder, i);
+        QCOMPARE(placeOf(references.at(i)), QRectF(40 + 400 * column, 60 + 40 * row, 390, 30));
+    }
+}
+
+void tst_Wizard::header_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("title");
+    QTest::addColumn<double>("pageHeight");
+    QTest::addColumn<QStringList>("header");
+    QTest::newRow("hidden") << 0 << int(CWizardContentList::TitleHide) << 1117.6 << QStringList();
+    // The page number ends one unit before the right edge: 863.6 - 160 - 1.
+    QTest::newRow("top") << 0 << int(CWizardContentList::TitleTop) << 1117.6
+                         << QStringList{"6 #text 401.33,9.33 160x22 Untitled own",
+                                        "6 #date 40.00,9.33 160x22 DATE fixed",
+                                        "6 #pagenumber 702.60,9.33 160x22 PAGE # fixed"};
+    QTest::newRow("bottom") << 0 << int(CWizardContentList::TitleBottom) << 1117.6
+                            << QStringList{"6 #text 401.33,616.00 160x22 Untitled own",
+                                           "6 #date 40.00,616.00 160x22 DATE fixed",
+                                           "6 #pagenumber 702.60,616.00 160x22 PAGE # fixed"};
+    // A page of one row puts the line above the page's top; the items come down onto it.
+    QTest::newRow("bottom above the page") << 0 << int(CWizardContentList::TitleBottom) << 410.0
+                                           << QStringList{"6 #text 401.33,0.00 160x22 Untitled own",
+                                                          "6 #date 40.00,0.00 160x22 DATE fixed",
+                                                          "6 #pagenumber 702.60,0.00 160x22 PAGE # fixed"};
+    // Cards start the header at the view offset itself; their default line height is 4.
+    QTest::newRow("cards top") << 1 << int(CWizardContentList::TitleTop) << 1117.6
+                               << QStringList{"6 #text 361.33,9.33 160x30 Untitled own",
+                                              "6 #date 0.00,9.33 160x30 DATE fixed",
+                                              "6 #pagenumber 702.60,9.33 160x30 PAGE # fixed"};
+}
+
+void tst_Wizard::header()
+{
+    QFETCH(int, mode);
+    QFETCH(int, title);
+    QFETCH(double, pageHeight);
+    QFETCH(QStringList, header);
+
+    Wizard w(mode);
+    w.choose({Title});
+    w.d()->pageHeight = pageHeight;
+    w.d()->titleCombo->setCurrentIndex(title);
+    w.d()->dateCheck->setChecked(true);
+    w.d()->pageNumbersCheck->setChecked(true);
+    std::unique_ptr<CReportPE> doc = w.generated();
+    QStringList seen;
+    for (const CREPageItem* frame : doc->currentPage->items) {
+        const CREPageItem* c = frame->child;
+        if (c->type == CREPageItem::KIND_BLOCK)
+            continue;
+        const QRectF r = placeOf(frame);
+        seen << QStringLiteral("%1 %2 %3,%4 %5x%6 %7 %8")
+                    .arg(c->type)
+                    .arg(c->fieldId)
+                    .arg(r.x(), 0, 'f', 2)
+                    .arg(r.y(), 0, 'f', 2)
+                    .arg(r.width())
+                    .arg(r.height())
+                    .arg(c->text)
+                    .arg(c->ownText ? "own" : (c->fixedText ? "fixed" : "none"));
+    }
+    QCOMPARE(seen, header);
+}
+
+void tst_Wizard::cardsPlaceImagesAndTexts_data()
+{
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<bool>("imageFields");
+    QTest::addColumn<QStringList>("items");
+    // Letter, 2 x 5 cards: cells of 53 x 25, blocks 397 x 187.
+    QTest::newRow("vertical") << 0 << true
+                              << QStringList{"5 TITLE 0 164.00,20.00 232x32", "5 PRICE 0 164.00,60.00 232x32",
+                                             "7 SCANS 0 0.00,0.00 157x52", "7 SCANS 1 0.00,60.00 157x52",
+                                             "7 SCANS 2 0.00,120.00 157x52"};
+    QTest::newRow("horizontal") << 1 << true
+                                << QStringList{"5 TITLE 0 9.33,100.00 285x32", "5 PRICE 0 9.33,140.00 285x32",
+                                               "7 SCANS 0 0.00,0.00 120x75", "7 SCANS 1 120.00,0.00 120x75",
+                                               "7 SCANS 2 249.33,0.00 120x75"};
+    // Without an Image List field the picture places show the first field.
+    QTest::newRow("no image field") << 0 << false
+                                    << QStringList{"5 TITLE 0 164.00,20.00 232x32", "5 PRICE 0 164.00,60.00 232x32",
+                                                   "5 TITLE 0 0.00,0.00 157x52", "5 TITLE 0 0.00,60.00 157x52",
+                                                   "5 TITLE 0 0.00,120.00 157x52"};
+}
+
+void tst_Wizard::cardsPlaceImagesAndTexts()
+{
+    QFETCH(int, layout);
+    QFETCH(bool, imageFields);
+    QFETCH(QStringList, items);
+
+    Wizard w(1, imageFields);
+    w.choose({Title, Price});
+    w.d()->layoutCombo->setCurrentIndex(layout);
+    w.d()->imagesSpin->setValue(3);
+    std::unique_ptr<CReportPE> doc = w.generated();
+    QCOMPARE(doc->blocks.size(), 1);
+    const CREPage* block = doc->blocks.first();
+    QCOMPARE(QSizeF(block->width, block->height), QSizeF(397, 187));
+    QCOMPARE(describe(block), items);
+    for (const CREPageItem* frame : block->items) {
+        const QRectF r = placeOf(frame);
+        QVERIFY(r.left() >= 0 && r.top() >= 0 && r.right() < block->width && r.bottom() < block->height);
+    }
+    // The images exist only in the document, never in the user's order.
+    QCOMPARE(w.titles(w.order()), (QStringList{"Title", "Price"}));
+
+    QStringList references;
+    for (const CREPageItem* frame : doc->currentPage->items)
+        references << QStringLiteral("%1,%2").arg(placeOf(frame).x()).arg(placeOf(frame).y());
+    // The row step snaps to the 7.5 grid of the viewport, so rows lie unevenly apart on the page.
+    QCOMPARE(references, (QStringList{"20,60", "20,240", "20,429.333", "20,620", "20,809.333", "420,60", "420,240",
+                                      "420,429.333", "420,620", "420,809.333"}));
+}
+
+void tst_Wizard::smallCardPagesKeepCellsOfOneGrid()
+{
+    Wizard w(1);
+    w.choose({Title, Price, Rating});
+    w.d()->pageWidth = 50;
+    w.d()->pageHeight = 60;
+    w.d()->columnsSpin->setValue(10);
+    w.d()->rowsSpin->setValue(20);
+    w.d()->imagesSpin->setValue(4);
+    for (int layout : {0, 1}) {
+        w.d()->layoutCombo->setCurrentIndex(layout);
+        std::unique_ptr<CReportPE> doc = w.generated();
+        const CREPage* block = doc->blocks.first();
+        QCOMPARE(QSizeF(block->width, block->height), QSizeF(7, 7));
+        QCOMPARE(block->items.size(), 7);
+        for (const CREPageItem* frame : block->items)
+            QVERIFY2(frame->boundSize.width() >= 0 && frame->boundSize.height() >= 0,
+                     qPrintable(describe(block).join(QLatin1Char('\n'))));
+        QCOMPARE(framesOfKind(doc->currentPage, CREPageItem::KIND_BLOCK).size(), 200);
+    }
+}
+
+void tst_Wizard::okWritesTheFirstFreeNumberAndReloads()
+{
+    Wizard w(0);
+    // A gap left by a deleted report is filled first.
+    for (const char* name : {"wizard_report1.zrr", "wizard_report3.zrr"}) {
+        QFile file(w.folder() + QLatin1String(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    w.choose({Rating, Title});
+    w.d()->titleCombo->setCurrentIndex(CWizardContentList::TitleTop);
+    w.d()->pageNumbersCheck->setChecked(true);
+    w.host->show();
+    w.d()->okButton->click();
+    QVERIFY(w.messages.isEmpty());
+    QCOMPARE(w.d()->result, 0);
+    QCOMPARE(w.host->result(), int(QDialog::Accepted));
+    QCOMPARE(w.d()->reportPath, w.folder() + QStringLiteral("wizard_report2.zrr"));
+
+    std::unique_ptr<CReportPE> expected = w.generated();
+    std::unique_ptr<CReportPE> saved = w.load(w.d()->reportPath);
+    QVERIFY(saved);
+    QCOMPARE(saved->reportName, QStringLiteral("Untitled"));
+    QCOMPARE(saved->blocks.size(), 1);
+    QCOMPARE(describe(saved->blocks.first()), describe(expected->blocks.first()));
+    QCOMPARE(describe(saved->currentPage), describe(expected->currentPage));
+
+    // The next report takes the next free number.
+    Wizard again(0);
+    again.storage->settings.imagesFolder = w.folder();
+    again.choose({Title});
+    again.d()->OnOk();
+    QCOMPARE(again.d()->reportPath, w.folder() + QStringLiteral("wizard_report4.zrr"));
+    QVERIFY(again.load(again.d()->reportPath));
+}
+
+void tst_Wizard::failedSaveKeepsTheDialogAndRetryKeepsTheImageCount()
+{
+    ZRTest::PermissionsEnforced enforced;
+    if (!enforced.active())
+        QSKIP("permissions cannot be enforced here");
+    Wizard w(1);
+    w.choose({Title});
+    w.d()->imagesSpin->setValue(2);
+    const QString readOnly = w.folders.path(QStringLiteral("locked/"));
+    QVERIFY(QDir().mkpath(readOnly));
+    QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner));
+    const QString writable = w.folder();
+    w.storage->settings.imagesFolder = readOnly;
+    w.host->show();
+    w.d()->OnOk();
+    QCOMPARE(w.messages, QStringList{"Error|Can't save report!"});
+    QCOMPARE(w.d()->result, -1);
+    QVERIFY(w.host->isVisible());
+    QVERIFY(QDir(readOnly).entryList(QDir::Files).isEmpty());
+
+    w.storage->settings.imagesFolder = writable;
+    w.d()->OnOk();
+    QCOMPARE(w.d()->result, 0);
+    QVERIFY(!w.host->isVisible());
+    std::unique_ptr<CReportPE> saved = w.load(w.d()->reportPath);
+    QVERIFY(saved);
+    QCOMPARE(framesOfKind(saved->blocks.first(), CREPageItem::KIND_RECORD_IMAGE).size(), 2);
+    QCOMPARE(framesOfKind(saved->blocks.first(), CREPageItem::KIND_FIELD).size(), 1);
+    QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+void tst_Wizard::everyNumberTakenRefusesInsteadOfOverwriting()
+{
+    Wizard w(0);
+    w.d()->lastReportNumber = 3;
+    for (int n = 1; n <= 3; ++n) {
+        QFile file(w.folder() + QStringLiteral("wizard_report%1.zrr").arg(n));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    }
+    w.choose({Title});
+    w.host->show();
+    w.d()->OnOk();
+    QCOMPARE(w.messages, QStringList{"Error|Can't save report!"});
+    QCOMPARE(w.d()->result, -1);
+    QVERIFY(w.host->isVisible());
+    QFile last(w.folder() + QStringLiteral("wizard_report3.zrr"));
+    QVERIFY(last.open(QIODevice::ReadOnly));
+    QCOMPARE(last.readAll(), QByteArray("kept"));
+    QCOMPARE(QDir(w.folder()).entryList(QDir::Files).size(), 3);
+}
+
+void tst_Wizard::okWithoutFieldsEndsLikeCancel()
+{
+    Wizard w(1);
+    w.host->show();
+    w.d()->OnOk();
+    QCOMPARE(w.d()->result, -1);
+    QCOMPARE(w.host->result(), int(QDialog::Rejected));
+    QVERIFY(!w.host->isVisible());
+    QVERIFY(w.messages.isEmpty());
+    QVERIFY(QDir(w.folder()).entryList(QDir::Files).isEmpty());
+}
+
+void tst_Wizard::pageSettings_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::newRow("A4") << true << "Shelf list" << 840.0 << 1188.0;
+    QTest::newRow("cancelled") << false << "Untitled" << 863.6 << 1117.6;
+}
+
+void tst_Wizard::pageSettings()
+{
+    QFETCH(bool, accept);
+    QFETCH(QString, name);
+    QFETCH(double, width);
+    QFETCH(double, height);
+
+    Wizard w(0);
+    QStringList shown;
+    CModalSeam::hooks().exec = [&](QDialog* dialog) {
+        auto* win = qobject_cast<CPaperSizeDlgWin*>(dialog);
+        if (!win)
+            return 0;
+        CPaperSizeDlg* paper = win->dlg;
+        shown << win->windowTitle() << paper->nameEdit->text() << paper->widthEdit->text()
+              << paper->heightEdit->text() << paper->paperCombo->currentText();
+        paper->nameEdit->setText(QStringLiteral("Shelf list"));
+        paper->paperCombo->setCurrentIndex(paper->paperCombo->findText(QStringLiteral("A4 (210mm x 297mm)")));
+        (accept ? paper->okButton : paper->cancelButton)->click();
+        return 0;
+    };
+    w.d()->pageSettingsButton->click();
+    QCOMPARE(shown, (QStringList{"Report Properties", "Untitled", "8.50", "11.00", "Letter (8.5\" x 11\")"}));
+    QCOMPARE(w.d()->reportName, name);
+    QVERIFY2(qAbs(w.d()->pageWidth - width) < 0.01, qPrintable(QString::number(w.d()->pageWidth)));
+    QVERIFY2(qAbs(w.d()->pageHeight - height) < 0.01, qPrintable(QString::number(w.d()->pageHeight)));
+}
+
+void tst_Wizard::selectionIsOneHighlight()
+{
+    Wizard w(0);
+    w.choose({Title, Price});
+    w.host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.host.get()));
+    CFieldTile* first = w.order()->items.at(0);
+    CFieldTile* second = w.order()->items.at(1);
+    QTest::mouseClick(first, Qt::LeftButton);
+    QCOMPARE(w.d()->selectedTile, first);
+    QVERIFY(first->selected);
+    w.d()->OnItemSelected(second);
+    QCOMPARE(w.d()->selectedTile, second);
+    QVERIFY(!first->selected);
+    QVERIFY(second->selected);
+    // A pointer no list holds only clears.
+    w.d()->OnItemSelected(this);
+    QCOMPARE(w.d()->selectedTile, nullptr);
+    QVERIFY(!second->selected);
+
+    w.d()->OnItemSelected(second);
+    w.order()->items.removeAll(second);
+    delete second;
+    w.d()->checkCurItem();
+    QCOMPARE(w.d()->selectedTile, nullptr);
+}
+
+QTEST_MAIN(tst_Wizard)
+#include "tst_wizard.moc"
