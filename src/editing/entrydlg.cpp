@@ -17,6 +17,8 @@
 #include "textedit.h"
 #include "timeedit.h"
 #include "translate.h"
+#include "websearchrules.h"
+#include "wview.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -30,6 +32,8 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTimer>
+#include <QWebPage>
 #include <QtDebug>
 
 #include <algorithm>
@@ -91,6 +95,7 @@ CEntryDlg::CEntryDlg(QWidget* parent, CStorage* storage, CAppSettings* settings)
     : QWidget(parent), storage(storage), settings(settings), translator(settings ? settings->translator : nullptr)
 {
     scale = fittedScale(settings ? settings->sizeFactor : 1.0);
+    createWebSearchTools();
     auto makeButton = [this](const char* text, int width) {
         auto* button = new QPushButton(tr_(QString::fromLatin1(text)), this);
         button->setDefault(false);
@@ -124,7 +129,12 @@ CEntryDlg::CEntryDlg(QWidget* parent, CStorage* storage, CAppSettings* settings)
     initStyle();
 }
 
-CEntryDlg::~CEntryDlg() = default;
+CEntryDlg::~CEntryDlg()
+{
+    // A running search must not report into a form that is half gone.
+    disconnect(webLoadConnection);
+    delete webPage;
+}
 
 QString CEntryDlg::tr_(const QString& text) const
 {
@@ -178,8 +188,8 @@ void CEntryDlg::updateLayout(CDataFile* file)
     for (const CDataFile::sentryform& form : file->doc.forms)
         addPage(form.icon, tr_(form.name), true);
     const QString images = settings ? settings->resourceImagesFolder : QString();
-    // The web search page has no controls yet; its entry stays disabled until it does.
-    addPage(QIcon(images + QStringLiteral("grp5.png")), tr_(QStringLiteral("Web search")), false);
+    addPage(QIcon(images + QStringLiteral("grp5.png")), tr_(QStringLiteral("Web search")), true);
+    QWidget* webSearchPage = pageWidgets.last();
     addPage(QIcon(images + QStringLiteral("grp4.png")), tr_(QStringLiteral("Manage images")), true);
     camWidget = new CCamWidget(settings, pageWidgets.last());
     camWidget->setGeometry(0, 0, 600, 300);
@@ -246,6 +256,9 @@ void CEntryDlg::updateLayout(CDataFile* file)
         for (int k = 0; k + 1 < list.size(); ++k)
             QWidget::setTabOrder(list[k], list[k + 1]);
     }
+    // Built after the fields: the page's hint depends on whether a main image list exists, and the
+    // page's own controls stay out of the fields' tab order.
+    buildWebSearchPage(webSearchPage);
     if (!tabLists.isEmpty() && !tabLists[0].isEmpty())
         tabLists[0].first()->setFocus(Qt::OtherFocusReason);
 }
@@ -392,6 +405,8 @@ void CEntryDlg::resizeEvent(QResizeEvent* event)
     const int n = pageWidgets.size();
     if (mainImageList && n >= 2 && (row == n - 1 || row == n - 2))
         mainImageList->setGeometry(stripGeometry());
+    placeWebHint();
+    layoutWebSearchPage();
 }
 
 void CEntryDlg::showEvent(QShowEvent* event)
@@ -410,24 +425,35 @@ void CEntryDlg::placeMainImageList(int row)
     // The strip on the two fixed pages; back at its own place only on the first page.
     mainImageList->setParent(pageWidgets[row]);
     mainImageList->setGeometry(row == 0 ? mainImageListHome : stripGeometry());
+    placeWebHint();
     mainImageList->show();
 }
 
 void CEntryDlg::OnImageCaptured(QImage* image)
 {
-    std::unique_ptr<QImage> captured(image);
+    addToMainImageList(image, true, false);
+}
+
+void CEntryDlg::addToMainImageList(QImage* image, bool tellWhenFull, bool fromWeb)
+{
+    std::unique_ptr<QImage> picture(image);
     if (!mainImageList)
         return;
     if (mainImageList->images.size() >= mainImageList->maxCount) {
-        mainImageList->showMaxReached();
+        if (tellWhenFull)
+            mainImageList->showMaxReached();
         return;
     }
     // An empty name: the store names the picture by its id.
-    const idNameImg stored = storage ? storage->addImage(captured.get(), QString()) : idNameImg();
-    captured.reset();
+    const idNameImg stored = storage ? storage->addImage(picture.get(), QString()) : idNameImg();
+    picture.reset();
     if (stored.id < 0) {
-        if (storage)
-            mainImageList->showStoreFailure();
+        if (storage) {
+            if (fromWeb)
+                mainImageList->showUnreadable(QString());
+            else
+                mainImageList->showStoreFailure();
+        }
         return;
     }
     mainImageList->addImage(stored, false);
@@ -516,6 +542,11 @@ void CEntryDlg::updateLayout(CDataFile* file, CDataFile::slinedata* item, bool f
         return;
     file->doc.formulasChanged = false;
     file->local.fullRefreshPending = false;
+    if (phraseLine) {
+        phraseLine->setText(searchPhraseOf(item));
+        addressLine->setText(CWebSearchSites::fromSettings(settings).startPage);
+        webView->setHtml(CWebSearchRules::emptyPage());
+    }
 
     if (firstPage) {
         pageList->setCurrentRow(0);
@@ -977,6 +1008,7 @@ void CEntryDlgWin::resizeEvent(QResizeEvent* event)
 
 void CEntryDlgWin::closeEvent(QCloseEvent* event)
 {
+    entryDlg->stopWebRequest();
     entryDlg->currentItem = nullptr;
     if (entryDlg->camWidget)
         entryDlg->camWidget->OnStopCam();

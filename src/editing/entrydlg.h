@@ -14,10 +14,22 @@ class CCamWidget;
 class CImageManager;
 class CStorage;
 class CTranslate;
+class CWView;
+class QAction;
+class QActionGroup;
+class QGraphicsScene;
+class QGraphicsSceneMouseEvent;
+class QGraphicsView;
+class QLabel;
+class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
+class QMenu;
 class QPushButton;
 class QStackedWidget;
+class QTimer;
+class QWebElement;
+class QWebPage;
 
 // The item entry form: one page per entry page of the collection with a title label and an editor
 // per placed field, the fixed pages "Web search" and "Manage images", and the buttons Apply, "<",
@@ -59,6 +71,7 @@ public:
     double scale;
     QList<sfwidgets> fieldWidgets;
     QList<QWidget*> pageWidgets;
+    // The Web search page's phrase line and address line, in this order.
     QList<QWidget*> webLineEdits;
     CDataFile::slinedata* currentItem = nullptr;
     int itemRow = 0;
@@ -74,6 +87,32 @@ public:
     bool modifierFlag = false;
     bool returnFlag = false;
 
+    // The Web search page.
+    QLineEdit* phraseLine = nullptr;
+    QLineEdit* addressLine = nullptr;
+    QPushButton* eBayButton = nullptr;
+    QPushButton* amazonButton = nullptr;
+    QPushButton* delcampeButton = nullptr;
+    QPushButton* colnectButton = nullptr;
+    QPushButton* openUrlButton = nullptr;
+    QPushButton* webBackButton = nullptr;
+    QPushButton* webCaptureButton = nullptr;
+    QLabel* webHintLabel = nullptr;
+    QWidget* webStatusFrame = nullptr;
+    QGraphicsScene* webScene = nullptr;
+    QGraphicsView* webGraphicsView = nullptr;
+    CWView* webView = nullptr;
+    QMenu* colnectMenu;
+    QActionGroup* colnectGroup;
+    QList<QAction*> colnectActions;
+    // Loads the sites' result pages off screen; owned here, it has no parent.
+    QWebPage* webPage;
+    QTimer* searchTimer;
+    // How long a site may take to answer before the request is abandoned.
+    int searchTimeoutMs = 20000;
+    QList<QString> foundImages;
+    int siteIndex = 0;
+
 signals:
     void moveLeft();
     void moveRight();
@@ -88,6 +127,30 @@ public slots:
     void OnImageCaptured(QImage* image);
     void OnFormulaUpdated();
     void OnChangeTab(QListWidgetItem* current, QListWidgetItem* previous);
+
+    void OnEBaySearch();
+    void OnAmazonSearch();
+    void OnDelcampe();
+    void slotOnColnectPopup();
+    void OnColnect();
+    void OnGoogleSearch();
+    void OnWebBack();
+    void OnWebCaptured();
+    void OnWebDoubleClick(QGraphicsSceneMouseEvent* event);
+    void OnWebClick(QGraphicsSceneMouseEvent* event);
+    void pageFinished(bool ok);
+    void pageTimeout();
+
+public:
+    void checkEBay(QString phrase);
+    void checkAmazon(QString phrase);
+    void checkDelcampe(QString phrase);
+    void checkColnect(QString phrase, QString kind);
+    void examineChildElements(const QWebElement& element);
+    void disableWebReq(bool disable);
+    // Ends a running search as failed; the window calls it when it closes.
+    void stopWebRequest();
+    bool webRequestRunning() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -109,6 +172,20 @@ private:
     QRect stripGeometry() const;
     void centreWindow();
     QString tr_(const QString& text) const;
+    void createWebSearchTools();
+    void buildWebSearchPage(QWidget* page);
+    void layoutWebSearchPage();
+    void placeWebHint();
+    void startSearch(int site, const QString& phrase, const QString& kind);
+    void searchFromPhrase(int site);
+    // The phrase line's text, and the view zoomed for a results page; false for an empty phrase.
+    bool takeSearchPhrase(QString& phrase);
+    QString searchPhraseOf(const CDataFile::slinedata* item) const;
+    // Stores a picture and appends it to the main image list. A full list shows the "max number"
+    // box when tellWhenFull; a picture the store refuses shows the store's reason, or for a
+    // picture taken from the web view the "corrupted or too large" box.
+    void addToMainImageList(QImage* image, bool tellWhenFull, bool fromWeb);
+    QMetaObject::Connection webLoadConnection;
 
     // What each editor showed right after loading, by field index: storing leaves a value alone
     // while its editor still shows exactly that, so a display rounded or cut on loading never

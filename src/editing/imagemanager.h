@@ -30,10 +30,12 @@ public:
     void addImage(idNameImg image, bool unused);
     void clearAll();
     void updateStates();
-    // The boxes of a full list and of a picture the collection's folder refused; the camera's
-    // captures are added under the same rules.
+    // The boxes of a full list, of a picture the collection's folder refused and of a picture
+    // that could not be read; the camera's and the web page's pictures are added under the same
+    // rules.
     void showMaxReached();
     void showStoreFailure();
+    void showUnreadable(const QString& path);
 
     double scale;
     QWidget* ownerDialog;
@@ -80,5 +82,4 @@ public slots:
 private:
     QPushButton* makeButton(const QString& tip, const QString& icon, int y);
     QIcon thumbnailOf(int id);
-    void showUnreadable(const QString& path);
 };

@@ -55,21 +55,7 @@ ParserHtml::ParserHtml(QObject* parent)
     , m_frame(m_page->mainFrame())
     , m_engine(new QScriptEngine(this))
 {
-    // The page comes from the network and is only read: it runs no code of its own, opens nothing,
-    // loads no pictures and reaches no address outside http and https.
-    QWebSettings* s = m_page->settings();
-    s->setAttribute(QWebSettings::JavascriptEnabled, false);
-    s->setAttribute(QWebSettings::JavaEnabled, false);
-    s->setAttribute(QWebSettings::PluginsEnabled, false);
-    s->setAttribute(QWebSettings::JavascriptCanOpenWindows, false);
-    s->setAttribute(QWebSettings::JavascriptCanAccessClipboard, false);
-    s->setAttribute(QWebSettings::AutoLoadImages, false);
-    s->setAttribute(QWebSettings::LocalContentCanAccessFileUrls, false);
-    s->setAttribute(QWebSettings::LocalContentCanAccessRemoteUrls, false);
-    s->setAttribute(QWebSettings::LocalStorageEnabled, false);
-    s->setAttribute(QWebSettings::OfflineStorageDatabaseEnabled, false);
-    s->setAttribute(QWebSettings::OfflineWebApplicationCacheEnabled, false);
-    m_page->setNetworkAccessManager(new CWebAccessManager(m_page));
+    CWebAccessManager::makeReadOnly(m_page);
 
     m_tools = CScriptRunner::installTools(m_engine, new ParserHtmlTools(this));
     CScriptRunner::prepareEngine(m_engine);

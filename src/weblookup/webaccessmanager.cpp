@@ -2,6 +2,25 @@
 
 #include <QDebug>
 #include <QTimer>
+#include <QWebPage>
+#include <QWebSettings>
+
+void CWebAccessManager::makeReadOnly(QWebPage* page)
+{
+    QWebSettings* s = page->settings();
+    s->setAttribute(QWebSettings::JavascriptEnabled, false);
+    s->setAttribute(QWebSettings::JavaEnabled, false);
+    s->setAttribute(QWebSettings::PluginsEnabled, false);
+    s->setAttribute(QWebSettings::JavascriptCanOpenWindows, false);
+    s->setAttribute(QWebSettings::JavascriptCanAccessClipboard, false);
+    s->setAttribute(QWebSettings::AutoLoadImages, false);
+    s->setAttribute(QWebSettings::LocalContentCanAccessFileUrls, false);
+    s->setAttribute(QWebSettings::LocalContentCanAccessRemoteUrls, false);
+    s->setAttribute(QWebSettings::LocalStorageEnabled, false);
+    s->setAttribute(QWebSettings::OfflineStorageDatabaseEnabled, false);
+    s->setAttribute(QWebSettings::OfflineWebApplicationCacheEnabled, false);
+    page->setNetworkAccessManager(new CWebAccessManager(page));
+}
 
 CWebAccessManager::CWebAccessManager(QObject* parent)
     : QNetworkAccessManager(parent)

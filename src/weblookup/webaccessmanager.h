@@ -4,6 +4,8 @@
 #include <QNetworkReply>
 #include <QUrl>
 
+class QWebPage;
+
 // The network access manager of the web look-up. Addresses come from downloaded scripts and web
 // pages, so only http and https addresses with a host are sent; any other request (file:, qrc:,
 // data:, ftp: ...) gets a reply that has already failed, and nothing outside the network is read.
@@ -12,6 +14,11 @@ class CWebAccessManager : public QNetworkAccessManager
     Q_OBJECT
 public:
     explicit CWebAccessManager(QObject* parent = nullptr);
+
+    // Prepares an off-screen page that only reads the HTML a site serves: it runs no code of its
+    // own, opens nothing, loads no pictures, keeps no storage and reaches no address outside http
+    // and https (through a manager of this kind that the page owns).
+    static void makeReadOnly(QWebPage* page);
 
     static bool isAllowed(const QUrl& url);
     // An address as it may appear in the debug log: scheme, host, port and path, never the query,

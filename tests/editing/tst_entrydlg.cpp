@@ -188,7 +188,7 @@ void tst_EntryDlg::buildsTheBaseCollection()
     QCOMPARE(form()->pageWidgets.size(), pages + 2);
     QCOMPARE(form()->pageStack->count(), pages + 2);
     QCOMPARE(form()->pageList->item(pages)->text(), QStringLiteral("Web search"));
-    QVERIFY(!(form()->pageList->item(pages)->flags() & Qt::ItemIsEnabled)); // no controls yet
+    QVERIFY(form()->pageList->item(pages)->flags() & Qt::ItemIsEnabled);
     QCOMPARE(form()->pageList->item(pages + 1)->text(), QStringLiteral("Manage images"));
     QCOMPARE(form()->pageList->currentRow(), 0);
 
