@@ -147,10 +147,10 @@ void tst_Menus::menuBarSnapshot()
     QCOMPARE(describe(c->styleMenu), themes);
     QCOMPARE(describe(c->helpMenu), (QStringList{"User guide (off)", "-", "Support / Bug report (off)", "-", "About (off)"}));
     QCOMPARE(describe(c->itemMenu),
-             (QStringList{"Edit", "Edit Selected", "Copy", "-", "Print (off)", "Save to PDF (off)",
-                          "Save to HTML (off)", "Export Selected Items to .CSV",
-                          "Export Visible Items to .CSV", "-", "Calc statistics for selected items (off)",
-                          "Calc statistics for visible items (off)", "-", "Delete", "-",
+             (QStringList{"Edit", "Edit Selected", "Copy", "-", "Print", "Save to PDF",
+                          "Save to HTML", "Export Selected Items to .CSV",
+                          "Export Visible Items to .CSV", "-", "Calc statistics for selected items",
+                          "Calc statistics for visible items", "-", "Delete", "-",
                           "Find on Delcampe (off)", "> Find on eBay"}));
     QCOMPARE(describe(c->ebayMenu), (QStringList{"ebay.com (off)", "ebay.co.uk (off)", "ebay.fr (off)", "ebay.de (off)",
                                                  "ebay.es (off)", "ebay.it (off)"}));
