@@ -148,10 +148,10 @@ void tst_Menus::menuBarSnapshot()
     QCOMPARE(describe(c->styleMenu), themes);
     QCOMPARE(describe(c->helpMenu), (QStringList{"User guide", "-", "Support / Bug report", "-", "About"}));
     QCOMPARE(describe(c->itemMenu),
-             (QStringList{"Edit", "Edit Selected", "Copy", "-", "Print (off)", "Save to PDF (off)",
-                          "Save to HTML (off)", "Export Selected Items to .CSV",
-                          "Export Visible Items to .CSV", "-", "Calc statistics for selected items (off)",
-                          "Calc statistics for visible items (off)", "-", "Delete", "-",
+             (QStringList{"Edit", "Edit Selected", "Copy", "-", "Print", "Save to PDF",
+                          "Save to HTML", "Export Selected Items to .CSV",
+                          "Export Visible Items to .CSV", "-", "Calc statistics for selected items",
+                          "Calc statistics for visible items", "-", "Delete", "-",
                           "Find on Delcampe", "> Find on eBay"}));
     QCOMPARE(describe(c->ebayMenu), (QStringList{"ebay.com", "ebay.co.uk", "ebay.fr", "ebay.de", "ebay.es", "ebay.it"}));
     // Placed nowhere, but built.
