@@ -347,6 +347,8 @@ void CCollector::connectCommands()
     connect(actRefreshDb, &QAction::triggered, this, &CCollector::OnRefreshAll);
     connect(actUserFiles, &QAction::triggered, this, &CCollector::OnShowUserFiles);
     connect(actSetPassword, &QAction::triggered, this, &CCollector::OnSetPassword);
+    connect(actUpdateAddOns, &QAction::triggered, this, &CCollector::onForcedUpdate);
+    connect(actCheckUpdates, &QAction::triggered, this, &CCollector::onUpdate);
     connect(actDelcampe, &QAction::triggered, this, &CCollector::OnLookDelcampe);
     connect(actEbayCom, &QAction::triggered, this, &CCollector::OnLookEBayCom);
     connect(actEbayCoUk, &QAction::triggered, this, &CCollector::OnLookEBayCoUk);
@@ -393,6 +395,7 @@ void CCollector::connectPanes()
     connect(listWidget->cardsView, &CListView::signalSelectAllEnd, this, &CCollector::selectAllEnd);
     connect(listWidget->cardsView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             QOverload<>::of(&CCollector::OnThumbItemChanged));
+    connect(itemPreview, &CItemPreview::signalLoadTemplate, this, &CCollector::OnUpdateTemplatesSet);
 }
 
 void CCollector::createLogoButton()
