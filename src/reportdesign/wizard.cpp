@@ -39,7 +39,7 @@ const QSize canvasSize(550, 500);
 const QSize checklistSize(580, 285);
 const QSize cardsSize(580, 385);
 
-int trunc(double v)
+int truncToInt(double v)
 {
     return int(v);
 }
@@ -225,7 +225,7 @@ CREPageItem* CWizardContentList::OnAddField(QPoint viewPoint, int fieldIndex, CR
 CREPageItem* CWizardContentList::addFieldGrid(int column, int row, int fieldIndex, CREPage* page, CReportPE* doc,
                                               QSize size, int imageNumber)
 {
-    return OnAddField(QPoint(trunc(column * cellX) + 10, trunc(row * cellY) + 10), fieldIndex, page, doc, size,
+    return OnAddField(QPoint(truncToInt(column * cellX) + 10, truncToInt(row * cellY) + 10), fieldIndex, page, doc, size,
                       imageNumber);
 }
 
@@ -237,8 +237,8 @@ void CWizardContentList::generate(CReportPE* doc)
     doc->currentPage->setPageSize(QSizeF(pageWidth, pageHeight));
     doc->updateView();
     const QPointF offset = doc->calcDocViewTranslate();
-    const int x0 = trunc(offset.x());
-    const int y0 = trunc(offset.y());
+    const int x0 = truncToInt(offset.x());
+    const int y0 = truncToInt(offset.y());
 
     // Generation reads a copy of the order, so that a retried Ok starts from what the user
     // arranged and not from what the last attempt added to it.
@@ -258,45 +258,45 @@ void CWizardContentList::generate(CReportPE* doc)
 
 int CWizardContentList::rowsPerPage() const
 {
-    const int a = trunc(pageHeight - 370);
-    const int b = trunc(a / cellY);
-    const int d = trunc(trunc(b * cellY) / cellY);
+    const int a = truncToInt(pageHeight - 370);
+    const int b = truncToInt(a / cellY);
+    const int d = truncToInt(truncToInt(b * cellY) / cellY);
     return d / (lineHeightSpin->value() + 1);
 }
 
 void CWizardContentList::generateChecklist(CReportPE* doc, const QList<SOrderEntry>& order, int x0, int y0)
 {
-    auto snap = [this](double v) { return trunc(trunc(v / cellX) * cellX); };
+    auto snap = [this](double v) { return truncToInt(truncToInt(v / cellX) * cellX); };
     const int columns = columnsSpin->value();
     const int lh = lineHeightSpin->value();
-    const int rowHeight = trunc((lh + 1) * cellY);
+    const int rowHeight = truncToInt((lh + 1) * cellY);
     const int rows = rowsPerPage();
 
-    const int w = snap(trunc((pageWidth - 80) / columns));
+    const int w = snap(truncToInt((pageWidth - 80) / columns));
     CREPage* block = doc->addBlock(QSizeF(w, rowHeight), QStringLiteral("block"));
     const int f = w / order.size();
     for (int i = 0; i < order.size(); ++i)
-        OnAddField(QPoint(snap(trunc(i * f / toViewport + 10)) + 3, 0), order.at(i).fieldIndex, block, doc,
+        OnAddField(QPoint(snap(truncToInt(i * f / toViewport + 10)) + 3, 0), order.at(i).fieldIndex, block, doc,
                    QSize(f, rowHeight), -1);
 
-    const int cellWhole = trunc(cellX);
+    const int cellWhole = truncToInt(cellX);
     for (int c = 0; c < columns; ++c)
         for (int r = 0; r < rows; ++r)
-            doc->addBlockItem(block, QPoint(snap(trunc(cellWhole * c + c * w / toViewport)) + x0 + 30,
+            doc->addBlockItem(block, QPoint(snap(truncToInt(cellWhole * c + c * w / toViewport)) + x0 + 30,
                                             snap(45 + r * rowHeight) + y0));
 }
 
 void CWizardContentList::generateCards(CReportPE* doc, QList<SOrderEntry> order, int x0, int y0)
 {
-    auto snap = [this](double v) { return trunc(trunc(v / cellX) * cellX); };
+    auto snap = [this](double v) { return truncToInt(truncToInt(v / cellX) * cellX); };
     const int columns = columnsSpin->value();
     const int rows = rowsSpin->value();
     const int lh = lineHeightSpin->value();
 
     // A page too small for the margins still gets cards of one cell.
-    const int cw = qMax(1, (trunc(trunc(pageWidth) / cellX) - 6 - columns) / columns);
-    const int ch = qMax(1, (trunc(trunc(pageHeight) / cellY) - 14 - rows) / rows);
-    CREPage* block = doc->addBlock(QSizeF(trunc(cw * cellX), trunc(ch * cellY)), QStringLiteral("block"));
+    const int cw = qMax(1, (truncToInt(truncToInt(pageWidth) / cellX) - 6 - columns) / columns);
+    const int ch = qMax(1, (truncToInt(truncToInt(pageHeight) / cellY) - 14 - rows) / rows);
+    CREPage* block = doc->addBlock(QSizeF(truncToInt(cw * cellX), truncToInt(ch * cellY)), QStringLiteral("block"));
 
     for (int k = imagesSpin->value(); k > 0; --k)
         order.append({imageField, CDataFile::ET_IMAGELIST});
@@ -311,56 +311,56 @@ void CWizardContentList::generateCards(CReportPE* doc, QList<SOrderEntry> order,
     if (vertical) {
         // Images stacked at the left, the texts to their right.
         const int ih = m > 0 ? (ch - m) / m : 0;
-        const int iw = trunc(0.4 * cw);
+        const int iw = truncToInt(0.4 * cw);
         const int tw = cw - iw;
-        const int s = trunc(ih / toViewport + 1);
+        const int s = truncToInt(ih / toViewport + 1);
         for (const SOrderEntry& entry : qAsConst(order)) {
             if (entry.fieldType == CDataFile::ET_IMAGELIST && m > 0) {
-                OnAddField(QPoint(0, snap(j * trunc(cellX * s)) + 10), entry.fieldIndex, block, doc,
-                           QSize(trunc(iw * cellX), trunc(cellY * ih)), j);
+                OnAddField(QPoint(0, snap(j * truncToInt(cellX * s)) + 10), entry.fieldIndex, block, doc,
+                           QSize(truncToInt(iw * cellX), truncToInt(cellY * ih)), j);
                 ++j;
             } else {
-                OnAddField(QPoint(trunc(tw * cellX) + 10, trunc((lh * q + 2) * cellY) + 10), entry.fieldIndex, block,
-                           doc, QSize(trunc(cellX * (tw - 1)), 8 * lh), -1);
+                OnAddField(QPoint(truncToInt(tw * cellX) + 10, truncToInt((lh * q + 2) * cellY) + 10), entry.fieldIndex, block,
+                           doc, QSize(truncToInt(cellX * (tw - 1)), 8 * lh), -1);
                 ++q;
             }
         }
     } else {
         // Images side by side along the top, the texts below them.
         const int iw = m > 0 ? (cw - m) / m : 0;
-        const int ih = trunc(0.4 * ch);
+        const int ih = truncToInt(0.4 * ch);
         // Narrow cards would otherwise give their texts a negative width.
-        const int tv = qMax(1, trunc(cw / toViewport - 2));
-        const int s = trunc(iw / toViewport + 1);
+        const int tv = qMax(1, truncToInt(cw / toViewport - 2));
+        const int s = truncToInt(iw / toViewport + 1);
         for (const SOrderEntry& entry : qAsConst(order)) {
             if (entry.fieldType == CDataFile::ET_IMAGELIST && m > 0) {
-                OnAddField(QPoint(snap(15 + j * trunc(cellX * s)) - 5, 0), entry.fieldIndex, block, doc,
-                           QSize(trunc(iw * cellX), trunc(cellY * ih)), j);
+                OnAddField(QPoint(snap(15 + j * truncToInt(cellX * s)) - 5, 0), entry.fieldIndex, block, doc,
+                           QSize(truncToInt(iw * cellX), truncToInt(cellY * ih)), j);
                 ++j;
             } else {
-                OnAddField(QPoint(17, trunc(trunc(lh * q + 3 + ih / toViewport) * cellY) + 10), entry.fieldIndex,
-                           block, doc, QSize(trunc(cellX * tv), 8 * lh), -1);
+                OnAddField(QPoint(17, truncToInt(truncToInt(lh * q + 3 + ih / toViewport) * cellY) + 10), entry.fieldIndex,
+                           block, doc, QSize(truncToInt(cellX * tv), 8 * lh), -1);
                 ++q;
             }
         }
     }
 
-    const int cs = trunc(cw / toViewport + 1);
-    const int rs = trunc(ch / toViewport + 1);
+    const int cs = truncToInt(cw / toViewport + 1);
+    const int rs = truncToInt(ch / toViewport + 1);
     for (int c = 0; c < columns; ++c)
         for (int r = 0; r < rows; ++r)
             doc->addBlockItem(block,
-                              QPoint(snap(15 + c * trunc(cellX * cs)) + x0, snap(45 + r * trunc(cellY * rs)) + y0));
+                              QPoint(snap(15 + c * truncToInt(cellX * cs)) + x0, snap(45 + r * truncToInt(cellY * rs)) + y0));
 }
 
 void CWizardContentList::addHeader(CReportPE* doc, int left, int y0)
 {
-    const int lineHeight = trunc(lineHeightSpin->value() * cellY);
+    const int lineHeight = truncToInt(lineHeightSpin->value() * cellY);
     const int y = titleCombo->currentIndex() == TitleTop ? y0 + 7 : lineHeight * (rowsPerPage() - 3) + y0;
     const QSize size(160, lineHeight);
 
     CREPageItem* title =
-        doc->addDataItem(QStringLiteral("Text"), QPoint(trunc(left + pageWidth * 0.5 - 80 - 80), y), size);
+        doc->addDataItem(QStringLiteral("Text"), QPoint(truncToInt(left + pageWidth * 0.5 - 80 - 80), y), size);
     title->fieldId = QStringLiteral("#text");
     title->fixedText = false;
     title->ownText = true;
@@ -375,7 +375,7 @@ void CWizardContentList::addHeader(CReportPE* doc, int left, int y0)
     }
     if (pageNumbersCheck->isChecked()) {
         CREPageItem* number = doc->addDataItem(translator->t(QStringLiteral("PAGE ")) + QLatin1Char('#'),
-                                               QPoint(trunc(pageWidth - 220), y), size);
+                                               QPoint(truncToInt(pageWidth - 220), y), size);
         number->fieldId = QStringLiteral("#pagenumber");
         number->fixedText = true;
         number->type = CREPageItem::KIND_LABEL;
