@@ -63,7 +63,7 @@ private slots:
 private:
     // A local item: "title|key" links to the service's page of that item number; "title|=text"
     // stores text as it stands; "title" has no link.
-    void addItems(MemoryCollection& c, const QStringList& specs);
+    void addItems(MemoryCollection& c, const QStringList& rows);
     QStringList titles(MemoryCollection& c);
     QString pageLink(const QString& key) const
     {
@@ -106,15 +106,15 @@ void tst_ColnectDlg::cleanup()
     CNetWait::setTimeScale(1.0);
 }
 
-void tst_ColnectDlg::addItems(MemoryCollection& c, const QStringList& specs)
+void tst_ColnectDlg::addItems(MemoryCollection& c, const QStringList& rows)
 {
     CDataFile* f = c.file.get();
     const int title = f->indexByFieldID(QStringLiteral("title"));
     const int links = f->indexByFieldID(QStringLiteral("links"));
-    for (const QString& spec : specs) {
+    for (const QString& row : rows) {
         auto* item = new CDataFile::slinedata;
         f->construcDataLine(item);
-        const QStringList parts = spec.split(QLatin1Char('|'));
+        const QStringList parts = row.split(QLatin1Char('|'));
         *static_cast<QString*>(item->values[title]) = parts.at(0);
         if (parts.size() > 1 && links >= 0) {
             const QString& link = parts.at(1);
