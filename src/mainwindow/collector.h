@@ -338,6 +338,13 @@ public slots:
     // Statistics over the selected grid rows (all: every row the grid holds) for one update.
     void OnCalcSelectedItemsStat(bool all = false);
     void OnCalcVisibleItemsStat();
+    // "Report": the chooser, then the output it names. "Advanced Report" is the report manager
+    // over the grid; the wizards end in the manager on the report they saved (mode 0 checklist,
+    // 1 cards).
+    void OnReport();
+    void OnTACT();
+    void slotOnContentList(int mode);
+    void slotOnCards();
 
 public:
     // Deletes the kept item entry dialog and builds a new one for the open collection's structure;

@@ -329,6 +329,7 @@ void CCollector::connectCommands()
     connect(actImportCsv, &QAction::triggered, this, &CCollector::OnImportCSV);
     connect(actItemExportSel, &QAction::triggered, this, [this] { OnExportCSVSel(false); });
     connect(actItemExportVisible, &QAction::triggered, this, &CCollector::OnExportCSVVisible);
+    connect(actReport, &QAction::triggered, this, &CCollector::OnReport);
     connect(actItemPrint, &QAction::triggered, this, &CCollector::OnPrintItem);
     connect(actItemPdf, &QAction::triggered, this, &CCollector::OnSavePDFItem);
     connect(actItemHtml, &QAction::triggered, this, &CCollector::OnSaveHTMLItem);
@@ -367,7 +368,7 @@ void CCollector::connectCommands()
 
     // Commands whose work is not built yet: present, disabled (see updateControlStatus).
     unbuiltCommands = {
-        actImportDropbox, actReport,
+        actImportDropbox,
     };
 }
 

@@ -134,7 +134,7 @@ void tst_Menus::menuBarSnapshot()
     QCOMPARE(describe(c->importMenu), (QStringList{"Import from .CSV (off)", "Import from Colnect (off)",
                                                    "Sync with Colnect (off)", "Import from Dropbox (off)"}));
     QCOMPARE(describe(c->toolsMenu),
-             (QStringList{"Report (off)", "-", "Default Values (off)", "Category Manager (off)", "-",
+             (QStringList{"Report", "-", "Default Values (off)", "Category Manager (off)", "-",
                           "Edit Template (off)", "DB Settings (off)", "Currency, Date Settings",
                           "Backup Manager", "Backup Now (off)", "-", "Refresh statistic", "Refresh DB (off)",
                           "Update Add-ons", "Check for updates", "-", "Calculate"}));
