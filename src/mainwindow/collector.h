@@ -288,9 +288,6 @@ public:
     // The eleven group widgets of the tool bar, in tool-bar order.
     QList<QWidget*> toolBarGroups;
 
-    // Actions and buttons whose command is not built yet: updateControlStatus keeps them disabled.
-    QList<QObject*> unbuiltCommands;
-
     // ---- Category choice remembered by the views (see the category tree) ----
     QString selectedCategory;
     int selectedCategoryIndex = -1;
@@ -436,6 +433,9 @@ public:
     // Colnect and Dropbox
     void onImportColnect();
     void onSyncColnect();
+    // "Import from Dropbox": after the warning, the Dropbox manager window, which restores a
+    // collection and has this window open it.
+    void onSyncDropBox();
     void OnSendDropBox();
     void regDropBox();
     void dropBoxTokenExpired(QString link);

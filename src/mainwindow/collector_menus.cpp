@@ -365,11 +365,7 @@ void CCollector::connectCommands()
     connect(actImportColnect, &QAction::triggered, this, &CCollector::onImportColnect);
     connect(actSyncColnect, &QAction::triggered, this, &CCollector::onSyncColnect);
     connect(actSendDropbox, &QAction::triggered, this, &CCollector::OnSendDropBox);
-
-    // Commands whose work is not built yet: present, disabled (see updateControlStatus).
-    unbuiltCommands = {
-        actImportDropbox,
-    };
+    connect(actImportDropbox, &QAction::triggered, this, &CCollector::onSyncDropBox);
 }
 
 void CCollector::connectPanes()
@@ -446,9 +442,6 @@ void CCollector::updateControlStatus(bool forceItemActions)
     const bool tagged = docRecord->tagFilterOn;
     btnTagsFilter->setIcon(tagged ? appSettings->style->tagsOn : appSettings->style->tagsOff);
     btnTagsFilter->setChecked(tagged);
-
-    for (QObject* command : qAsConst(unbuiltCommands))
-        setCommandEnabled(command, false);
 }
 
 void CCollector::setCommandEnabled(QObject* command, bool enabled)

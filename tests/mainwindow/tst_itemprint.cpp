@@ -183,7 +183,6 @@ void tst_ItemPrint::itemCommandsAreBuilt()
     selectTitles(f, {QStringLiteral("Item 1")});
     for (QObject* command : QList<QObject*>{c->actItemPrint, c->actItemPdf, c->actItemHtml, c->actStatSelected,
                                             c->actStatVisible, c->btnPrintSelected}) {
-        QVERIFY2(!c->unbuiltCommands.contains(command), qPrintable(command->objectName()));
         QVERIFY2(command->property("enabled").toBool(), qPrintable(command->objectName()));
     }
     // The print button needs a selection.
