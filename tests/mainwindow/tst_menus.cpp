@@ -132,7 +132,7 @@ void tst_Menus::menuBarSnapshot()
     QCOMPARE(describe(c->exportMenu),
              (QStringList{"Export All to .CSV", "Export Visible Items to .CSV", "Send to Dropbox"}));
     QCOMPARE(describe(c->importMenu), (QStringList{"Import from .CSV (off)", "Import from Colnect (off)",
-                                                   "Sync with Colnect (off)", "Import from Dropbox (off)"}));
+                                                   "Sync with Colnect (off)", "Import from Dropbox"}));
     QCOMPARE(describe(c->toolsMenu),
              (QStringList{"Report", "-", "Default Values (off)", "Category Manager (off)", "-",
                           "Edit Template (off)", "DB Settings (off)", "Currency, Date Settings",
