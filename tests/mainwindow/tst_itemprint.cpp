@@ -173,6 +173,7 @@ private slots:
     void reportChoiceReachesItsOutput();
     void wizardReportOpensInTheManager();
     void reportWithNothingOpenDoesNoHarm();
+    void screenshots();
 };
 
 void tst_ItemPrint::itemCommandsAreBuilt()
@@ -558,6 +559,43 @@ void tst_ItemPrint::reportWithNothingOpenDoesNoHarm()
         QTRY_VERIFY(!c->pdfPainter);
         QVERIFY(!seam.windows.isEmpty());
     }
+}
+
+void tst_ItemPrint::screenshots()
+{
+    const QString folder = qEnvironmentVariable("ZR_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        QSKIP("set ZR_SCREENSHOT_DIR to write the windows' pictures");
+    DocumentFixture f;
+    f.top->resize(1200, 760);
+    f.top->show();
+    f.openWithTitledItems(4);
+    CCollector* c = f.collector;
+    QString reportFolder = f.file()->storage->settings.imagesFolder;
+    if (!reportFolder.endsWith(QLatin1Char('/')))
+        reportFolder += QLatin1Char('/');
+    const QString saved = reportFolder + QStringLiteral("report1.zrr");
+    CModalSeam::hooks().exec = [&](QDialog* dialog) {
+        dialog->show();
+        [&] { QVERIFY(QTest::qWaitForWindowExposed(dialog)); }();
+        QString name = QString::fromLatin1(dialog->metaObject()->className()).toLower();
+        if (auto* chooser = qobject_cast<CReportDlgWin*>(dialog))
+            chooser->dlg->result = CReportDlg::ChecklistWizard;
+        if (auto* wizard = qobject_cast<CWizardContentListWin*>(dialog)) {
+            CReportPE doc(f.file(), c->appSettings, nullptr);
+            QFile file(saved);
+            if (file.open(QIODevice::WriteOnly)) {
+                QDataStream stream(&file);
+                doc.save(stream);
+            }
+            wizard->dlg->reportPath = saved;
+            wizard->dlg->result = 0;
+        }
+        dialog->grab().save(folder + QStringLiteral("/issue74-") + name + QStringLiteral(".png"));
+        dialog->close();
+        return 0;
+    };
+    c->actReport->trigger();
 }
 
 QTEST_MAIN(tst_ItemPrint)

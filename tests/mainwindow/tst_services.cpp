@@ -132,6 +132,7 @@ private slots:
     void realUploadReachesTheService();
     void importFromDropboxAsksFirst();
     void importFromDropboxReopensTheRestoredCollection();
+    void screenshots();
 
 private:
     QStringList caughtSearches(const DocumentFixture& f) const;
@@ -702,6 +703,35 @@ void tst_Services::importFromDropboxReopensTheRestoredCollection()
         titles << titleOfRow(c, row);
     titles.sort();
     QCOMPARE(titles, (QStringList{"Cloud A", "Cloud B"}));
+}
+
+void tst_Services::screenshots()
+{
+    const QString folder = qEnvironmentVariable("ZR_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        QSKIP("set ZR_SCREENSHOT_DIR to write the windows' pictures");
+    FakeDropbox fake;
+    DocumentFixture f;
+    CCollector* c = f.collector;
+    QVERIFY(RestoreFixture::startService(fake, c->appSettings));
+    f.top->resize(1200, 760);
+    f.top->show();
+    openTitled(f, {QStringLiteral("Silver Dollar 1921"), QStringLiteral("Gold Sovereign")});
+    fake.putFile(QStringLiteral("/Dumarovistelle/Coins_Cloud_77.zrsync"),
+                 RestoreFixture::streamOf(QStringLiteral("Coins.zr"), DocumentFixture::bytes(f.path()), {}));
+    int shot = 0;
+    CModalSeam::hooks().exec = [&](QDialog* dialog) {
+        dialog->show();
+        [&] { QVERIFY(QTest::qWaitForWindowExposed(dialog)); }();
+        const QString name = ++shot == 1 ? QStringLiteral("issue80-import-warning") : QStringLiteral("issue80-import-manager");
+        dialog->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+        if (auto* box = qobject_cast<CInfoDlgWin*>(dialog))
+            box->infoDlg->okButton->click();
+        dialog->close();
+        return 0;
+    };
+    c->actImportDropbox->trigger();
+    QCOMPARE(shot, 2);
 }
 
 QTEST_MAIN(tst_Services)
