@@ -16,6 +16,10 @@ void copyFolder(QString source, QString target);
 QString duCheckDir(QString path);
 // Writes the bytes as the file's whole new content, or leaves an existing file as it was.
 bool duWriteWhole(const QString& path, const QByteArray& bytes);
+// Copies a file as QFile::copy does: never over an existing file, with the source's permissions,
+// and the copy appears whole under its name or not at all; but without forcing each file to the
+// disk, which made copying thousands of pictures crawl. False with errno set on failure.
+bool duCopyFile(const QString& source, const QString& target);
 // A path as a message box shows it: native separators, and lines of at most `lineLength`
 // characters that end after a separator (a part longer than that keeps a line of its own).
 QString duPathForMessage(const QString& path, int lineLength = 44);
