@@ -430,6 +430,7 @@ void BM_AddOneItem(benchmark::State& state)
                df->itemsRemoved({last});
                df->freeDataLine(added);
                delete added;
+               w->refreshRows(true);
            });
 }
 
