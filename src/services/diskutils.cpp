@@ -146,6 +146,12 @@ bool duWriteWhole(const QString& path, const QByteArray& bytes)
     return file.commit();
 }
 
+bool duIsPlainName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
 QString duPathForMessage(const QString& path, int lineLength)
 {
     // A path has no spaces to wrap at: a message box would cut a long one off at both sides.

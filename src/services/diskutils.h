@@ -16,6 +16,10 @@ void copyFolder(QString source, QString target);
 QString duCheckDir(QString path);
 // Writes the bytes as the file's whole new content, or leaves an existing file as it was.
 bool duWriteWhole(const QString& path, const QByteArray& bytes);
+// True for a single entry name that can only name something inside the folder it is joined to:
+// not empty, not "." or "..", no separator and no NUL. Names from files and servers pass here
+// before they become paths.
+bool duIsPlainName(const QString& name);
 // A path as a message box shows it: native separators, and lines of at most `lineLength`
 // characters that end after a separator (a part longer than that keeps a line of its own).
 QString duPathForMessage(const QString& path, int lineLength = 44);
