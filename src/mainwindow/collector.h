@@ -288,9 +288,6 @@ public:
     // The eleven group widgets of the tool bar, in tool-bar order.
     QList<QWidget*> toolBarGroups;
 
-    // Actions and buttons whose command is not built yet: updateControlStatus keeps them disabled.
-    QList<QObject*> unbuiltCommands;
-
     // ---- Category choice remembered by the views (see the category tree) ----
     QString selectedCategory;
     int selectedCategoryIndex = -1;
@@ -338,6 +335,13 @@ public slots:
     // Statistics over the selected grid rows (all: every row the grid holds) for one update.
     void OnCalcSelectedItemsStat(bool all = false);
     void OnCalcVisibleItemsStat();
+    // "Report": the chooser, then the output it names. "Advanced Report" is the report manager
+    // over the grid; the wizards end in the manager on the report they saved (mode 0 checklist,
+    // 1 cards).
+    void OnReport();
+    void OnTACT();
+    void slotOnContentList(int mode);
+    void slotOnCards();
 
 public:
     // Deletes the kept item entry dialog and builds a new one for the open collection's structure;
@@ -429,6 +433,9 @@ public:
     // Colnect and Dropbox
     void onImportColnect();
     void onSyncColnect();
+    // "Import from Dropbox": after the warning, the Dropbox manager window, which restores a
+    // collection and has this window open it.
+    void onSyncDropBox();
     void OnSendDropBox();
     void regDropBox();
     void dropBoxTokenExpired(QString link);

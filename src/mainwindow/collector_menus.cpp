@@ -329,6 +329,7 @@ void CCollector::connectCommands()
     connect(actImportCsv, &QAction::triggered, this, &CCollector::OnImportCSV);
     connect(actItemExportSel, &QAction::triggered, this, [this] { OnExportCSVSel(false); });
     connect(actItemExportVisible, &QAction::triggered, this, &CCollector::OnExportCSVVisible);
+    connect(actReport, &QAction::triggered, this, &CCollector::OnReport);
     connect(actItemPrint, &QAction::triggered, this, &CCollector::OnPrintItem);
     connect(actItemPdf, &QAction::triggered, this, &CCollector::OnSavePDFItem);
     connect(actItemHtml, &QAction::triggered, this, &CCollector::OnSaveHTMLItem);
@@ -364,11 +365,7 @@ void CCollector::connectCommands()
     connect(actImportColnect, &QAction::triggered, this, &CCollector::onImportColnect);
     connect(actSyncColnect, &QAction::triggered, this, &CCollector::onSyncColnect);
     connect(actSendDropbox, &QAction::triggered, this, &CCollector::OnSendDropBox);
-
-    // Commands whose work is not built yet: present, disabled (see updateControlStatus).
-    unbuiltCommands = {
-        actImportDropbox, actReport,
-    };
+    connect(actImportDropbox, &QAction::triggered, this, &CCollector::onSyncDropBox);
 }
 
 void CCollector::connectPanes()
@@ -445,9 +442,6 @@ void CCollector::updateControlStatus(bool forceItemActions)
     const bool tagged = docRecord->tagFilterOn;
     btnTagsFilter->setIcon(tagged ? appSettings->style->tagsOn : appSettings->style->tagsOff);
     btnTagsFilter->setChecked(tagged);
-
-    for (QObject* command : qAsConst(unbuiltCommands))
-        setCommandEnabled(command, false);
 }
 
 void CCollector::setCommandEnabled(QObject* command, bool enabled)

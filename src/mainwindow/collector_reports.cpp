@@ -3,13 +3,19 @@
 #include "categorylist.h"
 #include "csvtransfer.h"
 #include "cstats.h"
+#include "customreport.h"
 #include "datagrid.h"
 #include "htmlsite.h"
 #include "itempreview.h"
 #include "listwidget.h"
+#include "modalseam.h"
 #include "optionkeys.h"
 #include "pdflistreport.h"
+#include "reportdlg.h"
 #include "reportrun.h"
+#include "wizard.h"
+
+#include <memory>
 
 // The list outputs and the CSV transfer. The work lives in the transfer library; these commands
 // hand it the collection, the grid and the stop flag, and refresh the views afterwards.
@@ -81,6 +87,83 @@ void CCollector::OnCalcSelectedItemsStat(bool all)
 void CCollector::OnCalcVisibleItemsStat()
 {
     OnCalcSelectedItemsStat(true);
+}
+
+void CCollector::OnReport()
+{
+    int choice = CReportDlg::Closed;
+    {
+        std::unique_ptr<CReportDlgWin> chooser(new CReportDlgWin(dataFile, appSettings, this));
+        CModalSeam::exec(chooser.get());
+        choice = chooser->dlg->result;
+    }
+    switch (choice) {
+    case CReportDlg::PdfList:
+        genPDFReport();
+        break;
+    case CReportDlg::Html:
+        genHTMLReport(false);
+        break;
+    case CReportDlg::Advanced:
+        OnTACT();
+        break;
+    case CReportDlg::FullReport:
+        OnGenFullPDFReport();
+        break;
+    case CReportDlg::ChecklistWizard:
+        slotOnContentList(0);
+        break;
+    case CReportDlg::CardsWizard:
+        slotOnCards();
+        break;
+    default:
+        break;
+    }
+}
+
+void CCollector::OnTACT()
+{
+    std::unique_ptr<CCustomReportWin> manager(new CCustomReportWin(dataFile, appSettings, this));
+    // With the grid attached the manager takes its items from it at each output.
+    manager->dlg->itemArea = listWidget->grid;
+    CModalSeam::exec(manager.get());
+}
+
+void CCollector::slotOnContentList(int mode)
+{
+    QString savedReport;
+    {
+        std::unique_ptr<CWizardContentListWin> wizard(new CWizardContentListWin(dataFile, appSettings, mode, this));
+        CModalSeam::exec(wizard.get());
+        if (wizard->dlg->result != 0)
+            return;
+        savedReport = wizard->dlg->reportPath;
+    }
+    // The new report prints over every row the grid shows, in screen order.
+    CDataGrid* grid = listWidget->grid;
+    QList<int> rows;
+    const int count = grid->model() ? grid->model()->rowCount() : 0;
+    for (int row = 0; row < count; ++row)
+        if (!grid->isRowHidden(row))
+            rows.append(row);
+    ReportRun::sortByVisualRow(grid, &rows);
+    QList<int> printList;
+    for (int position : itemPositionsOfRows(rows)) {
+        if (position < 0)
+            return;
+        printList.append(position);
+    }
+    std::unique_ptr<CCustomReportWin> manager(new CCustomReportWin(dataFile, appSettings, this));
+    manager->dlg->printList = printList;
+    manager->show();
+    manager->dlg->setCurentToPath(savedReport);
+    manager->dlg->OnEdit();
+    CModalSeam::exec(manager.get());
+}
+
+void CCollector::slotOnCards()
+{
+    slotOnContentList(1);
 }
 
 void CCollector::OnExportCSV()

@@ -4,6 +4,7 @@
 #include "appstyle.h"
 #include "cdropboxmanager.h"
 #include "cprogressdialog.h"
+#include "dropboxmanagerdlg.h"
 #include "getmycollectiondlg.h"
 #include "infodlg.h"
 #include "modalseam.h"
@@ -206,6 +207,24 @@ void CCollector::onSyncColnect()
         != 0)
         return;
     runColnect(CGetMyCollectionDlg::SyncMode);
+}
+
+void CCollector::onSyncDropBox()
+{
+    if (CInfoDlgWin::showAskMessageBox(
+            translator->t(QStringLiteral("Warning")),
+            translator->t(QStringLiteral("Your current database will be overwritten!")) + QStringLiteral("\r\n")
+                + translator->t(QStringLiteral("Would you like to proceed with previous DB restoration?")),
+            appSettings, this)
+        != 0)
+        return;
+    stopTmr();
+    {
+        // The window restores and has this window reopen the collection itself.
+        CDropBoxManagerDlgWin manager(dataFile, appSettings, this);
+        CModalSeam::exec(&manager);
+    }
+    startTmr();
 }
 
 void CCollector::runColnect(int mode)

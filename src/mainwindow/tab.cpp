@@ -24,7 +24,9 @@ CTab::CTab(CDataFile* collection, QWidget* parent) : QWidget(parent), file(colle
     style = settings ? settings->style : nullptr;
 
     tabWidget = new QTabWidget(this);
-    tabWidget->setStyleSheet(QStringLiteral("QTabWidget {border-radius: 3px; border: none;}"));
+    // The quick buttons sit over the tab bar's left end: the tabs start after them.
+    tabWidget->setStyleSheet(
+        QStringLiteral("QTabWidget {border-radius: 3px; border: none;} QTabWidget::tab-bar { left: 54px; }"));
     for (const QString& name : {QStringLiteral("Main"), QStringLiteral("File"), QStringLiteral("Tools"),
                                 QStringLiteral("Help")}) {
         auto* page = new QLabel;
@@ -36,10 +38,6 @@ CTab::CTab(CDataFile* collection, QWidget* parent) : QWidget(parent), file(colle
         pages.append(page);
     }
     tabWidget->setCurrentIndex(0);
-    // The quick buttons sit over the tab bar's left end; an empty corner keeps the first tab clear.
-    auto* corner = new QWidget;
-    corner->setFixedSize(54, 24);
-    tabWidget->setCornerWidget(corner, Qt::TopLeftCorner);
 
     buildMainPage(pages.at(0));
     buildFilePage(pages.at(1));

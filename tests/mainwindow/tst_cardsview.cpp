@@ -97,7 +97,6 @@ void tst_CardsView::switchingViewsStoresTheChoice()
     c->updateControlStatus(false);
     for (QObject* command : QList<QObject*>{c->btnList, c->btnCards, c->listWidget->sliderPanel, c->btnLayoutSettings,
                                             c->btnCardSet}) {
-        QVERIFY2(!c->unbuiltCommands.contains(command), qPrintable(command->objectName()));
         QVERIFY2(qobject_cast<QWidget*>(command)->isEnabled(), qPrintable(command->objectName()));
     }
 

@@ -62,7 +62,6 @@ private slots:
         c->updateControlStatus(true);
         auto* command = c->findChild<QAction*>(action);
         QVERIFY(command);
-        QVERIFY(!c->unbuiltCommands.contains(command));
         QVERIFY(command->isEnabled());
         QVERIFY(c->exportMenu->menuAction()->isEnabled());
 
@@ -91,7 +90,6 @@ private slots:
         f.openWithTitledItems(3);
         CCollector* c = f.collector;
         QVERIFY(c->actImportCsv->isEnabled());
-        QVERIFY(!c->unbuiltCommands.contains(c->actImportCsv));
         CsvFixture::Seam seam;
         seam.path = f.folders.path(QStringLiteral("all.csv"));
         c->actExportAll->trigger();

@@ -2,13 +2,19 @@
 
 #include "cprogressdialog.h"
 #include "cstats.h"
+#include "customreport.h"
 #include "datagrid.h"
 #include "itempreview.h"
 #include "listwidget.h"
+#include "reportcreator.h"
+#include "reportdlg.h"
+#include "reportpe.h"
+#include "wizard.h"
 
 #include <QAction>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
+#include <QListWidget>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -117,6 +123,33 @@ struct PdfSeam {
     }
 };
 
+// Answers the report chooser with `choice` and records every window other than a message box and
+// every file chooser that the command then runs; the windows are closed at once, the file chooser
+// answered with savePath, the message boxes from boxes.answers.
+struct ReportSeam {
+    DocBoxes boxes;
+    int choice = CReportDlg::Closed;
+    QStringList windows;
+    QStringList captions;
+    QString savePath;
+    std::function<void(QDialog*)> onWindow;
+    ReportSeam()
+    {
+        boxes.otherDialog = [this](QDialog* dialog) {
+            windows << QString::fromLatin1(dialog->metaObject()->className());
+            if (auto* chooser = qobject_cast<CReportDlgWin*>(dialog))
+                chooser->dlg->result = choice;
+            if (onWindow)
+                onWindow(dialog);
+            return 0;
+        };
+        CModalSeam::hooks().saveFile = [this](QWidget*, const QString& caption, const QString&, const QString&) {
+            captions << caption;
+            return savePath;
+        };
+    }
+};
+
 } // namespace
 
 class tst_ItemPrint : public QObject
@@ -130,11 +163,17 @@ private slots:
     void fullReportWithoutSelectionTakesEveryRow();
     void nothingToPrintAsksForNoFile();
     void cancelledPdfIsRemoved();
+    void cardPictureIsDrawnIntoThePdf();
     void printPreviewPaintsEveryCardBeforeReturning_data();
     void printPreviewPaintsEveryCardBeforeReturning();
     void previewDialogOpensOverTheWindow();
     void saveToHtmlExportsTheSelectedRows();
     void statisticsOfSelectedAndVisibleItems();
+    void reportChoiceReachesItsOutput_data();
+    void reportChoiceReachesItsOutput();
+    void wizardReportOpensInTheManager();
+    void reportWithNothingOpenDoesNoHarm();
+    void screenshots();
 };
 
 void tst_ItemPrint::itemCommandsAreBuilt()
@@ -145,7 +184,6 @@ void tst_ItemPrint::itemCommandsAreBuilt()
     selectTitles(f, {QStringLiteral("Item 1")});
     for (QObject* command : QList<QObject*>{c->actItemPrint, c->actItemPdf, c->actItemHtml, c->actStatSelected,
                                             c->actStatVisible, c->btnPrintSelected}) {
-        QVERIFY2(!c->unbuiltCommands.contains(command), qPrintable(command->objectName()));
         QVERIFY2(command->property("enabled").toBool(), qPrintable(command->objectName()));
     }
     // The print button needs a selection.
@@ -233,6 +271,42 @@ void tst_ItemPrint::cancelledPdfIsRemoved()
     QCOMPARE(rendered, 2);
     QVERIFY(!QFile::exists(seam.path));
     QVERIFY(f.urls.urls.isEmpty());
+}
+
+void tst_ItemPrint::cardPictureIsDrawnIntoThePdf()
+{
+    DocumentFixture f;
+    f.openWithTitledItems(1);
+    CDataFile* df = f.file();
+    QImage red(240, 180, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const idNameImg picture = df->storage->addImage(&red, QStringLiteral("red"));
+    QVERIFY(picture.id >= 0);
+    static_cast<CDataFile::SDTImageList*>(df->doc.items[0]->values[df->indexByFieldID(QStringLiteral("images"))])
+        ->images = {picture};
+    selectTitles(f, {QStringLiteral("Item 0")});
+    // The card shows the picture's preview, which opening the collection makes.
+    f.saveAndReopen();
+    PdfSeam seam;
+    seam.path = f.folders.path(QStringLiteral("red.pdf"));
+    f.collector->OnSavePDFItem();
+    QTRY_VERIFY(!f.collector->pdfPainter);
+    const QString prefix = f.folders.path(QStringLiteral("page"));
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"),
+                                     QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                     QStringLiteral("1"), seam.path, prefix});
+    const QStringList pages = QDir(f.folders.path(QString())).entryList({QStringLiteral("page*.png")});
+    QCOMPARE(pages.size(), 1);
+    const QImage page(f.folders.path(pages.first()));
+    int redPixels = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 60 && c.blue() < 60)
+                ++redPixels;
+        }
+    // At 40 dpi a picture of 240 x 180 card pixels covers well over a hundred page pixels.
+    QVERIFY2(redPixels > 100, qPrintable(QString::number(redPixels)));
 }
 
 void tst_ItemPrint::printPreviewPaintsEveryCardBeforeReturning_data()
@@ -355,6 +429,173 @@ void tst_ItemPrint::statisticsOfSelectedAndVisibleItems()
     QVERIFY(shown > 0 && shown < 6);
     c->actStatVisible->trigger();
     QCOMPARE(stats->results.at(0).valueText, QString::number(shown));
+}
+
+void tst_ItemPrint::reportChoiceReachesItsOutput_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QStringList>("windows");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("closed") << int(CReportDlg::Closed) << QStringList{"CReportDlgWin"} << QString();
+    QTest::newRow("pdf list") << int(CReportDlg::PdfList) << QStringList{"CReportDlgWin"}
+                              << QStringLiteral("Save Report to PDF");
+    QTest::newRow("html") << int(CReportDlg::Html) << QStringList{"CReportDlgWin"} << QStringLiteral("Save folder");
+    QTest::newRow("advanced") << int(CReportDlg::Advanced) << QStringList{"CReportDlgWin", "CCustomReportWin"}
+                              << QString();
+    QTest::newRow("full report") << int(CReportDlg::FullReport) << QStringList{"CReportDlgWin"}
+                                 << QStringLiteral("Save Report to PDF");
+    QTest::newRow("checklist cancelled")
+        << int(CReportDlg::ChecklistWizard) << QStringList{"CReportDlgWin", "CWizardContentListWin"} << QString();
+    QTest::newRow("cards cancelled") << int(CReportDlg::CardsWizard)
+                                     << QStringList{"CReportDlgWin", "CWizardContentListWin"} << QString();
+}
+
+void tst_ItemPrint::reportChoiceReachesItsOutput()
+{
+    QFETCH(int, choice);
+    QFETCH(QStringList, windows);
+    QFETCH(QString, caption);
+    DocumentFixture f;
+    f.openWithTitledItems(3);
+    CCollector* c = f.collector;
+    c->listWidget->grid->selectionModel()->clearSelection();
+    QVERIFY(c->actReport->isEnabled());
+    ReportSeam seam;
+    seam.choice = choice;
+    int wizardMode = -1;
+    QAbstractItemView* managerArea = nullptr;
+    seam.onWindow = [&](QDialog* dialog) {
+        if (auto* wizard = qobject_cast<CWizardContentListWin*>(dialog))
+            wizardMode = wizard->dlg->mode;
+        if (auto* manager = qobject_cast<CCustomReportWin*>(dialog))
+            managerArea = manager->dlg->itemArea;
+    };
+    seam.boxes.answers = QStringList{QStringLiteral("Ok")};
+    c->actReport->trigger();
+    QTRY_VERIFY(!c->pdfPainter);
+    QCOMPARE(seam.windows, windows);
+    QCOMPARE(seam.captions, caption.isEmpty() ? QStringList() : QStringList{caption});
+    if (choice == CReportDlg::Advanced)
+        QCOMPARE(managerArea, static_cast<QAbstractItemView*>(c->listWidget->grid));
+    if (choice == CReportDlg::ChecklistWizard || choice == CReportDlg::CardsWizard)
+        QCOMPARE(wizardMode, choice == CReportDlg::ChecklistWizard ? 0 : 1);
+}
+
+void tst_ItemPrint::wizardReportOpensInTheManager()
+{
+    DocumentFixture f;
+    f.openWithTitledItems(5);
+    sortTitlesDescending(f);
+    CCollector* c = f.collector;
+    CDataGrid* grid = c->listWidget->grid;
+    grid->setRowHidden(rowOfTitle(f, QStringLiteral("Item 2")), true);
+    QString folder = f.file()->storage->settings.imagesFolder;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    QVERIFY(QDir().mkpath(folder));
+    auto writeReport = [&](const QString& path) {
+        CReportPE doc(f.file(), c->appSettings, nullptr);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QDataStream stream(&file);
+        QCOMPARE(doc.save(stream), 0);
+    };
+    writeReport(folder + QStringLiteral("report1.zrr"));
+    const QString saved = folder + QStringLiteral("report2.zrr");
+
+    ReportSeam seam;
+    seam.choice = CReportDlg::ChecklistWizard;
+    QString currentInDesigner;
+    bool managerShownUnderDesigner = false;
+    QString currentInManager;
+    QList<int> printList;
+    seam.onWindow = [&](QDialog* dialog) {
+        if (auto* wizard = qobject_cast<CWizardContentListWin*>(dialog)) {
+            writeReport(saved);
+            wizard->dlg->reportPath = saved;
+            wizard->dlg->result = 0;
+        }
+        if (qobject_cast<CReportCreatorWin*>(dialog)) {
+            auto* manager = qobject_cast<CCustomReport*>(dialog->parentWidget());
+            QVERIFY(manager);
+            managerShownUnderDesigner = manager->window()->isVisible();
+            currentInDesigner = manager->reports.value(manager->list->currentRow()).path;
+        }
+        if (auto* manager = qobject_cast<CCustomReportWin*>(dialog)) {
+            currentInManager = manager->dlg->reports.value(manager->dlg->list->currentRow()).path;
+            printList = manager->dlg->printList;
+        }
+    };
+    c->OnReport();
+    QCOMPARE(seam.windows,
+             (QStringList{"CReportDlgWin", "CWizardContentListWin", "CReportCreatorWin", "CCustomReportWin"}));
+    QVERIFY(managerShownUnderDesigner);
+    QCOMPARE(currentInDesigner, saved);
+    QCOMPARE(currentInManager, saved);
+    QStringList printed;
+    const int title = f.file()->indexByFieldID(QStringLiteral("title"));
+    for (int position : printList)
+        printed << *static_cast<QString*>(f.file()->doc.items.at(position)->values[title]);
+    QCOMPARE(printed, (QStringList{"Item 4", "Item 3", "Item 1", "Item 0"}));
+
+    // A row that names no item ends the command before the manager.
+    seam.windows.clear();
+    CDataFile::slinedata* gone = f.file()->doc.items.takeLast();
+    c->slotOnCards();
+    f.file()->doc.items.append(gone);
+    QCOMPARE(seam.windows, QStringList{"CWizardContentListWin"});
+}
+
+void tst_ItemPrint::reportWithNothingOpenDoesNoHarm()
+{
+    DocumentFixture f;
+    CCollector* c = f.collector;
+    QVERIFY(f.file()->isDocEmpty());
+    QVERIFY(c->actReport->isEnabled());
+    for (int choice = CReportDlg::PdfList; choice <= CReportDlg::CardsWizard; ++choice) {
+        ReportSeam seam;
+        seam.choice = choice;
+        c->OnReport();
+        QTRY_VERIFY(!c->pdfPainter);
+        QVERIFY(!seam.windows.isEmpty());
+    }
+}
+
+void tst_ItemPrint::screenshots()
+{
+    const QString folder = qEnvironmentVariable("ZR_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        QSKIP("set ZR_SCREENSHOT_DIR to write the windows' pictures");
+    DocumentFixture f;
+    f.top->resize(1200, 760);
+    f.top->show();
+    f.openWithTitledItems(4);
+    CCollector* c = f.collector;
+    QString reportFolder = f.file()->storage->settings.imagesFolder;
+    if (!reportFolder.endsWith(QLatin1Char('/')))
+        reportFolder += QLatin1Char('/');
+    const QString saved = reportFolder + QStringLiteral("report1.zrr");
+    CModalSeam::hooks().exec = [&](QDialog* dialog) {
+        dialog->show();
+        [&] { QVERIFY(QTest::qWaitForWindowExposed(dialog)); }();
+        QString name = QString::fromLatin1(dialog->metaObject()->className()).toLower();
+        if (auto* chooser = qobject_cast<CReportDlgWin*>(dialog))
+            chooser->dlg->result = CReportDlg::ChecklistWizard;
+        if (auto* wizard = qobject_cast<CWizardContentListWin*>(dialog)) {
+            CReportPE doc(f.file(), c->appSettings, nullptr);
+            QFile file(saved);
+            if (file.open(QIODevice::WriteOnly)) {
+                QDataStream stream(&file);
+                doc.save(stream);
+            }
+            wizard->dlg->reportPath = saved;
+            wizard->dlg->result = 0;
+        }
+        dialog->grab().save(folder + QStringLiteral("/issue74-") + name + QStringLiteral(".png"));
+        dialog->close();
+        return 0;
+    };
+    c->actReport->trigger();
 }
 
 QTEST_MAIN(tst_ItemPrint)

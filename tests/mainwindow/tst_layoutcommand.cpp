@@ -93,7 +93,6 @@ private slots:
 void tst_LayoutCommand::buttonOpensManagerWithAutosaveSuspended()
 {
     LayoutWindow w;
-    QVERIFY(!w.c->unbuiltCommands.contains(w.c->btnLayoutManager));
     QVERIFY(w.c->btnLayoutManager->isEnabled());
 
     QStringList opened;

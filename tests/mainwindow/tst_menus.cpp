@@ -107,7 +107,7 @@ private slots:
     void commandStates_data();
     void commandStates();
     void filterButtonsShowTheirState();
-    void unbuiltCommandsStayDisabled();
+    void everyEntryIsOnWithItemsSelected();
     void cardsManagerFollowsTheCollection();
     void layoutArrangements_data();
     void layoutArrangements();
@@ -132,9 +132,9 @@ void tst_Menus::menuBarSnapshot()
     QCOMPARE(describe(c->exportMenu),
              (QStringList{"Export All to .CSV", "Export Visible Items to .CSV", "Send to Dropbox"}));
     QCOMPARE(describe(c->importMenu), (QStringList{"Import from .CSV (off)", "Import from Colnect (off)",
-                                                   "Sync with Colnect (off)", "Import from Dropbox (off)"}));
+                                                   "Sync with Colnect (off)", "Import from Dropbox"}));
     QCOMPARE(describe(c->toolsMenu),
-             (QStringList{"Report (off)", "-", "Default Values (off)", "Category Manager (off)", "-",
+             (QStringList{"Report", "-", "Default Values (off)", "Category Manager (off)", "-",
                           "Edit Template (off)", "DB Settings (off)", "Currency, Date Settings",
                           "Backup Manager", "Backup Now (off)", "-", "Refresh statistic", "Refresh DB (off)",
                           "Update Add-ons", "Check for updates", "-", "Calculate"}));
@@ -265,8 +265,6 @@ void tst_Menus::commandStates()
 
     MainWindowFixture fixture;
     CCollector* c = fixture.collector;
-    // The rule itself, without the commands still waiting for their windows.
-    c->unbuiltCommands.clear();
     if (open)
         fixture.openPredefined();
     addItems(c, items);
@@ -358,22 +356,21 @@ void tst_Menus::cardsManagerFollowsTheCollection()
     QVERIFY(!c->autosaveSuspended);
 }
 
-void tst_Menus::unbuiltCommandsStayDisabled()
+void tst_Menus::everyEntryIsOnWithItemsSelected()
 {
     MainWindowFixture fixture;
     CCollector* c = fixture.collector;
     fixture.openPredefined();
     addItems(c, 2);
     c->updateControlStatus(true);
-    for (QObject* command : qAsConst(c->unbuiltCommands)) {
-        const bool on = qobject_cast<QAction*>(command) ? qobject_cast<QAction*>(command)->isEnabled()
-                                                        : qobject_cast<QWidget*>(command)->isEnabled();
-        QVERIFY2(!on, qPrintable(command->objectName()));
-    }
-    // The built ones are on.
-    QVERIFY(c->actExit->isEnabled());
-    QVERIFY(c->actPreferences->isEnabled());
-    QVERIFY(c->actBackupManager->isEnabled());
+    // Every menu command is built: with a collection, items and a selection none stays off.
+    QStringList off;
+    for (QMenu* menu : {c->fileMenu, c->exportMenu, c->importMenu, c->toolsMenu, c->settingsMenu, c->layoutMenu,
+                        c->styleMenu, c->helpMenu, c->itemMenu})
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator() && !action->isEnabled())
+                off << menu->title() + QStringLiteral(" / ") + action->text();
+    QCOMPARE(off, QStringList());
 }
 
 void tst_Menus::layoutArrangements_data()

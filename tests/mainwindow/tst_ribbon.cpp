@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QTabBar>
 #include <QtTest>
 
 #include <memory>
@@ -56,6 +57,7 @@ private slots:
     void buttonFaces();
     void pagesPanelsAndButtons();
     void renderAndRepaint();
+    void screenshots();
 
 private:
     std::unique_ptr<ZRTest::TestFolders> folders;
@@ -180,6 +182,9 @@ void tst_Ribbon::renderAndRepaint()
     QVERIFY(QTest::qWaitForWindowExposed(&tab));
     QVERIFY(repaints.count() >= 1);
     QCOMPARE(tab.tabWidget->size(), QSize(902, 122));
+    // The quick buttons cover no tab.
+    const QRect firstTab = tab.tabWidget->tabBar()->tabRect(0).translated(tab.tabWidget->tabBar()->pos());
+    QVERIFY(firstTab.left() > tab.openButton->geometry().right());
 
     const QImage background = tab.pages.first()->pixmap()->toImage();
     QCOMPARE(background.size(), QSize(902, 122));
@@ -197,6 +202,21 @@ void tst_Ribbon::renderAndRepaint()
     settings->style->setGlobalStyle(0);
     const QColor grey(renderWithoutBackground(*panel).pixel(1, panel->height() / 2));
     QVERIFY2(grey.red() == grey.green() && grey.green() == grey.blue(), qPrintable(grey.name()));
+}
+
+void tst_Ribbon::screenshots()
+{
+    const QString folder = qEnvironmentVariable("ZR_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        QSKIP("set ZR_SCREENSHOT_DIR to write the ribbon's pictures");
+    CTab tab(file.get(), nullptr);
+    tab.resize(1100, 120);
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    for (int page = 0; page < tab.tabWidget->count(); ++page) {
+        tab.tabWidget->setCurrentIndex(page);
+        QVERIFY(tab.grab().save(folder + QStringLiteral("/issue80-ribbon-%1.png").arg(page)));
+    }
 }
 
 QTEST_MAIN(tst_Ribbon)

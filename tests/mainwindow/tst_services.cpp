@@ -3,15 +3,19 @@
 #include "cdropboxmanager.h"
 #include "cprogressdialog.h"
 #include "datagrid.h"
+#include "dropboxmanagerdlg.h"
 #include "fakedropbox.h"
 #include "listwidget.h"
+#include "newfiledlg.h"
 #include "parserfilewriter.h"
+#include "../dropbox/restorefixture.h"
 
 #include <QAction>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardItemModel>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -126,6 +130,9 @@ private slots:
     void closingAuthorisationCancels();
     void doneRetriesOnceAfterTheUploadReturned();
     void realUploadReachesTheService();
+    void importFromDropboxAsksFirst();
+    void importFromDropboxReopensTheRestoredCollection();
+    void screenshots();
 
 private:
     QStringList caughtSearches(const DocumentFixture& f) const;
@@ -310,7 +317,7 @@ void tst_Services::entriesAreEnabledAndConnected()
     for (QObject* command : {static_cast<QObject*>(c->actAbout), static_cast<QObject*>(c->btnLogo),
                              static_cast<QObject*>(c->actSendDropbox), static_cast<QObject*>(c->actImportColnect),
                              static_cast<QObject*>(c->actSyncColnect)})
-        QVERIFY2(!c->unbuiltCommands.contains(command), qPrintable(command->objectName()));
+        QVERIFY2(command->property("enabled").toBool(), qPrintable(command->objectName()));
     QVERIFY(c->actSendDropbox->isEnabled());
     QVERIFY(c->actImportColnect->isEnabled());
 }
@@ -607,18 +614,9 @@ void tst_Services::doneRetriesOnceAfterTheUploadReturned()
 void tst_Services::realUploadReachesTheService()
 {
     FakeDropbox fake;
-    QVERIFY(fake.start());
-    fake.makeFolder(QStringLiteral("/Dumarovistelle"));
-    fake.setAccessPair(QStringLiteral("acctok"), QStringLiteral("accsec"));
     DocumentFixture f;
     CCollector* c = f.collector;
-    CAppSettings* settings = c->appSettings;
-    for (const char* key : {"dropbox.apiHost", "dropbox.contentHost", "dropbox.webHost"})
-        settings->namedValues.insert(QString::fromLatin1(key), fake.host());
-    settings->namedValues.insert(QStringLiteral("dropbox.appKey"), fake.appKey);
-    settings->namedValues.insert(QStringLiteral("dropbox.appSecret"), fake.appSecret);
-    settings->dropboxToken = fake.accessToken;
-    settings->dropboxTokenSecret = fake.accessTokenSecret;
+    QVERIFY(RestoreFixture::startService(fake, c->appSettings));
     openTitled(f, {QStringLiteral("A")});
     QVERIFY(c->saveDocument(false));
     const QByteArray onDisk = DocumentFixture::bytes(f.path());
@@ -636,6 +634,104 @@ void tst_Services::realUploadReachesTheService()
     QCOMPARE(boxes.seen.size(), 1);
     QCOMPARE(boxes.seen.first().title, QStringLiteral("Message"));
     QVERIFY(fake.refused.isEmpty());
+}
+
+void tst_Services::importFromDropboxAsksFirst()
+{
+    DocumentFixture f;
+    CCollector* c = f.collector;
+    QVERIFY(c->actImportDropbox->isEnabled());
+    openTitled(f, {QStringLiteral("A")});
+    QVERIFY(c->actImportDropbox->isEnabled());
+    DocBoxes boxes;
+    int windows = 0;
+    boxes.otherDialog = [&](QDialog*) { return ++windows, 0; };
+    c->actImportDropbox->trigger();
+    QCOMPARE(windows, 0);
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(boxes.seen.first().title, QStringLiteral("Warning"));
+    QCOMPARE(boxes.seen.first().text, QStringLiteral("Your current database will be overwritten!\r\n"
+                                                     "Would you like to proceed with previous DB restoration?"));
+    QVERIFY(!c->autosaveSuspended);
+}
+
+void tst_Services::importFromDropboxReopensTheRestoredCollection()
+{
+    FakeDropbox fake;
+    DocumentFixture f;
+    CCollector* c = f.collector;
+    QVERIFY(RestoreFixture::startService(fake, c->appSettings));
+    // The copy in the cloud holds two items; the open collection has one by now.
+    openTitled(f, {QStringLiteral("Cloud A"), QStringLiteral("Cloud B")});
+    const QByteArray cloud = DocumentFixture::bytes(f.path());
+    QVERIFY(!cloud.isEmpty());
+    fake.putFile(QStringLiteral("/Dumarovistelle/Coins_Cloud_77.zrsync"),
+                 RestoreFixture::streamOf(QStringLiteral("Coins.zr"), cloud, {}));
+    openTitled(f, {QStringLiteral("Local")});
+    const QString before = f.path();
+
+    DocBoxes boxes;
+    boxes.answers = QStringList{QStringLiteral("Yes")};
+    QStringList windows;
+    bool suspended = false;
+    bool parentIsMainWindow = false;
+    boxes.otherDialog = [&](QDialog* dialog) {
+        windows << QString::fromLatin1(dialog->metaObject()->className());
+        if (auto* host = qobject_cast<CDropBoxManagerDlgWin*>(dialog)) {
+            suspended = c->autosaveSuspended;
+            parentIsMainWindow = host->parentWidget() == c;
+            CDropBoxManagerDlg* d = host->dropBoxManagerDlg;
+            const QModelIndex row = d->rows->index(0, 0);
+            d->grid->setCurrentIndex(row);
+            emit d->grid->clicked(row);
+            d->importButton->click();
+        } else if (auto* place = qobject_cast<CNewFileDlgWin*>(dialog)) {
+            place->newFileDlg->createButton->click();
+        }
+        return 0;
+    };
+    c->actImportDropbox->trigger();
+
+    QCOMPARE(windows, (QStringList{"CDropBoxManagerDlgWin", "CNewFileDlgWin"}));
+    QVERIFY(suspended);
+    QVERIFY(parentIsMainWindow);
+    QVERIFY(!c->autosaveSuspended);
+    QVERIFY(f.path() != before);
+    QCOMPARE(DocumentFixture::bytes(f.path()), cloud);
+    QStringList titles;
+    for (int row = 0; row < c->listWidget->grid->model()->rowCount(); ++row)
+        titles << titleOfRow(c, row);
+    titles.sort();
+    QCOMPARE(titles, (QStringList{"Cloud A", "Cloud B"}));
+}
+
+void tst_Services::screenshots()
+{
+    const QString folder = qEnvironmentVariable("ZR_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        QSKIP("set ZR_SCREENSHOT_DIR to write the windows' pictures");
+    FakeDropbox fake;
+    DocumentFixture f;
+    CCollector* c = f.collector;
+    QVERIFY(RestoreFixture::startService(fake, c->appSettings));
+    f.top->resize(1200, 760);
+    f.top->show();
+    openTitled(f, {QStringLiteral("Silver Dollar 1921"), QStringLiteral("Gold Sovereign")});
+    fake.putFile(QStringLiteral("/Dumarovistelle/Coins_Cloud_77.zrsync"),
+                 RestoreFixture::streamOf(QStringLiteral("Coins.zr"), DocumentFixture::bytes(f.path()), {}));
+    int shot = 0;
+    CModalSeam::hooks().exec = [&](QDialog* dialog) {
+        dialog->show();
+        [&] { QVERIFY(QTest::qWaitForWindowExposed(dialog)); }();
+        const QString name = ++shot == 1 ? QStringLiteral("issue80-import-warning") : QStringLiteral("issue80-import-manager");
+        dialog->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+        if (auto* box = qobject_cast<CInfoDlgWin*>(dialog))
+            box->infoDlg->okButton->click();
+        dialog->close();
+        return 0;
+    };
+    c->actImportDropbox->trigger();
+    QCOMPARE(shot, 2);
 }
 
 QTEST_MAIN(tst_Services)
