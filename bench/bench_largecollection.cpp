@@ -170,6 +170,15 @@ QVector<CDataFile::slinedata*> bareRead(const Collection& c)
     return items;
 }
 
+// The allocator merges the small blocks freed before into larger ones at the next large request;
+// made here, that work falls on neither side of a comparison.
+void settleHeap()
+{
+    void* block = malloc(1 << 16);
+    benchmark::DoNotOptimize(block);
+    free(block);
+}
+
 void BM_Open(benchmark::State& state)
 {
     Collection& c = collection(int(state.range(0)));
@@ -180,6 +189,7 @@ void BM_Open(benchmark::State& state)
     for (auto _ : state) {
         // Both sides read into the memory the previous collection left: freeing belongs to neither.
         df->clearDoc();
+        settleHeap();
         double t0 = threadSeconds();
         const QVector<CDataFile::slinedata*> plain = bareRead(c);
         bareTimes << threadSeconds() - t0;
@@ -188,6 +198,7 @@ void BM_Open(benchmark::State& state)
                 CDataFile::deleteField(item->values[f], CDataFile::EntryTypes(typeOf(f)));
             delete item;
         }
+        settleHeap();
         const qint64 before = heapInUse();
         df->docFolder = c.folder;
         df->fileName = c.fileName;

@@ -3,12 +3,14 @@
 #include "filterterms.h"
 #include "gridkeys.h"
 
-#include <QStringView>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 bool CColumnCache::enabled = true;
 
@@ -56,17 +58,30 @@ bool containsUnits(const ushort* text, int length, const ushort* needle, int nee
     const int last = length - needleLength;
     if (last < 0)
         return false;
-    const QStringView haystack(reinterpret_cast<const QChar*>(text), length);
-    const QChar first(needle[0]);
+    int at = 0;
+#ifdef __SSE2__
+    // Eight places at a time, each tested on the needle's first and last unit together: common
+    // first letters then rarely reach the comparison of the whole needle.
+    const __m128i first = _mm_set1_epi16(short(needle[0]));
+    const __m128i final = _mm_set1_epi16(short(needle[needleLength - 1]));
+    const size_t inner = needleLength > 2 ? size_t(needleLength - 2) * sizeof(ushort) : 0;
+    for (; at + 8 <= last + 1; at += 8) {
+        const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + needleLength - 1));
+        unsigned mask = unsigned(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(head, first), _mm_cmpeq_epi16(tail, final))));
+        while (mask) {
+            const int bit = __builtin_ctz(mask);
+            if (std::memcmp(text + at + bit / 2 + 1, needle + 1, inner) == 0)
+                return true;
+            mask &= ~(3u << bit);
+        }
+    }
+#endif
     const size_t rest = size_t(needleLength - 1) * sizeof(ushort);
-    qsizetype from = 0;
-    while (from <= last) {
-        const qsizetype at = haystack.indexOf(first, from);
-        if (at < 0 || at > last)
-            return false;
-        if (std::memcmp(text + at + 1, needle + 1, rest) == 0)
+    for (; at <= last; ++at) {
+        if (text[at] == needle[0] && std::memcmp(text + at + 1, needle + 1, rest) == 0)
             return true;
-        from = at + 1;
     }
     return false;
 }
@@ -545,6 +560,128 @@ bool rankLess(const RankKey& a, const RankKey& b)
     }
 }
 
+
+// The text a plain text column sorts by, read where the item holds it: the key cellSortKey would
+// wrap in a QVariant, without the wrapping and copying that cost more than the sort itself on a
+// large collection. Null where that key would be null (no value, a null text): no rank orders it.
+const QString* storedText(CDataFile* df, CDataFile::slinedata* item, const CDataFile::snames& column)
+{
+    const int f = column.fieldIndex;
+    if (f < 0 || f >= item->values.size() || f >= df->doc.fields.size())
+        return nullptr;
+    const QString* text = static_cast<const QString*>(item->values.at(f));
+    return text && !text->isNull() ? text : nullptr;
+}
+
+bool isPlainTextType(int type)
+{
+    return type == CDataFile::ET_STRING || type == CDataFile::ET_TEXT || type == CDataFile::ET_CATEGORY
+           || type == CDataFile::ET_FIXEDCATEGORY;
+}
+
+// Twelve UTF-16 units of a text from `offset` on, packed into integers in their order (missing
+// units as 0, below every unit a text holds), with the text's length: unequal words order two
+// texts that agree before `offset` as QString does.
+struct PackedPrefix {
+    quint64 word[3] = {0, 0, 0};
+    int row = 0;
+    int length = 0;
+};
+
+void pack(PackedPrefix* p, const QString& text, int offset)
+{
+    p->word[0] = p->word[1] = p->word[2] = 0;
+    p->length = text.size();
+    const ushort* c = reinterpret_cast<const ushort*>(text.constData()) + offset;
+    const int m = qBound(0, text.size() - offset, 12);
+    for (int i = 0; i < m; ++i)
+        p->word[i / 4] |= quint64(c[i]) << (16 * (3 - i % 4));
+}
+
+bool sameWords(const PackedPrefix& a, const PackedPrefix& b)
+{
+    return a.word[0] == b.word[0] && a.word[1] == b.word[1] && a.word[2] == b.word[2];
+}
+
+bool wordsLess(const PackedPrefix& a, const PackedPrefix& b)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (a.word[i] != b.word[i])
+            return a.word[i] < b.word[i];
+    }
+    return false;
+}
+
+// Sorts texts whose first `offset` units are equal, twelve units at a time, equal texts in row
+// order; `tie[k]` ends true where entry k equals the one before it. Only the entries of a run
+// that is still tied read their texts again.
+void sortTexts(PackedPrefix* begin, PackedPrefix* end, int offset, const QVector<const QString*>& strings,
+               std::vector<quint8>& tie, PackedPrefix* first)
+{
+    if (offset >= 240) {
+        // Long texts that agree this far are compared whole rather than a level deeper each time.
+        // The run arrives in row order, which the stable sort keeps among equal texts.
+        std::stable_sort(begin, end, [&](const PackedPrefix& a, const PackedPrefix& b) {
+            return *strings[a.row] < *strings[b.row];
+        });
+        for (PackedPrefix* p = begin + 1; p < end; ++p)
+            tie[size_t(p - first)] = *strings[p->row] == *strings[(p - 1)->row];
+        return;
+    }
+    if (offset > 0) {
+        for (PackedPrefix* p = begin; p != end; ++p)
+            pack(p, *strings[p->row], offset);
+    }
+    std::sort(begin, end, [](const PackedPrefix& a, const PackedPrefix& b) {
+        return wordsLess(a, b) || (sameWords(a, b) && a.row < b.row);
+    });
+    for (PackedPrefix* run = begin; run != end;) {
+        PackedPrefix* runEnd = run + 1;
+        int longest = run->length;
+        while (runEnd != end && sameWords(*run, *runEnd)) {
+            longest = qMax(longest, runEnd->length);
+            ++runEnd;
+        }
+        if (runEnd - run > 1) {
+            if (longest > offset + 12) {
+                sortTexts(run, runEnd, offset + 12, strings, tie, first);
+            } else {
+                // Nothing follows the words: a shorter text is the longer one's beginning.
+                std::stable_sort(run, runEnd,
+                                 [](const PackedPrefix& a, const PackedPrefix& b) { return a.length < b.length; });
+                for (PackedPrefix* p = run + 1; p != runEnd; ++p)
+                    tie[size_t(p - first)] = p->length == (p - 1)->length;
+            }
+        }
+        run = runEnd;
+    }
+}
+
+// The loads that reach an item's text hang on each other (the item, its value list, the text
+// object, its characters). Taking each step for an item a few places ahead lets the memory
+// fetch several items at once instead of one after another.
+void prefetchText(const QVector<CDataFile::slinedata*>& items, int p, int field)
+{
+    const int n = items.size();
+    if (p + 16 < n)
+        __builtin_prefetch(items.at(p + 16));
+    // A value list is one pointer to its block (header and slots); the header says where the
+    // slots begin.
+    static_assert(sizeof(QVector<void*>) == sizeof(void*), "a value list is its block pointer");
+    if (p + 12 < n)
+        __builtin_prefetch(*reinterpret_cast<void* const*>(&items.at(p + 12)->values));
+    if (p + 8 < n && field < items.at(p + 8)->values.size())
+        __builtin_prefetch(items.at(p + 8)->values.constData() + field);
+    if (p + 4 < n && field < items.at(p + 4)->values.size()) {
+        if (const void* text = items.at(p + 4)->values.at(field))
+            __builtin_prefetch(text);
+    }
+    if (p + 2 < n && field < items.at(p + 2)->values.size()) {
+        if (const void* text = items.at(p + 2)->values.at(field))
+            __builtin_prefetch(static_cast<const QString*>(text)->constData());
+    }
+}
+
 } // namespace
 
 void CColumnCache::buildRank(RankColumn& column)
@@ -559,53 +696,65 @@ void CColumnCache::buildRank(RankColumn& column)
     column.order.resize(n);
     column.rank.resize(n);
     int r = -1;
-    // Texts are sorted by packed prefixes in one buffer, numbers as plain pairs: either way the
-    // comparisons read no item. Equal keys keep item order, as the grid's stable sort does.
-    QVector<QString> strings;
+    // Texts are sorted by packed prefixes, numbers as plain pairs: either way most comparisons
+    // read no item. Equal keys keep item order, as the grid's stable sort does.
+    QVector<const QString*> strings;
+    QVector<QString> made; // keys that are not stored as they sort (reserved once: `strings` points in)
     struct Number {
         double value;
         qint64 integer;
         int position;
     };
     QVector<Number> numbers;
-    for (int p = 0; p < n; ++p) {
-        RankKey key = rankKey(df, items.at(p), column.column);
-        if (!key.usable || (p > 0 && key.kind != column.kind))
-            return;
-        column.kind = key.kind;
-        if (key.kind == CGridSortKey::String || key.kind == CGridSortKey::StringList) {
-            if (strings.isEmpty())
-                strings.reserve(n);
-            strings.append(key.text);
-        } else {
-            if (numbers.isEmpty())
-                numbers.reserve(n);
-            numbers.append({key.number, key.integer, p});
+    std::vector<PackedPrefix> texts;
+    if (isPlainTextType(column.column.type)) {
+        strings.resize(n);
+        texts.resize(size_t(n));
+        for (int p = 0; p < n; ++p) {
+            prefetchText(items, p, column.column.fieldIndex);
+            const QString* text = storedText(df, items.at(p), column.column);
+            if (!text)
+                return;
+            strings[p] = text;
+            texts[size_t(p)].row = p;
+            pack(&texts[size_t(p)], *text, 0);
+        }
+        column.kind = CGridSortKey::String;
+    } else {
+        for (int p = 0; p < n; ++p) {
+            RankKey key = rankKey(df, items.at(p), column.column);
+            if (!key.usable || (p > 0 && key.kind != column.kind))
+                return;
+            column.kind = key.kind;
+            if (key.kind == CGridSortKey::String || key.kind == CGridSortKey::StringList) {
+                if (made.isEmpty()) {
+                    made.reserve(n);
+                    strings.reserve(n);
+                }
+                made.append(key.text);
+                strings.append(&made.last());
+            } else {
+                if (numbers.isEmpty())
+                    numbers.reserve(n);
+                numbers.append({key.number, key.integer, p});
+            }
         }
     }
     if (!strings.isEmpty()) {
-        // The first twelve units decide nearly every comparison; only ties there read the texts.
-        QVector<GridKeys::TextPrefix> texts(n);
-        for (int p = 0; p < n; ++p) {
-            const ushort* c = strings[p].utf16();
-            const int m = qMin(strings[p].size(), 12);
-            for (int i = 0; i < m; ++i)
-                texts[p].word[i / 4] |= quint64(c[i]) << (16 * (3 - i % 4));
-            texts[p].row = p;
-        }
-        auto less = [&](const GridKeys::TextPrefix& a, const GridKeys::TextPrefix& b) {
-            for (int i = 0; i < 3; ++i) {
-                if (a.word[i] != b.word[i])
-                    return a.word[i] < b.word[i];
+        if (texts.empty()) {
+            texts.resize(size_t(n));
+            for (int p = 0; p < n; ++p) {
+                texts[size_t(p)].row = p;
+                pack(&texts[size_t(p)], *strings[p], 0);
             }
-            return strings[a.row] < strings[b.row];
-        };
-        std::stable_sort(texts.begin(), texts.end(), less);
+        }
+        std::vector<quint8> tie(size_t(n), 0);
+        sortTexts(texts.data(), texts.data() + n, 0, strings, tie, texts.data());
         for (int i = 0; i < n; ++i) {
-            if (i == 0 || less(texts[i - 1], texts[i]))
+            if (!tie[size_t(i)])
                 ++r;
-            column.order[i] = texts[i].row;
-            column.rank[texts[i].row] = r;
+            column.order[i] = texts[size_t(i)].row;
+            column.rank[texts[size_t(i)].row] = r;
         }
     } else if (!numbers.isEmpty()) {
         const bool real = column.kind == CGridSortKey::Double;

@@ -351,7 +351,7 @@ bool CDataFile::cpDir(QString source, QString destination, CAppSettings* setting
             if (!cpDir(from, to, nullptr, nullptr))
                 return false;
         } else if (entry.isFile()) {
-            if (!QFile::copy(from, to))
+            if (!duCopyFile(from, to))
                 return false;
         } else {
             continue;

@@ -1,6 +1,7 @@
 #include "storage.h"
 
 #include "cprogressdialog.h"
+#include "diskutils.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -286,7 +287,7 @@ idNameImg CStorage::copyImage(int id)
     const QString file = getUniqueNameID(QStringLiteral("img.jpg"), copyId);
     if (file.isEmpty() || copyId < 0)
         return result;
-    if (!QFile::copy(source, file)) {
+    if (!duCopyFile(source, file)) {
         storeFailure = qt_error_string(errno);
         return result;
     }
@@ -303,7 +304,7 @@ idNameImg CStorage::copyImage(int id)
             const bool indexCurrent = longNames.folder == settings.cacheFolder && longNames.folderTime == before;
             const QString target = genNamebyID(copyId);
             QFile::remove(target);
-            if (QFile::copy(thumbnail, target) && indexCurrent)
+            if (duCopyFile(thumbnail, target) && indexCurrent)
                 longNames.folderTime = folderTime(settings.cacheFolder);
         }
     }

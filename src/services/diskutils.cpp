@@ -7,6 +7,15 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 QString sTmpPath;
 QString globDefFolder = QStringLiteral("ZR");
 
@@ -150,6 +159,94 @@ bool duIsPlainName(const QString& name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
            && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+bool duCopyFile(const QString& source, const QString& target)
+{
+#if defined(Q_OS_LINUX)
+    const QByteArray from = QFile::encodeName(source);
+    const QByteArray to = QFile::encodeName(target);
+    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat st;
+    const bool known = ::fstat(in, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
+        const int error = known ? EINVAL : errno;
+        ::close(in);
+        errno = error;
+        return false;
+    }
+    // Written under a name of its own beside the target, then given the target's name.
+    QByteArray part = to + ".XXXXXX";
+    const int out = ::mkostemp(part.data(), O_CLOEXEC);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        errno = error;
+        return false;
+    }
+    bool ok = ::fchmod(out, st.st_mode & 0777) == 0;
+    while (ok) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        if (n > 0)
+            continue;
+        if (n == 0)
+            break;
+        if (errno == EINTR)
+            continue;
+        if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL)
+            ok = false;
+        else {
+            // Across file systems or where the call is missing: plain reads and writes.
+            char buffer[1 << 16];
+            for (;;) {
+                const ssize_t got = ::read(in, buffer, sizeof buffer);
+                if (got == 0)
+                    break;
+                if (got < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    ok = false;
+                    break;
+                }
+                for (ssize_t done = 0; ok && done < got;) {
+                    const ssize_t put = ::write(out, buffer + done, size_t(got - done));
+                    if (put < 0 && errno != EINTR)
+                        ok = false;
+                    else if (put > 0)
+                        done += put;
+                }
+                if (!ok)
+                    break;
+            }
+        }
+        break;
+    }
+    int error = ok ? 0 : errno;
+    ::close(in);
+    if (::close(out) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    // Never over an existing file: the rename refuses one, as a link would where the file
+    // system has no such rename.
+    bool renamed = false;
+    if (ok) {
+        renamed = ::renameat2(AT_FDCWD, part.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0;
+        if (!renamed) {
+            ok = (errno == EINVAL || errno == ENOSYS) && ::link(part.constData(), to.constData()) == 0;
+            if (!ok)
+                error = errno;
+        }
+    }
+    if (!renamed)
+        ::unlink(part.constData());
+    errno = error;
+    return ok;
+#else
+    return QFile::copy(source, target);
+#endif
 }
 
 QString duPathForMessage(const QString& path, int lineLength)

@@ -20,6 +20,10 @@ bool duWriteWhole(const QString& path, const QByteArray& bytes);
 // not empty, not "." or "..", no separator and no NUL. Names from files and servers pass here
 // before they become paths.
 bool duIsPlainName(const QString& name);
+// Copies a file as QFile::copy does: never over an existing file, with the source's permissions,
+// and the copy appears whole under its name or not at all; but without forcing each file to the
+// disk, which made copying thousands of pictures crawl. False with errno set on failure.
+bool duCopyFile(const QString& source, const QString& target);
 // A path as a message box shows it: native separators, and lines of at most `lineLength`
 // characters that end after a separator (a part longer than that keeps a line of its own).
 QString duPathForMessage(const QString& path, int lineLength = 44);

@@ -12,6 +12,8 @@ private slots:
     void clearFolderDeletesVisibleFilesOnly();
     void copyFolderCopiesTreeWithoutOverwriting();
     void symbolicLinksAreNeverFollowed();
+    void copyFileMakesAnIndependentWholeFile_data();
+    void copyFileMakesAnIndependentWholeFile();
     void checkDirCutsUntitled_data();
     void checkDirCutsUntitled();
     void spaceFunctionsReportSuccessWithoutMeasuring();
@@ -63,6 +65,60 @@ void tst_DiskUtils::clearTmpFolderEmptiesOrCreates()
     clearTmpFolder();
     QVERIFY(!QFile::exists(tmp + QStringLiteral("/left.txt")));
     sTmpPath.clear();
+}
+
+void tst_DiskUtils::copyFileMakesAnIndependentWholeFile_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<bool>("copied");
+    QTest::newRow("large file, read-only") << QStringLiteral("large") << true;
+    QTest::newRow("empty file") << QStringLiteral("empty") << true;
+    QTest::newRow("target exists") << QStringLiteral("exists") << false;
+    QTest::newRow("source missing") << QStringLiteral("missing") << false;
+    QTest::newRow("source is a folder") << QStringLiteral("folder") << false;
+    QTest::newRow("target folder missing") << QStringLiteral("nofolder") << false;
+}
+
+void tst_DiskUtils::copyFileMakesAnIndependentWholeFile()
+{
+    QFETCH(QString, situation);
+    QFETCH(bool, copied);
+    QTemporaryDir dir;
+    const QString from = dir.path() + QStringLiteral("/from/picture.jpg");
+    QString to = dir.path() + QStringLiteral("/to/picture.jpg");
+    QByteArray bytes;
+    if (situation == QLatin1String("large")) {
+        for (int i = 0; i < 300000; ++i)
+            bytes += char(i * 7 + i / 256);
+    }
+    if (situation != QLatin1String("missing"))
+        write(from, bytes);
+    QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/to")));
+    QString source = from;
+    if (situation == QLatin1String("large"))
+        QVERIFY(QFile::setPermissions(from, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    if (situation == QLatin1String("exists"))
+        write(to, "kept");
+    if (situation == QLatin1String("folder"))
+        source = dir.path() + QStringLiteral("/from");
+    if (situation == QLatin1String("nofolder"))
+        to = dir.path() + QStringLiteral("/nowhere/picture.jpg");
+
+    QCOMPARE(duCopyFile(source, to), copied);
+    // Nothing half-made is left beside the target.
+    QCOMPARE(QDir(dir.path() + QStringLiteral("/to")).entryList(QDir::Files | QDir::Hidden).size(),
+             situation == QLatin1String("nofolder") ? 0 : (copied || situation == QLatin1String("exists") ? 1 : 0));
+    if (situation == QLatin1String("exists"))
+        QCOMPARE(read(to), QByteArray("kept"));
+    if (!copied)
+        return;
+    QCOMPARE(read(to), bytes);
+    QCOMPARE(QFileInfo(to).permissions(), QFileInfo(from).permissions());
+    // Its own file, not a second name of the source.
+    QCOMPARE(QFileInfo(to).fileName(), QStringLiteral("picture.jpg"));
+    QVERIFY(QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    write(to, "changed");
+    QCOMPARE(read(from), bytes);
 }
 
 void tst_DiskUtils::clearFolderDeletesVisibleFilesOnly()

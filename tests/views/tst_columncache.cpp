@@ -259,6 +259,8 @@ private slots:
     void cleanup() { CColumnCache::enabled = true; }
     void cachedAnswersEqualDirectOnes_data();
     void cachedAnswersEqualDirectOnes();
+    void longTextsAnswerAsDirectly_data();
+    void longTextsAnswerAsDirectly();
 
 private:
     void compareEverything(World& w, const QString& step);
@@ -445,6 +447,124 @@ void tst_ColumnCache::cachedAnswersEqualDirectOnes()
         compareEverything(w, QStringLiteral("step %1 (%2)").arg(step).arg(what));
         if (QTest::currentTestFailed())
             return;
+    }
+}
+
+// Texts that agree over long stretches, differ only by trailing or embedded NUL units, or hold a
+// needle at every place around the eight-unit steps of the search: the ranks compare texts a
+// dozen units at a time and the search tests eight places at once, so the edges are where
+// they could part from QString.
+void tst_ColumnCache::longTextsAnswerAsDirectly_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QStringList>("needles");
+
+    const QString stem = QStringLiteral("Silver coin of the first issue, ").repeated(10);
+    QStringList shared;
+    for (int cut : {0, 1, 11, 12, 13, 23, 24, 25, 100, 239, 240, 241, 252, 300, 320}) {
+        for (const QString& tail : {QString(QLatin1String("")), QStringLiteral("a"), QStringLiteral("b"),
+                                    QStringLiteral("A"), QStringLiteral("ab"), QString(QChar(0xe9))})
+            shared << stem.left(cut) + tail;
+    }
+    // Every text twice, in a scrambled order: equal texts must keep their item order.
+    shared += shared;
+    std::shuffle(shared.begin(), shared.end(), std::default_random_engine(7));
+    QTest::newRow("beginnings shared up to 320 units")
+        << shared << QStringList{QStringLiteral("issue"), QStringLiteral("first issue, silver"), QStringLiteral("b"),
+                                 QStringLiteral("coin of the first issue, Silver coin of"), QStringLiteral("Sx")};
+
+    const QChar nul(0);
+    const QString twelve = QStringLiteral("abcdefghijkl");
+    QStringList nuls = {QStringLiteral("ab"), QStringLiteral("ab") + nul, QStringLiteral("ab") + nul + nul,
+                        QStringLiteral("ab") + nul + QStringLiteral("x"), QStringLiteral("ab\x01"),
+                        QString(QLatin1String("")), QString(nul), twelve, twelve + nul, twelve + QString(20, nul),
+                        twelve + QString(20, nul) + QStringLiteral("x"), twelve + QString(13, nul), twelve + nul};
+    QTest::newRow("NUL units at the end and inside")
+        << nuls << QStringList{QString(nul), QStringLiteral("b") + nul, nul + QStringLiteral("x")};
+
+    QTest::newRow("differing just past twelve units")
+        << QStringList{twelve + QStringLiteral("b"), twelve + QStringLiteral("a"), twelve + QStringLiteral("ba"),
+                       twelve + QStringLiteral("ab"), twelve + QStringLiteral("a") + nul, twelve + QStringLiteral("b"),
+                       twelve + QStringLiteral("zzzzzzzzzzz"), twelve + QStringLiteral("zzzzzzzzzzy"), twelve}
+        << QStringList{QStringLiteral("lb"), QStringLiteral("zy")};
+
+    QStringList places;
+    for (int before = 0; before < 20; ++before) {
+        places << QString(before, QLatin1Char('q')) + QStringLiteral("needle") + QString(19 - before, QLatin1Char('q'));
+        places << QString(before, QLatin1Char('q')) + QStringLiteral("neexle") + QString(before % 3, QLatin1Char('q'));
+        // Near misses: all but the unit before the last, and two candidate places side by side.
+        places << QString(before, QLatin1Char('q')) + QStringLiteral("needxe");
+        places << QString(before, QLatin1Char('q')) + QStringLiteral("aacbb") + QString(before % 5, QLatin1Char('q'));
+    }
+    QTest::newRow("a needle at every place")
+        << places << QStringList{QStringLiteral("needle"), QStringLiteral("NEEDLE"), QStringLiteral("neexle"),
+                                 QStringLiteral("needleq"), QStringLiteral("qn"), QStringLiteral("e"),
+                                 QStringLiteral("eq"), QStringLiteral("acbb"),
+                                 QStringLiteral("qqqqqqqqqqqqqqqqqqqqq")};
+}
+
+void tst_ColumnCache::longTextsAnswerAsDirectly()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, needles);
+    DF df(nullptr, nullptr, false);
+    df.docFolder = QStringLiteral("/nowhere");
+    df.fileName = QStringLiteral("Long.zr");
+    df.doc.fields.append(field(DF::ET_STRING, QStringLiteral("title")));
+    df.construcDataLine(df.doc.templateItem);
+    for (const QString& text : qAsConst(texts)) {
+        auto* item = new DF::slinedata;
+        df.construcDataLine(item);
+        setValue(df, item, 0, text);
+        df.doc.items.append(item);
+    }
+    df.genLocalData();
+
+    QVector<int> rows;
+    for (int p = 0; p < texts.size(); ++p)
+        rows << p;
+    // The texts are ranked, not left to the direct path.
+    QVector<int> ranked;
+    QVERIFY(df.columnCache()->sortedOrder(rows, df.local.columns.at(0), Qt::AscendingOrder, nullptr,
+                                          Qt::AscendingOrder, &ranked));
+    for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        CGridModel fast(&df);
+        CGridModel slow(&df);
+        fast.setColumns(df.local.columns);
+        slow.setColumns(df.local.columns);
+        fast.setRows(rows);
+        slow.setRows(rows);
+        fast.sortRows(0, order, -1, Qt::AscendingOrder);
+        {
+            Direct d;
+            slow.sortRows(0, order, -1, Qt::AscendingOrder);
+        }
+        QVector<int> a;
+        QVector<int> b;
+        for (int r = 0; r < fast.rowCount(); ++r) {
+            a << fast.itemIndex(r);
+            b << slow.itemIndex(r);
+        }
+        QCOMPARE(a, b);
+    }
+
+    df.local.filterMode = 1;
+    for (const QString& needle : qAsConst(needles)) {
+        for (int op : {int(DF::FO_CONTAINS), int(DF::FO_NOT_CONTAINS), int(DF::FO_STARTS_WITH), int(DF::FO_ENDS_WITH)}) {
+            DF::sFormulaElement c;
+            c.connector = 1;
+            c.op = op;
+            c.field = 0;
+            c.value = needle;
+            df.local.activeFilter.conditions = {c};
+            const std::vector<quint8> cached = df.columnCache()->passing();
+            std::vector<quint8> direct;
+            {
+                Direct d;
+                direct = df.columnCache()->passing();
+            }
+            QVERIFY2(cached == direct, qPrintable(QStringLiteral("operator %1, needle '%2'").arg(op).arg(needle)));
+        }
     }
 }
 
