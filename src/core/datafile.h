@@ -456,6 +456,14 @@ private:
     bool evaluateLimited(const QString& program, QScriptValue* result);
 
     std::unique_ptr<CColumnCache> cache;
+    // The thumbnails of an item read while a collection loads, checked once its folders are
+    // listed: what the check needs is taken while the item is fresh in memory.
+    struct PendingThumbs {
+        int row;
+        SDTIcon* icon;
+        QList<idNameImg> images;
+    };
+    QVector<PendingThumbs>* pendingThumbs = nullptr; // set while loadBody reads the items
     bool formulaAborted = false; // the last evaluation ran into the time limit
     // Formula texts of the open collection that ran into the time limit; they are not run again.
     QSet<QString> abortedFormulas;

@@ -630,13 +630,18 @@ int CDataFile::loadBody(QDataStream& stream, int version, const QString& folder,
     construcDataLine(doc.templateItem);
     loadDataLine(stream, doc.templateItem, version, 0, 0);
 
+    // The two folders are listed on a thread of their own while the items are read; the items'
+    // thumbnails are then checked against that listing.
+    const bool syncThumbs = storage && !folder.isEmpty() && !filePath.isEmpty();
     if (storage) {
         storage->clearThumbImage();
-        if (!folder.isEmpty() && !filePath.isEmpty())
-            storage->syncThumbsFolderImage(progress);
+        if (syncThumbs)
+            storage->listFoldersAhead();
     }
 
     int shown = 1;
+    QVector<PendingThumbs> thumbs;
+    pendingThumbs = &thumbs;
     for (int i = 0; i < itemCount && streamOk(stream); ++i) {
         slinedata* item = new slinedata;
         construcDataLine(item);
@@ -653,6 +658,12 @@ int CDataFile::loadBody(QDataStream& stream, int version, const QString& folder,
         }
     }
 
+    pendingThumbs = nullptr;
+    if (syncThumbs)
+        storage->syncThumbsFolderImage(progress, 98, 100);
+    for (PendingThumbs& pending : thumbs)
+        storage->loadThumbIcon(pending.row, pending.icon->icons, pending.icon->stamp, std::move(pending.images), false,
+                               true);
     if (storage)
         storage->forgetFolderListing();
 
@@ -802,7 +813,10 @@ void CDataFile::loadDataLine(QDataStream& stream, slinedata* item, int version, 
         for (int k = 0; k < icons.size(); ++k) {
             SDTIcon* icon = icons.at(k);
             const QList<idNameImg> images = k < imageLists.size() ? imageLists.at(k)->images : QList<idNameImg>();
-            storage->loadThumbIcon(itemRow, icon->icons, icon->stamp, images, false, true);
+            if (pendingThumbs)
+                pendingThumbs->append({itemRow, icon, images});
+            else
+                storage->loadThumbIcon(itemRow, icon->icons, icon->stamp, images, false, true);
         }
     }
     calcFormula(item, itemIndex);

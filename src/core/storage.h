@@ -11,6 +11,8 @@
 #include <QString>
 #include <QVector>
 
+#include <memory>
+
 class CProgressDialog;
 class CTranslate;
 class QIODevice;
@@ -116,7 +118,13 @@ public:
     void updateFileNameHash(int item);
     void clearThumbImage();
     void fullRemoveCahce();
-    void syncThumbsFolderImage(CProgressDialog* progress);
+    // Starts listing the thumbnail and images folders, with each picture's thumbnail digest, on a
+    // thread of its own; the next syncThumbsFolderImage for the same folders takes that listing
+    // instead of reading the folders again.
+    void listFoldersAhead();
+    // Keeps the thumbnails whose picture is listed under its current digest and removes the
+    // others; the progress runs from `firstStep` to `lastStep` while they go.
+    void syncThumbsFolderImage(CProgressDialog* progress, double firstStep = 0, double lastStep = 10);
     // Frees what the last sync learnt about each picture for the load that follows it. Loading
     // calls it once the items are read; until then loadThumbIcon with checkOnly takes each
     // picture's thumbnail name and presence from that listing instead of looking at the files again.
@@ -180,6 +188,10 @@ private:
     mutable LongNames longNames;
 
     QHash<int, ListedPicture> listedPictures;
+    struct SyncPlan;
+    static SyncPlan planSync(const QString& cacheFolder, const QString& imagesFolder);
+    struct FolderListing;
+    std::shared_ptr<FolderListing> aheadListing;
     // Ids of picture files known to exist ("img" + 8 digits + ".jpg"), ascending: the images folder
     // as the last sync listed it and every picture stored since. A new picture's id is found without
     // testing each of those files again.

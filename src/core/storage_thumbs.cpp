@@ -15,6 +15,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <future>
 #include <cerrno>
 #include <climits>
 
@@ -491,18 +492,23 @@ void CStorage::fullRemoveCahce()
         QFile::remove(file.absoluteFilePath());
 }
 
-void CStorage::syncThumbsFolderImage(CProgressDialog* progress)
+// What the sync decides from the two folders: each stored picture's thumbnail digest and whether
+// its thumbnail is there, the picture ids taken, and the thumbnails that belong to no picture.
+// Worked out from the folders alone, so that it can be done on a thread of its own.
+struct CStorage::SyncPlan {
+    QHash<int, ListedPicture> listed;
+    QVector<quint32> ids;
+    QStringList stale;
+};
+
+CStorage::SyncPlan CStorage::planSync(const QString& cacheFolder, const QString& imagesFolder)
 {
-    listedPictures.clear();
-    if (!cacheFolderUsable())
-        return;
-    if (!QFileInfo(settings.cacheFolder).isDir())
-        return;
-    const QVector<ListedFile> thumbs = plainFiles(settings.cacheFolder, false);
+    SyncPlan plan;
+    const QVector<ListedFile> thumbs = plainFiles(cacheFolder, false);
     QVector<ListedFile> pictures;
     // No images folder means no pictures, not the current folder.
-    if (!settings.imagesFolder.isEmpty())
-        pictures = plainFiles(settings.imagesFolder, true);
+    if (!imagesFolder.isEmpty())
+        pictures = plainFiles(imagesFolder, true);
 
     // The store names every thumbnail "ij" + digest + id in 16 digits, so a picture's thumbnail is
     // found by that name instead of testing every thumbnail against every picture. Files of one
@@ -526,9 +532,8 @@ void CStorage::syncThumbsFolderImage(CProgressDialog* progress)
     };
     QVector<Pending> pending;
     pending.reserve(pictures.size());
-    const QByteArray folderUtf8 = settings.cacheFolder.toUtf8();
+    const QByteArray folderUtf8 = cacheFolder.toUtf8();
     QString wanted;
-    ThinProgress bar(progress);
     for (int i = 0; i < pictures.size(); ++i) {
         const ListedFile& picture = pictures.at(i);
         const int dot = picture.name.indexOf(QLatin1Char('.'));
@@ -564,30 +569,64 @@ void CStorage::syncThumbsFolderImage(CProgressDialog* progress)
             if (storeNameId(picture.name, &id))
                 pending.append({int(id), digest, exact});
         }
-        bar.show(i * (100.0 / pictures.size()) * 0.05);
     }
 
-    QVector<quint32> ids;
-    ids.reserve(pending.size());
-    listedPictures.reserve(pending.size());
+    plan.ids.reserve(pending.size());
+    plan.listed.reserve(pending.size());
     for (const Pending& p : qAsConst(pending)) {
         ListedPicture listed;
         listed.digest = p.digest;
         listed.thumbnail = p.exact >= 0 && keep.at(p.exact);
-        listedPictures.insert(p.id, listed);
-        ids.append(quint32(p.id));
+        plan.listed.insert(p.id, listed);
+        plan.ids.append(quint32(p.id));
     }
-    std::sort(ids.begin(), ids.end());
-    takenPictureIds = ids;
-    takenIdsFolder = settings.imagesFolder;
-
-    QStringList stale;
+    std::sort(plan.ids.begin(), plan.ids.end());
     for (int i = 0; i < thumbs.size(); ++i)
         if (!keep.at(i))
-            stale << settings.cacheFolder + thumbs.at(i).name;
+            plan.stale << cacheFolder + thumbs.at(i).name;
+    return plan;
+}
+
+struct CStorage::FolderListing {
+    QString cacheFolder;
+    QString imagesFolder;
+    std::future<SyncPlan> plan;
+};
+
+void CStorage::listFoldersAhead()
+{
+    aheadListing.reset();
+    if (!cacheFolderUsable() || !QFileInfo(settings.cacheFolder).isDir())
+        return;
+    auto listing = std::make_shared<FolderListing>();
+    listing->cacheFolder = settings.cacheFolder;
+    listing->imagesFolder = settings.imagesFolder;
+    // File-system calls and values of its own: the thread shares nothing with the store.
+    listing->plan = std::async(std::launch::async, planSync, listing->cacheFolder, listing->imagesFolder);
+    aheadListing = listing;
+}
+
+void CStorage::syncThumbsFolderImage(CProgressDialog* progress, double firstStep, double lastStep)
+{
+    listedPictures.clear();
+    const std::shared_ptr<FolderListing> ahead = std::move(aheadListing);
+    aheadListing.reset();
+    if (!cacheFolderUsable())
+        return;
+    if (!QFileInfo(settings.cacheFolder).isDir())
+        return;
+    SyncPlan plan = ahead && ahead->cacheFolder == settings.cacheFolder && ahead->imagesFolder == settings.imagesFolder
+                        ? ahead->plan.get()
+                        : planSync(settings.cacheFolder, settings.imagesFolder);
+    listedPictures.swap(plan.listed);
+    takenPictureIds = plan.ids;
+    takenIdsFolder = settings.imagesFolder;
+
+    ThinProgress bar(progress);
+    const QStringList& stale = plan.stale;
     for (int i = 0; i < stale.size(); ++i) {
         QFile::remove(stale.at(i));
-        bar.show(i * (100.0 / stale.size()) * 0.05 + 5);
+        bar.show(firstStep + (lastStep - firstStep) * i / stale.size());
     }
 }
 

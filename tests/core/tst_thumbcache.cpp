@@ -75,6 +75,7 @@ private slots:
     void previewReferences();
     void previewLookupTakesLongerEntry();
     void scaledThumbnailIsMadeOnDemand();
+    void syncRemovesOnlyStaleThumbnails_data();
     void syncRemovesOnlyStaleThumbnails();
     void syncWithoutPicturesEmptiesOwnFolderOnly();
     void syncAndRemoveIgnoreUnsafeCacheFolders();
@@ -481,8 +482,17 @@ void tst_ThumbCache::scaledThumbnailIsMadeOnDemand()
     QCOMPARE(QImageReader(store->genNamebyID(id)).size(), QSize(256, 128));
 }
 
+void tst_ThumbCache::syncRemovesOnlyStaleThumbnails_data()
+{
+    QTest::addColumn<bool>("listedAhead");
+    QTest::newRow("folders listed by the sync") << false;
+    // As a collection's load does it: listed on a thread while the items are read.
+    QTest::newRow("folders listed ahead") << true;
+}
+
 void tst_ThumbCache::syncRemovesOnlyStaleThumbnails()
 {
+    QFETCH(bool, listedAhead);
     const int kept = add(Qt::red);
     const int touched = add(Qt::green);
     const int gone = add(Qt::blue);
@@ -506,6 +516,8 @@ void tst_ThumbCache::syncRemovesOnlyStaleThumbnails()
     QVERIFY(QDir().mkpath(neighbour));
     writeFile(neighbour + QFileInfo(keptThumb).fileName() + QStringLiteral("x"), "n");
 
+    if (listedAhead)
+        store->listFoldersAhead();
     CProgressDialog progress(QStringLiteral("Loading"), QStringLiteral("Cancel"), 0, 100);
     store->syncThumbsFolderImage(&progress);
     QCOMPARE(sorted(cacheFiles()), sorted({QFileInfo(keptThumb).fileName(), QFileInfo(touchedNew).fileName(),
