@@ -5,6 +5,7 @@
 #include "collectorbase.h"
 #include "cprogressdialog.h"
 #include "datafile.h"
+#include "diskutils.h"
 #include "infodlg.h"
 #include "netwait.h"
 #include "translate.h"
@@ -35,14 +36,6 @@ bool sameOrigin(const QUrl& a, const QUrl& b)
 {
     return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
            && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && effectivePort(a) == effectivePort(b);
-}
-
-// Picture names from a link become file names in the new collection's images folder: only a single
-// plain entry name is taken.
-bool isBareName(const QString& name)
-{
-    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
-           && name != QLatin1String(".") && name != QLatin1String("..");
 }
 
 QString pictureName(const QString& path)
@@ -155,7 +148,7 @@ void CLoadTemplateDlg::downloadTeplate(QUrl url)
         // A picture that fails, is cut short or does not come in time is left out whole.
         if (CNetWait::waitReply(reply.get(), kPictureTimeoutMs) == CNetWait::Succeeded) {
             const QString name = pictureName(path);
-            if (isBareName(name))
+            if (duIsPlainName(name))
                 collector->templateImages.append({name, reply->readAll()});
         }
         value += step;

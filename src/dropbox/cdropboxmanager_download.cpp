@@ -31,8 +31,7 @@ bool liesInside(const QString& path, const QString& folder)
 
 bool CDropBoxManager::isPlainName(const QString& name)
 {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+    return duIsPlainName(name);
 }
 
 void CDropBoxManager::resetParser()

@@ -1,5 +1,7 @@
 #include "addonlists.h"
 
+#include "diskutils.h"
+
 #include <QDir>
 #include <QHostAddress>
 #include <QRegularExpression>
@@ -77,7 +79,7 @@ bool isFrameName(const QString& name)
 
 bool isBareName(const QString& name)
 {
-    return bareCharacters(name);
+    return bareCharacters(name) && duIsPlainName(name);
 }
 
 QString pathInside(const QString& folder, const QString& name)

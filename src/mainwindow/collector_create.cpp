@@ -37,18 +37,6 @@ const QString kExtension = QStringLiteral(".zr");
 constexpr int kNewRowHeight = 64;
 constexpr int kIconSide = 96;
 
-// Picture names of a template come from the template site or from another collection's folder:
-// only a plain name may become a file, and only inside the new images folder.
-bool isBareName(const QString& name)
-{
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    for (const QChar c : name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.isNull())
-            return false;
-    }
-    return true;
-}
 
 // The same folder, or one inside the other, once links and dots are resolved; a folder that does
 // not exist yet is compared by its cleaned absolute path.
@@ -207,7 +195,7 @@ bool CCollector::newCollector(bool fromTemplate)
     if (!makeFolder(imagesFolder, &reason))
         return failSave(reason);
     for (const imgFields& image : qAsConst(templateImages)) {
-        if (!isBareName(image.fileName))
+        if (!duIsPlainName(image.fileName))
             continue;
         // A picture that cannot be written is left out; the collection works without it.
         duWriteWhole(imagesFolder + QLatin1Char('/') + image.fileName, image.data);
@@ -272,7 +260,7 @@ void CCollector::OnSaveCopy(bool asTemplate)
         return;
     const QFileInfo chosenInfo(chosen);
     const QString name = chosenInfo.fileName();
-    if (!isBareName(name))
+    if (!duIsPlainName(name))
         return;
     const QString newFolder = chosenInfo.absolutePath() + QLatin1Char('/') + name;
     QString path = newFolder + QLatin1Char('/') + name;

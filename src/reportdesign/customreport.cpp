@@ -110,14 +110,14 @@ QString CCustomReport::reportFolder() const
     return dataFile->storage->settings.imagesFolder;
 }
 
-QString CCustomReport::firstFreeReportName(const QString& folder, int last)
+QString CCustomReport::firstFreeReportName(const QString& folder, int last, const QString& prefix)
 {
     // One listing instead of a million existence checks when the names run out. Every kind of
     // entry counts as taken, so a copy never lands on a folder or a link.
     const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     const QSet<QString> taken(names.cbegin(), names.cend());
     for (int n = 1; n <= last; ++n) {
-        const QString name = QStringLiteral("report%1.zrr").arg(n);
+        const QString name = prefix + QString::number(n) + QStringLiteral(".zrr");
         if (!taken.contains(name))
             return name;
     }

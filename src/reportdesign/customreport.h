@@ -49,9 +49,10 @@ public:
 
     // The collection's report folder, ending in "/"; empty without an image store.
     QString reportFolder() const;
-    // The first "reportN.zrr" (N from 1 to last) that names nothing in the folder, or an empty
+    // The first "<prefix>N.zrr" (N from 1 to last) that names nothing in the folder, or an empty
     // text when every name is taken.
-    static QString firstFreeReportName(const QString& folder, int last = lastReportNumber);
+    static QString firstFreeReportName(const QString& folder, int last = lastReportNumber,
+                                       const QString& prefix = QStringLiteral("report"));
 
     void loadDBPreviews();
     // False for a file that cannot be opened or is not a report of a readable version.

@@ -159,6 +159,15 @@ protected:
 void clearTileSelection(const QList<CFieldTileList*>& lists);
 CFieldTile* selectTile(const QList<CFieldTileList*>& lists, const void* tile);
 bool listsHoldTile(const QList<CFieldTileList*>& lists, const CFieldTile* tile);
+// The tile lists of a dialog's list containers, in the containers' order.
+template <class Container>
+QList<CFieldTileList*> tileListsOf(const QList<Container*>& containers)
+{
+    QList<CFieldTileList*> all;
+    for (Container* container : containers)
+        all << container->tileList();
+    return all;
+}
 
 // The checklist and cards wizard's family.
 class CWCLItem : public CFieldTile

@@ -276,41 +276,20 @@ void CThumbnailSetting::OnOk()
 
 void CThumbnailSetting::clearSel()
 {
-    for (CTSContainer* list : qAsConst(lists)) {
-        for (CFieldTile* tile : qAsConst(list->tileList()->items)) {
-            if (tile) {
-                tile->selected = false;
-                tile->update();
-            }
-        }
-    }
+    clearTileSelection(tileListsOf(lists));
     selectedTile = nullptr;
 }
 
 void CThumbnailSetting::OnItemSelected(void* tile)
 {
     clearSel();
-    if (!tile)
-        return;
-    for (CTSContainer* list : qAsConst(lists)) {
-        for (CFieldTile* candidate : qAsConst(list->tileList()->items)) {
-            if (candidate && candidate == tile) {
-                candidate->selected = true;
-                selectedTile = qobject_cast<CTSItem*>(candidate);
-                candidate->update();
-                return;
-            }
-        }
-    }
+    selectedTile = qobject_cast<CTSItem*>(selectTile(tileListsOf(lists), tile));
 }
 
 void CThumbnailSetting::checkCurItem()
 {
-    for (CTSContainer* list : qAsConst(lists)) {
-        if (list->tileList()->items.contains(selectedTile))
-            return;
-    }
-    selectedTile = nullptr;
+    if (!listsHoldTile(tileListsOf(lists), selectedTile))
+        selectedTile = nullptr;
 }
 
 void CThumbnailSetting::updateFields()

@@ -2,6 +2,7 @@
 
 #include "appsettings.h"
 #include "appstyle.h"
+#include "customreport.h"
 #include "hostclose.h"
 #include "datafile.h"
 #include "fieldplacement.h"
@@ -118,10 +119,7 @@ CWizardContentList::CWizardContentList(CDataFile* collection, CAppSettings* sett
 
 QList<CFieldTileList*> CWizardContentList::tileLists() const
 {
-    QList<CFieldTileList*> all;
-    for (CWCLContainer* list : lists)
-        all << list->tileList();
-    return all;
+    return tileListsOf(lists);
 }
 
 void CWizardContentList::loadField()
@@ -382,23 +380,13 @@ void CWizardContentList::addHeader(CReportPE* doc, int left, int y0)
     }
 }
 
-QString CWizardContentList::freeReportName(const QString& folder, int last)
-{
-    for (int n = 1; n <= last; ++n) {
-        const QString name = QStringLiteral("wizard_report%1.zrr").arg(n);
-        if (!QFileInfo::exists(folder + name))
-            return name;
-    }
-    return QString();
-}
-
 bool CWizardContentList::saveReport(CReportPE* doc)
 {
     QString folder = collection && collection->storage ? collection->storage->settings.imagesFolder : QString();
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     // Every number taken is a refusal too: overwriting the last one would lose a report.
-    const QString name = folder.isEmpty() ? QString() : freeReportName(folder, lastReportNumber);
+    const QString name = folder.isEmpty() ? QString() : CCustomReport::firstFreeReportName(folder, lastReportNumber, QStringLiteral("wizard_report"));
     if (!name.isEmpty()) {
         doc->fileName = name;
         QSaveFile file(folder + name);

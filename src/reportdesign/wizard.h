@@ -56,8 +56,6 @@ public:
 
     // Lays the report out into doc, a new document, from the dialog's choices.
     void generate(CReportPE* doc);
-    // The first "wizard_reportN.zrr" not yet in folder for N from 1 to last; empty when all are.
-    static QString freeReportName(const QString& folder, int last);
 
     int mode;
     QList<CWCLContainer*> lists; // [0] "Field order", [1] "Available fields"

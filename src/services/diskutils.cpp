@@ -155,6 +155,12 @@ bool duWriteWhole(const QString& path, const QByteArray& bytes)
     return file.commit();
 }
 
+bool duIsPlainName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
 bool duCopyFile(const QString& source, const QString& target)
 {
 #if defined(Q_OS_LINUX)

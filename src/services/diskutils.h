@@ -16,6 +16,10 @@ void copyFolder(QString source, QString target);
 QString duCheckDir(QString path);
 // Writes the bytes as the file's whole new content, or leaves an existing file as it was.
 bool duWriteWhole(const QString& path, const QByteArray& bytes);
+// True for a single entry name that can only name something inside the folder it is joined to:
+// not empty, not "." or "..", no separator and no NUL. Names from files and servers pass here
+// before they become paths.
+bool duIsPlainName(const QString& name);
 // Copies a file as QFile::copy does: never over an existing file, with the source's permissions,
 // and the copy appears whole under its name or not at all; but without forcing each file to the
 // disk, which made copying thousands of pictures crawl. False with errno set on failure.

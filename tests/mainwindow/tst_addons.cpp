@@ -336,7 +336,7 @@ void tst_AddOns::listedNamesNeverLeaveTheTemplateFolder()
     server->route("GET", "/zr/desk-parsers/1/index.php", ok("0[,]1.0[,]Parsers[,]../../evil.prm"));
     server->route("GET", "/zr/layouts/index.php",
                   ok("../x.html[#]a/b.html[#]a&b.html[#]a#b.html[#]a|b.html[#]..html[#].html[#]x.htm[#]"
-                     "Coins.html[,]../up.png[|]sub/p.png[|]ok.png[|]..[#]"));
+                     "Coins.html[,]../up.png[|]sub/p.png[|]ok.png[|]..[|].[#]"));
     server->setFallback([](const LocalHttpServer::Request&) { return ok("served"); });
     QStringList expected = filesUnder(c->appSettings->dataFolder);
     expected << QStringLiteral("VarnelZR/templatePreview.zr/Coins.html")
