@@ -50,6 +50,7 @@ void QDropboxFileInfo::_init()
     _bytes = 0;
     _modified = QDateTime();
     _clientModified = QDateTime();
+    _clientModifiedUnread = false;
     _icon.clear();
     _root.clear();
     _path.clear();
@@ -65,6 +66,7 @@ void QDropboxFileInfo::stampNow()
     // entry of a folder listing.
     _modified = QDateTime::currentDateTime();
     _clientModified = _modified;
+    _clientModifiedUnread = false;
 }
 
 void QDropboxFileInfo::dataFromJson()
@@ -84,7 +86,9 @@ void QDropboxFileInfo::dataFromJson()
     _isDeleted = getBool(QStringLiteral("is_deleted"));
     _revisionHash = getString(QStringLiteral("rev"));
     _modified = getTimestamp(QStringLiteral("modified"));
-    _clientModified = getTimestamp(QStringLiteral("client_modified"));
+    // Reading a stamp converts it to local time, which looks at the time zone file each time;
+    // the client's time of thousands of listed entries is rarely wanted, so it waits until asked.
+    _clientModifiedUnread = true;
     if (!_isDir)
         return;
     delete _content;
@@ -108,6 +112,9 @@ void QDropboxFileInfo::copyFrom(const QDropboxFileInfo& other)
 {
     // The record as reading other's text would make it, its fields taken over instead of read
     // again from the entries: the same values, since they are other's reading of those entries.
+    // A time still unread is read from this record's entries before they go: a record that other
+    // leaves invalid keeps its old values.
+    clientModified();
     copyEntriesFrom(other);
     if (!isValid())
         return;
@@ -124,10 +131,20 @@ void QDropboxFileInfo::copyFrom(const QDropboxFileInfo& other)
     _revisionHash = other._revisionHash;
     _modified = other._modified;
     _clientModified = other._clientModified;
+    _clientModifiedUnread = other._clientModifiedUnread;
     if (!_isDir)
         return;
     delete _content;
     _content = new QList<QDropboxFileInfo>(other._content ? *other._content : QList<QDropboxFileInfo>());
+}
+
+QDateTime QDropboxFileInfo::clientModified() const
+{
+    if (_clientModifiedUnread) {
+        _clientModified = getTimestamp(QStringLiteral("client_modified"));
+        _clientModifiedUnread = false;
+    }
+    return _clientModified;
 }
 
 QList<QDropboxFileInfo> QDropboxFileInfo::contents() const

@@ -22,7 +22,7 @@ public:
     bool thumbExists() const { return _thumbExists; }
     quint64 bytes() const { return _bytes; }
     QDateTime modified() const { return _modified; }
-    QDateTime clientModified() const { return _clientModified; }
+    QDateTime clientModified() const;
     QString icon() const { return _icon; }
     QString root() const { return _root; }
     QString path() const { return _path; }
@@ -47,7 +47,8 @@ private:
     bool _thumbExists = false;
     quint64 _bytes = 0;
     QDateTime _modified;
-    QDateTime _clientModified;
+    mutable QDateTime _clientModified;
+    mutable bool _clientModifiedUnread = false; // still in the entries, read when first asked
     QString _icon;
     QString _root;
     QString _path;

@@ -33,6 +33,7 @@ private slots:
     void folderListingDropsEntriesThatAreNotObjects();
     void fileRecordIgnoresContents();
     void recordWithoutTimes();
+    void clientTimeSurvivesCopies();
     void copiedFolderOutlivesItsSource();
     void assigningUnreadableRecordKeepsValues();
     void account_data();
@@ -384,6 +385,25 @@ void TestDropboxJson::fileRecordIgnoresContents()
     const QDropboxFileInfo file(QStringLiteral(R"({"is_dir": false, "contents": [{"path": "/a"}]})"));
     QVERIFY(file.isValid());
     QVERIFY(file.contents().isEmpty());
+}
+
+// The client's time is read when first asked; copies and assignments made before that answer
+// as the record would have.
+void TestDropboxJson::clientTimeSurvivesCopies()
+{
+    const QDateTime expected(QDate(2013, 8, 29), QTime(1, 12, 2));
+    QDropboxFileInfo first(QStringLiteral(R"({"path": "/a", "client_modified": "Thu, 29 Aug 2013 01:12:02 +0000"})"));
+    const QDropboxFileInfo copy(first);
+    QDropboxFileInfo assigned;
+    assigned = first;
+    QCOMPARE(copy.clientModified(), expected);
+    QCOMPARE(assigned.clientModified(), expected);
+    // Overwritten by an unreadable record, a record keeps the times it had.
+    first = QDropboxFileInfo(QStringLiteral("not json"));
+    QCOMPARE(first.clientModified(), expected);
+    const QDropboxFileInfo folder(QStringLiteral(
+        R"({"is_dir": true, "contents": [{"path": "/b", "client_modified": "Thu, 29 Aug 2013 01:12:02 +0000"}]})"));
+    QCOMPARE(folder.contents().value(0).clientModified(), expected);
 }
 
 void TestDropboxJson::recordWithoutTimes()
