@@ -340,7 +340,7 @@ void CStorage::loadThumbIcon(int item, QList<QImage>&, long long stamp, QList<id
         // and whether its thumbnail is there are known without looking at the files again.
         const auto listed = checkOnly ? listedPictures.constFind(id) : listedPictures.constEnd();
         const bool known = listed != listedPictures.constEnd();
-        const QString name = known ? thumbName(settings.cacheFolder, listed->digest, id) : genNamebyID(id, stamp);
+        const QString name = known ? listed->thumbnailName : genNamebyID(id, stamp);
         bool good;
         if (known) {
             good = listed->thumbnail;
@@ -575,7 +575,7 @@ CStorage::SyncPlan CStorage::planSync(const QString& cacheFolder, const QString&
     plan.listed.reserve(pending.size());
     for (const Pending& p : qAsConst(pending)) {
         ListedPicture listed;
-        listed.digest = p.digest;
+        listed.thumbnailName = thumbName(cacheFolder, p.digest, p.id);
         listed.thumbnail = p.exact >= 0 && keep.at(p.exact);
         plan.listed.insert(p.id, listed);
         plan.ids.append(quint32(p.id));
