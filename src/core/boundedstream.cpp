@@ -3,6 +3,7 @@
 #include "storage.h"
 
 #include <QIODevice>
+#include <QtEndian>
 #include <QImageReader>
 
 #include <cmath>
@@ -137,16 +138,6 @@ namespace {
 // through fresh megabyte blocks took twice as long in the system's copy alone.
 constexpr qint64 blockBytes = 1 << 16;
 
-quint32 bigEndian32(const uchar* p)
-{
-    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
-}
-
-quint64 bigEndian64(const uchar* p)
-{
-    return (quint64(bigEndian32(p)) << 32) | bigEndian32(p + 4);
-}
-
 } // namespace
 
 BlockReader::BlockReader(QDataStream& stream)
@@ -230,38 +221,41 @@ const uchar* BlockReader::take(int n)
     return at;
 }
 
+template <typename T>
+void BlockReader::readBigEndian(T& value)
+{
+    const uchar* p = take(int(sizeof(T)));
+    value = p ? qFromBigEndian<T>(p) : T(0);
+}
+
 BlockReader& BlockReader::operator>>(qint8& value)
 {
-    const uchar* p = take(1);
-    value = p ? qint8(*p) : 0;
+    readBigEndian(value);
     return *this;
 }
 
 BlockReader& BlockReader::operator>>(qint32& value)
 {
-    const uchar* p = take(4);
-    value = p ? qint32(bigEndian32(p)) : 0;
+    readBigEndian(value);
     return *this;
 }
 
 BlockReader& BlockReader::operator>>(quint32& value)
 {
-    const uchar* p = take(4);
-    value = p ? bigEndian32(p) : 0;
+    readBigEndian(value);
     return *this;
 }
 
 BlockReader& BlockReader::operator>>(qint64& value)
 {
-    const uchar* p = take(8);
-    value = p ? qint64(bigEndian64(p)) : 0;
+    readBigEndian(value);
     return *this;
 }
 
 BlockReader& BlockReader::operator>>(double& value)
 {
-    const uchar* p = take(8);
-    const quint64 bits = p ? bigEndian64(p) : 0;
+    quint64 bits = 0;
+    readBigEndian(bits);
     std::memcpy(&value, &bits, sizeof value);
     return *this;
 }

@@ -106,6 +106,8 @@ private:
     // fewer.
     bool ensure(qint64 n);
     const uchar* take(int n);
+    template <typename T>
+    void readBigEndian(T& value);
 
     QDataStream& m_stream;
     QIODevice* m_device;
