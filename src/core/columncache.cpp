@@ -1453,12 +1453,12 @@ void CColumnCache::inRankOrder(const RankColumn& column, const QVector<int>& row
         for (int r = 0; r < rows.size(); ++r)
             rowOf[size_t(rows[r])] = r;
     }
-    sorted->clear();
-    sorted->reserve(rows.size());
+    sorted->resize(rows.size());
+    int* next = sorted->data();
     const auto take = [&](int position) {
         const int row = everyItem ? position : rowOf[size_t(position)];
         if (row >= 0)
-            sorted->append(row);
+            *next++ = row;
     };
     if (!descending) {
         for (int position : column.order)

@@ -16,6 +16,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 namespace {
 
 QString menuFontSheet(double scale)
@@ -66,6 +68,9 @@ void CCollector::refreshRows(bool keepSortAndCategory)
     connect(header, &QHeaderView::sectionResized, this, &CCollector::OnSectionResized, Qt::UniqueConnection);
 
     grid->clearSelection();
+    // The refill takes the current row away, as taking every row out did: the rows can then be
+    // refilled in place (see CGridModel::setRows).
+    grid->selectionModel()->clearCurrentIndex();
     header->setSortIndicatorShown(true);
     header->setSectionsClickable(true);
     header->setSectionsMovable(true);
@@ -102,11 +107,13 @@ void CCollector::refreshRows(bool keepSortAndCategory)
     std::vector<quint8> shown = cache->passing();
     if (categoryList->chosenField != -1)
         cache->applyCategoryChoice(&shown, categoryList->chosenField, categoryList->chosenValue);
-    QVector<int> rows;
-    rows.reserve(dataFile->doc.items.size());
-    for (int p = 0; p < int(shown.size()); ++p) {
-        if (shown[size_t(p)])
-            rows.append(p);
+    QVector<int> rows(int(std::count(shown.begin(), shown.end(), quint8(1))));
+    {
+        int* row = rows.data();
+        for (int p = 0; p < int(shown.size()); ++p) {
+            if (shown[size_t(p)])
+                *row++ = p;
+        }
     }
     grid->setRowsHeight(int(gridRowHeight * scale));
 

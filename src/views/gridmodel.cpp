@@ -138,16 +138,38 @@ void CGridModel::setRows(const QVector<int>& itemPositions)
 {
     // Row signals rather than a reset: a reset would also reset the header's column order, widths
     // and hidden columns.
-    if (!rows.isEmpty()) {
-        beginRemoveRows(QModelIndex(), 0, rows.size() - 1);
-        rows.clear();
-        endRemoveRows();
+    const int before = rows.size();
+    const int after = itemPositions.size();
+    if (!persistentIndexList().isEmpty()) {
+        // What points at a row (a current row, a selection) must lose it with the row's item.
+        if (before > 0) {
+            beginRemoveRows(QModelIndex(), 0, before - 1);
+            rows.clear();
+            endRemoveRows();
+        }
+        if (after > 0) {
+            beginInsertRows(QModelIndex(), 0, after - 1);
+            rows = itemPositions;
+            endInsertRows();
+        }
+        return;
     }
-    if (!itemPositions.isEmpty()) {
-        beginInsertRows(QModelIndex(), 0, itemPositions.size() - 1);
-        rows = itemPositions;
+    // With nothing pointing at rows only the difference in count goes as rows removed or inserted,
+    // the rows that stay as changed: the row header keeps a record per row, and taking a million
+    // rows out and putting them back cost more than the rest of a refill.
+    if (after < before) {
+        beginRemoveRows(QModelIndex(), after, before - 1);
+        rows.resize(after);
+        endRemoveRows();
+    } else if (after > before) {
+        beginInsertRows(QModelIndex(), before, after - 1);
+        rows.resize(after);
         endInsertRows();
     }
+    rows = itemPositions;
+    const int kept = qMin(before, after);
+    if (kept > 0 && !columns.isEmpty())
+        emit dataChanged(index(0, 0), index(kept - 1, columns.size() - 1));
 }
 
 void CGridModel::setRowItem(int row, int itemIndex)
@@ -231,19 +253,28 @@ void CGridModel::sortRows(int column, Qt::SortOrder order, int subColumn, Qt::So
     }
 
     QVector<int> newRows(n);
-    QVector<int> newRowOf(n);
-    for (int r = 0; r < n; ++r) {
-        newRows[r] = rows[permutation[r]];
-        newRowOf[permutation[r]] = r;
+    {
+        int* to = newRows.data();
+        const int* from = rows.constData();
+        const int* old = permutation.constData();
+        for (int r = 0; r < n; ++r)
+            to[r] = from[old[r]];
     }
-    rows = newRows;
+    rows.swap(newRows);
 
+    // The new row of an old one is needed only for what points at rows (the current row, a
+    // selection); after a refill nothing does.
     const QModelIndexList persistent = persistentIndexList();
-    QModelIndexList moved;
-    moved.reserve(persistent.size());
-    for (const QModelIndex& i : persistent)
-        moved.append(index(newRowOf.value(i.row(), i.row()), i.column()));
-    changePersistentIndexList(persistent, moved);
+    if (!persistent.isEmpty()) {
+        QVector<int> newRowOf(n);
+        for (int r = 0; r < n; ++r)
+            newRowOf[permutation[r]] = r;
+        QModelIndexList moved;
+        moved.reserve(persistent.size());
+        for (const QModelIndex& i : persistent)
+            moved.append(index(newRowOf.value(i.row(), i.row()), i.column()));
+        changePersistentIndexList(persistent, moved);
+    }
     emit layoutChanged(QList<QPersistentModelIndex>(), QAbstractItemModel::VerticalSortHint);
 }
 
