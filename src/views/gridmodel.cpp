@@ -121,6 +121,13 @@ QVariant CGridModel::alignmentOf(int gridAlign)
 void CGridModel::setColumns(const QVector<CDataFile::snames>& newColumns)
 {
     beginResetModel();
+    takeColumns(newColumns);
+    rows.clear();
+    endResetModel();
+}
+
+void CGridModel::takeColumns(const QVector<CDataFile::snames>& newColumns)
+{
     columns = newColumns;
     alignments.clear();
     alignments.reserve(columns.size());
@@ -130,8 +137,24 @@ void CGridModel::setColumns(const QVector<CDataFile::snames>& newColumns)
             align = collection->doc.fields[c.fieldIndex].gridAlign;
         alignments.append(alignmentOf(align));
     }
-    rows.clear();
-    endResetModel();
+}
+
+void CGridModel::replaceColumns(const QVector<CDataFile::snames>& newColumns)
+{
+    // Columns go out and come in as columns: the header forgets their order, widths and hidden
+    // state as after a reset, while the rows, and the row header's record of them, stay for
+    // setRows to adjust. A reset made the row header rebuild a record per row on every refill.
+    if (!columns.isEmpty()) {
+        beginRemoveColumns(QModelIndex(), 0, columns.size() - 1);
+        columns.clear();
+        alignments.clear();
+        endRemoveColumns();
+    }
+    if (newColumns.isEmpty())
+        return;
+    beginInsertColumns(QModelIndex(), 0, newColumns.size() - 1);
+    takeColumns(newColumns);
+    endInsertColumns();
 }
 
 void CGridModel::setRows(const QVector<int>& itemPositions)
@@ -219,6 +242,8 @@ QVariant CGridModel::cellSortKey(CDataFile* collection, CDataFile::slinedata* it
 
 void CGridModel::sort(int column, Qt::SortOrder order)
 {
+    if (viewSortsHeld)
+        return;
     sortRows(column, order, -1, Qt::AscendingOrder);
 }
 
@@ -227,7 +252,10 @@ void CGridModel::sortRows(int column, Qt::SortOrder order, int subColumn, Qt::So
     if (column < 0 || column >= columns.size() || rows.size() < 2)
         return;
     const bool withSub = subColumn >= 0 && subColumn < columns.size();
-    emit layoutAboutToBeChanged(QList<QPersistentModelIndex>(), QAbstractItemModel::VerticalSortHint);
+    // With nothing pointing at rows (as after a refill) a sort only changes what the rows show.
+    const bool pointedAt = !persistentIndexList().isEmpty();
+    if (pointedAt)
+        emit layoutAboutToBeChanged(QList<QPersistentModelIndex>(), QAbstractItemModel::VerticalSortHint);
 
     const int n = rows.size();
     // permutation[new row] = old row.
@@ -262,19 +290,21 @@ void CGridModel::sortRows(int column, Qt::SortOrder order, int subColumn, Qt::So
     }
     rows.swap(newRows);
 
-    // The new row of an old one is needed only for what points at rows (the current row, a
-    // selection); after a refill nothing does.
-    const QModelIndexList persistent = persistentIndexList();
-    if (!persistent.isEmpty()) {
-        QVector<int> newRowOf(n);
-        for (int r = 0; r < n; ++r)
-            newRowOf[permutation[r]] = r;
-        QModelIndexList moved;
-        moved.reserve(persistent.size());
-        for (const QModelIndex& i : persistent)
-            moved.append(index(newRowOf.value(i.row(), i.row()), i.column()));
-        changePersistentIndexList(persistent, moved);
+    if (!pointedAt) {
+        if (!columns.isEmpty())
+            emit dataChanged(index(0, 0), index(n - 1, columns.size() - 1));
+        return;
     }
+    // The new row of an old one, for what points at rows (the current row, a selection).
+    const QModelIndexList persistent = persistentIndexList();
+    QVector<int> newRowOf(n);
+    for (int r = 0; r < n; ++r)
+        newRowOf[permutation[r]] = r;
+    QModelIndexList moved;
+    moved.reserve(persistent.size());
+    for (const QModelIndex& i : persistent)
+        moved.append(index(newRowOf.value(i.row(), i.row()), i.column()));
+    changePersistentIndexList(persistent, moved);
     emit layoutChanged(QList<QPersistentModelIndex>(), QAbstractItemModel::VerticalSortHint);
 }
 
