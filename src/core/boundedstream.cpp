@@ -6,6 +6,7 @@
 #include <QImageReader>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace BoundedStream {
@@ -122,6 +123,238 @@ void readImage(QDataStream& s, QImage& out, int maxSide, qint64* budget)
 }
 
 void readDouble(QDataStream& s, double& value)
+{
+    s >> value;
+    if (std::isnan(value))
+        value = std::numeric_limits<double>::quiet_NaN();
+}
+
+// ---- BlockReader ----
+
+namespace {
+
+constexpr qint64 blockBytes = 1 << 20;
+
+quint32 bigEndian32(const uchar* p)
+{
+    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+}
+
+quint64 bigEndian64(const uchar* p)
+{
+    return (quint64(bigEndian32(p)) << 32) | bigEndian32(p + 4);
+}
+
+} // namespace
+
+BlockReader::BlockReader(QDataStream& stream)
+    : m_stream(stream), m_device(stream.device())
+{
+    m_size = m_device == loadedDevice.device ? loadedDevice.size : m_device->size();
+    m_blockPos = m_device->pos();
+    m_next = m_end = reinterpret_cast<const uchar*>(m_block.constData());
+    if (!streamOk(stream))
+        m_status = stream.status();
+}
+
+BlockReader::~BlockReader()
+{
+    m_device->seek(m_blockPos + (m_next - reinterpret_cast<const uchar*>(m_block.constData())));
+    if (m_status != QDataStream::Ok)
+        m_stream.setStatus(m_status);
+}
+
+bool BlockReader::usable(const QDataStream& stream)
+{
+    const QIODevice* device = stream.device();
+    return device && !device->isSequential() && stream.byteOrder() == QDataStream::BigEndian
+           && stream.floatingPointPrecision() == QDataStream::DoublePrecision
+           && stream.version() == QDataStream::Qt_4_8;
+}
+
+void BlockReader::setStatus(QDataStream::Status status)
+{
+    if (m_status == QDataStream::Ok)
+        m_status = status;
+}
+
+qint64 BlockReader::bytesLeft() const
+{
+    const qint64 pos = m_blockPos + (m_next - reinterpret_cast<const uchar*>(m_block.constData()));
+    return qMax<qint64>(0, m_size - pos);
+}
+
+bool BlockReader::ensure(qint64 n)
+{
+    if (m_end - m_next >= n)
+        return true;
+    if (n > std::numeric_limits<int>::max() / 2) {
+        m_next = m_end;
+        setStatus(QDataStream::ReadPastEnd);
+        return false;
+    }
+    // The unread rest moves to the front and the block is filled up from the device.
+    const qint64 kept = m_end - m_next;
+    const qint64 consumed = m_next - reinterpret_cast<const uchar*>(m_block.constData());
+    const qint64 wanted = qMax(blockBytes, n);
+    QByteArray block(int(wanted), Qt::Uninitialized);
+    if (kept > 0)
+        std::memcpy(block.data(), m_next, size_t(kept));
+    const qint64 got = m_device->read(block.data() + kept, wanted - kept);
+    m_blockPos += consumed;
+    m_block = block;
+    m_next = reinterpret_cast<const uchar*>(m_block.constData());
+    m_end = m_next + kept + qMax<qint64>(0, got);
+    if (m_end - m_next >= n)
+        return true;
+    // As QDataStream does: what is there is taken, and the stream is past its end.
+    m_next = m_end;
+    setStatus(QDataStream::ReadPastEnd);
+    return false;
+}
+
+const uchar* BlockReader::take(int n)
+{
+    if (!ensure(n))
+        return nullptr;
+    const uchar* at = m_next;
+    m_next += n;
+    return at;
+}
+
+BlockReader& BlockReader::operator>>(qint8& value)
+{
+    const uchar* p = take(1);
+    value = p ? qint8(*p) : 0;
+    return *this;
+}
+
+BlockReader& BlockReader::operator>>(qint32& value)
+{
+    const uchar* p = take(4);
+    value = p ? qint32(bigEndian32(p)) : 0;
+    return *this;
+}
+
+BlockReader& BlockReader::operator>>(quint32& value)
+{
+    const uchar* p = take(4);
+    value = p ? bigEndian32(p) : 0;
+    return *this;
+}
+
+BlockReader& BlockReader::operator>>(qint64& value)
+{
+    const uchar* p = take(8);
+    value = p ? qint64(bigEndian64(p)) : 0;
+    return *this;
+}
+
+BlockReader& BlockReader::operator>>(double& value)
+{
+    const uchar* p = take(8);
+    const quint64 bits = p ? bigEndian64(p) : 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return *this;
+}
+
+BlockReader& BlockReader::operator>>(QString& value)
+{
+    quint32 bytes = 0;
+    *this >> bytes;
+    if (!streamOk(*this)) {
+        value.clear();
+        return *this;
+    }
+    // The same answers as QDataStream's: all ones is a null text, zero an empty one, an odd count
+    // is damage (and its bytes stay unread).
+    if (bytes == 0xffffffffu) {
+        value.clear();
+        return *this;
+    }
+    if (bytes == 0) {
+        value = QString(QLatin1String(""));
+        return *this;
+    }
+    if (bytes & 1) {
+        value.clear();
+        setStatus(QDataStream::ReadCorruptData);
+        return *this;
+    }
+    // A count beyond the device's end allocates nothing.
+    if (qint64(bytes) > bytesLeft() || !ensure(bytes)) {
+        value.clear();
+        m_next = m_end;
+        setStatus(QDataStream::ReadPastEnd);
+        return *this;
+    }
+    const int length = int(bytes / 2);
+    value.resize(length);
+    ushort* out = reinterpret_cast<ushort*>(value.data());
+    const uchar* in = m_next;
+    for (int i = 0; i < length; ++i)
+        out[i] = ushort((in[2 * i] << 8) | in[2 * i + 1]);
+    m_next += bytes;
+    return *this;
+}
+
+BlockReader& BlockReader::operator>>(QDateTime& value)
+{
+    // Qt_4_8's layout: the Julian day (0 for none), the milliseconds of the day and the kind of
+    // time, read back as QDataStream does.
+    quint32 day = 0;
+    quint32 ms = 0;
+    qint8 kind = 0;
+    *this >> day >> ms >> kind;
+    const QDate date = day != 0 ? QDate::fromJulianDay(day) : QDate();
+    const QTime time = ms < 86400000u ? QTime::fromMSecsSinceStartOfDay(int(ms)) : QTime();
+    Qt::TimeSpec spec = Qt::LocalTime;
+    switch (kind) {
+    case 2:
+        spec = Qt::UTC;
+        break;
+    case 3:
+        spec = Qt::OffsetFromUTC;
+        break;
+    case 4:
+        spec = Qt::TimeZone;
+        break;
+    default:
+        break;
+    }
+    value = QDateTime(date, time, spec, 0);
+    return *this;
+}
+
+bool streamOk(const BlockReader& s)
+{
+    return s.status() == QDataStream::Ok;
+}
+
+void markDamaged(BlockReader& s)
+{
+    s.setStatus(QDataStream::ReadCorruptData);
+}
+
+int checkedCount(BlockReader& s, qint64 count, qint64 minBytes)
+{
+    if (!streamOk(s))
+        return 0;
+    if (count < 0 || count > std::numeric_limits<qint32>::max() || count * qMax<qint64>(1, minBytes) > s.bytesLeft()) {
+        markDamaged(s);
+        return 0;
+    }
+    return int(count);
+}
+
+int readCount(BlockReader& s, qint64 minBytes)
+{
+    qint32 n = 0;
+    s >> n;
+    return checkedCount(s, n, minBytes);
+}
+
+void readDouble(BlockReader& s, double& value)
 {
     s >> value;
     if (std::isnan(value))

@@ -5,7 +5,9 @@
 // pictures are decoded only after their size was checked, and the first error marks the stream
 // so that every reader further up stops at the same place.
 
+#include <QByteArray>
 #include <QDataStream>
+#include <QDateTime>
 #include <QImage>
 #include <QMap>
 #include <QString>
@@ -70,5 +72,55 @@ void readImage(QDataStream& s, QImage& out, int maxSide = 0, qint64* budget = nu
 // Any NaN read becomes the one quiet NaN (the script engine takes other NaN patterns for
 // pointers).
 void readDouble(QDataStream& s, double& value);
+
+// Reads the values of a stream as its QDataStream (Qt_4_8, big-endian) would, from blocks of a
+// megabyte taken from its device: a value then costs a few loads from memory instead of a pass
+// through the device's buffering, which took most of the time of reading a large collection's
+// items. For devices that can seek; made at the stream's position, it leaves the device just
+// after what it read and passes a failure on to the stream. Nothing else may read the stream or
+// its device while one lives.
+class BlockReader
+{
+public:
+    explicit BlockReader(QDataStream& stream);
+    ~BlockReader();
+    BlockReader(const BlockReader&) = delete;
+    BlockReader& operator=(const BlockReader&) = delete;
+
+    static bool usable(const QDataStream& stream);
+
+    QDataStream::Status status() const { return m_status; }
+    void setStatus(QDataStream::Status status);
+    qint64 bytesLeft() const;
+
+    BlockReader& operator>>(qint8& value);
+    BlockReader& operator>>(qint32& value);
+    BlockReader& operator>>(quint32& value);
+    BlockReader& operator>>(qint64& value);
+    BlockReader& operator>>(double& value);
+    BlockReader& operator>>(QString& value);
+    BlockReader& operator>>(QDateTime& value);
+
+private:
+    // At least n bytes from `m_next` on; false (and the stream past its end) when the device has
+    // fewer.
+    bool ensure(qint64 n);
+    const uchar* take(int n);
+
+    QDataStream& m_stream;
+    QIODevice* m_device;
+    qint64 m_size = 0;      // of the device
+    qint64 m_blockPos = 0;  // device position of m_block's first byte
+    QByteArray m_block;
+    const uchar* m_next = nullptr;
+    const uchar* m_end = nullptr;
+    QDataStream::Status m_status = QDataStream::Ok;
+};
+
+bool streamOk(const BlockReader& s);
+void markDamaged(BlockReader& s);
+int checkedCount(BlockReader& s, qint64 count, qint64 minBytes);
+int readCount(BlockReader& s, qint64 minBytes);
+void readDouble(BlockReader& s, double& value);
 
 } // namespace BoundedStream

@@ -163,6 +163,9 @@ void sortByRank(QVector<int>* order, const QVector<int>& rows, const QVector<int
     order->swap(sorted);
 }
 
+// Defined with the ranks below.
+void prefetchText(const QVector<CDataFile::slinedata*>& items, int p, int field);
+
 } // namespace
 
 // Texts and tag lists are runs kept one after another in one array; a changed item's run goes to
@@ -497,8 +500,16 @@ CColumnCache::CategoryColumn& CColumnCache::category(int field)
         columns.category->ids.insert(QString(), 0);
         columns.category->texts.append(QString());
         const int n = df->doc.items.size();
-        for (int p = 0; p < n; ++p)
+        const bool texts = type != CDataFile::ET_TAGS;
+        if (texts)
+            columns.category->key.reserve(n);
+        for (int p = 0; p < n; ++p) {
+            // Building the column waits on memory, as the ranks do: the texts a few items ahead
+            // are fetched meanwhile.
+            if (texts)
+                prefetchText(df->doc.items, p, field);
             fillCategory(*columns.category, field, p);
+        }
     }
     return *columns.category;
 }

@@ -390,7 +390,9 @@ public:
     static bool loadDBPreview(QString filePath, sDBFile& out, QString defaultPicture, const QByteArray* data);
     void updateDB();
     void saveDataLine(QDataStream& stream, slinedata* item);
-    void loadDataLine(QDataStream& stream, slinedata* item, int version, int itemIndex, int itemRow);
+    // Stream: QDataStream, or BoundedStream::BlockReader over one.
+    template <class Stream>
+    void loadDataLine(Stream& stream, slinedata* item, int version, int itemIndex, int itemRow);
     void saveFilters(QDataStream& stream);
     void loadFilters(QDataStream& stream);
 

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QIcon>
@@ -639,24 +640,40 @@ int CDataFile::loadBody(QDataStream& stream, int version, const QString& folder,
             storage->listFoldersAhead();
     }
 
+    // The window is redrawn every 50 ms, not at every percent: handing the event loop the
+    // window's pending work a hundred times cost more than reading ten thousand items.
     int shown = 1;
+    int read = 0;
+    auto valueAt = [itemCount](int i) { return int((int(qint64(98) * i / itemCount) + 1) * 0.9 + 10); };
+    QElapsedTimer sinceShown;
+    sinceShown.start();
     QVector<PendingThumbs> thumbs;
     pendingThumbs = &thumbs;
-    for (int i = 0; i < itemCount && streamOk(stream); ++i) {
-        slinedata* item = new slinedata;
-        construcDataLine(item);
-        loadDataLine(stream, item, version, i, i);
-        doc.items.append(item);
-        if (progress) {
-            const int step = int(qint64(98) * i / itemCount);
-            const int value = int((step + 1) * 0.9 + 10);
-            if (value != shown) {
-                shown = value;
-                progress->setValue(value);
+    doc.items.reserve(doc.items.size() + itemCount);
+    auto readItems = [&](auto& in) {
+        for (int i = 0; i < itemCount && streamOk(in); ++i) {
+            slinedata* item = new slinedata;
+            construcDataLine(item);
+            loadDataLine(in, item, version, i, i);
+            doc.items.append(item);
+            read = i + 1;
+            if (progress && (i & 255) == 255 && sinceShown.elapsed() >= 50 && valueAt(i) != shown) {
+                shown = valueAt(i);
+                progress->setValue(shown);
                 QCoreApplication::processEvents();
+                sinceShown.restart();
             }
         }
+    };
+    if (BlockReader::usable(stream)) {
+        BlockReader in(stream);
+        readItems(in);
+    } else {
+        readItems(stream);
     }
+    // The bar ends where the items ended, however few steps it was shown.
+    if (progress && read > 0 && valueAt(read - 1) != shown)
+        progress->setValue(valueAt(read - 1));
 
     pendingThumbs = nullptr;
     if (syncThumbs)
@@ -698,7 +715,8 @@ int CDataFile::loadBody(QDataStream& stream, int version, const QString& folder,
     return LOAD_OK;
 }
 
-void CDataFile::loadDataLine(QDataStream& stream, slinedata* item, int version, int itemIndex, int itemRow)
+template <class Stream>
+void CDataFile::loadDataLine(Stream& stream, slinedata* item, int version, int itemIndex, int itemRow)
 {
     if (!item)
         return;

@@ -982,7 +982,10 @@ CEntryDlgWin::CEntryDlgWin(QWidget* parent, CStorage* storage, CAppSettings* set
 
 CEntryDlgWin::~CEntryDlgWin()
 {
-    restoreMainWidget();
+    // A form lent to the fast-edit pane goes with this window. Nothing is shown again on the way
+    // out: polishing the whole form for that was most of the cost of replacing it.
+    if (entryDlg && entryDlg->parentWidget() != this)
+        entryDlg->setParent(this);
 }
 
 void CEntryDlgWin::restoreMainWidget()

@@ -182,10 +182,11 @@ void CCollector::restoreViewState()
     localRes->currentItem = -1;
     itemPreview->setCurrentItem(dataFile, nullptr);
 
+    // Applying the theme builds the entry dialog again, for the structure just read. A fast-edit
+    // form it showed on the way belongs to no item of this collection: that one is built anew.
     OnApplyStyle(options.value(OptionKeys::styleId).toInt());
-
-    // The kept entry dialog was built for the old structure.
-    rebuildEntryDlg();
+    if (itemPreview->isFastEditActive())
+        rebuildEntryDlg();
 
     statusWidget->updateLastStatus(translator->t(QStringLiteral("Loading database...")) +
                                    translator->t(QStringLiteral("done")));

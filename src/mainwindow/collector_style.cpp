@@ -47,6 +47,29 @@ QPixmap scaledIcon(const QString& path, double scale)
     return QPixmap::fromImage(image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
+// Setting a style sheet repolishes the widget and everything inside it even when the text is the
+// one it already wears, and opening a collection restyles the whole window with the theme it
+// usually already has: a sheet is set only when it differs.
+void setSheet(QWidget* widget, const QString& sheet)
+{
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
+
+// The theme's sheet for `type`, then `sheet` (that sheet, adapted), unless the widget wears it.
+void restyle(const CAppStyle* style, QWidget* widget, WidgetType type, const QString& sheet)
+{
+    if (widget->styleSheet() == sheet)
+        return;
+    style->setWidgetStyle(widget, DLG_MAIN, type);
+    setSheet(widget, sheet);
+}
+
+void restyle(const CAppStyle* style, QWidget* widget, WidgetType type)
+{
+    restyle(style, widget, type, *style->sheetOf(type));
+}
+
 // The pane arrangements of the "Layout" submenu, by index.
 struct PaneLayout {
     Qt::Orientation inner;
@@ -82,7 +105,7 @@ void CCollector::initStyle()
         button->setProperty("isRectButton", true);
 
     // 2. The download progress window keeps one Cancel button, restyled on every pass.
-    downloadProgress->setStyleSheet(QString());
+    setSheet(downloadProgress, QString());
     if (!downloadCancelButton) {
         downloadProgress->hideCancelButton();
         downloadCancelButton = new QPushButton(downloadProgress);
@@ -91,44 +114,42 @@ void CCollector::initStyle()
     }
     downloadCancelButton->setText(translator->t(QStringLiteral("Cancel")));
     downloadCancelButton->setGeometry(160, 82, 80, 23);
-    style->setWidgetStyle(downloadCancelButton, DLG_MAIN, WT_CANCEL_BUTTON);
+    restyle(style, downloadCancelButton, WT_CANCEL_BUTTON);
     downloadProgress->setFixedSize(250, 110);
 
-    // 3.
-    style->setWidgetStyle(this, DLG_MAIN, WT_DIALOG);
-    style->setWidgetStyle(outerSplitter, DLG_MAIN, WT_PANE);
-    style->setWidgetStyle(innerSplitter, DLG_MAIN, WT_PANE);
-    style->setWidgetStyle(listWidget, DLG_MAIN, WT_PANE);
-    style->setWidgetStyle(categoryList, DLG_MAIN, WT_PANE_LIST);
-    style->setWidgetStyle(itemPreview, DLG_MAIN, WT_PREVIEW);
-    style->setWidgetStyle(btnAdd, DLG_MAIN, WT_BUTTON);
-    style->setWidgetStyle(btnAddWeb, DLG_MAIN, WT_BUTTON);
+    // 3. The window's own sheet takes the scaled font size.
+    const QString scaled = QStringLiteral("/*FONT_SCALE_12PX*/");
+    restyle(style, this, WT_DIALOG, QString(*style->sheetOf(WT_DIALOG)).replace(scaled, fontSize));
+    restyle(style, outerSplitter, WT_PANE);
+    restyle(style, innerSplitter, WT_PANE);
+    restyle(style, listWidget, WT_PANE);
+    restyle(style, categoryList, WT_PANE_LIST);
+    restyle(style, itemPreview, WT_PREVIEW);
 
     // 4.
     const QString bottomSheet = QStringLiteral(
         "QToolButton { background: transparent; border: none; color: #111111; font-size: 12px; }"
         "            QToolButton:disabled {color: #888888;}            QToolButton:hover {color: #dddddd;}");
-    btnDelete->setStyleSheet(bottomSheet);
-    btnAdd->setStyleSheet(bottomSheet);
-    btnAddWeb->setStyleSheet(bottomSheet);
+    setSheet(btnDelete, bottomSheet);
+    restyle(style, btnAdd, WT_BUTTON, bottomSheet);
+    restyle(style, btnAddWeb, WT_BUTTON, bottomSheet);
 
     // 5.
     if (itemPreview->statsView)
         style->setWidgetStyle(itemPreview->statsView, DLG_MAIN, WT_VIEW);
     style->setWidgetStyle(listWidget->cardsView, DLG_MAIN, WT_VIEW);
     style->setWidgetStyle(listWidget->grid, DLG_MAIN, WT_VIEW);
-    listWidget->grid->setStyleSheet(fontSize);
+    setSheet(listWidget->grid, fontSize);
     listWidget->grid->horizontalHeader()->setMinimumHeight(int(25 * scale));
 
     // 6.
-    style->setWidgetStyle(listWidget->sliderPanel, DLG_MAIN, WT_PANEL);
+    restyle(style, listWidget->sliderPanel, WT_PANEL);
 
     // 7.
-    style->setWidgetStyle(categoryList->fieldButton, DLG_MAIN, WT_PANE_BUTTON);
-    categoryList->fieldButton->setStyleSheet(
-        categoryList->fieldButton->styleSheet().replace(QStringLiteral("/*FONT_SCALE_12PX*/"), fontSize));
-    style->setWidgetStyle(categoryList->expandButton, DLG_MAIN, WT_PANE_BUTTON);
-    style->setWidgetStyle(categoryList->collapseButton, DLG_MAIN, WT_PANE_BUTTON);
+    restyle(style, categoryList->fieldButton, WT_PANE_BUTTON,
+            QString(*style->sheetOf(WT_PANE_BUTTON)).replace(scaled, fontSize));
+    restyle(style, categoryList->expandButton, WT_PANE_BUTTON);
+    restyle(style, categoryList->collapseButton, WT_PANE_BUTTON);
 
     // 8.
     const QPixmap expand = scaledIcon(appSettings->resourceImagesFolder + QStringLiteral("expand.png"), scale);
@@ -139,18 +160,15 @@ void CCollector::initStyle()
     categoryList->collapseButton->setIconSize(collapse.size());
 
     // 9.
-    style->setWidgetStyle(categoryList->tree, DLG_MAIN, WT_TREE);
-    categoryList->tree->setStyleSheet(categoryList->tree->styleSheet()
-                                          .replace(QStringLiteral("/*FONT_SCALE_12PX*/"), fontSize)
-                                          .replace(QStringLiteral("/*TREE_ITEM_HEIGHT_22PX*/"),
-                                                   QStringLiteral("height: ") + number(22 * scale) + QStringLiteral("px;")));
-
-    // 10.
-    setStyleSheet(styleSheet().replace(QStringLiteral("/*FONT_SCALE_12PX*/"), fontSize));
+    restyle(style, categoryList->tree, WT_TREE,
+            QString(*style->sheetOf(WT_TREE))
+                .replace(scaled, fontSize)
+                .replace(QStringLiteral("/*TREE_ITEM_HEIGHT_22PX*/"),
+                         QStringLiteral("height: ") + number(22 * scale) + QStringLiteral("px;")));
 
     // 11.
-    itemPreview->fastEditArea->setStyleSheet(QStringLiteral("QScrollArea {background: ")
-                                             + style->updateColor(QStringLiteral("#9f9f9f")) + QStringLiteral(";}"));
+    setSheet(itemPreview->fastEditArea, QStringLiteral("QScrollArea {background: ")
+                                            + style->updateColor(QStringLiteral("#9f9f9f")) + QStringLiteral(";}"));
 
     // 12. Row heights follow the scale.
     OnRowList(false);

@@ -501,71 +501,56 @@ void CAppStyle::setWidgetStyle(QWidget* widget, DialogsID dialog, WidgetType typ
     // The platform focus frame clashes with the rounded sheets; only styles that draw one read it.
     if (type != WT_DIALOG)
         widget->setAttribute(Qt::WA_MacShowFocusRect, false);
+    if (const QString* sheet = sheetOf(type))
+        widget->setStyleSheet(*sheet);
+}
 
-    const QString* sheet = &sheetGeneral;
+const QString* CAppStyle::sheetOf(WidgetType type) const
+{
     switch (type) {
     case WT_VIEW:
-        return;
+        return nullptr;
     case WT_DIALOG:
     case WT_EDIT:
-        sheet = &sheetPanel;
-        break;
+        return &sheetPanel;
     case WT_EMPTY_1:
-        sheet = &sheetEmpty1;
-        break;
+        return &sheetEmpty1;
     case WT_EMPTY_2:
-        sheet = &sheetEmpty2;
-        break;
+        return &sheetEmpty2;
     case WT_EMPTY_3:
-        sheet = &sheetEmpty3;
-        break;
+        return &sheetEmpty3;
     case WT_LABEL:
-        sheet = &sheetTransparent;
-        break;
+        return &sheetTransparent;
     case WT_PREVIEW:
     case WT_PANE:
     case WT_PANE_LIST:
-        sheet = &sheetPane;
-        break;
+        return &sheetPane;
     case WT_OUTLINE_BUTTON:
-        sheet = &sheetOutlineButton;
-        break;
+        return &sheetOutlineButton;
     case WT_TRANSPARENT:
-        sheet = &sheetTransparentMod;
-        break;
+        return &sheetTransparentMod;
     case WT_FLAT_BUTTON:
-        sheet = &sheetFlatButton;
-        break;
+        return &sheetFlatButton;
     case WT_OK_BUTTON:
-        sheet = &sheetOkButton;
-        break;
+        return &sheetOkButton;
     case WT_CANCEL_BUTTON:
-        sheet = &sheetCancelButton;
-        break;
+        return &sheetCancelButton;
     case WT_TREE:
-        sheet = &sheetTree;
-        break;
+        return &sheetTree;
     case WT_START_BUTTON:
-        sheet = &sheetStartButton;
-        break;
+        return &sheetStartButton;
     case WT_START_BUTTON_DIM:
-        sheet = &sheetStartButtonDim;
-        break;
+        return &sheetStartButtonDim;
     case WT_TAB:
-        sheet = &sheetTab;
-        break;
+        return &sheetTab;
     case WT_CONTAINER:
-        sheet = &sheetContainer;
-        break;
+        return &sheetContainer;
     case WT_HEADER:
-        sheet = &sheetHeader;
-        break;
+        return &sheetHeader;
     default:
         // Buttons, lists, combo boxes, check boxes, panels and any unknown kind.
-        sheet = &sheetGeneral;
-        break;
+        return &sheetGeneral;
     }
-    widget->setStyleSheet(*sheet);
 }
 
 void CAppStyle::drawMainDlg(QPainter& painter, QWidget* widget, DialogsID dialog, bool grip) const

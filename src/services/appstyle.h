@@ -114,6 +114,8 @@ public:
     bool loadImage(QString path, QImage& image) const;
 
     void setWidgetStyle(QWidget* widget, DialogsID dialog, WidgetType type) const;
+    // The sheet setWidgetStyle gives a widget of this type; null for views, which keep their own.
+    const QString* sheetOf(WidgetType type) const;
     void drawMainDlg(QPainter& painter, QWidget* widget, DialogsID dialog, bool grip) const;
     void setTitleStyle(QPainter& painter, DialogsID dialog) const;
     void setTextStyle(QPainter& painter, DialogsID dialog) const;

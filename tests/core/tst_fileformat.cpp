@@ -1,4 +1,5 @@
 #include "appsettings.h"
+#include "boundedstream.h"
 #include "collectionfixture.h"
 #include "cprogressdialog.h"
 #include "datafile.h"
@@ -518,6 +519,8 @@ private slots:
     void progressRunsFromTenToNinetyEight();
     void hostileUniqueIdStaysInsideDataFolder();
     void nanBitPatternsFromFilesAreHarmless();
+    void blockReaderReadsAsDataStream_data();
+    void blockReaderReadsAsDataStream();
 };
 
 void tst_FileFormat::writerMatchesLayoutByteForByte()
@@ -1570,6 +1573,173 @@ void tst_FileFormat::nanBitPatternsFromFilesAreHarmless()
         QVERIFY(std::isnan(*static_cast<double*>(item->values.at(0))));
         QVERIFY(std::isnan(static_cast<CDataFile::SDTLocation*>(item->values.at(2))->latitude));
     }
+}
+
+namespace {
+
+// One value as a reader left it, in words: what tells two reads apart.
+QString describeDateTime(const QDateTime& t)
+{
+    return QStringLiteral("t%1/%2/%3/%4/%5/%6")
+        .arg(t.isValid())
+        .arg(t.isNull())
+        .arg(int(t.timeSpec()))
+        .arg(t.date().isNull() ? QStringLiteral("-") : QString::number(t.date().toJulianDay()))
+        .arg(t.time().isNull() ? -2 : t.time().msecsSinceStartOfDay())
+        .arg(t.isValid() ? t.toMSecsSinceEpoch() : 0);
+}
+
+// Reads `schema` (s text, t date-time, i 32-bit, q 64-bit, d double, b 8-bit) up to the first
+// failure, then says what was read and where the stream stands.
+template <class Reader>
+QStringList readSchema(Reader& in, const QByteArray& schema, QDataStream::Status (*status)(Reader&))
+{
+    QStringList out;
+    for (char kind : schema) {
+        switch (kind) {
+        case 's': {
+            QString v = QStringLiteral("old");
+            in >> v;
+            out << (v.isNull() ? QStringLiteral("s-null") : QStringLiteral("s:") + v.left(40) + QString::number(v.size()));
+            break;
+        }
+        case 't': {
+            QDateTime v;
+            in >> v;
+            out << describeDateTime(v);
+            break;
+        }
+        case 'i': {
+            qint32 v = 7;
+            in >> v;
+            out << QStringLiteral("i%1").arg(v);
+            break;
+        }
+        case 'q': {
+            qint64 v = 7;
+            in >> v;
+            out << QStringLiteral("q%1").arg(v);
+            break;
+        }
+        case 'd': {
+            double v = 7;
+            in >> v;
+            quint64 bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            out << QStringLiteral("d%1").arg(bits, 16, 16, QLatin1Char('0'));
+            break;
+        }
+        case 'b': {
+            qint8 v = 7;
+            in >> v;
+            out << QStringLiteral("b%1").arg(v);
+            break;
+        }
+        }
+        if (status(in) != QDataStream::Ok)
+            break;
+    }
+    out << QStringLiteral("status %1").arg(int(status(in)));
+    return out;
+}
+
+QDataStream::Status qtStatus(QDataStream& s)
+{
+    return s.status();
+}
+
+QDataStream::Status blockStatus(BoundedStream::BlockReader& s)
+{
+    return s.status();
+}
+
+QByteArray bigEndian(quint32 v)
+{
+    QByteArray out(4, 0);
+    for (int i = 0; i < 4; ++i)
+        out[i] = char(v >> (24 - 8 * i));
+    return out;
+}
+
+QByteArray dateTimeBytes(quint32 day, quint32 ms, qint8 kind)
+{
+    return bigEndian(day) + bigEndian(ms) + QByteArray(1, char(kind));
+}
+
+} // namespace
+
+void tst_FileFormat::blockReaderReadsAsDataStream_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("schema");
+
+    QByteArray values;
+    {
+        QDataStream out(&values, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_4_8);
+        out << QString() << QString(QLatin1String("")) << QStringLiteral("Zürich Ørsted 𝄞") << qint32(-5)
+            << qint64(-1234567890123LL) << 3.25 << qint8(-3) << QDateTime(QDate(2020, 2, 29), QTime(23, 59, 58, 7), Qt::UTC)
+            << QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::LocalTime) << QDateTime()
+            << QDateTime(QDate(2001, 5, 6), QTime(1, 2), Qt::OffsetFromUTC, 3600);
+    }
+    QTest::newRow("values") << values << QByteArray("sssiqdbtttt");
+    QTest::newRow("cut in a text") << values.left(30) << QByteArray("sssiqdbtttt");
+    QTest::newRow("cut in a date-time") << values.left(values.size() - 5) << QByteArray("sssiqdbtttt");
+    QTest::newRow("odd text length") << bigEndian(3) + QByteArray("abcdef") << QByteArray("si");
+    QTest::newRow("text longer than the rest") << bigEndian(400) + QByteArray(40, 'a') << QByteArray("s");
+    QTest::newRow("huge text length") << bigEndian(0xfffffffeu) + QByteArray(8, 'a') << QByteArray("s");
+    QByteArray kinds;
+    for (qint8 kind : {qint8(-1), qint8(0), qint8(1), qint8(2), qint8(3), qint8(4), qint8(5), qint8(-100)})
+        kinds += dateTimeBytes(2458850, 3600000, kind);
+    QTest::newRow("every kind of time") << kinds << QByteArray("tttttttt");
+    QTest::newRow("odd date-times") << dateTimeBytes(0, 5, 2) + dateTimeBytes(2458850, 0xffffffffu, 2)
+                                           + dateTimeBytes(2458850, 90000000, 2) + dateTimeBytes(0, 0xffffffffu, 0)
+                                           + dateTimeBytes(0xffffffffu, 1, 2)
+                                    << QByteArray("ttttt");
+
+    // Texts across the reader's blocks of a megabyte, and one longer than a block.
+    QByteArray many;
+    QByteArray manySchema;
+    {
+        QDataStream out(&many, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_4_8);
+        for (int i = 0; i < 40000; ++i) {
+            out << QStringLiteral("text %1 ").arg(i).repeated(1 + i % 5) << qint32(i);
+            manySchema += "si";
+        }
+        out << QString(700000, QLatin1Char('x')) << qint64(42);
+        manySchema += "sq";
+    }
+    QTest::newRow("across blocks") << many << manySchema;
+    QTest::newRow("across blocks, cut") << many.left(many.size() - 9) << manySchema;
+}
+
+void tst_FileFormat::blockReaderReadsAsDataStream()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, schema);
+
+    QBuffer qtBuffer(&bytes);
+    qtBuffer.open(QIODevice::ReadOnly);
+    QDataStream qt(&qtBuffer);
+    qt.setVersion(QDataStream::Qt_4_8);
+    const QStringList expected = readSchema(qt, schema, qtStatus);
+
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QDataStream stream(&buffer);
+    stream.setVersion(QDataStream::Qt_4_8);
+    QVERIFY(BoundedStream::BlockReader::usable(stream));
+    QStringList actual;
+    {
+        BoundedStream::BlockReader block(stream);
+        actual = readSchema(block, schema, blockStatus);
+    }
+    QCOMPARE(actual, expected);
+    // The stream carries on where the reader stopped, with its verdict.
+    QCOMPARE(stream.status(), qt.status());
+    if (qt.status() == QDataStream::Ok)
+        QCOMPARE(buffer.pos(), qtBuffer.pos());
 }
 
 QTEST_MAIN(tst_FileFormat)
