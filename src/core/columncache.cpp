@@ -234,6 +234,7 @@ void CColumnCache::invalidate()
     qDeleteAll(fields);
     fields.clear();
     itemNumbers.clear();
+    ids.clear();
     structure = 0;
     passed.clear();
     ++changes;
@@ -303,6 +304,7 @@ void CColumnCache::sync()
     fields.clear();
     passed.clear();
     structure = now;
+    ids.clear();
     itemNumbers.resize(items.size());
     for (int p = 0; p < items.size(); ++p)
         itemNumbers[p] = items.at(p)->number;
@@ -842,6 +844,120 @@ void CColumnCache::placeInRank(RankColumn& column, int position)
     column.order.insert(at, position);
 }
 
+void CColumnCache::placeManyInRank(RankColumn& column, int first)
+{
+    QVector<CDataFile::slinedata*>& items = df->doc.items;
+    const int n = items.size();
+    const int old = column.order.size();
+    if (old == 0 || old != first || column.rank.size() != first) {
+        for (int p = first; p < n && column.rankable; ++p)
+            placeInRank(column, p);
+        return;
+    }
+    struct Added {
+        RankKey key;
+        int position;
+        int at;       // the index of the old order it goes before
+        qint64 group; // equal keys share one: an old rank, or -1 - the first new item of a run
+    };
+    std::vector<Added> added;
+    added.reserve(size_t(n - first));
+    for (int p = first; p < n; ++p) {
+        RankKey key = rankKey(df, items.at(p), column.column);
+        if (!key.usable || key.kind != column.kind) {
+            column.rankable = false;
+            return;
+        }
+        added.push_back({std::move(key), p, 0, 0});
+    }
+    // Stable: new items with equal keys stay in position order, as among old ones.
+    std::stable_sort(added.begin(), added.end(), [](const Added& a, const Added& b) { return rankLess(a.key, b.key); });
+    const auto oldKey = [&](int i) { return rankKey(df, items.at(column.order[i]), column.column); };
+    int lo = 0;
+    for (size_t j = 0; j < added.size(); ++j) {
+        Added& a = added[j];
+        // Sorted keys land in rising places: each search starts where the last one ended.
+        int hi = old;
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (rankLess(oldKey(mid), a.key))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        if (lo < old && !rankLess(a.key, oldKey(lo))) {
+            // Equal to old items: after all of them, since every new position is above theirs.
+            const int r = column.rank[column.order[lo]];
+            a.group = r;
+            a.at = int(std::upper_bound(column.order.begin() + lo, column.order.end(), r,
+                                        [&](int value, int p) { return value < column.rank[p]; })
+                       - column.order.begin());
+        } else {
+            a.at = lo;
+            const Added* before = j > 0 ? &added[j - 1] : nullptr;
+            a.group = before && before->group < 0 && before->at == lo && !rankLess(before->key, a.key)
+                          ? before->group
+                          : -1 - qint64(j);
+        }
+    }
+    QVector<int> order;
+    order.reserve(n);
+    column.rank.resize(n);
+    int r = -1;
+    qint64 previous = std::numeric_limits<qint64>::min();
+    const auto place = [&](int position, qint64 group) {
+        if (group != previous) {
+            ++r;
+            previous = group;
+        }
+        order.append(position);
+        column.rank[position] = r;
+    };
+    size_t j = 0;
+    for (int i = 0; i <= old; ++i) {
+        for (; j < added.size() && added[j].at == i; ++j)
+            place(added[j].position, added[j].group);
+        if (i < old) {
+            const int p = column.order[i];
+            place(p, column.rank[p]);
+        }
+    }
+    column.order.swap(order);
+    column.ranks = r + 1;
+}
+
+void CColumnCache::appendId(int position)
+{
+    // Only a column that was whole before can grow by the new items.
+    if (ids.size() == position)
+        ids.append(df->doc.items.at(position)->staticId);
+    else
+        ids.clear();
+}
+
+int CColumnCache::positionOf(int number)
+{
+    sync();
+    // Numbers normally rise along the items; a miss is looked for through the whole array, which
+    // is still no item read.
+    const auto at = std::lower_bound(itemNumbers.constBegin(), itemNumbers.constEnd(), number);
+    if (at != itemNumbers.constEnd() && *at == number)
+        return int(at - itemNumbers.constBegin());
+    return itemNumbers.indexOf(number);
+}
+
+QVector<qint64>& CColumnCache::staticIds()
+{
+    sync();
+    const QVector<CDataFile::slinedata*>& items = df->doc.items;
+    if (ids.size() != items.size()) {
+        ids.resize(items.size());
+        for (int p = 0; p < items.size(); ++p)
+            ids[p] = items.at(p)->staticId;
+    }
+    return ids;
+}
+
 CColumnCache::RankColumn* CColumnCache::rank(const CDataFile::snames& column)
 {
     FieldColumns& columns = columnsOf(column.fieldIndex);
@@ -890,10 +1006,35 @@ void CColumnCache::itemsAppended()
         invalidate();
         return;
     }
+    // One item is placed on its own; many (a copy of a selection, an import) are merged into the
+    // rank orders in one pass, where placing them one by one would move the whole order each time.
+    if (items.size() - known <= 8) {
+        for (int p = known; p < items.size(); ++p) {
+            itemNumbers.append(items.at(p)->number);
+            appendId(p);
+            refreshPosition(p, true);
+        }
+        return;
+    }
     for (int p = known; p < items.size(); ++p) {
         itemNumbers.append(items.at(p)->number);
-        refreshPosition(p, true);
+        appendId(p);
     }
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        const int field = it.key();
+        FieldColumns* columns = it.value();
+        for (int p = known; p < items.size(); ++p) {
+            if (columns->text)
+                fillText(*columns->text, field, p);
+            if (columns->numbers)
+                fillNumber(*columns->numbers, field, p);
+            if (columns->category)
+                fillCategory(*columns->category, field, p);
+        }
+        if (columns->rank && columns->rank->rankable)
+            placeManyInRank(*columns->rank, known);
+    }
+    ++changes;
 }
 
 void CColumnCache::itemChanged(int position)
@@ -901,6 +1042,8 @@ void CColumnCache::itemChanged(int position)
     sync();
     if (position < 0 || position >= itemNumbers.size())
         return;
+    if (position < ids.size())
+        ids[position] = df->doc.items.at(position)->staticId;
     refreshPosition(position, false);
 }
 
@@ -934,6 +1077,10 @@ void CColumnCache::itemsRemoved(const QVector<int>& positions)
         vector.resize(out);
     };
     keep(itemNumbers);
+    if (ids.size() == before)
+        keep(ids);
+    else
+        ids.clear();
     for (FieldColumns* columns : qAsConst(fields)) {
         if (TextColumn* t = columns->text) {
             for (int p : positions)
@@ -1286,13 +1433,59 @@ bool CColumnCache::sortedOrder(const QVector<int>& rows, const CDataFile::snames
     RankColumn* sub = subColumn ? rank(*subColumn) : nullptr;
     if (!main->rankable || (sub && !sub->rankable))
         return false;
-    sorted->resize(rows.size());
-    for (int r = 0; r < rows.size(); ++r)
-        (*sorted)[r] = r;
+    // Rows in item order, as a fill leaves them, sort by their first column as they come in the
+    // column's kept order: one pass in place of a counting sort's scattered reads and writes.
+    const bool inItemOrder =
+        std::adjacent_find(rows.begin(), rows.end(), [](int a, int b) { return a >= b; }) == rows.end();
+    RankColumn* first = sub ? sub : main;
+    const bool firstDescending = (sub ? subOrder : order) == Qt::DescendingOrder;
+    if (inItemOrder && first->order.size() == n) {
+        inRankOrder(*first, rows, firstDescending, sorted);
+    } else {
+        sorted->resize(rows.size());
+        for (int r = 0; r < rows.size(); ++r)
+            (*sorted)[r] = r;
+        sortByRank(sorted, rows, first->rank, first->ranks, firstDescending);
+    }
     if (sub)
-        sortByRank(sorted, rows, sub->rank, sub->ranks, subOrder == Qt::DescendingOrder);
-    sortByRank(sorted, rows, main->rank, main->ranks, order == Qt::DescendingOrder);
+        sortByRank(sorted, rows, main->rank, main->ranks, order == Qt::DescendingOrder);
     return true;
+}
+
+void CColumnCache::inRankOrder(const RankColumn& column, const QVector<int>& rows, bool descending,
+                               QVector<int>* sorted)
+{
+    const int n = column.order.size();
+    // The row of every position; all items shown is the usual case and needs no table.
+    const bool everyItem = rows.size() == n;
+    std::vector<int> rowOf;
+    if (!everyItem) {
+        rowOf.assign(size_t(n), -1);
+        for (int r = 0; r < rows.size(); ++r)
+            rowOf[size_t(rows[r])] = r;
+    }
+    sorted->resize(rows.size());
+    int* next = sorted->data();
+    const auto take = [&](int position) {
+        const int row = everyItem ? position : rowOf[size_t(position)];
+        if (row >= 0)
+            *next++ = row;
+    };
+    if (!descending) {
+        for (int position : column.order)
+            take(position);
+        return;
+    }
+    // Highest rank first; equal keys still in item order, as a stable sort keeps them.
+    for (int end = n; end > 0;) {
+        const int r = column.rank[column.order[end - 1]];
+        int begin = end - 1;
+        while (begin > 0 && column.rank[column.order[begin - 1]] == r)
+            --begin;
+        for (int i = begin; i < end; ++i)
+            take(column.order[i]);
+        end = begin;
+    }
 }
 
 // ---- Groups for the category tree ----

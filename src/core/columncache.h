@@ -86,6 +86,14 @@ public:
     // False when the field is not one of those three types.
     bool groups(int field, Groups* out);
 
+    // The position of the item numbered `number`, -1 for none, from the kept numbers.
+    int positionOf(int number);
+
+    // Every item's static id by position, read once and then kept in step like the columns, so
+    // that the id check after an item is added reads one array rather than every item. Whoever
+    // gives an item its id writes it here too.
+    QVector<qint64>& staticIds();
+
     // Counts every change of the cached state; views keep it to tell whether what they hold is current.
     quint64 revision() const { return changes; }
 
@@ -110,8 +118,13 @@ private:
     void fillCategory(CategoryColumn& column, int field, int position);
     void buildRank(RankColumn& column);
     void placeInRank(RankColumn& column, int position);
+    // Places the items from `first` on, all appended since the column was last in step.
+    void placeManyInRank(RankColumn& column, int first);
+    // `sorted` gets the row indices of `rows` (ascending item positions) in the column's order.
+    static void inRankOrder(const RankColumn& column, const QVector<int>& rows, bool descending, QVector<int>* sorted);
     void unplaceFromRank(RankColumn& column, int position);
     void refreshPosition(int position, bool appended);
+    void appendId(int position);
 
     std::vector<quint8> conditionMask(const CDataFile::sFormulaElement& condition);
     std::vector<quint8> filterMask(CDataFile::sFilter* filter);
@@ -121,6 +134,7 @@ private:
     quint64 changes = 1;
     quint64 structure = 0;
     QVector<int> itemNumbers; // per position
+    QVector<qint64> ids;      // per position, when asked for: the items' static ids
     QHash<int, FieldColumns*> fields;
     std::vector<quint8> passed;
     quint64 passedRevision = 0;

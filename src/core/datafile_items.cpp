@@ -1,5 +1,7 @@
 #include "datafile.h"
 
+#include "columncache.h"
+
 #include "storage.h"
 
 #include <QSet>
@@ -313,24 +315,31 @@ qint64 CDataFile::OnGenerateStaticID(int m)
 
 void CDataFile::OnChectDBToUStaticID()
 {
+    // The ids are read from the column cache's copy, one array, rather than from every item: after
+    // adding one item to a large collection the items' scattered memory was most of the work.
+    QVector<qint64>& known = columnCache()->staticIds();
+    const auto assign = [&](int position, qint64 id) {
+        doc.items[position]->staticId = id;
+        known[position] = id;
+    };
     // The common case after adding or copying an item is one item without an id: one pass finds
     // it and tells whether the first candidate is free, without a set of every id.
     qint64 candidate = OnGenerateStaticID(2);
     int missing = 0;
     int last = -1;
     bool taken = false;
-    for (int i = 0; i < doc.items.size(); ++i) {
-        const qint64 id = doc.items[i]->staticId;
-        if (id == 0) {
+    const qint64* id = known.constData();
+    for (int i = 0; i < known.size(); ++i) {
+        if (id[i] == 0) {
             ++missing;
             last = i;
         }
-        taken = taken || id == candidate;
+        taken = taken || id[i] == candidate;
     }
     if (missing == 0)
         return;
     if (missing == 1 && !taken) {
-        doc.items[last]->staticId = candidate;
+        assign(last, candidate);
         // The next draw finds no item without an id and ends the recipe.
         OnGenerateStaticID(2);
         return;
@@ -340,20 +349,20 @@ void CDataFile::OnChectDBToUStaticID()
     // time, but with a set of taken ids and a cursor that only moves backwards, so a large
     // collection without ids is numbered in linear time.
     QSet<qint64> ids;
-    ids.reserve(doc.items.size());
-    for (const slinedata* item : qAsConst(doc.items))
-        ids.insert(item->staticId);
+    ids.reserve(known.size());
+    for (qint64 value : qAsConst(known))
+        ids.insert(value);
 
-    int cursor = doc.items.size() - 1;
+    int cursor = known.size() - 1;
     for (bool first = true;; first = false) {
         if (!first)
             candidate = OnGenerateStaticID(2);
-        while (cursor >= 0 && doc.items[cursor]->staticId != 0)
+        while (cursor >= 0 && known[cursor] != 0)
             --cursor;
         if (cursor < 0)
             return;
         if (!ids.contains(candidate)) {
-            doc.items[cursor]->staticId = candidate;
+            assign(cursor, candidate);
             ids.insert(candidate);
         }
     }

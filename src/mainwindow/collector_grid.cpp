@@ -15,6 +15,9 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QSignalBlocker>
+
+#include <algorithm>
 
 namespace {
 
@@ -54,8 +57,19 @@ void CCollector::refreshRows(bool keepSortAndCategory)
     grid->setSortingEnabled(false);
     const QVector<CDataFile::snames> columns = dataFile->local.columns;
     // No columns first: the header then forgets the previous order, widths and hidden columns.
-    model->clear();
-    model->setColumns(columns);
+    // The rows stay until they are refilled; the sort indicator is the header's to keep.
+    {
+        // Quietly, as the reset of a refill that emptied the grid did.
+        const QSignalBlocker quiet(grid->selectionModel());
+        grid->selectionModel()->clear();
+    }
+    const int keptIndicator = header->sortIndicatorSection();
+    const Qt::SortOrder keptIndicatorOrder = header->sortIndicatorOrder();
+    model->replaceColumns(columns);
+    {
+        const QSignalBlocker quiet(header);
+        header->setSortIndicator(keptIndicator, keptIndicatorOrder);
+    }
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     for (int i = 0; i < columns.size(); ++i) {
@@ -102,22 +116,26 @@ void CCollector::refreshRows(bool keepSortAndCategory)
     std::vector<quint8> shown = cache->passing();
     if (categoryList->chosenField != -1)
         cache->applyCategoryChoice(&shown, categoryList->chosenField, categoryList->chosenValue);
-    QVector<int> rows;
-    rows.reserve(dataFile->doc.items.size());
-    for (int p = 0; p < int(shown.size()); ++p) {
-        if (shown[size_t(p)])
-            rows.append(p);
+    QVector<int> rows(int(std::count(shown.begin(), shown.end(), quint8(1))));
+    {
+        int* row = rows.data();
+        for (int p = 0; p < int(shown.size()); ++p) {
+            if (shown[size_t(p)])
+                *row++ = p;
+        }
     }
     grid->setRowsHeight(int(gridRowHeight * scale));
 
-    // Sorting is switched on while the grid is still empty, where the sort it starts costs nothing;
-    // the rows are then sorted once. A refill that keeps the stored sort used to sort by the
+    // Switching sorting on sorts the rows by the indicator; that sort is held off and the new
+    // rows are sorted once. A refill that keeps the stored sort used to sort by the
     // header's indicator first and by the stored column second: where the two differ, the rows
     // take the stored order with ties in the indicator's order, as those two stable sorts left them.
     const int indicator = header->sortIndicatorSection();
     const Qt::SortOrder indicatorOrder = header->sortIndicatorOrder();
-    grid->setSortingEnabled(true);
     model->setRows(rows);
+    model->viewSortsHeld = true;
+    grid->setSortingEnabled(true);
+    model->viewSortsHeld = false;
     const bool indicatorSorts = indicator >= 0 && indicator < model->columnCount();
     if (keepSortAndCategory && model->columnCount() > 0) {
         int column = dataFile->doc.sortState & 0xFFFF;

@@ -77,15 +77,31 @@ QVector<int> CCollector::itemPositionsOfRows(const QList<int>& rows) const
     QAbstractItemModel* model = listWidget->grid->model();
     if (!model)
         return positions;
-    // One look-up table instead of a search through the items per row.
+    const QVector<CDataFile::slinedata*>& items = docRecord->items;
+    // Numbers normally rise along the items, so a binary search finds each; should they not, one
+    // look-up table of every item serves all rows.
     QHash<int, int> byNumber;
-    byNumber.reserve(docRecord->items.size());
-    for (int position = 0; position < docRecord->items.size(); ++position)
-        byNumber.insert(docRecord->items.at(position)->number, position);
+    bool tabled = false;
     for (int row : rows) {
         bool ok = false;
         const int number = row >= 0 && row < model->rowCount() ? model->index(row, 0).data(ItemIdRole).toInt(&ok) : 0;
-        positions.append(ok ? byNumber.value(number, -1) : -1);
+        if (!ok) {
+            positions.append(-1);
+            continue;
+        }
+        const auto at = std::lower_bound(items.begin(), items.end(), number,
+                                         [](const CDataFile::slinedata* item, int n) { return item->number < n; });
+        if (at != items.end() && (*at)->number == number) {
+            positions.append(int(at - items.begin()));
+            continue;
+        }
+        if (!tabled) {
+            tabled = true;
+            byNumber.reserve(items.size());
+            for (int position = items.size() - 1; position >= 0; --position)
+                byNumber.insert(items.at(position)->number, position);
+        }
+        positions.append(byNumber.value(number, -1));
     }
     return positions;
 }
@@ -736,12 +752,13 @@ void CCollector::OnCopyItem()
         copy->lastChange = QDateTime::currentDateTimeUtc();
         copy->staticId = 0;
         docRecord->items.append(copy);
-        dataFile->itemsAppended();
         localRes->modified = true;
         // The copies' thumbnails were copied with their pictures, whole: reading each back would
         // cost more than the copy.
         rebuildThumbnails(copy, false, true);
     }
+    // All copies at once: the caches merge a batch in one pass.
+    dataFile->itemsAppended();
     OnChectDBToUStaticID();
     refreshRows(true);
     categoryList->updateMenu(dataFile);

@@ -1,6 +1,7 @@
 #include "collector.h"
 
 #include "appsettings.h"
+#include "columncache.h"
 #include "datagrid.h"
 #include "entrydlg.h"
 #include "gridmodel.h"
@@ -116,7 +117,14 @@ void CCollector::keepCurrentRow(int itemNumber)
     // it is still shown, else the first row takes its place; the highlight goes with it.
     CDataGrid* grid = listWidget->grid;
     QAbstractItemModel* model = grid->model();
-    int row = model ? rowOfItem(model, itemNumber) : -1;
+    int row = -1;
+    if (model && model == listWidget->gridModel) {
+        // The grid's own model knows its rows by item position: no cell is read per row.
+        const int position = itemNumber >= 0 ? dataFile->columnCache()->positionOf(itemNumber) : -1;
+        row = position >= 0 ? listWidget->gridModel->rowOfItem(position) : -1;
+    } else if (model) {
+        row = rowOfItem(model, itemNumber);
+    }
     if (row < 0 && model && model->rowCount() > 0)
         row = 0;
     refillingGrid = true;

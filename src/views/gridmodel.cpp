@@ -121,6 +121,13 @@ QVariant CGridModel::alignmentOf(int gridAlign)
 void CGridModel::setColumns(const QVector<CDataFile::snames>& newColumns)
 {
     beginResetModel();
+    takeColumns(newColumns);
+    rows.clear();
+    endResetModel();
+}
+
+void CGridModel::takeColumns(const QVector<CDataFile::snames>& newColumns)
+{
     columns = newColumns;
     alignments.clear();
     alignments.reserve(columns.size());
@@ -130,24 +137,62 @@ void CGridModel::setColumns(const QVector<CDataFile::snames>& newColumns)
             align = collection->doc.fields[c.fieldIndex].gridAlign;
         alignments.append(alignmentOf(align));
     }
-    rows.clear();
-    endResetModel();
+}
+
+void CGridModel::replaceColumns(const QVector<CDataFile::snames>& newColumns)
+{
+    // Columns go out and come in as columns: the header forgets their order, widths and hidden
+    // state as after a reset, while the rows, and the row header's record of them, stay for
+    // setRows to adjust. A reset made the row header rebuild a record per row on every refill.
+    if (!columns.isEmpty()) {
+        beginRemoveColumns(QModelIndex(), 0, columns.size() - 1);
+        columns.clear();
+        alignments.clear();
+        endRemoveColumns();
+    }
+    if (newColumns.isEmpty())
+        return;
+    beginInsertColumns(QModelIndex(), 0, newColumns.size() - 1);
+    takeColumns(newColumns);
+    endInsertColumns();
 }
 
 void CGridModel::setRows(const QVector<int>& itemPositions)
 {
     // Row signals rather than a reset: a reset would also reset the header's column order, widths
     // and hidden columns.
-    if (!rows.isEmpty()) {
-        beginRemoveRows(QModelIndex(), 0, rows.size() - 1);
-        rows.clear();
-        endRemoveRows();
+    const int before = rows.size();
+    const int after = itemPositions.size();
+    if (!persistentIndexList().isEmpty()) {
+        // What points at a row (a current row, a selection) must lose it with the row's item.
+        if (before > 0) {
+            beginRemoveRows(QModelIndex(), 0, before - 1);
+            rows.clear();
+            endRemoveRows();
+        }
+        if (after > 0) {
+            beginInsertRows(QModelIndex(), 0, after - 1);
+            rows = itemPositions;
+            endInsertRows();
+        }
+        return;
     }
-    if (!itemPositions.isEmpty()) {
-        beginInsertRows(QModelIndex(), 0, itemPositions.size() - 1);
-        rows = itemPositions;
+    // With nothing pointing at rows only the difference in count goes as rows removed or inserted,
+    // the rows that stay as changed: the row header keeps a record per row, and taking a million
+    // rows out and putting them back cost more than the rest of a refill.
+    if (after < before) {
+        beginRemoveRows(QModelIndex(), after, before - 1);
+        rows.resize(after);
+        endRemoveRows();
+    } else if (after > before) {
+        beginInsertRows(QModelIndex(), before, after - 1);
+        rows.resize(after);
         endInsertRows();
     }
+    rows = itemPositions;
+    const int kept = qMin(before, after);
+    if (kept > 0 && !columns.isEmpty())
+        emit dataChanged(index(0, 0), index(kept - 1, columns.size() - 1));
 }
 
 void CGridModel::setRowItem(int row, int itemIndex)
@@ -197,6 +242,8 @@ QVariant CGridModel::cellSortKey(CDataFile* collection, CDataFile::slinedata* it
 
 void CGridModel::sort(int column, Qt::SortOrder order)
 {
+    if (viewSortsHeld)
+        return;
     sortRows(column, order, -1, Qt::AscendingOrder);
 }
 
@@ -205,7 +252,10 @@ void CGridModel::sortRows(int column, Qt::SortOrder order, int subColumn, Qt::So
     if (column < 0 || column >= columns.size() || rows.size() < 2)
         return;
     const bool withSub = subColumn >= 0 && subColumn < columns.size();
-    emit layoutAboutToBeChanged(QList<QPersistentModelIndex>(), QAbstractItemModel::VerticalSortHint);
+    // With nothing pointing at rows (as after a refill) a sort only changes what the rows show.
+    const bool pointedAt = !persistentIndexList().isEmpty();
+    if (pointedAt)
+        emit layoutAboutToBeChanged(QList<QPersistentModelIndex>(), QAbstractItemModel::VerticalSortHint);
 
     const int n = rows.size();
     // permutation[new row] = old row.
@@ -231,14 +281,25 @@ void CGridModel::sortRows(int column, Qt::SortOrder order, int subColumn, Qt::So
     }
 
     QVector<int> newRows(n);
-    QVector<int> newRowOf(n);
-    for (int r = 0; r < n; ++r) {
-        newRows[r] = rows[permutation[r]];
-        newRowOf[permutation[r]] = r;
+    {
+        int* to = newRows.data();
+        const int* from = rows.constData();
+        const int* old = permutation.constData();
+        for (int r = 0; r < n; ++r)
+            to[r] = from[old[r]];
     }
-    rows = newRows;
+    rows.swap(newRows);
 
+    if (!pointedAt) {
+        if (!columns.isEmpty())
+            emit dataChanged(index(0, 0), index(n - 1, columns.size() - 1));
+        return;
+    }
+    // The new row of an old one, for what points at rows (the current row, a selection).
     const QModelIndexList persistent = persistentIndexList();
+    QVector<int> newRowOf(n);
+    for (int r = 0; r < n; ++r)
+        newRowOf[permutation[r]] = r;
     QModelIndexList moved;
     moved.reserve(persistent.size());
     for (const QModelIndex& i : persistent)

@@ -40,6 +40,10 @@ public:
     void setCollection(CDataFile* collection) { this->collection = collection; }
     void clear();
     void setColumns(const QVector<CDataFile::snames>& columns);
+    // New columns with the rows kept: the header forgets the old columns' order, widths and
+    // hidden state as after setColumns, but also its sort indicator, which setColumns leaves:
+    // the caller puts that back.
+    void replaceColumns(const QVector<CDataFile::snames>& columns);
     void setRows(const QVector<int>& itemPositions);
     // Points a row at another item (or refreshes it) and tells the views.
     void setRowItem(int row, int itemIndex);
@@ -50,6 +54,8 @@ public:
     const CDataFile::snames* column(int column) const;
 
     bool reverseAuthorNames = false;
+    // While set, sort() (the view's request) does nothing: the caller sorts the rows itself.
+    bool viewSortsHeld = false;
 
     QString cellText(int row, int column) const;
     QVariant cellSortKey(int row, int column) const;
@@ -61,6 +67,7 @@ public:
 
 private:
     CDataFile::slinedata* itemAt(int row) const;
+    void takeColumns(const QVector<CDataFile::snames>& columns);
     // The rows' order sorted by one column with the items' own keys: new row -> old row.
     QVector<int> directOrder(int column, Qt::SortOrder order) const;
 

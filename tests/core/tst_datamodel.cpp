@@ -74,6 +74,7 @@ private slots:
     void staticIdUsesTimeAndWrapsProduct();
     void staticIdsAssignedFromLastToFirst();
     void staticIdsAreUnique();
+    void staticIdsFollowAddsAndRemovals();
     void fullInstanceStartsInDocumentsFolder();
     void copiedPicturesGetTheirOwnFiles();
     void clearDocForgetsStoredPictures();
@@ -578,6 +579,55 @@ void tst_DataModel::staticIdsAreUnique()
         ids.insert(item->staticId);
     }
     QCOMPARE(ids.size(), 2000);
+}
+
+// The check reads the ids from a kept copy: items added, copied and removed between checks, told
+// or not, must all end with an id of their own.
+void tst_DataModel::staticIdsFollowAddsAndRemovals()
+{
+    DF df(nullptr, nullptr, false);
+    openCollection(df, {makeField(DF::ET_STRING, QStringLiteral("title"))});
+    for (int i = 0; i < 40; ++i)
+        addItem(df);
+    df.OnChectDBToUStaticID();
+    qsrand(7);
+    for (int step = 0; step < 60; ++step) {
+        switch (step % 4) {
+        case 0: // one item, announced
+            addItem(df);
+            df.itemsAppended();
+            break;
+        case 1: // a batch, announced
+            for (int n = 0; n < 12; ++n)
+                addItem(df);
+            df.itemsAppended();
+            break;
+        case 2: { // removals, announced
+            QVector<int> gone;
+            for (int p = 0; p < df.doc.items.size(); p += 5)
+                gone << p;
+            for (int i = gone.size() - 1; i >= 0; --i) {
+                DF::slinedata* item = df.doc.items.takeAt(gone[i]);
+                df.freeDataLine(item);
+                delete item;
+            }
+            df.itemsRemoved(gone);
+            addItem(df);
+            break;
+        }
+        default: // added without a word
+            addItem(df);
+            addItem(df);
+            break;
+        }
+        df.OnChectDBToUStaticID();
+        QSet<qint64> ids;
+        for (auto* item : qAsConst(df.doc.items)) {
+            QVERIFY2(item->staticId != 0, qPrintable(QStringLiteral("step %1").arg(step)));
+            ids.insert(item->staticId);
+        }
+        QCOMPARE(ids.size(), df.doc.items.size());
+    }
 }
 
 void tst_DataModel::fullInstanceStartsInDocumentsFolder()

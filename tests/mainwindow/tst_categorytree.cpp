@@ -30,7 +30,8 @@ void tst_CategoryTree::clicksRestrictTheGridAndChooseTheItem()
 {
     ViewWindow w;
     QCOMPARE(w.gridNames(), (QStringList{"anna", "florin", "penny", "real"}));
-    QSignalSpy refills(w.grid, &QAbstractItemModel::modelReset);
+    // A refill puts the columns in afresh.
+    QSignalSpy refills(w.grid, &QAbstractItemModel::columnsInserted);
 
     emit w.list->tree->clicked(w.value(QStringLiteral("Europe")));
     QCOMPARE(w.gridNames(), (QStringList{"florin", "penny"}));

@@ -260,7 +260,8 @@ void tst_Search::filterModeTransitions()
 void tst_Search::burstOfEditsRefreshesOnceAfterTheLast()
 {
     Search s;
-    QSignalSpy resets(s.model, &QAbstractItemModel::modelReset);
+    // A refill puts the columns in afresh.
+    QSignalSpy resets(s.model, &QAbstractItemModel::columnsInserted);
     s.c->UpdateList(true);
     const int perRefresh = resets.count();
     QVERIFY(perRefresh > 0);

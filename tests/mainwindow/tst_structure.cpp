@@ -134,7 +134,9 @@ void tst_Structure::changeStructureBranches()
     c->storage->thumbNames.insert(999, QStringLiteral("marker"));
     c->categoryList->fieldIds = QStringList{QStringLiteral("stale")};
     const QPointer<CEntryDlgWin> form = c->entryDlg;
-    QSignalSpy refills(c->listWidget->gridModel, &QAbstractItemModel::modelReset);
+    // The grid emptied here shows the items again only if it is refilled.
+    c->listWidget->gridModel->setRows({});
+    const auto refilled = [&] { return c->listWidget->gridModel->rowCount() == c->docRecord->items.size(); };
 
     DocBoxes boxes;
     boxes.answers << QStringLiteral("Yes"); // the localize question
@@ -166,7 +168,7 @@ void tst_Structure::changeStructureBranches()
     QCOMPARE(f.file()->local.modified, changed || silent);
     QCOMPARE(form.isNull(), formRebuilt);
     QVERIFY(c->entryDlg);
-    QCOMPARE(!refills.isEmpty(), gridRefilled);
+    QCOMPARE(refilled(), gridRefilled);
     QCOMPARE(!c->categoryList->fieldIds.contains(QStringLiteral("stale")), gridRefilled); // the tree with it
     QCOMPARE(!c->storage->thumbNames.contains(999), thumbsRebuilt);
     QCOMPARE(iconOf(f.file(), 0)->stamp != 5, stampsRenewed);
@@ -351,7 +353,9 @@ void tst_Structure::currencySettings()
     QVERIFY(c->saveDocument(false));
     settle(c);
     const QPointer<CEntryDlgWin> form = c->entryDlg;
-    QSignalSpy refills(c->listWidget->gridModel, &QAbstractItemModel::modelReset);
+    // The grid emptied here shows the items again only if it is refilled.
+    c->listWidget->gridModel->setRows({});
+    const auto refilled = [&] { return c->listWidget->gridModel->rowCount() == c->docRecord->items.size(); };
 
     DocBoxes boxes;
     QStringList shown;
@@ -371,7 +375,7 @@ void tst_Structure::currencySettings()
     QCOMPARE(shown, QStringList{"Currency, Date Settings"});
     QCOMPARE(f.file()->local.modified, ok);
     QCOMPARE(form.isNull(), ok);
-    QCOMPARE(!refills.isEmpty(), ok);
+    QCOMPARE(refilled(), ok);
     QCOMPARE(statusShows(c, QStringLiteral("Currency, Date Settings updated...")), ok);
     QVERIFY(!c->autosaveSuspended);
 }

@@ -306,6 +306,8 @@ void tst_ColumnCache::compareEverything(World& w, const QString& step)
             if (cached[size_t(p)] || w.rnd.chance(30))
                 rows.append(p);
         }
+        // In item order, as a fill leaves them, and shuffled, as after an earlier sort.
+        const QVector<int> inItemOrder = rows;
         std::shuffle(rows.begin(), rows.end(), std::default_random_engine(quint32(round)));
         CGridModel fast(&df);
         CGridModel slow(&df);
@@ -316,8 +318,8 @@ void tst_ColumnCache::compareEverything(World& w, const QString& step)
             const int sub = w.rnd.chance(60) ? w.rnd.below(df.local.columns.size()) : -1;
             const Qt::SortOrder order = w.rnd.chance(50) ? Qt::AscendingOrder : Qt::DescendingOrder;
             const Qt::SortOrder subOrder = w.rnd.chance(50) ? Qt::AscendingOrder : Qt::DescendingOrder;
-            fast.setRows(rows);
-            slow.setRows(rows);
+            fast.setRows(s < 2 ? inItemOrder : rows);
+            slow.setRows(s < 2 ? inItemOrder : rows);
             fast.sortRows(column, order, sub, subOrder);
             {
                 Direct d;
@@ -384,7 +386,8 @@ void tst_ColumnCache::cachedAnswersEqualDirectOnes()
             break;
         }
         case 2: {
-            for (int n = 1 + w.rnd.below(3); n > 0; --n)
+            // A few items, or a batch such as a copy of a selection.
+            for (int n = w.rnd.chance(50) ? 1 + w.rnd.below(3) : 9 + w.rnd.below(30); n > 0; --n)
                 w.append();
             df.itemsAppended();
             what = QStringLiteral("items appended");

@@ -38,6 +38,8 @@ private slots:
     void rowsPastTheCollectionAreEmpty();
     void selectAllSignalsAroundTheSelection();
     void sortRowsSortsOnce();
+    void refillInPlace_data();
+    void refillInPlace();
 };
 
 void tst_GridModel::comparison_data()
@@ -336,18 +338,70 @@ void tst_GridModel::sortRowsSortsOnce()
     model.setRows({0, 1, 2});
     CDataGrid grid;
     grid.setModel(&model);
-    QSignalSpy sorted(&model, &QAbstractItemModel::layoutChanged);
+    // A sort announces a new layout, or with nothing pointing at rows new contents of every row.
+    QSignalSpy relaidOut(&model, &QAbstractItemModel::layoutChanged);
+    QSignalSpy rewritten(&model, &QAbstractItemModel::dataChanged);
+    const auto sorted = [&] { return relaidOut.count() + rewritten.count(); };
     grid.setSortingEnabled(true);
-    sorted.clear();
+    relaidOut.clear();
+    rewritten.clear();
     grid.sortRows(0, Qt::DescendingOrder);
-    QCOMPARE(sorted.count(), 1);
+    QCOMPARE(sorted(), 1);
     QCOMPARE(shownItems(model), (QVector<int>{0, 2, 1}));
     grid.sortRows(0, Qt::DescendingOrder);
-    QCOMPARE(sorted.count(), 2);
+    QCOMPARE(sorted(), 2);
     grid.setSortingEnabled(false);
     grid.sortRows(1, Qt::AscendingOrder);
-    QCOMPARE(sorted.count(), 3);
+    QCOMPARE(sorted(), 3);
     QCOMPARE(shownItems(model), (QVector<int>{0, 2, 1}));
+}
+
+// A refill keeps the rows and rewrites them: the header forgets its columns as after a reset, the
+// rows show the new items whatever the counts, and a current row is dropped, not left on another item.
+void tst_GridModel::refillInPlace_data()
+{
+    QTest::addColumn<QVector<int>>("before");
+    QTest::addColumn<QVector<int>>("after");
+    QTest::addColumn<bool>("current");
+    QTest::newRow("fewer") << QVector<int>{0, 1, 2, 3} << QVector<int>{3, 1} << false;
+    QTest::newRow("more") << QVector<int>{2} << QVector<int>{0, 1, 2, 3} << false;
+    QTest::newRow("same count") << QVector<int>{0, 1, 2} << QVector<int>{2, 3, 0} << false;
+    QTest::newRow("none left") << QVector<int>{0, 1} << QVector<int>{} << false;
+    QTest::newRow("with a current row") << QVector<int>{0, 1, 2, 3} << QVector<int>{3, 2} << true;
+}
+
+void tst_GridModel::refillInPlace()
+{
+    QFETCH(QVector<int>, before);
+    QFETCH(QVector<int>, after);
+    QFETCH(bool, current);
+    DF df(nullptr, nullptr, false);
+    df.doc.fields = {field(DF::ET_INTEGER, QStringLiteral("n")), field(DF::ET_STRING, QStringLiteral("s"))};
+    open(df);
+    for (int v : {10, 11, 12, 13})
+        addItem(df, {v, QVariant(QString::number(v))});
+    df.genLocalData();
+    CGridModel model(&df);
+    model.setColumns(df.local.columns);
+    model.setRows(before);
+    CDataGrid grid;
+    grid.setModel(&model);
+    QHeaderView* header = grid.horizontalHeader();
+    header->resizeSection(1, 211);
+    header->hideSection(0);
+    if (current)
+        grid.selectionModel()->setCurrentIndex(model.index(1, 0), QItemSelectionModel::ClearAndSelect);
+
+    model.replaceColumns(df.local.columns);
+    QCOMPARE(model.columnCount(), 2);
+    QVERIFY(!header->isSectionHidden(0));
+    QVERIFY(header->sectionSize(1) != 211);
+    model.setRows(after);
+    QCOMPARE(shownItems(model), after);
+    QCOMPARE(grid.verticalHeader()->count(), after.size());
+    for (int row = 0; row < after.size(); ++row)
+        QCOMPARE(model.index(row, 1).data().toString(), QString::number(10 + after[row]));
+    QVERIFY(!grid.selectionModel()->currentIndex().isValid());
 }
 
 QTEST_MAIN(tst_GridModel)
