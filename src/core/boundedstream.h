@@ -73,8 +73,8 @@ void readImage(QDataStream& s, QImage& out, int maxSide = 0, qint64* budget = nu
 // pointers).
 void readDouble(QDataStream& s, double& value);
 
-// Reads the values of a stream as its QDataStream (Qt_4_8, big-endian) would, from blocks of a
-// megabyte taken from its device: a value then costs a few loads from memory instead of a pass
+// Reads the values of a stream as its QDataStream (Qt_4_8, big-endian) would, from blocks of
+// 64 KB taken from its device: a value then costs a few loads from memory instead of a pass
 // through the device's buffering, which took most of the time of reading a large collection's
 // items. For devices that can seek; made at the stream's position, it leaves the device just
 // after what it read and passes a failure on to the stream. Nothing else may read the stream or

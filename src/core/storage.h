@@ -163,10 +163,11 @@ signals:
     void OutOfFreeSpace(QString);
 
 private:
-    // One picture file as the last sync listed it: the digest its thumbnail name carries and
-    // whether the thumbnail file of exactly that name was kept.
+    // One picture file as the last sync listed it: the name its thumbnail takes (made on the
+    // listing's thread, so that loading a collection only shares it) and whether the thumbnail
+    // file of exactly that name was kept.
     struct ListedPicture {
-        QByteArray digest;
+        QString thumbnailName;
         bool thumbnail = false;
     };
 

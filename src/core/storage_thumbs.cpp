@@ -18,6 +18,7 @@
 #include <future>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 #ifdef Q_OS_UNIX
 #include <dirent.h>
@@ -94,6 +95,9 @@ void appendHex(QString* out, quint64 value, int digits)
     for (int i = digits - 1; i >= 0; --i)
         out->append(QLatin1Char(hex[(value >> (4 * i)) & 15]));
 }
+
+// A thumbnail's name after its folder: "ij", the 32 digits of the digest, the id in 16 digits.
+constexpr int thumbNameChars = 2 + 32 + 16;
 
 QString thumbName(const QString& cacheFolder, const QByteArray& digest, int id)
 {
@@ -191,6 +195,41 @@ QVector<ListedFile> plainFiles(const QString& folder, bool stamps)
     }
 #endif
     return files;
+}
+
+// The entries of a folder that QDirIterator(folder, QDir::AllEntries | QDir::NoDotAndDotDot)
+// lists (no hidden ones, no sockets, pipes or devices, no broken links) whose names are `length`
+// UTF-16 units long. The others are passed over without a look at their files: a plain read of a
+// folder of a million thumbnails instead of a file-information record for each.
+QStringList entriesOfLength(const QString& folder, int length)
+{
+    QStringList names;
+#ifdef Q_OS_UNIX
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        // Every UTF-16 unit of a name takes at least one of its bytes.
+        if (entry->d_name[0] == '.' || std::strlen(entry->d_name) < size_t(length))
+            continue;
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name.size() != length)
+            continue;
+        const QFileInfo info(folder + name);
+        if (info.isSymLink() ? !info.exists() : !(info.isFile() || info.isDir()))
+            continue;
+        names << name;
+    }
+    ::closedir(dir);
+#else
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        if (it.fileName().size() == length)
+            names << it.fileName();
+    }
+#endif
+    return names;
 }
 
 // The order QDir::Name | QDir::IgnoreCase gives.
@@ -340,7 +379,7 @@ void CStorage::loadThumbIcon(int item, QList<QImage>&, long long stamp, QList<id
         // and whether its thumbnail is there are known without looking at the files again.
         const auto listed = checkOnly ? listedPictures.constFind(id) : listedPictures.constEnd();
         const bool known = listed != listedPictures.constEnd();
-        const QString name = known ? thumbName(settings.cacheFolder, listed->digest, id) : genNamebyID(id, stamp);
+        const QString name = known ? listed->thumbnailName : genNamebyID(id, stamp);
         bool good;
         if (known) {
             good = listed->thumbnail;
@@ -399,16 +438,13 @@ QString CStorage::getNamePreviewbyID(int id, bool folderOnly) const
         return result;
     if (longNames.folder != settings.cacheFolder || longNames.folderTime != time) {
         // Listed once per change of the folder, not once per picture; of several entries for one
-        // name the first of a sorted listing counts.
+        // name the first of a sorted listing counts. Only an entry 17 characters longer than a
+        // thumbnail's name can stand for one: the thumbnails themselves are passed over.
         longNames.byPrefix.clear();
-        QDirIterator it(settings.cacheFolder, QDir::AllEntries | QDir::NoDotAndDotDot);
-        while (it.hasNext()) {
-            it.next();
-            const QString path = settings.cacheFolder + it.fileName();
-            if (path.size() < 17)
-                continue;
+        for (const QString& fileName : entriesOfLength(settings.cacheFolder, thumbNameChars + 17)) {
+            const QString path = settings.cacheFolder + fileName;
             QString& held = longNames.byPrefix[path.left(path.size() - 17)];
-            if (held.isEmpty() || listingLess(it.fileName(), held.mid(settings.cacheFolder.size())))
+            if (held.isEmpty() || listingLess(fileName, held.mid(settings.cacheFolder.size())))
                 held = path;
         }
         longNames.folder = settings.cacheFolder;
@@ -575,7 +611,7 @@ CStorage::SyncPlan CStorage::planSync(const QString& cacheFolder, const QString&
     plan.listed.reserve(pending.size());
     for (const Pending& p : qAsConst(pending)) {
         ListedPicture listed;
-        listed.digest = p.digest;
+        listed.thumbnailName = thumbName(cacheFolder, p.digest, p.id);
         listed.thumbnail = p.exact >= 0 && keep.at(p.exact);
         plan.listed.insert(p.id, listed);
         plan.ids.append(quint32(p.id));

@@ -31,6 +31,10 @@ CCamWidget::CCamWidget(CAppSettings* settings, QWidget* parent)
     backend->initCapture(this);
 
     CAppStyle* style = settings ? settings->style : nullptr;
+    // The panel's own sheet before its parts exist: set afterwards, it would make every part that
+    // has a sheet of its own parse that sheet again.
+    if (style)
+        style->setWidgetStyle(this, DLG_EDITOR, WT_PANE);
     previewFrame = new QWidget(this);
     previewFrame->setGeometry(0, 0, previewWidth + 6, previewHeight + 6);
     preview = new QLabel(this);
@@ -60,7 +64,6 @@ CCamWidget::CCamWidget(CAppSettings* settings, QWidget* parent)
     deviceList = new QComboBox(this);
     deviceList->setGeometry(85, 260, 240, 25);
     if (style) {
-        style->setWidgetStyle(this, DLG_EDITOR, WT_PANE);
         style->setWidgetStyle(cameraLabel, DLG_EDITOR, WT_LABEL);
         style->setWidgetStyle(previewFrame, DLG_EDITOR, WT_PANEL);
         style->setWidgetStyle(deviceList, DLG_EDITOR, WT_COMBO);

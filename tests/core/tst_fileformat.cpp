@@ -1697,7 +1697,7 @@ void tst_FileFormat::blockReaderReadsAsDataStream_data()
                                            + dateTimeBytes(0xffffffffu, 1, 2)
                                     << QByteArray("ttttt");
 
-    // Texts across the reader's blocks of a megabyte, and one longer than a block.
+    // Texts across the reader's blocks, and one longer than a block.
     QByteArray many;
     QByteArray manySchema;
     {

@@ -469,6 +469,16 @@ void tst_ThumbCache::previewLookupTakesLongerEntry()
     QCOMPARE(store->getNamePreviewbyID(id, false), longer);
     QCOMPARE(store->getNamebyPreview(store->getNamePreviewbyID(id, false)), store->getNamebyID(0, false));
     QCOMPARE(store->getNamebyPreview(own), store->getNamebyID(id, false));
+
+    // Of two entries for one name the first of a case-blind sorted listing stands for it; a link
+    // to nothing is no entry, a folder is one.
+    QVERIFY(QFile::link(cacheFolder + QStringLiteral("gone"), own + QStringLiteral("_0000000000000000")));
+    const QString upper = own + QStringLiteral("_0123456789ABCDEF");
+    writeFile(upper, QByteArray());
+    QCOMPARE(store->getNamePreviewbyID(id, false), upper);
+    const QString folder = own + QStringLiteral("_0000000000000001");
+    QVERIFY(QDir().mkpath(folder));
+    QCOMPARE(store->getNamePreviewbyID(id, false), folder);
 }
 
 void tst_ThumbCache::scaledThumbnailIsMadeOnDemand()
