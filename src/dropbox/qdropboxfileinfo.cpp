@@ -49,6 +49,7 @@ void QDropboxFileInfo::_init()
     _thumbExists = false;
     _bytes = 0;
     _modified = QDateTime();
+    _modifiedUnread = false;
     _clientModified = QDateTime();
     _clientModifiedUnread = false;
     _icon.clear();
@@ -65,6 +66,7 @@ void QDropboxFileInfo::stampNow()
     // Reading the local time looks at the time zone file each time: once per record, not per
     // entry of a folder listing.
     _modified = QDateTime::currentDateTime();
+    _modifiedUnread = false;
     _clientModified = _modified;
     _clientModifiedUnread = false;
 }
@@ -85,9 +87,9 @@ void QDropboxFileInfo::dataFromJson()
     _mimeType = getString(QStringLiteral("mime_type"));
     _isDeleted = getBool(QStringLiteral("is_deleted"));
     _revisionHash = getString(QStringLiteral("rev"));
-    _modified = getTimestamp(QStringLiteral("modified"));
     // Reading a stamp converts it to local time, which looks at the time zone file each time;
-    // the client's time of thousands of listed entries is rarely wanted, so it waits until asked.
+    // the times of thousands of listed entries are rarely all wanted, so each waits until asked.
+    _modifiedUnread = true;
     _clientModifiedUnread = true;
     if (!_isDir)
         return;
@@ -114,6 +116,7 @@ void QDropboxFileInfo::copyFrom(const QDropboxFileInfo& other)
     // again from the entries: the same values, since they are other's reading of those entries.
     // A time still unread is read from this record's entries before they go: a record that other
     // leaves invalid keeps its old values.
+    modified();
     clientModified();
     copyEntriesFrom(other);
     if (!isValid())
@@ -130,6 +133,7 @@ void QDropboxFileInfo::copyFrom(const QDropboxFileInfo& other)
     _isDeleted = other._isDeleted;
     _revisionHash = other._revisionHash;
     _modified = other._modified;
+    _modifiedUnread = other._modifiedUnread;
     _clientModified = other._clientModified;
     _clientModifiedUnread = other._clientModifiedUnread;
     if (!_isDir)
@@ -138,13 +142,23 @@ void QDropboxFileInfo::copyFrom(const QDropboxFileInfo& other)
     _content = new QList<QDropboxFileInfo>(other._content ? *other._content : QList<QDropboxFileInfo>());
 }
 
+QDateTime QDropboxFileInfo::modified() const
+{
+    return readOnce(_modified, _modifiedUnread, QStringLiteral("modified"));
+}
+
 QDateTime QDropboxFileInfo::clientModified() const
 {
-    if (_clientModifiedUnread) {
-        _clientModified = getTimestamp(QStringLiteral("client_modified"));
-        _clientModifiedUnread = false;
+    return readOnce(_clientModified, _clientModifiedUnread, QStringLiteral("client_modified"));
+}
+
+QDateTime QDropboxFileInfo::readOnce(QDateTime& stamp, bool& unread, const QString& key) const
+{
+    if (unread) {
+        stamp = getTimestamp(key);
+        unread = false;
     }
-    return _clientModified;
+    return stamp;
 }
 
 QList<QDropboxFileInfo> QDropboxFileInfo::contents() const

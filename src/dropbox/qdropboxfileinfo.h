@@ -21,7 +21,7 @@ public:
     quint64 revision() const { return _revision; }
     bool thumbExists() const { return _thumbExists; }
     quint64 bytes() const { return _bytes; }
-    QDateTime modified() const { return _modified; }
+    QDateTime modified() const;
     QDateTime clientModified() const;
     QString icon() const { return _icon; }
     QString root() const { return _root; }
@@ -41,14 +41,17 @@ private:
     void _init();
     void dataFromJson();
     void copyFrom(const QDropboxFileInfo& other);
+    QDateTime readOnce(QDateTime& stamp, bool& unread, const QString& key) const;
 
     QString _size;
     quint64 _revision = 0;
     bool _thumbExists = false;
     quint64 _bytes = 0;
-    QDateTime _modified;
+    // Times still in the entries are read when first asked.
+    mutable QDateTime _modified;
+    mutable bool _modifiedUnread = false;
     mutable QDateTime _clientModified;
-    mutable bool _clientModifiedUnread = false; // still in the entries, read when first asked
+    mutable bool _clientModifiedUnread = false;
     QString _icon;
     QString _root;
     QString _path;

@@ -79,7 +79,7 @@ bool CCustomReport::rebuildPrintList()
     QList<int> rows;
     if (!ReportRun::chooseRows(context, &rows))
         return false;
-    const QHash<int, int> positions = ReportRun::itemPositions(dataFile);
+    const ReportRun::ItemPositions positions(dataFile);
     printList.reserve(rows.size());
     for (int row : qAsConst(rows)) {
         bool ok = false;

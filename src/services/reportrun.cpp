@@ -114,6 +114,11 @@ CReportColumns columns(const QTableView* grid, CDataFile* collection)
 void sortByVisualRow(const QTableView* grid, QList<int>* rows)
 {
     const QHeaderView* header = grid->verticalHeader();
+    // Rows that were never moved stand where their numbers say: no look-up per comparison.
+    if (!header->sectionsMoved()) {
+        std::stable_sort(rows->begin(), rows->end());
+        return;
+    }
     std::stable_sort(rows->begin(), rows->end(),
                      [header](int a, int b) { return header->visualIndex(a) < header->visualIndex(b); });
 }
@@ -139,18 +144,31 @@ bool chooseRows(const CReportContext& context, QList<int>* rows)
     return true;
 }
 
-QHash<int, int> itemPositions(const CDataFile* collection)
+ItemPositions::ItemPositions(const CDataFile* collection)
+    : collection(collection)
 {
-    QHash<int, int> positions;
     if (!collection)
-        return positions;
+        return;
     const auto& items = collection->doc.items;
-    positions.reserve(items.size());
-    // Item numbers are unique; should two items ever share one, the first wins, as a linear
-    // search from the front would find.
+    for (int i = 1; i < items.size() && ascending; ++i)
+        ascending = items[i - 1]->number < items[i]->number;
+    if (ascending)
+        return;
+    table.reserve(items.size());
     for (int i = items.size() - 1; i >= 0; --i)
-        positions.insert(items[i]->number, i);
-    return positions;
+        table.insert(items[i]->number, i);
+}
+
+int ItemPositions::value(int number, int missing) const
+{
+    if (!collection)
+        return missing;
+    if (!ascending)
+        return table.value(number, missing);
+    const auto& items = collection->doc.items;
+    const auto at = std::lower_bound(items.begin(), items.end(), number,
+                                     [](const CDataFile::slinedata* item, int n) { return item->number < n; });
+    return at != items.end() && (*at)->number == number ? int(at - items.begin()) : missing;
 }
 
 } // namespace ReportRun

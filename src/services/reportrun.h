@@ -62,8 +62,20 @@ bool chooseRows(const CReportContext& context, QList<int>* rows);
 // Sorts grid rows by their on-screen position.
 void sortByVisualRow(const QTableView* grid, QList<int>* rows);
 
-// Item number -> position in the collection, built once per run: looking each row up with a
-// linear search would make long outputs quadratic.
-QHash<int, int> itemPositions(const CDataFile* collection);
+// Item number -> position in the collection, made once per run: looking each row up with a
+// linear search would make long outputs quadratic. Should two items ever share a number, the
+// first one answers.
+class ItemPositions
+{
+public:
+    explicit ItemPositions(const CDataFile* collection);
+    int value(int number, int missing) const;
+
+private:
+    const CDataFile* collection;
+    // Numbers normally rise along the items: a binary search then finds each. Otherwise a table.
+    bool ascending = true;
+    QHash<int, int> table;
+};
 
 } // namespace ReportRun

@@ -24,6 +24,7 @@
 #include <QTextStream>
 
 #include <memory>
+#include <vector>
 
 namespace CsvTransfer {
 
@@ -163,11 +164,24 @@ ExportRows gridRows(const QTableView* grid, const CDataFile* collection, bool al
     for (int row = 0; row < model->rowCount(); ++row)
         order.append(row);
     ReportRun::sortByVisualRow(grid, &order);
-    const QHash<int, int> positions = ReportRun::itemPositions(collection);
+    const ReportRun::ItemPositions positions(collection);
+    // The selected rows from the selection's ranges: asking the selection row by row searched its
+    // ranges for every row of the grid.
+    std::vector<bool> selected;
+    if (!allRows) {
+        selected.assign(size_t(model->rowCount()), false);
+        const QItemSelection ranges = selection ? selection->selection() : QItemSelection();
+        for (const QItemSelectionRange& range : ranges) {
+            if (range.model() != model || range.parent().isValid() || range.left() > 0 || range.right() < 0)
+                continue;
+            for (int row = qMax(0, range.top()); row <= range.bottom() && row < model->rowCount(); ++row)
+                selected[size_t(row)] = (model->flags(model->index(row, 0)) & Qt::ItemIsSelectable) != 0;
+        }
+    }
     rows.total = order.size();
     rows.positions.reserve(order.size());
     for (int row : qAsConst(order)) {
-        if (!allRows && !(selection && selection->isSelected(model->index(row, 0)))) {
+        if (!allRows && !selected[size_t(row)]) {
             rows.positions.append(-1);
             continue;
         }

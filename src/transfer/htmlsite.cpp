@@ -336,7 +336,7 @@ bool buildIndex(CDataFile* collection, const QTableView* grid, const QList<int>&
 {
     const QAbstractItemModel* model = grid->model();
     const CReportColumns shown = ReportRun::columns(grid, collection);
-    const QHash<int, int> positions = ReportRun::itemPositions(collection);
+    const ReportRun::ItemPositions positions(collection);
     const QString imagesFolder = siteFolder + QStringLiteral("/items/images/");
 
     *html = QStringLiteral("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
@@ -508,7 +508,7 @@ void genHTMLReport(const CReportContext& context, bool useChosen, const QList<in
         copyFrameFolder(collection, &pageTemplate, siteFolder, &created);
     const CPageTemplate page = parseTemplate(collection, pageTemplate);
 
-    const QHash<int, int> positions = ReportRun::itemPositions(collection);
+    const ReportRun::ItemPositions positions(collection);
     const double step = rows.isEmpty() ? 0 : 70.0 / rows.size();
     double done = 30;
     for (int row : rows) {

@@ -52,7 +52,7 @@ bool buildHtml(CDataFile* collection, const QTableView* grid, const QList<int>& 
 {
     const QAbstractItemModel* model = grid->model();
     const CReportColumns shown = ReportRun::columns(grid, collection);
-    const QHash<int, int> positions = ReportRun::itemPositions(collection);
+    const ReportRun::ItemPositions positions(collection);
     bool thumbIsIcon = false;
     if (shown.thumbColumn >= 0) {
         const int field = model->headerData(shown.thumbColumn, Qt::Horizontal, Qt::UserRole).toInt();

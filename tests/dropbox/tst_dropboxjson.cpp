@@ -387,23 +387,30 @@ void TestDropboxJson::fileRecordIgnoresContents()
     QVERIFY(file.contents().isEmpty());
 }
 
-// The client's time is read when first asked; copies and assignments made before that answer
-// as the record would have.
+// The times are read when first asked; copies and assignments made before that answer as the
+// record would have.
 void TestDropboxJson::clientTimeSurvivesCopies()
 {
     const QDateTime expected(QDate(2013, 8, 29), QTime(1, 12, 2));
-    QDropboxFileInfo first(QStringLiteral(R"({"path": "/a", "client_modified": "Thu, 29 Aug 2013 01:12:02 +0000"})"));
+    const QDateTime expectedModified(QDate(2014, 4, 7), QTime(23, 13, 16));
+    QDropboxFileInfo first(QStringLiteral(R"({"path": "/a", "client_modified": "Thu, 29 Aug 2013 01:12:02 +0000",)"
+                                          R"( "modified": "Mon, 07 Apr 2014 23:13:16 +0000"})"));
     const QDropboxFileInfo copy(first);
     QDropboxFileInfo assigned;
     assigned = first;
     QCOMPARE(copy.clientModified(), expected);
     QCOMPARE(assigned.clientModified(), expected);
+    QCOMPARE(copy.modified(), expectedModified);
+    QCOMPARE(assigned.modified(), expectedModified);
     // Overwritten by an unreadable record, a record keeps the times it had.
     first = QDropboxFileInfo(QStringLiteral("not json"));
     QCOMPARE(first.clientModified(), expected);
+    QCOMPARE(first.modified(), expectedModified);
     const QDropboxFileInfo folder(QStringLiteral(
-        R"({"is_dir": true, "contents": [{"path": "/b", "client_modified": "Thu, 29 Aug 2013 01:12:02 +0000"}]})"));
+        R"({"is_dir": true, "contents": [{"path": "/b", "client_modified": "Thu, 29 Aug 2013 01:12:02 +0000",)"
+        R"( "modified": "Mon, 07 Apr 2014 23:13:16 +0000"}]})"));
     QCOMPARE(folder.contents().value(0).clientModified(), expected);
+    QCOMPARE(folder.contents().value(0).modified(), expectedModified);
 }
 
 void TestDropboxJson::recordWithoutTimes()

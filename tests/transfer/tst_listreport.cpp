@@ -154,6 +154,29 @@ private slots:
         QCOMPARE(got, rows);
     }
 
+    // Item numbers normally rise along the items and are looked up by halving; out of order they
+    // come from a table. Either way a number held twice answers with its first item.
+    void itemPositionsFindEveryNumber_data()
+    {
+        QTest::addColumn<QList<int>>("numbers");
+        QTest::newRow("rising") << QList<int>{2, 3, 7, 10, 11};
+        QTest::newRow("out of order") << QList<int>{10, 3, 7, 2, 11};
+        QTest::newRow("held twice, rising") << QList<int>{2, 3, 3, 7};
+        QTest::newRow("held twice, apart") << QList<int>{7, 3, 2, 7, 3};
+        QTest::newRow("one item") << QList<int>{5};
+    }
+    void itemPositionsFindEveryNumber()
+    {
+        QFETCH(QList<int>, numbers);
+        Collection c;
+        c.addField(CDataFile::ET_STRING, QStringLiteral("Title"), QStringLiteral("title"));
+        for (int number : numbers)
+            c.addItem()->number = number;
+        const ReportRun::ItemPositions positions(c.data.get());
+        for (int number : {0, 1, 2, 3, 4, 5, 7, 10, 11, 12})
+            QCOMPARE(positions.value(number, -1), numbers.indexOf(number));
+    }
+
     void tableHtmlFollowsTheGrid()
     {
         Setup s;
