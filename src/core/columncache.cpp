@@ -976,17 +976,22 @@ CColumnCache::RankColumn* CColumnCache::rank(const CDataFile::snames& column)
 
 // ---- Keeping in step ----
 
+void CColumnCache::fillPosition(FieldColumns& columns, int field, int position)
+{
+    if (columns.text)
+        fillText(*columns.text, field, position);
+    if (columns.numbers)
+        fillNumber(*columns.numbers, field, position);
+    if (columns.category)
+        fillCategory(*columns.category, field, position);
+}
+
 void CColumnCache::refreshPosition(int position, bool appended)
 {
     for (auto it = fields.begin(); it != fields.end(); ++it) {
         const int field = it.key();
         FieldColumns* columns = it.value();
-        if (columns->text)
-            fillText(*columns->text, field, position);
-        if (columns->numbers)
-            fillNumber(*columns->numbers, field, position);
-        if (columns->category)
-            fillCategory(*columns->category, field, position);
+        fillPosition(*columns, field, position);
         if (columns->rank && columns->rank->rankable) {
             if (!appended)
                 unplaceFromRank(*columns->rank, position);
@@ -1023,14 +1028,8 @@ void CColumnCache::itemsAppended()
     for (auto it = fields.begin(); it != fields.end(); ++it) {
         const int field = it.key();
         FieldColumns* columns = it.value();
-        for (int p = known; p < items.size(); ++p) {
-            if (columns->text)
-                fillText(*columns->text, field, p);
-            if (columns->numbers)
-                fillNumber(*columns->numbers, field, p);
-            if (columns->category)
-                fillCategory(*columns->category, field, p);
-        }
+        for (int p = known; p < items.size(); ++p)
+            fillPosition(*columns, field, p);
         if (columns->rank && columns->rank->rankable)
             placeManyInRank(*columns->rank, known);
     }

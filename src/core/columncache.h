@@ -123,6 +123,8 @@ private:
     // `sorted` gets the row indices of `rows` (ascending item positions) in the column's order.
     static void inRankOrder(const RankColumn& column, const QVector<int>& rows, bool descending, QVector<int>* sorted);
     void unplaceFromRank(RankColumn& column, int position);
+    // The text, number and category columns of one field at one position; ranks apart.
+    void fillPosition(FieldColumns& columns, int field, int position);
     void refreshPosition(int position, bool appended);
     void appendId(int position);
 
