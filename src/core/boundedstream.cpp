@@ -310,21 +310,21 @@ BlockReader& BlockReader::operator>>(QDateTime& value)
     *this >> day >> ms >> kind;
     const QDate date = day != 0 ? QDate::fromJulianDay(day) : QDate();
     const QTime time = ms < 86400000u ? QTime::fromMSecsSinceStartOfDay(int(ms)) : QTime();
-    Qt::TimeSpec spec = Qt::LocalTime;
+    Qt::TimeSpec zone = Qt::LocalTime;
     switch (kind) {
     case 2:
-        spec = Qt::UTC;
+        zone = Qt::UTC;
         break;
     case 3:
-        spec = Qt::OffsetFromUTC;
+        zone = Qt::OffsetFromUTC;
         break;
     case 4:
-        spec = Qt::TimeZone;
+        zone = Qt::TimeZone;
         break;
     default:
         break;
     }
-    value = QDateTime(date, time, spec, 0);
+    value = QDateTime(date, time, zone, 0);
     return *this;
 }
 

@@ -95,15 +95,6 @@ Qt::ItemFlags CGridModel::flags(const QModelIndex& index) const
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
 }
 
-void CGridModel::clear()
-{
-    beginResetModel();
-    columns.clear();
-    alignments.clear();
-    rows.clear();
-    endResetModel();
-}
-
 QVariant CGridModel::alignmentOf(int gridAlign)
 {
     switch (gridAlign) {

@@ -38,7 +38,6 @@ public:
     void sortRows(int column, Qt::SortOrder order, int subColumn, Qt::SortOrder subOrder);
 
     void setCollection(CDataFile* collection) { this->collection = collection; }
-    void clear();
     void setColumns(const QVector<CDataFile::snames>& columns);
     // New columns with the rows kept: the header forgets the old columns' order, widths and
     // hidden state as after setColumns, but also its sort indicator, which setColumns leaves:
