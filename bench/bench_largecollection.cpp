@@ -13,7 +13,8 @@
 //   CsvExport10000  the CSV export of 10,000 selected items, against writing the same cells
 // Times are the CPU time of the thread, the command and its baseline taken in turn in every
 // round, so that the load of a shared machine falls on both alike. Counters: the baseline's time,
-// the ratio of the two medians, heap bytes per item of the open collection.
+// the ratio of the two medians, heap bytes per item of the open collection; for the open also the
+// ratio of the waits, which counts the work the open hands to other threads.
 #include "benchmain.h"
 #include "largecollection.h"
 
@@ -45,6 +46,13 @@ double threadSeconds()
 {
     timespec t;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+double wallSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
     return t.tv_sec + t.tv_nsec * 1e-9;
 }
 
@@ -186,13 +194,17 @@ void BM_Open(benchmark::State& state)
     qint64 bytes = 0;
     QVector<double> times;
     QVector<double> bareTimes;
+    QVector<double> walls;
+    QVector<double> bareWalls;
     for (auto _ : state) {
         // Both sides read into the memory the previous collection left: freeing belongs to neither.
         df->clearDoc();
         settleHeap();
         double t0 = threadSeconds();
+        double w0 = wallSeconds();
         const QVector<CDataFile::slinedata*> plain = bareRead(c);
         bareTimes << threadSeconds() - t0;
+        bareWalls << wallSeconds() - w0;
         for (CDataFile::slinedata* item : plain) {
             for (int f = 0; f < FieldCount; ++f)
                 CDataFile::deleteField(item->values[f], CDataFile::EntryTypes(typeOf(f)));
@@ -203,8 +215,10 @@ void BM_Open(benchmark::State& state)
         df->docFolder = c.folder;
         df->fileName = c.fileName;
         t0 = threadSeconds();
+        w0 = wallSeconds();
         window().collector->OnOpenDoc(true);
         times << threadSeconds() - t0;
+        walls << wallSeconds() - w0;
         bytes = heapInUse() - before;
         if (df->doc.items.size() != c.items)
             state.SkipWithError("the collection did not open whole");
@@ -213,6 +227,9 @@ void BM_Open(benchmark::State& state)
     state.counters["bare_ms"] = median(bareTimes) * 1000;
     state.counters["ratio"] = median(times) / median(bareTimes);
     state.counters["median_ms"] = median(times) * 1000;
+    // Threads of the open (the folder listing, the columns built ahead) fall outside the thread
+    // time; the time waited for the window is the other measure.
+    state.counters["wall_ratio"] = median(walls) / median(bareWalls);
     state.counters["bytes_per_item"] = double(bytes) / c.items;
     state.counters["pictures"] = c.pictures;
 }

@@ -165,6 +165,7 @@ void sortByRank(QVector<int>* order, const QVector<int>& rows, const QVector<int
 
 // Defined with the ranks below.
 void prefetchText(const QVector<CDataFile::slinedata*>& items, int p, int field);
+bool isPlainTextType(int type);
 
 } // namespace
 
@@ -219,6 +220,14 @@ struct CColumnCache::FieldColumns {
     }
 };
 
+// A column on its way: the thread owns it until it is done.
+struct CColumnCache::Ahead {
+    int field = -1;
+    std::unique_ptr<RankColumn> rank;
+    std::unique_ptr<CategoryColumn> category;
+    std::future<void> done;
+};
+
 CColumnCache::CColumnCache(CDataFile* collection)
     : df(collection)
 {
@@ -226,11 +235,60 @@ CColumnCache::CColumnCache(CDataFile* collection)
 
 CColumnCache::~CColumnCache()
 {
+    settle();
     qDeleteAll(fields);
+}
+
+void CColumnCache::settle()
+{
+    if (ahead.empty())
+        return;
+    std::vector<std::unique_ptr<Ahead>> built;
+    built.swap(ahead);
+    for (const std::unique_ptr<Ahead>& a : built) {
+        a->done.wait();
+        FieldColumns& columns = columnsOf(a->field);
+        if (a->rank && !columns.rank)
+            columns.rank = a->rank.release();
+        if (a->category && !columns.category)
+            columns.category = a->category.release();
+    }
+}
+
+void CColumnCache::buildAhead(const CDataFile::snames* sortColumn, int categoryField)
+{
+    settle();
+    sync();
+    const int fieldCount = df->doc.fields.size();
+    auto built = [this](int field) { return fields.value(field, nullptr); };
+    if (sortColumn && sortColumn->fieldIndex >= 0 && sortColumn->fieldIndex < fieldCount
+        && isPlainTextType(sortColumn->type) && !(built(sortColumn->fieldIndex) && built(sortColumn->fieldIndex)->rank)) {
+        auto a = std::make_unique<Ahead>();
+        a->field = sortColumn->fieldIndex;
+        a->rank = std::make_unique<RankColumn>();
+        a->rank->column = *sortColumn;
+        RankColumn* column = a->rank.get();
+        a->done = std::async(std::launch::async, [this, column] { buildRank(*column); });
+        ahead.push_back(std::move(a));
+    }
+    if (categoryField >= 0 && categoryField < fieldCount
+        && !(built(categoryField) && built(categoryField)->category)) {
+        const int type = df->doc.fields.at(categoryField).type;
+        if (type != CDataFile::ET_CATEGORY && type != CDataFile::ET_FIXEDCATEGORY && type != CDataFile::ET_TAGS)
+            return;
+        auto a = std::make_unique<Ahead>();
+        a->field = categoryField;
+        a->category = std::make_unique<CategoryColumn>();
+        a->category->type = type;
+        CategoryColumn* column = a->category.get();
+        a->done = std::async(std::launch::async, [this, column, categoryField] { buildCategory(*column, categoryField); });
+        ahead.push_back(std::move(a));
+    }
 }
 
 void CColumnCache::invalidate()
 {
+    settle();
     qDeleteAll(fields);
     fields.clear();
     itemNumbers.clear();
@@ -242,6 +300,7 @@ void CColumnCache::invalidate()
 
 void CColumnCache::fieldChanged(int field)
 {
+    settle();
     if (FieldColumns* columns = fields.take(field))
         delete columns;
     ++changes;
@@ -496,22 +555,27 @@ CColumnCache::CategoryColumn& CColumnCache::category(int field)
     if (!columns.category) {
         columns.category = new CategoryColumn;
         columns.category->type = type;
-        // The empty text is always id 0: items without a value share it.
-        columns.category->ids.insert(QString(), 0);
-        columns.category->texts.append(QString());
-        const int n = df->doc.items.size();
-        const bool texts = type != CDataFile::ET_TAGS;
-        if (texts)
-            columns.category->key.reserve(n);
-        for (int p = 0; p < n; ++p) {
-            // Building the column waits on memory, as the ranks do: the texts a few items ahead
-            // are fetched meanwhile.
-            if (texts)
-                prefetchText(df->doc.items, p, field);
-            fillCategory(*columns.category, field, p);
-        }
+        buildCategory(*columns.category, field);
     }
     return *columns.category;
+}
+
+void CColumnCache::buildCategory(CategoryColumn& column, int field)
+{
+    // The empty text is always id 0: items without a value share it.
+    column.ids.insert(QString(), 0);
+    column.texts.append(QString());
+    const int n = df->doc.items.size();
+    const bool texts = column.type != CDataFile::ET_TAGS;
+    if (texts)
+        column.key.reserve(n);
+    for (int p = 0; p < n; ++p) {
+        // Building the column waits on memory, as the ranks do: the texts a few items ahead are
+        // fetched meanwhile.
+        if (texts)
+            prefetchText(df->doc.items, p, field);
+        fillCategory(column, field, p);
+    }
 }
 
 // ---- Ranks ----
@@ -937,6 +1001,7 @@ void CColumnCache::appendId(int position)
 
 int CColumnCache::positionOf(int number)
 {
+    settle();
     sync();
     // Numbers normally rise along the items; a miss is looked for through the whole array, which
     // is still no item read.
@@ -948,6 +1013,7 @@ int CColumnCache::positionOf(int number)
 
 QVector<qint64>& CColumnCache::staticIds()
 {
+    settle();
     sync();
     const QVector<CDataFile::slinedata*>& items = df->doc.items;
     if (ids.size() != items.size()) {
@@ -1003,6 +1069,7 @@ void CColumnCache::refreshPosition(int position, bool appended)
 
 void CColumnCache::itemsAppended()
 {
+    settle();
     const QVector<CDataFile::slinedata*>& items = df->doc.items;
     const int known = itemNumbers.size();
     const bool inStep = structure != 0 && structure == structureFingerprint() && known <= items.size()
@@ -1038,6 +1105,7 @@ void CColumnCache::itemsAppended()
 
 void CColumnCache::itemChanged(int position)
 {
+    settle();
     sync();
     if (position < 0 || position >= itemNumbers.size())
         return;
@@ -1048,6 +1116,7 @@ void CColumnCache::itemChanged(int position)
 
 void CColumnCache::itemsRemoved(const QVector<int>& positions)
 {
+    settle();
     const QVector<CDataFile::slinedata*>& items = df->doc.items;
     const int before = itemNumbers.size();
     bool inStep = structure != 0 && structure == structureFingerprint() && before - positions.size() == items.size();
@@ -1326,6 +1395,7 @@ std::vector<quint8> CColumnCache::tagFilterMask()
 
 const std::vector<quint8>& CColumnCache::passing()
 {
+    settle();
     const QVector<CDataFile::slinedata*>& items = df->doc.items;
     const int n = items.size();
     if (!enabled) {
@@ -1367,6 +1437,7 @@ const std::vector<quint8>& CColumnCache::passing()
 
 void CColumnCache::applyCategoryChoice(std::vector<quint8>* mask, int field, const QString& value)
 {
+    settle();
     const QVector<CDataFile::slinedata*>& items = df->doc.items;
     const int n = items.size();
     const bool usable = enabled && field >= 0 && field < df->doc.fields.size()
@@ -1418,6 +1489,7 @@ void CColumnCache::applyCategoryChoice(std::vector<quint8>* mask, int field, con
 bool CColumnCache::sortedOrder(const QVector<int>& rows, const CDataFile::snames& column, Qt::SortOrder order,
                               const CDataFile::snames* subColumn, Qt::SortOrder subOrder, QVector<int>* sorted)
 {
+    settle();
     if (!enabled)
         return false;
     sync();
@@ -1491,6 +1563,7 @@ void CColumnCache::inRankOrder(const RankColumn& column, const QVector<int>& row
 
 bool CColumnCache::groups(int field, Groups* out)
 {
+    settle();
     if (!enabled || field < 0 || field >= df->doc.fields.size() || !isCategoryType(df->doc.fields.at(field).type))
         return false;
     const std::vector<quint8>& shown = passing();

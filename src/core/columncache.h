@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVector>
 
+#include <future>
+#include <memory>
 #include <vector>
 
 // Per-field copies of what the views ask of every item, laid out one array per field: the folded
@@ -97,13 +99,24 @@ public:
     // Counts every change of the cached state; views keep it to tell whether what they hold is current.
     quint64 revision() const { return changes; }
 
+    // Starts building, each on a thread of its own, the rank column of `sortColumn` (texts only)
+    // and the category column of `categoryField` (-1 for none) from the items as they are now, so
+    // that work on other things goes on meanwhile: the opening of a collection checks its
+    // thumbnails while the columns its grid and tree ask for first are built. Every other call
+    // waits for them first. Until then nothing may change the items; whatever changes them tells
+    // the cache, which waits.
+    void buildAhead(const CDataFile::snames* sortColumn, int categoryField);
+
 private:
     struct TextColumn;
     struct NumberColumn;
     struct RankColumn;
     struct CategoryColumn;
     struct FieldColumns;
+    struct Ahead;
 
+    // Waits for the columns built ahead and puts them in place.
+    void settle();
     void sync();
     quint64 structureFingerprint() const;
     quint64 selectionFingerprint() const;
@@ -112,6 +125,7 @@ private:
     NumberColumn& numbers(int field);
     RankColumn* rank(const CDataFile::snames& column);
     CategoryColumn& category(int field);
+    void buildCategory(CategoryColumn& column, int field);
 
     void fillText(TextColumn& column, int field, int position);
     void fillNumber(NumberColumn& column, int field, int position);
@@ -142,4 +156,5 @@ private:
     quint64 passedRevision = 0;
     quint64 passedSelection = 0;
     int lastTagPassed = -1;
+    std::vector<std::unique_ptr<Ahead>> ahead;
 };

@@ -44,6 +44,9 @@ CDataFile::~CDataFile()
 
 void CDataFile::clearDoc()
 {
+    // First: a column still being built reads the items.
+    if (cache)
+        cache->invalidate();
     doc.filters.clear();
 
     for (slinedata* item : qAsConst(doc.items)) {
@@ -59,8 +62,6 @@ void CDataFile::clearDoc()
     doc.persons.clear();
 
     doc.nextItemNumber = 0;
-    if (cache)
-        cache->invalidate();
     doc.passwordFlag = 0;
     doc.password.clear();
     doc.rowHeight = 0;

@@ -416,6 +416,9 @@ public:
     // ---- Column caches (columncache.h says how they stay in step) ----
 
     CColumnCache* columnCache();
+    // Set by the main window, whose grid and tree ask at once: loading a collection then builds
+    // the columns of its stored sort and category field while it checks the thumbnails.
+    bool viewColumnsAhead = false;
     // Values of items changed in a way the caches were not told about in detail.
     void itemsChanged();
     // Items were added at the end of the list.
@@ -454,6 +457,7 @@ private:
     int loadBody(QDataStream& stream, int version, const QString& folder, const QString& filePath,
                  CProgressDialog* progress);
     void pointStorageAt(const QString& folder, bool createImagesFolder);
+    void buildViewColumnsAhead();
     void setFormulaVariable(const sdtype& field, void* value, bool tolerantNumbers);
     bool evaluateLimited(const QString& program, QScriptValue* result);
 

@@ -2,6 +2,7 @@
 
 #include "appsettings.h"
 #include "boundedstream.h"
+#include "columncache.h"
 #include "cprogressdialog.h"
 #include "storage.h"
 
@@ -676,13 +677,17 @@ int CDataFile::loadBody(QDataStream& stream, int version, const QString& folder,
         progress->setValue(valueAt(read - 1));
 
     pendingThumbs = nullptr;
-    if (syncThumbs)
-        storage->syncThumbsFolderImage(progress, 98, 100);
-    for (PendingThumbs& pending : thumbs)
-        storage->loadThumbIcon(pending.row, pending.icon->icons, pending.icon->stamp, std::move(pending.images), false,
-                               true);
-    if (storage)
-        storage->forgetFolderListing();
+    // The thumbnails are checked once the rest is read, while the columns the views ask for first
+    // are built beside them.
+    auto checkThumbs = [&] {
+        if (syncThumbs)
+            storage->syncThumbsFolderImage(progress, 98, 100);
+        for (PendingThumbs& pending : thumbs)
+            storage->loadThumbIcon(pending.row, pending.icon->icons, pending.icon->stamp, std::move(pending.images),
+                                   false, true);
+        if (storage)
+            storage->forgetFolderListing();
+    };
 
     if (version >= 512)
         loadFilters(stream);
@@ -696,8 +701,11 @@ int CDataFile::loadBody(QDataStream& stream, int version, const QString& folder,
         if (version >= 516)
             stream >> doc.sortState >> doc.categoryField;
     }
-    if (!streamOk(stream))
+    if (!streamOk(stream)) {
+        if (storage)
+            storage->forgetFolderListing();
         return LOAD_DAMAGED;
+    }
 
     if (version <= 513) {
         for (sdtype& field : doc.fields) {
@@ -712,7 +720,27 @@ int CDataFile::loadBody(QDataStream& stream, int version, const QString& folder,
     }
 
     genLocalData();
+    if (viewColumnsAhead)
+        buildViewColumnsAhead();
+    checkThumbs();
     return LOAD_OK;
+}
+
+void CDataFile::buildViewColumnsAhead()
+{
+    // The grid opens sorted by the stored column (the low half of the stored sort word is its place
+    // among the grid columns) and the tree on the stored one of the category fields.
+    const int sortAt = doc.sortState & 0xffff;
+    const snames* sorted = sortAt < local.columns.size() ? &local.columns.at(sortAt) : nullptr;
+    QVector<int> categoryFields;
+    for (int f = 0; f < doc.fields.size(); ++f) {
+        const int type = doc.fields.at(f).type;
+        if (type == ET_CATEGORY || type == ET_FIXEDCATEGORY || type == ET_TAGS)
+            categoryFields.append(f);
+    }
+    const int category =
+        categoryFields.isEmpty() ? -1 : categoryFields.at(qBound(0, doc.categoryField, categoryFields.size() - 1));
+    columnCache()->buildAhead(sorted, category);
 }
 
 template <class Stream>

@@ -94,6 +94,7 @@ CCollector::CCollector(QWidget* parent)
     storageSettings->tmpFolder = getTmpPath();
     storage = new CStorage(this, *storageSettings);
     dataFile = new CDataFile(storage, appSettings, false);
+    dataFile->viewColumnsAhead = true;
 
     // 12. A missing picture leaves the placeholder null.
     dataFile->noImage.load(appSettings->resourceImagesFolder + QStringLiteral("noimage.png"));

@@ -4,6 +4,7 @@
 #include "cachefixture.h"
 #include "viewsfixture.h"
 
+#include <QBuffer>
 #include <QRandomGenerator>
 #include <QPointF>
 #include <QtTest>
@@ -261,6 +262,7 @@ private slots:
     void cachedAnswersEqualDirectOnes();
     void longTextsAnswerAsDirectly_data();
     void longTextsAnswerAsDirectly();
+    void openingBuildsStoredColumnsAhead();
 
 private:
     void compareEverything(World& w, const QString& step);
@@ -447,10 +449,60 @@ void tst_ColumnCache::cachedAnswersEqualDirectOnes()
             break;
         }
         }
+        if (w.rnd.chance(50)) {
+            // The columns an opening builds on threads, asked for before they are done.
+            df.genLocalData();
+            df.columnCache()->buildAhead(&w.rnd.pick(df.local.columns),
+                                         w.rnd.pick(QVector<int>{Category, Fixed, Tags, Title, -1}));
+            what += QStringLiteral(", columns built ahead");
+        }
         compareEverything(w, QStringLiteral("step %1 (%2)").arg(step).arg(what));
         if (QTest::currentTestFailed())
             return;
     }
+}
+
+// Opened as the main window opens a collection: the stored sort column and tree field are built
+// on threads while the loading goes on. A collection closed at once waits for them (the threads
+// read its items), and one left open answers as the direct way does.
+void tst_ColumnCache::openingBuildsStoredColumnsAhead()
+{
+    World saved(2); // tidy, so that the sorts take the ranks
+    saved.build();
+    for (int n = 0; n < 3000; ++n)
+        saved.append();
+    saved.df.genLocalData();
+    int titleColumn = -1;
+    for (int c = 0; c < saved.df.local.columns.size(); ++c) {
+        if (saved.df.local.columns.at(c).fieldIndex == Title)
+            titleColumn = c;
+    }
+    QVERIFY(titleColumn >= 0);
+    saved.df.doc.sortState = titleColumn;
+    saved.df.doc.categoryField = 1; // the second category field: Fixed
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QDataStream out(&buffer);
+        out.setVersion(QDataStream::Qt_4_8);
+        QVERIFY(saved.df.save(out, QString(), QString(), false, true));
+    }
+    auto load = [&bytes](DF& df) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QDataStream in(&buffer);
+        in.setVersion(QDataStream::Qt_4_8);
+        return df.load(in, QString(), QString(), nullptr);
+    };
+
+    World opened(2);
+    opened.df.viewColumnsAhead = true;
+    QCOMPARE(load(opened.df), int(DF::LOAD_OK));
+    opened.df.clearDoc();
+    QCOMPARE(load(opened.df), int(DF::LOAD_OK));
+    QCOMPARE(opened.df.doc.items.size(), saved.df.doc.items.size());
+    compareEverything(opened, QStringLiteral("opened"));
 }
 
 // Texts that agree over long stretches, differ only by trailing or embedded NUL units, or hold a
