@@ -14,7 +14,8 @@
 // Times are the CPU time of the thread, the command and its baseline taken in turn in every
 // round, so that the load of a shared machine falls on both alike. Counters: the baseline's time,
 // the ratio of the two medians, heap bytes per item of the open collection; for the open also the
-// ratio of the waits, which counts the work the open hands to other threads.
+// ratio of the waits, and for the others the median wait: both count the work handed to other
+// threads.
 #include "benchmain.h"
 #include "largecollection.h"
 
@@ -76,6 +77,7 @@ void rounds(benchmark::State& state, const std::function<void()>& measured, cons
 {
     QVector<double> times;
     QVector<double> bareTimes;
+    QVector<double> walls;
     for (auto _ : state) {
         if (bare) {
             const double b0 = threadSeconds();
@@ -83,8 +85,10 @@ void rounds(benchmark::State& state, const std::function<void()>& measured, cons
             bareTimes << threadSeconds() - b0;
         }
         const double t0 = threadSeconds();
+        const double w0 = wallSeconds();
         measured();
         const double t = threadSeconds() - t0;
+        walls << wallSeconds() - w0;
         times << t;
         state.SetIterationTime(t);
         if (between)
@@ -95,6 +99,7 @@ void rounds(benchmark::State& state, const std::function<void()>& measured, cons
         state.counters["ratio"] = median(times) / median(bareTimes);
     }
     state.counters["median_ms"] = median(times) * 1000;
+    state.counters["wall_ms"] = median(walls) * 1000;
 }
 
 // The plain read: the item values of the collection file, from a stream holding nothing else,

@@ -7,12 +7,14 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
 bool CColumnCache::enabled = true;
+int CColumnCache::parallelFrom = 65536;
 
 using namespace FilterTerms;
 
@@ -734,6 +736,56 @@ void sortTexts(PackedPrefix* begin, PackedPrefix* end, int offset, const QVector
     }
 }
 
+// sortTexts over all entries on `threads` threads. Entries are first dealt into ranges of their
+// first word, split where a sample of those words puts them; every run of equal words then lies
+// in one range, so each range is sorted on its own and the ranges follow each other in order.
+void sortTextsOnThreads(std::vector<PackedPrefix>& texts, const QVector<const QString*>& strings,
+                        std::vector<quint8>& tie, int threads)
+{
+    const size_t n = texts.size();
+    std::vector<quint64> sample;
+    const size_t step = std::max<size_t>(1, n / size_t(64 * threads));
+    for (size_t i = 0; i < n; i += step)
+        sample.push_back(texts[i].word[0]);
+    std::sort(sample.begin(), sample.end());
+    // Range b holds the words from splitters[b - 1] up to below splitters[b].
+    std::vector<quint64> splitters;
+    for (int t = 1; t < threads && !sample.empty(); ++t) {
+        const quint64 s = sample[sample.size() * size_t(t) / size_t(threads)];
+        if (s > (splitters.empty() ? sample.front() : splitters.back()))
+            splitters.push_back(s);
+    }
+    const int ranges = int(splitters.size()) + 1;
+    if (ranges == 1) {
+        sortTexts(texts.data(), texts.data() + n, 0, strings, tie, texts.data());
+        return;
+    }
+    std::vector<quint8> rangeOf(n);
+    std::vector<size_t> start(size_t(ranges) + 1, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const auto r = std::upper_bound(splitters.begin(), splitters.end(), texts[i].word[0]) - splitters.begin();
+        rangeOf[i] = quint8(r);
+        ++start[size_t(r) + 1];
+    }
+    for (int r = 1; r <= ranges; ++r)
+        start[size_t(r)] += start[size_t(r) - 1];
+    std::vector<PackedPrefix> dealt(n);
+    std::vector<size_t> next(start.begin(), start.end() - 1);
+    for (size_t i = 0; i < n; ++i)
+        dealt[next[rangeOf[i]]++] = texts[i];
+    texts.swap(dealt);
+    PackedPrefix* first = texts.data();
+    auto sortRange = [&](int r) {
+        sortTexts(first + start[size_t(r)], first + start[size_t(r) + 1], 0, strings, tie, first);
+    };
+    std::vector<std::future<void>> others;
+    for (int r = 1; r < ranges; ++r)
+        others.push_back(std::async(std::launch::async, sortRange, r));
+    sortRange(0);
+    for (std::future<void>& f : others)
+        f.wait();
+}
+
 // The loads that reach an item's text hang on each other (the item, its value list, the text
 // object, its characters). Taking each step for an item a few places ahead lets the memory
 // fetch several items at once instead of one after another.
@@ -784,18 +836,33 @@ void CColumnCache::buildRank(RankColumn& column)
     };
     QVector<Number> numbers;
     std::vector<PackedPrefix> texts;
+    const int threads = n >= parallelFrom ? qBound(1, int(std::thread::hardware_concurrency()), 8) : 1;
     if (isPlainTextType(column.column.type)) {
         strings.resize(n);
         texts.resize(size_t(n));
-        for (int p = 0; p < n; ++p) {
-            prefetchText(items, p, column.column.fieldIndex);
-            const QString* text = storedText(df, items.at(p), column.column);
-            if (!text)
-                return;
-            strings[p] = text;
-            texts[size_t(p)].row = p;
-            pack(&texts[size_t(p)], *text, 0);
-        }
+        const QString** stored = strings.data();
+        // Reaching the texts waits on memory: several threads wait at once.
+        auto packRange = [&](int from, int to) {
+            for (int p = from; p < to; ++p) {
+                prefetchText(items, p, column.column.fieldIndex);
+                const QString* text = storedText(df, items.at(p), column.column);
+                if (!text)
+                    return false;
+                stored[p] = text;
+                texts[size_t(p)].row = p;
+                pack(&texts[size_t(p)], *text, 0);
+            }
+            return true;
+        };
+        std::vector<std::future<bool>> others;
+        for (int t = 1; t < threads; ++t)
+            others.push_back(std::async(std::launch::async, packRange, int(qint64(n) * t / threads),
+                                        int(qint64(n) * (t + 1) / threads)));
+        bool packed = packRange(0, int(qint64(n) / threads));
+        for (std::future<bool>& f : others)
+            packed = f.get() && packed;
+        if (!packed)
+            return;
         column.kind = CGridSortKey::String;
     } else {
         for (int p = 0; p < n; ++p) {
@@ -826,7 +893,10 @@ void CColumnCache::buildRank(RankColumn& column)
             }
         }
         std::vector<quint8> tie(size_t(n), 0);
-        sortTexts(texts.data(), texts.data() + n, 0, strings, tie, texts.data());
+        if (threads > 1)
+            sortTextsOnThreads(texts, strings, tie, threads);
+        else
+            sortTexts(texts.data(), texts.data() + n, 0, strings, tie, texts.data());
         for (int i = 0; i < n; ++i) {
             if (!tie[size_t(i)])
                 ++r;

@@ -253,11 +253,17 @@ QStringList allFlags(DF& df)
 
 } // namespace
 
+const int kParallelFrom = CColumnCache::parallelFrom;
+
 class tst_ColumnCache : public QObject
 {
     Q_OBJECT
 private slots:
-    void cleanup() { CColumnCache::enabled = true; }
+    void cleanup()
+    {
+        CColumnCache::enabled = true;
+        CColumnCache::parallelFrom = kParallelFrom;
+    }
     void cachedAnswersEqualDirectOnes_data();
     void cachedAnswersEqualDirectOnes();
     void longTextsAnswerAsDirectly_data();
@@ -354,13 +360,20 @@ void tst_ColumnCache::compareEverything(World& w, const QString& step)
 void tst_ColumnCache::cachedAnswersEqualDirectOnes_data()
 {
     QTest::addColumn<quint32>("seed");
+    QTest::addColumn<bool>("onThreads");
     for (quint32 seed = 1; seed <= 8; ++seed)
-        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed << false;
+    // The ranks built on several threads, as for a large collection.
+    for (quint32 seed = 9; seed <= 12; ++seed)
+        QTest::newRow(qPrintable(QStringLiteral("seed %1, ranks on threads").arg(seed))) << seed << true;
 }
 
 void tst_ColumnCache::cachedAnswersEqualDirectOnes()
 {
     QFETCH(quint32, seed);
+    QFETCH(bool, onThreads);
+    if (onThreads)
+        CColumnCache::parallelFrom = 24;
     World w(seed);
     w.build();
     DF& df = w.df;
@@ -582,7 +595,11 @@ void tst_ColumnCache::longTextsAnswerAsDirectly()
     QVector<int> ranked;
     QVERIFY(df.columnCache()->sortedOrder(rows, df.local.columns.at(0), Qt::AscendingOrder, nullptr,
                                           Qt::AscendingOrder, &ranked));
+    // Ranked on one thread, then on several as for a large collection.
+    for (int from : {kParallelFrom, 2})
     for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        CColumnCache::parallelFrom = from;
+        df.columnCache()->invalidate();
         CGridModel fast(&df);
         CGridModel slow(&df);
         fast.setColumns(df.local.columns);
