@@ -346,17 +346,43 @@ void CDataFile::OnChectDBToUStaticID()
     }
 
     // Same draws and the same assignments as retrying "last item without an id" from scratch each
-    // time, but with a set of taken ids and a cursor that only moves backwards, so a large
-    // collection without ids is numbered in linear time.
+    // time, but with a cursor that only moves backwards, so a large collection without ids is
+    // numbered in linear time. A draw is refused only when it repeats an id, which hardly ever
+    // happens: the draws every missing id takes when none is refused, and the one after that ends
+    // the recipe, are made first and looked for among the ids in one pass; only when one is found
+    // does a set of every id decide, going through the same draws.
+    QVector<qint64> draws;
+    draws.reserve(missing + 1);
+    draws.append(candidate);
+    while (draws.size() <= missing)
+        draws.append(OnGenerateStaticID(2));
+    QSet<qint64> drawn;
+    drawn.reserve(draws.size());
+    bool clash = false;
+    for (int d = 0; d < missing && !clash; ++d) {
+        clash = draws.at(d) == 0 || drawn.contains(draws.at(d));
+        drawn.insert(draws.at(d));
+    }
+    for (int i = 0; i < known.size() && !clash; ++i)
+        clash = id[i] != 0 && drawn.contains(id[i]);
+    if (!clash) {
+        int d = 0;
+        for (int cursor = known.size() - 1; cursor >= 0; --cursor) {
+            if (known[cursor] == 0)
+                assign(cursor, draws.at(d++));
+        }
+        return;
+    }
+
     QSet<qint64> ids;
     ids.reserve(known.size());
     for (qint64 value : qAsConst(known))
         ids.insert(value);
-
+    int next = 0;
     int cursor = known.size() - 1;
-    for (bool first = true;; first = false) {
-        if (!first)
-            candidate = OnGenerateStaticID(2);
+    for (;;) {
+        candidate = next < draws.size() ? draws.at(next) : OnGenerateStaticID(2);
+        ++next;
         while (cursor >= 0 && known[cursor] != 0)
             --cursor;
         if (cursor < 0)

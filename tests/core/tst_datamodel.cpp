@@ -75,6 +75,7 @@ private slots:
     void staticIdsAssignedFromLastToFirst();
     void staticIdsAreUnique();
     void staticIdsFollowAddsAndRemovals();
+    void staticIdDrawRepeatingAnIdIsRefused();
     void fullInstanceStartsInDocumentsFolder();
     void copiedPicturesGetTheirOwnFiles();
     void clearDocForgetsStoredPictures();
@@ -628,6 +629,41 @@ void tst_DataModel::staticIdsFollowAddsAndRemovals()
         }
         QCOMPARE(ids.size(), df.doc.items.size());
     }
+}
+
+// A draw that repeats an id already given is refused and the next draw taken, as before the
+// draws were made ahead: the items hold every id the first draw can give in the next seconds.
+void tst_DataModel::staticIdDrawRepeatingAnIdIsRefused()
+{
+    qsrand(5);
+    qint64 p[3];
+    for (qint64& v : p) {
+        const quint32 a = quint32(qrand()), b = quint32(qrand()), c = quint32(qrand());
+        v = qint32(a * 2u * b * c);
+    }
+    DF df(nullptr, nullptr, false);
+    openCollection(df, {makeField(DF::ET_STRING, QStringLiteral("title"))});
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    for (int i = 0; i < 5000; ++i)
+        addItem(df)->staticId = p[0] + before + i;
+    addItem(df);
+    addItem(df)->staticId = 1;
+    addItem(df);
+
+    qsrand(5);
+    df.OnChectDBToUStaticID();
+    const qint64 after = QDateTime::currentMSecsSinceEpoch();
+    QVERIFY(after - before < 5000);
+
+    // The first draw repeated an id: the last item without one takes the second, the other the third.
+    const qint64 last = df.doc.items.last()->staticId - p[1];
+    const qint64 other = df.doc.items[5000]->staticId - p[2];
+    QVERIFY(last >= before && last <= after);
+    QVERIFY(other >= before && other <= after);
+    QSet<qint64> ids;
+    for (auto* item : qAsConst(df.doc.items))
+        ids.insert(item->staticId);
+    QCOMPARE(ids.size(), df.doc.items.size());
 }
 
 void tst_DataModel::fullInstanceStartsInDocumentsFolder()
