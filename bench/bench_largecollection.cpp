@@ -197,6 +197,7 @@ void BM_Open(benchmark::State& state)
     Collection& c = collection(int(state.range(0)));
     CDataFile* df = window().df;
     qint64 bytes = 0;
+    qint64 bareBytes = 0;
     QVector<double> times;
     QVector<double> bareTimes;
     QVector<double> walls;
@@ -205,11 +206,13 @@ void BM_Open(benchmark::State& state)
         // Both sides read into the memory the previous collection left: freeing belongs to neither.
         df->clearDoc();
         settleHeap();
+        const qint64 bareBefore = heapInUse();
         double t0 = threadSeconds();
         double w0 = wallSeconds();
         const QVector<CDataFile::slinedata*> plain = bareRead(c);
         bareTimes << threadSeconds() - t0;
         bareWalls << wallSeconds() - w0;
+        bareBytes = heapInUse() - bareBefore;
         for (CDataFile::slinedata* item : plain) {
             for (int f = 0; f < FieldCount; ++f)
                 CDataFile::deleteField(item->values[f], CDataFile::EntryTypes(typeOf(f)));
@@ -236,6 +239,8 @@ void BM_Open(benchmark::State& state)
     // time; the time waited for the window is the other measure.
     state.counters["wall_ratio"] = median(walls) / median(bareWalls);
     state.counters["bytes_per_item"] = double(bytes) / c.items;
+    // The same values in the same item objects, nothing else: what the items alone take.
+    state.counters["bare_bytes_per_item"] = double(bareBytes) / c.items;
     state.counters["pictures"] = c.pictures;
 }
 
