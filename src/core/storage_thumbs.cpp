@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <future>
+#include <thread>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -152,6 +153,10 @@ QVector<ListedFile> plainFiles(const QString& folder, bool stamps)
     if (!dir)
         return files;
     const int fd = ::dirfd(dir);
+    // Stamps are read after the listing, in ranges side by side: each look waits on the file
+    // system on its own. Entries gone meanwhile are left out.
+    std::vector<QByteArray> rawNames;
+    std::vector<quint8> statted;
     while (const dirent* entry = ::readdir(dir)) {
         if (entry->d_name[0] == '.')
             continue;
@@ -176,11 +181,44 @@ QVector<ListedFile> plainFiles(const QString& folder, bool stamps)
             ascii = (static_cast<unsigned char>(*c) & 0x80) == 0;
         file.name = ascii ? QString::fromLatin1(raw) : QFile::decodeName(raw);
         if (stamps) {
-            if (!haveStat && ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                continue; // gone since the listing
-            file.stamp = stampOf(st);
+            if (haveStat)
+                file.stamp = stampOf(st);
+            rawNames.emplace_back(raw);
+            statted.push_back(haveStat ? 1 : 0);
         }
         files.append(file);
+    }
+    if (stamps) {
+        std::vector<quint8> gone(rawNames.size(), 0);
+        ListedFile* listed = files.data();
+        auto stampRange = [&](size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i) {
+                struct stat st;
+                if (statted[i])
+                    continue;
+                if (::fstatat(fd, rawNames[i].constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    gone[i] = 1;
+                else
+                    listed[i].stamp = stampOf(st);
+            }
+        };
+        const size_t n = rawNames.size();
+        const size_t threads = size_t(qBound(1, qMin(int(std::thread::hardware_concurrency()), int(n / 1024)), 8));
+        std::vector<std::future<void>> others;
+        for (size_t t = 1; t < threads; ++t)
+            others.push_back(std::async(std::launch::async, stampRange, n * t / threads, n * (t + 1) / threads));
+        stampRange(0, n / threads);
+        for (std::future<void>& f : others)
+            f.wait();
+        if (std::find(gone.begin(), gone.end(), quint8(1)) != gone.end()) {
+            QVector<ListedFile> kept;
+            kept.reserve(files.size());
+            for (size_t i = 0; i < n; ++i) {
+                if (!gone[i])
+                    kept.append(files.at(int(i)));
+            }
+            files.swap(kept);
+        }
     }
     ::closedir(dir);
 #else
@@ -540,78 +578,122 @@ struct CStorage::SyncPlan {
 CStorage::SyncPlan CStorage::planSync(const QString& cacheFolder, const QString& imagesFolder)
 {
     SyncPlan plan;
-    const QVector<ListedFile> thumbs = plainFiles(cacheFolder, false);
+    // The store names every thumbnail "ij" + digest + id in 16 digits, so a picture's thumbnail is
+    // found by that name instead of testing every thumbnail against every picture. Files of one
+    // base name (the store makes none) are chained, and taken in the order of a sorted listing.
+    // The thumbnails are listed and looked up by name on a thread of their own while the pictures
+    // are listed: each listing mostly waits on the file system.
+    struct Thumbs {
+        QVector<ListedFile> files;
+        QHash<QString, int> byName;
+        QVector<int> sameName;
+    };
+    std::future<Thumbs> thumbsListed = std::async(std::launch::async, [cacheFolder] {
+        Thumbs listed;
+        listed.files = plainFiles(cacheFolder, false);
+        listed.byName.reserve(listed.files.size());
+        listed.sameName.fill(-1, listed.files.size());
+        for (int i = listed.files.size() - 1; i >= 0; --i) {
+            int& head = listed.byName[baseNameOf(listed.files.at(i).name)];
+            if (head != 0)
+                listed.sameName[i] = head - 1;
+            head = i + 1;
+        }
+        return listed;
+    });
     QVector<ListedFile> pictures;
     // No images folder means no pictures, not the current folder.
     if (!imagesFolder.isEmpty())
         pictures = plainFiles(imagesFolder, true);
 
-    // The store names every thumbnail "ij" + digest + id in 16 digits, so a picture's thumbnail is
-    // found by that name instead of testing every thumbnail against every picture. Files of one
-    // base name (the store makes none) are chained, and taken in the order of a sorted listing.
-    QHash<QString, int> byName;
-    byName.reserve(thumbs.size());
-    QVector<int> sameName(thumbs.size(), -1);
-    for (int i = thumbs.size() - 1; i >= 0; --i) {
-        int& head = byName[baseNameOf(thumbs.at(i).name)];
-        if (head != 0)
-            sameName[i] = head - 1;
-        head = i + 1;
-    }
+    // Each picture's digest and the names it leads to, worked out in ranges side by side.
+    struct Named {
+        bool counted = false; // a name with an id part the thumbnail names can hold
+        bool stored = false;  // named as the store names pictures, with `id`
+        quint32 id = 0;
+        QByteArray digest;
+        QString wanted;
+        QString thumbnail;
+    };
+    std::vector<Named> named(size_t(pictures.size()));
+    const QByteArray folderUtf8 = cacheFolder.toUtf8();
+    auto nameRange = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            const ListedFile& picture = pictures.at(i);
+            Named& out = named[size_t(i)];
+            const int dot = picture.name.indexOf(QLatin1Char('.'));
+            const int idLength = (dot < 0 ? picture.name.size() : dot) - 3;
+            if (idLength <= 0 || idLength > 16)
+                continue;
+            out.counted = true;
+            out.digest = digestFor(folderUtf8, picture.stamp);
+            out.wanted.reserve(thumbNameChars);
+            out.wanted += QLatin1String("ij");
+            out.wanted += QLatin1String(out.digest);
+            for (int pad = idLength; pad < 16; ++pad)
+                out.wanted += QLatin1Char('0');
+            out.wanted += QStringView(picture.name).mid(3, idLength);
+            out.stored = storeNameId(picture.name, &out.id);
+            if (out.stored)
+                out.thumbnail = thumbName(cacheFolder, out.digest, int(out.id));
+        }
+    };
+    const int threads = qBound(1, qMin(int(std::thread::hardware_concurrency()), pictures.size() / 1024), 8);
+    std::vector<std::future<void>> others;
+    for (int t = 1; t < threads; ++t)
+        others.push_back(std::async(std::launch::async, nameRange, int(qint64(pictures.size()) * t / threads),
+                                    int(qint64(pictures.size()) * (t + 1) / threads)));
+    nameRange(0, int(qint64(pictures.size()) / threads));
+    for (std::future<void>& f : others)
+        f.wait();
+
+    const Thumbs thumbListing = thumbsListed.get();
+    const QVector<ListedFile>& thumbs = thumbListing.files;
+    const QHash<QString, int>& byName = thumbListing.byName;
+    const QVector<int>& sameName = thumbListing.sameName;
     QVector<bool> keep(thumbs.size(), false);
 
     // For the load that follows: which thumbnail file each stored picture's name points at.
     struct Pending {
         int id;
-        QByteArray digest;
+        QString thumbnail;
         int exact; // the listed file of exactly that name, or -1
     };
     QVector<Pending> pending;
     pending.reserve(pictures.size());
-    const QByteArray folderUtf8 = cacheFolder.toUtf8();
-    QString wanted;
     for (int i = 0; i < pictures.size(); ++i) {
-        const ListedFile& picture = pictures.at(i);
-        const int dot = picture.name.indexOf(QLatin1Char('.'));
-        const int idLength = (dot < 0 ? picture.name.size() : dot) - 3;
-        if (idLength > 0 && idLength <= 16) {
-            const QByteArray digest = digestFor(folderUtf8, picture.stamp);
-            wanted.clear();
-            wanted += QLatin1String("ij");
-            wanted += QLatin1String(digest);
-            for (int pad = idLength; pad < 16; ++pad)
-                wanted += QLatin1Char('0');
-            wanted += QStringView(picture.name).mid(3, idLength);
-            int exact = -1;
-            const auto head = byName.constFind(wanted);
-            if (head != byName.constEnd()) {
-                QVector<int> group;
-                for (int index = head.value() - 1; index >= 0; index = sameName[index])
-                    group.append(index);
-                if (group.size() > 1)
-                    std::sort(group.begin(), group.end(),
-                              [&](int a, int b) { return listingLess(thumbs.at(a).name, thumbs.at(b).name); });
-                bool taken = false;
-                for (int index : qAsConst(group)) {
-                    if (!taken && !keep.at(index)) {
-                        keep[index] = true;
-                        taken = true;
-                    }
-                    if (thumbs.at(index).name == wanted)
-                        exact = index;
+        const Named& picture = named[size_t(i)];
+        if (!picture.counted)
+            continue;
+        const QString& wanted = picture.wanted;
+        int exact = -1;
+        const auto head = byName.constFind(wanted);
+        if (head != byName.constEnd()) {
+            QVector<int> group;
+            for (int index = head.value() - 1; index >= 0; index = sameName[index])
+                group.append(index);
+            if (group.size() > 1)
+                std::sort(group.begin(), group.end(),
+                          [&](int a, int b) { return listingLess(thumbs.at(a).name, thumbs.at(b).name); });
+            bool taken = false;
+            for (int index : qAsConst(group)) {
+                if (!taken && !keep.at(index)) {
+                    keep[index] = true;
+                    taken = true;
                 }
+                if (thumbs.at(index).name == wanted)
+                    exact = index;
             }
-            quint32 id = 0;
-            if (storeNameId(picture.name, &id))
-                pending.append({int(id), digest, exact});
         }
+        if (picture.stored)
+            pending.append({int(picture.id), picture.thumbnail, exact});
     }
 
     plan.ids.reserve(pending.size());
     plan.listed.reserve(pending.size());
     for (const Pending& p : qAsConst(pending)) {
         ListedPicture listed;
-        listed.thumbnailName = thumbName(cacheFolder, p.digest, p.id);
+        listed.thumbnailName = p.thumbnail;
         listed.thumbnail = p.exact >= 0 && keep.at(p.exact);
         plan.listed.insert(p.id, listed);
         plan.ids.append(quint32(p.id));

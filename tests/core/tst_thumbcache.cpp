@@ -77,6 +77,7 @@ private slots:
     void scaledThumbnailIsMadeOnDemand();
     void syncRemovesOnlyStaleThumbnails_data();
     void syncRemovesOnlyStaleThumbnails();
+    void syncOfManyPicturesKeepsEachThumbnail();
     void syncWithoutPicturesEmptiesOwnFolderOnly();
     void syncAndRemoveIgnoreUnsafeCacheFolders();
     void fullRemoveDeletesFilesOnly();
@@ -537,6 +538,34 @@ void tst_ThumbCache::syncRemovesOnlyStaleThumbnails()
     QCOMPARE(QDir(neighbour).entryList(QDir::Files).size(), 1);
     QVERIFY(progress.value() >= 5 && progress.value() <= 10);
     QCOMPARE(store->thumbNames.count(0), 2); // the tables are not the sync's business
+}
+
+// Enough pictures that the listing and the names are worked out in ranges side by side: each
+// picture's own thumbnail stays, whatever range it fell in, and only the strays go.
+void tst_ThumbCache::syncOfManyPicturesKeepsEachThumbnail()
+{
+    const QDateTime times[] = {QDateTime(QDate(2019, 5, 1), QTime(8, 0), Qt::UTC),
+                               QDateTime(QDate(2021, 2, 3), QTime(9, 30), Qt::UTC),
+                               QDateTime(QDate(2024, 11, 20), QTime(23, 59, 59), Qt::UTC)};
+    QStringList expected;
+    for (int id = 1; id <= 3000; ++id) {
+        const QString picture = imagesFolder + QStringLiteral("img%1.jpg").arg(id, 8, 16, QLatin1Char('0'));
+        writeFile(picture, "p");
+        setMTime(picture, times[id % 3]);
+        if (id % 2 == 0) {
+            const QString thumb = expectedThumbName(id);
+            writeFile(thumb, "t");
+            expected << QFileInfo(thumb).fileName();
+        }
+    }
+    for (int stray = 0; stray < 40; ++stray)
+        writeFile(cacheFolder + QStringLiteral("ij%1").arg(stray, 48, 16, QLatin1Char('0')), "s");
+
+    store->listFoldersAhead();
+    store->syncThumbsFolderImage(nullptr);
+    QCOMPARE(sorted(cacheFiles()), sorted(expected));
+    for (int id : {2, 1500, 1501, 3000})
+        QCOMPARE(store->genNamebyID(id), expectedThumbName(id));
 }
 
 void tst_ThumbCache::syncWithoutPicturesEmptiesOwnFolderOnly()
