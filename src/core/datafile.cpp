@@ -27,6 +27,8 @@ CDataFile::CDataFile(CStorage* storage, CAppSettings* settings, bool previewOnly
 
 CDataFile::~CDataFile()
 {
+    // The cache goes first: a column still being built reads the items.
+    cache.reset();
     const int fieldCount = doc.fields.size();
     for (slinedata* item : qAsConst(doc.items)) {
         for (int i = 0; i < item->values.size() && i < fieldCount; ++i)

@@ -476,8 +476,8 @@ void tst_ColumnCache::cachedAnswersEqualDirectOnes()
 }
 
 // Opened as the main window opens a collection: the stored sort column and tree field are built
-// on threads while the loading goes on. A collection closed at once waits for them (the threads
-// read its items), and one left open answers as the direct way does.
+// on threads while the loading goes on. A collection destroyed or cleared at once waits for them
+// (the threads read its items), and one left open answers as the direct way does.
 void tst_ColumnCache::openingBuildsStoredColumnsAhead()
 {
     World saved(2); // tidy, so that the sorts take the ranks
@@ -509,6 +509,11 @@ void tst_ColumnCache::openingBuildsStoredColumnsAhead()
         return df.load(in, QString(), QString(), nullptr);
     };
 
+    {
+        World closed(2);
+        closed.df.viewColumnsAhead = true;
+        QCOMPARE(load(closed.df), int(DF::LOAD_OK));
+    }
     World opened(2);
     opened.df.viewColumnsAhead = true;
     QCOMPARE(load(opened.df), int(DF::LOAD_OK));
