@@ -248,7 +248,13 @@ void CColumnCache::settle()
     std::vector<std::unique_ptr<Ahead>> built;
     built.swap(ahead);
     for (const std::unique_ptr<Ahead>& a : built) {
-        a->done.wait();
+        // A build that failed (out of memory) leaves nothing: the column is built when asked for,
+        // on this thread, as it would have been.
+        try {
+            a->done.get();
+        } catch (...) {
+            continue;
+        }
         FieldColumns& columns = columnsOf(a->field);
         if (a->rank && !columns.rank)
             columns.rank = a->rank.release();
