@@ -2,12 +2,13 @@
 
 #include "filterterms.h"
 #include "gridkeys.h"
+#include "ranges.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <thread>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -842,32 +843,27 @@ void CColumnCache::buildRank(RankColumn& column)
     };
     QVector<Number> numbers;
     std::vector<PackedPrefix> texts;
-    const int threads = n >= parallelFrom ? qBound(1, int(std::thread::hardware_concurrency()), 8) : 1;
+    const int threads = n >= parallelFrom ? Ranges::threadsFor(n, 1) : 1;
     if (isPlainTextType(column.column.type)) {
         strings.resize(n);
         texts.resize(size_t(n));
         const QString** stored = strings.data();
         // Reaching the texts waits on memory: several threads wait at once.
-        auto packRange = [&](int from, int to) {
+        std::atomic<bool> unusable{false};
+        Ranges::run(n, threads, [&](int from, int to) {
             for (int p = from; p < to; ++p) {
                 prefetchText(items, p, column.column.fieldIndex);
                 const QString* text = storedText(df, items.at(p), column.column);
-                if (!text)
-                    return false;
+                if (!text) {
+                    unusable = true;
+                    return;
+                }
                 stored[p] = text;
                 texts[size_t(p)].row = p;
                 pack(&texts[size_t(p)], *text, 0);
             }
-            return true;
-        };
-        std::vector<std::future<bool>> others;
-        for (int t = 1; t < threads; ++t)
-            others.push_back(std::async(std::launch::async, packRange, int(qint64(n) * t / threads),
-                                        int(qint64(n) * (t + 1) / threads)));
-        bool packed = packRange(0, int(qint64(n) / threads));
-        for (std::future<bool>& f : others)
-            packed = f.get() && packed;
-        if (!packed)
+        });
+        if (unusable)
             return;
         column.kind = CGridSortKey::String;
     } else {

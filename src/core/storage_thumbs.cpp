@@ -2,6 +2,7 @@
 
 #include "cprogressdialog.h"
 #include "diskutils.h"
+#include "ranges.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <future>
-#include <thread>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -191,8 +191,8 @@ QVector<ListedFile> plainFiles(const QString& folder, bool stamps)
     if (stamps) {
         std::vector<quint8> gone(rawNames.size(), 0);
         ListedFile* listed = files.data();
-        auto stampRange = [&](size_t from, size_t to) {
-            for (size_t i = from; i < to; ++i) {
+        auto stampRange = [&](int from, int to) {
+            for (size_t i = size_t(from); i < size_t(to); ++i) {
                 struct stat st;
                 if (statted[i])
                     continue;
@@ -202,18 +202,12 @@ QVector<ListedFile> plainFiles(const QString& folder, bool stamps)
                     listed[i].stamp = stampOf(st);
             }
         };
-        const size_t n = rawNames.size();
-        const size_t threads = size_t(qBound(1, qMin(int(std::thread::hardware_concurrency()), int(n / 1024)), 8));
-        std::vector<std::future<void>> others;
-        for (size_t t = 1; t < threads; ++t)
-            others.push_back(std::async(std::launch::async, stampRange, n * t / threads, n * (t + 1) / threads));
-        stampRange(0, n / threads);
-        for (std::future<void>& f : others)
-            f.wait();
+        const int n = int(rawNames.size());
+        Ranges::run(n, Ranges::threadsFor(n, 1024), stampRange);
         if (std::find(gone.begin(), gone.end(), quint8(1)) != gone.end()) {
             QVector<ListedFile> kept;
             kept.reserve(files.size());
-            for (size_t i = 0; i < n; ++i) {
+            for (size_t i = 0; i < gone.size(); ++i) {
                 if (!gone[i])
                     kept.append(files.at(int(i)));
             }
@@ -638,14 +632,7 @@ CStorage::SyncPlan CStorage::planSync(const QString& cacheFolder, const QString&
                 out.thumbnail = thumbName(cacheFolder, out.digest, int(out.id));
         }
     };
-    const int threads = qBound(1, qMin(int(std::thread::hardware_concurrency()), pictures.size() / 1024), 8);
-    std::vector<std::future<void>> others;
-    for (int t = 1; t < threads; ++t)
-        others.push_back(std::async(std::launch::async, nameRange, int(qint64(pictures.size()) * t / threads),
-                                    int(qint64(pictures.size()) * (t + 1) / threads)));
-    nameRange(0, int(qint64(pictures.size()) / threads));
-    for (std::future<void>& f : others)
-        f.wait();
+    Ranges::run(pictures.size(), Ranges::threadsFor(pictures.size(), 1024), nameRange);
 
     const Thumbs thumbListing = thumbsListed.get();
     const QVector<ListedFile>& thumbs = thumbListing.files;
