@@ -2,6 +2,7 @@
 
 #include "storage.h"
 
+#include <QHash>
 #include <QIODevice>
 #include <QtEndian>
 #include <QImageReader>
@@ -134,11 +135,85 @@ void readDouble(QDataStream& s, double& value)
 
 namespace {
 
+void decodeText(const uchar* in, int length, QString& value)
+{
+    value.resize(length);
+    ushort* out = reinterpret_cast<ushort*>(value.data());
+    for (int i = 0; i < length; ++i)
+        out[i] = ushort((in[2 * i] << 8) | in[2 * i + 1]);
+}
+
+bool sameText(const QString& text, const uchar* in, int length)
+{
+    if (text.size() != length)
+        return false;
+    const ushort* have = reinterpret_cast<const ushort*>(text.constData());
+    for (int i = 0; i < length; ++i) {
+        if (have[i] != ushort((in[2 * i] << 8) | in[2 * i + 1]))
+            return false;
+    }
+    return true;
+}
+
 // One block, read into again and again, stays in the processor's cache: reading a large file
 // through fresh megabyte blocks took twice as long in the system's copy alone.
 constexpr qint64 blockBytes = 1 << 16;
 
 } // namespace
+
+void TextPool::take(const uchar* in, int length, QString& value)
+{
+    if (m_off || length > longestShared) {
+        decodeText(in, length, value);
+        return;
+    }
+    const uint hash = qHashBits(in, size_t(length) * 2);
+    if (!m_slots.isEmpty()) {
+        const Slot* table = m_slots.constData();
+        const int mask = m_slots.size() - 1;
+        for (int at = int(hash) & mask; !table[at].text.isNull(); at = (at + 1) & mask) {
+            if (table[at].hash == hash && sameText(table[at].text, in, length)) {
+                value = table[at].text;
+                ++m_shared;
+                return;
+            }
+        }
+    }
+    decodeText(in, length, value);
+    // Texts that hardly repeat (codes, titles) are judged early, texts with many values to repeat
+    // (a few thousand categories) once the pool is full: sharing pays when it shares at least as
+    // many texts as it keeps. Looking up unique texts is only work.
+    const bool judged = m_kept == firstJudged || m_kept == kept;
+    if (judged && m_shared < (m_kept == kept ? m_kept : m_kept / 8)) {
+        m_off = true;
+        m_slots = QVector<Slot>();
+    } else if (m_kept < kept) {
+        keep(hash, value);
+    }
+}
+
+void TextPool::keep(uint hash, const QString& text)
+{
+    // Open addressing at most half full: a miss ends within a probe or two.
+    if (2 * (m_kept + 1) > m_slots.size()) {
+        QVector<Slot> old;
+        old.swap(m_slots);
+        m_slots.resize(qMax(64, old.size() * 2));
+        m_kept = 0;
+        for (const Slot& slot : qAsConst(old)) {
+            if (!slot.text.isNull())
+                keep(slot.hash, slot.text);
+        }
+    }
+    Slot* table = m_slots.data();
+    const int mask = m_slots.size() - 1;
+    int at = int(hash) & mask;
+    while (!table[at].text.isNull())
+        at = (at + 1) & mask;
+    table[at].hash = hash;
+    table[at].text = text;
+    ++m_kept;
+}
 
 BlockReader::BlockReader(QDataStream& stream)
     : m_stream(stream), m_device(stream.device())
@@ -262,42 +337,51 @@ BlockReader& BlockReader::operator>>(double& value)
 
 BlockReader& BlockReader::operator>>(QString& value)
 {
+    readString(value, nullptr);
+    return *this;
+}
+
+void BlockReader::readText(QString& value, TextPool& pool)
+{
+    readString(value, &pool);
+}
+
+void BlockReader::readString(QString& value, TextPool* pool)
+{
     quint32 bytes = 0;
     *this >> bytes;
     if (!streamOk(*this)) {
         value.clear();
-        return *this;
+        return;
     }
     // The same answers as QDataStream's: all ones is a null text, zero an empty one, an odd count
     // is damage (and its bytes stay unread).
     if (bytes == 0xffffffffu) {
         value.clear();
-        return *this;
+        return;
     }
     if (bytes == 0) {
         value = QString(QLatin1String(""));
-        return *this;
+        return;
     }
     if (bytes & 1) {
         value.clear();
         setStatus(QDataStream::ReadCorruptData);
-        return *this;
+        return;
     }
     // A count beyond the device's end allocates nothing.
     if (qint64(bytes) > bytesLeft() || !ensure(bytes)) {
         value.clear();
         m_next = m_end;
         setStatus(QDataStream::ReadPastEnd);
-        return *this;
+        return;
     }
     const int length = int(bytes / 2);
-    value.resize(length);
-    ushort* out = reinterpret_cast<ushort*>(value.data());
-    const uchar* in = m_next;
-    for (int i = 0; i < length; ++i)
-        out[i] = ushort((in[2 * i] << 8) | in[2 * i + 1]);
+    if (pool)
+        pool->take(m_next, length, value);
+    else
+        decodeText(m_next, length, value);
     m_next += bytes;
-    return *this;
 }
 
 BlockReader& BlockReader::operator>>(QDateTime& value)

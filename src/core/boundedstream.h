@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QMap>
 #include <QString>
+#include <QVector>
 
 class QIODevice;
 
@@ -73,6 +74,38 @@ void readImage(QDataStream& s, QImage& out, int maxSide = 0, qint64* budget = nu
 // pointers).
 void readDouble(QDataStream& s, double& value);
 
+// Equal short texts read through one pool share one copy, as Qt's texts can: a large collection
+// repeats its categories, places and names in item after item, and one copy of each instead of
+// one per item took a sixth less memory for a test collection, at about a tenth more time to read
+// its items. A pool whose texts hardly ever repeat stops keeping them, so that a field of unique
+// codes costs little more than a plain read.
+class TextPool
+{
+public:
+    TextPool() = default;
+
+    // Gives `value` the text of `length` big-endian UTF-16 code units at `in`.
+    void take(const uchar* in, int length, QString& value);
+
+    // Longer texts are seldom repeated and are read as they are.
+    static constexpr int longestShared = 48;
+    // Texts kept when the pool judges whether sharing pays; it keeps no more than the second.
+    static constexpr int firstJudged = 1024;
+    static constexpr int kept = 16384;
+
+private:
+    struct Slot {
+        uint hash = 0;
+        QString text; // null: free
+    };
+    void keep(uint hash, const QString& text);
+
+    QVector<Slot> m_slots;
+    int m_kept = 0;
+    int m_shared = 0;
+    bool m_off = false;
+};
+
 // Reads the values of a stream as its QDataStream (Qt_4_8, big-endian) would, from blocks of
 // 64 KB taken from its device: a value then costs a few loads from memory instead of a pass
 // through the device's buffering, which took most of the time of reading a large collection's
@@ -100,8 +133,11 @@ public:
     BlockReader& operator>>(double& value);
     BlockReader& operator>>(QString& value);
     BlockReader& operator>>(QDateTime& value);
+    // As >> for a text, sharing it with an equal one read through the same pool.
+    void readText(QString& value, TextPool& pool);
 
 private:
+    void readString(QString& value, TextPool* pool);
     // At least n bytes from `m_next` on; false (and the stream past its end) when the device has
     // fewer.
     bool ensure(qint64 n);

@@ -19,6 +19,10 @@
 
 #include "storage.h"
 
+namespace BoundedStream {
+class TextPool;
+}
+
 class CStorage;
 class CAppSettings;
 class CColumnCache;
@@ -470,6 +474,8 @@ private:
         QList<idNameImg> images;
     };
     QVector<PendingThumbs>* pendingThumbs = nullptr; // set while loadBody reads the items
+    // One per field while loadBody reads the items: equal short texts of a field share one copy.
+    QVector<BoundedStream::TextPool>* textPools = nullptr;
     bool formulaAborted = false; // the last evaluation ran into the time limit
     // Formula texts of the open collection that ran into the time limit; they are not run again.
     QSet<QString> abortedFormulas;

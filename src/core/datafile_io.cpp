@@ -35,6 +35,19 @@ static_assert(sizeof(fileMagic) == magicBytes, "the stored magic carries its clo
 
 const QString pixmapIconEngineKey = QStringLiteral("QPixmapIconEngine");
 
+void readText(QDataStream& s, QString& value, TextPool*)
+{
+    s >> value;
+}
+
+void readText(BlockReader& s, QString& value, TextPool* pool)
+{
+    if (pool)
+        s.readText(value, *pool);
+    else
+        s >> value;
+}
+
 // Page icons stay decoded for the whole session. A PNG of a few kilobytes can claim megapixels,
 // so icon pictures have a size limit and one budget for the whole file: otherwise a small crafted
 // file could make the loader hold gigabytes.
@@ -650,6 +663,8 @@ int CDataFile::loadBody(QDataStream& stream, int version, const QString& folder,
     sinceShown.start();
     QVector<PendingThumbs> thumbs;
     pendingThumbs = &thumbs;
+    QVector<TextPool> pools(doc.fields.size());
+    textPools = &pools;
     doc.items.reserve(doc.items.size() + itemCount);
     auto readItems = [&](auto& in) {
         for (int i = 0; i < itemCount && streamOk(in); ++i) {
@@ -677,6 +692,7 @@ int CDataFile::loadBody(QDataStream& stream, int version, const QString& folder,
         progress->setValue(valueAt(read - 1));
 
     pendingThumbs = nullptr;
+    textPools = nullptr;
     // The thumbnails are checked once the rest is read, while the columns the views ask for first
     // are built beside them.
     auto checkThumbs = [&] {
@@ -780,11 +796,13 @@ void CDataFile::loadDataLine(Stream& stream, slinedata* item, int version, int i
         case ET_TIME:
             stream >> *static_cast<int*>(value);
             break;
+        case ET_TEXT: // notes of many lines, seldom two alike
+            stream >> *static_cast<QString*>(value);
+            break;
         case ET_STRING:
-        case ET_TEXT:
         case ET_CATEGORY:
         case ET_FIXEDCATEGORY:
-            stream >> *static_cast<QString*>(value);
+            readText(stream, *static_cast<QString*>(value), textPools ? &(*textPools)[i] : nullptr);
             break;
         case ET_IMAGELIST: {
             SDTImageList* list = static_cast<SDTImageList*>(value);
@@ -827,7 +845,7 @@ void CDataFile::loadDataLine(Stream& stream, slinedata* item, int version, int i
             const int n = readCount(stream, 4);
             for (int j = 0; j < n && streamOk(stream); ++j) {
                 QString name;
-                stream >> name;
+                readText(stream, name, textPools ? &(*textPools)[i] : nullptr);
                 if (streamOk(stream))
                     names->values.append(name);
             }

@@ -521,6 +521,7 @@ private slots:
     void nanBitPatternsFromFilesAreHarmless();
     void blockReaderReadsAsDataStream_data();
     void blockReaderReadsAsDataStream();
+    void textPoolSharesEqualTexts();
 };
 
 void tst_FileFormat::writerMatchesLayoutByteForByte()
@@ -1589,17 +1590,32 @@ QString describeDateTime(const QDateTime& t)
         .arg(t.isValid() ? t.toMSecsSinceEpoch() : 0);
 }
 
-// Reads `schema` (s text, t date-time, i 32-bit, q 64-bit, d double, b 8-bit) up to the first
-// failure, then says what was read and where the stream stands.
+void readPooled(QDataStream& in, QString& value, BoundedStream::TextPool&)
+{
+    in >> value;
+}
+
+void readPooled(BoundedStream::BlockReader& in, QString& value, BoundedStream::TextPool& pool)
+{
+    in.readText(value, pool);
+}
+
+// Reads `schema` (s text, p text through a pool, t date-time, i 32-bit, q 64-bit, d double, b 8-bit)
+// up to the first failure, then says what was read and where the stream stands.
 template <class Reader>
 QStringList readSchema(Reader& in, const QByteArray& schema, QDataStream::Status (*status)(Reader&))
 {
     QStringList out;
+    BoundedStream::TextPool pool;
     for (char kind : schema) {
         switch (kind) {
-        case 's': {
+        case 's':
+        case 'p': {
             QString v = QStringLiteral("old");
-            in >> v;
+            if (kind == 'p')
+                readPooled(in, v, pool);
+            else
+                in >> v;
             out << (v.isNull() ? QStringLiteral("s-null") : QStringLiteral("s:") + v.left(40) + QString::number(v.size()));
             break;
         }
@@ -1712,6 +1728,83 @@ void tst_FileFormat::blockReaderReadsAsDataStream_data()
     }
     QTest::newRow("across blocks") << many << manySchema;
     QTest::newRow("across blocks, cut") << many.left(many.size() - 9) << manySchema;
+
+    // Texts through a pool: repeated ones across blocks, neighbours that differ in one character
+    // or only in length, the longest shared and the first not shared, texts outside the basic
+    // plane; then a run of unique texts that makes the pool stop sharing, and repeats after it.
+    QByteArray pooled;
+    QByteArray pooledSchema;
+    {
+        QDataStream out(&pooled, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_4_8);
+        const QStringList values = {QStringLiteral("Zürich"), QStringLiteral("Zürick"), QStringLiteral("Zürich "),
+                                    QStringLiteral("Łódź 𝄞"), QString(48, QLatin1Char('m')),
+                                    QString(49, QLatin1Char('m')), QString(), QString(QLatin1String(""))};
+        for (int i = 0; i < 30000; ++i) {
+            out << (i % 3 == 0 ? values.at(i % values.size()) : QStringLiteral("value %1").arg(i % 301)) << qint8(1);
+            pooledSchema += "pb";
+        }
+        for (int i = 0; i < 20000; ++i) {
+            out << QStringLiteral("code %1").arg(i) << QStringLiteral("value %1").arg(i % 301);
+            pooledSchema += "pp";
+        }
+    }
+    QTest::newRow("through a pool") << pooled << pooledSchema;
+    QTest::newRow("through a pool, cut") << pooled.left(pooled.size() - 7) << pooledSchema;
+    QTest::newRow("through a pool, odd length") << bigEndian(4) + QByteArray("abcd") + bigEndian(3) + QByteArray("abcdef")
+                                                << QByteArray("ppi");
+}
+
+void tst_FileFormat::textPoolSharesEqualTexts()
+{
+    // 100 texts over and over, one too long to share, then unique texts until the pool gives up.
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_4_8);
+        for (int i = 0; i < 3000; ++i)
+            out << QStringLiteral("category %1").arg(i % 100);
+        out << QString(60, QLatin1Char('x')) << QString(60, QLatin1Char('x'));
+        for (int i = 0; i < 100000; ++i)
+            out << QStringLiteral("code %1").arg(i);
+        out << QStringLiteral("code 7");
+    }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QDataStream stream(&buffer);
+    stream.setVersion(QDataStream::Qt_4_8);
+    BoundedStream::BlockReader in(stream);
+    BoundedStream::TextPool pool;
+
+    QVector<QString> first(100);
+    for (int i = 0; i < 3000; ++i) {
+        QString text;
+        in.readText(text, pool);
+        QCOMPARE(text, QStringLiteral("category %1").arg(i % 100));
+        if (i < 100)
+            first[i] = text;
+        else
+            QVERIFY2(text.isSharedWith(first.at(i % 100)), qPrintable(text));
+    }
+    QString longA;
+    QString longB;
+    in.readText(longA, pool);
+    in.readText(longB, pool);
+    QCOMPARE(longA, longB);
+    QVERIFY(!longA.isSharedWith(longB));
+
+    QString seventh;
+    for (int i = 0; i < 100000; ++i) {
+        QString text;
+        in.readText(text, pool);
+        if (i == 7)
+            seventh = text;
+    }
+    QString again;
+    in.readText(again, pool);
+    QCOMPARE(again, seventh);
+    QVERIFY(!again.isSharedWith(seventh));
+    QCOMPARE(in.status(), QDataStream::Ok);
 }
 
 void tst_FileFormat::blockReaderReadsAsDataStream()
