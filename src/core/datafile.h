@@ -466,14 +466,9 @@ private:
     bool evaluateLimited(const QString& program, QScriptValue* result);
 
     std::unique_ptr<CColumnCache> cache;
-    // The thumbnails of an item read while a collection loads, checked once its folders are
-    // listed: what the check needs is taken while the item is fresh in memory.
-    struct PendingThumbs {
-        int row;
-        SDTIcon* icon;
-        QList<idNameImg> images;
-    };
-    QVector<PendingThumbs>* pendingThumbs = nullptr; // set while loadBody reads the items
+    // The thumbnails of the items read while a collection loads, checked once its folders are
+    // listed: what the check needs is taken while each item is fresh in memory.
+    QVector<CStorage::ItemPictures>* pendingThumbs = nullptr; // set while loadBody reads the items
     // One per field while loadBody reads the items: equal short texts of a field share one copy.
     QVector<BoundedStream::TextPool>* textPools = nullptr;
     bool formulaAborted = false; // the last evaluation ran into the time limit

@@ -661,7 +661,7 @@ int CDataFile::loadBody(QDataStream& stream, int version, const QString& folder,
     auto valueAt = [itemCount](int i) { return int((int(qint64(98) * i / itemCount) + 1) * 0.9 + 10); };
     QElapsedTimer sinceShown;
     sinceShown.start();
-    QVector<PendingThumbs> thumbs;
+    QVector<CStorage::ItemPictures> thumbs;
     pendingThumbs = &thumbs;
     QVector<TextPool> pools(doc.fields.size());
     textPools = &pools;
@@ -698,11 +698,10 @@ int CDataFile::loadBody(QDataStream& stream, int version, const QString& folder,
     auto checkThumbs = [&] {
         if (syncThumbs)
             storage->syncThumbsFolderImage(progress, 98, 100);
-        for (PendingThumbs& pending : thumbs)
-            storage->loadThumbIcon(pending.row, pending.icon->icons, pending.icon->stamp, std::move(pending.images),
-                                   false, true);
-        if (storage)
+        if (storage) {
+            storage->loadThumbIcons(thumbs);
             storage->forgetFolderListing();
+        }
     };
 
     if (version >= 512)
@@ -878,7 +877,7 @@ void CDataFile::loadDataLine(Stream& stream, slinedata* item, int version, int i
             SDTIcon* icon = icons.at(k);
             const QList<idNameImg> images = k < imageLists.size() ? imageLists.at(k)->images : QList<idNameImg>();
             if (pendingThumbs)
-                pendingThumbs->append({itemRow, icon, images});
+                pendingThumbs->append({itemRow, icon->stamp, images});
             else
                 storage->loadThumbIcon(itemRow, icon->icons, icon->stamp, images, false, true);
         }

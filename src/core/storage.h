@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVector>
 
+#include <future>
 #include <memory>
 
 class CProgressDialog;
@@ -105,6 +106,14 @@ public:
     void saveThumbIcon(QList<QImage>& images, long long stamp, int id);
     void loadThumbIcon(int item, QList<QImage>& icons, long long stamp, QList<idNameImg> images,
                        bool dropCached, bool checkOnly);
+    // The pictures of one item of a collection being loaded.
+    struct ItemPictures {
+        int row;
+        long long stamp;
+        QList<idNameImg> images;
+    };
+    // As loadThumbIcon(row, ..., false, true) for each item in turn, after a sync.
+    void loadThumbIcons(const QVector<ItemPictures>& items);
     QList<QImage*> getThumbImage(int item);
     QImage getScaledThumbImage(int id, int, int width, int height);
     QSize getImageSize() const;
@@ -189,6 +198,7 @@ private:
     mutable LongNames longNames;
 
     QHash<int, ListedPicture> listedPictures;
+    std::future<void> listingFreed; // the last listing forgotten, freed on a thread of its own
     struct SyncPlan;
     static SyncPlan planSync(const QString& cacheFolder, const QString& imagesFolder);
     struct FolderListing;

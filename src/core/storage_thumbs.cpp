@@ -431,6 +431,61 @@ void CStorage::loadThumbIcon(int item, QList<QImage>&, long long stamp, QList<id
     }
 }
 
+void CStorage::loadThumbIcons(const QVector<ItemPictures>& items)
+{
+    // The listing's entries are looked up, and their names taken, on threads side by side: with a
+    // hundred thousand pictures each look-up waited on memory twice, and that was most of the work.
+    QVector<int> firstOf(items.size() + 1, 0);
+    for (int i = 0; i < items.size(); ++i)
+        firstOf[i + 1] = firstOf.at(i) + items.at(i).images.size();
+    struct Found {
+        QString name;
+        bool listed = false;
+        bool thumbnail = false;
+    };
+    std::vector<Found> found(size_t(firstOf.last()));
+    const auto lookUp = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            const QList<idNameImg>& images = items.at(i).images;
+            for (int k = 0; k < images.size(); ++k) {
+                const auto listed = listedPictures.constFind(images.at(k).id);
+                if (listed == listedPictures.constEnd())
+                    continue;
+                Found& f = found[size_t(firstOf.at(i) + k)];
+                f.name = listed->thumbnailName;
+                f.listed = true;
+                f.thumbnail = listed->thumbnail;
+            }
+        }
+    };
+    Ranges::run(items.size(), Ranges::threadsFor(items.size(), 1024), lookUp);
+
+    // Thumbnails are made, and the names recorded, in the items' order as one at a time would.
+    for (int i = 0; i < items.size(); ++i) {
+        const ItemPictures& item = items.at(i);
+        thumbNames.remove(item.row);
+        const int recorded = qMin(item.images.size(), settings.imagesPerItem);
+        for (int k = 0; k < item.images.size(); ++k) {
+            const int id = item.images.at(k).id;
+            Found& f = found[size_t(firstOf.at(i) + k)];
+            if (!f.listed) {
+                f.name = genNamebyID(id, item.stamp);
+                f.thumbnail = QFileInfo::exists(f.name);
+            } else if (!f.thumbnail) {
+                // An earlier item with the same picture may have made it since.
+                f.thumbnail = listedPictures.value(id).thumbnail;
+            }
+            if (!f.thumbnail) {
+                makeThumbnail(id);
+                if (f.listed)
+                    listedPictures[id].thumbnail = QFileInfo::exists(f.name);
+            }
+            if (k < recorded)
+                thumbNames.insert(item.row, f.name);
+        }
+    }
+}
+
 QList<QImage*> CStorage::getThumbImage(int item)
 {
     const QList<QString> files = thumbNames.values(item);
@@ -737,6 +792,10 @@ void CStorage::syncThumbsFolderImage(CProgressDialog* progress, double firstStep
 
 void CStorage::forgetFolderListing()
 {
-    listedPictures.clear();
-    listedPictures.squeeze();
+    // A hundred thousand entries, each made on another thread, took as long to free as a tenth of
+    // the load that used them.
+    listingFreed = std::async(std::launch::async, [listing = std::move(listedPictures)]() mutable {
+        listing.clear();
+    });
+    listedPictures = QHash<int, ListedPicture>();
 }

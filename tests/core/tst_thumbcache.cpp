@@ -78,6 +78,7 @@ private slots:
     void syncRemovesOnlyStaleThumbnails_data();
     void syncRemovesOnlyStaleThumbnails();
     void syncOfManyPicturesKeepsEachThumbnail();
+    void loadingManyItemsAsOneAtATime();
     void syncWithoutPicturesEmptiesOwnFolderOnly();
     void syncAndRemoveIgnoreUnsafeCacheFolders();
     void fullRemoveDeletesFilesOnly();
@@ -566,6 +567,51 @@ void tst_ThumbCache::syncOfManyPicturesKeepsEachThumbnail()
     QCOMPARE(sorted(cacheFiles()), sorted(expected));
     for (int id : {2, 1500, 1501, 3000})
         QCOMPARE(store->genNamebyID(id), expectedThumbName(id));
+}
+
+void tst_ThumbCache::loadingManyItemsAsOneAtATime()
+{
+    // Thousands of items sharing a dozen pictures, two of them without a thumbnail and one id
+    // without a picture: the items loaded together record the names, and make the thumbnails, that
+    // they would one at a time.
+    store->settings.imagesPerItem = 2;
+    const QList<QColor> colors {Qt::red, Qt::green, Qt::blue};
+    QList<int> ids;
+    for (int p = 0; p < 12; ++p)
+        ids << add(colors.at(p % 3));
+    ids << 4000;
+    QVector<CStorage::ItemPictures> items;
+    for (int row = 0; row < 3000; ++row) {
+        QList<int> mine;
+        for (int k = 0; k <= row % 3; ++k)
+            mine << ids.at((row * 7 + k * 5) % ids.size());
+        items.append({row, 0, refs(mine)});
+    }
+    const QStringList lost = {store->genNamebyID(ids.at(2)), store->genNamebyID(ids.at(9))};
+
+    const auto loaded = [&](bool together) {
+        for (const QString& file : lost)
+            QFile::remove(file);
+        store->clearThumbImage();
+        store->syncThumbsFolderImage(nullptr);
+        if (together) {
+            store->loadThumbIcons(items);
+        } else {
+            for (const CStorage::ItemPictures& item : qAsConst(items)) {
+                QList<QImage> icons;
+                store->loadThumbIcon(item.row, icons, item.stamp, item.images, false, true);
+            }
+        }
+        store->forgetFolderListing();
+        QStringList out = sorted(cacheFiles());
+        for (int row = 0; row < items.size(); ++row)
+            out << store->thumbNames.values(row);
+        return out;
+    };
+    const QStringList one = loaded(false);
+    QVERIFY(one.contains(QFileInfo(lost.at(0)).fileName()));
+    QCOMPARE(loaded(true), one);
+    QCOMPARE(channels(store->getThumbImage(2)).size(), 2);
 }
 
 void tst_ThumbCache::syncWithoutPicturesEmptiesOwnFolderOnly()
