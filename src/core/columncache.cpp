@@ -194,6 +194,11 @@ struct CColumnCache::RankColumn {
     QVector<int> rank;  // per position; equal keys share a rank
     QVector<int> order; // positions by key, then by position
     int ranks = 0;      // above every rank in use
+    // Stored texts: the text each position was ranked by, shared with its item. An item's text
+    // that was replaced or changed no longer shares it (a change to a shared text copies it first),
+    // so comparing the two texts' data tells whether the position is still in place. Empty when
+    // not kept.
+    QVector<QString> held;
 };
 
 struct CColumnCache::CategoryColumn {
@@ -240,6 +245,7 @@ CColumnCache::~CColumnCache()
 {
     settle();
     qDeleteAll(fields);
+    qDeleteAll(setAside);
 }
 
 void CColumnCache::settle()
@@ -298,6 +304,8 @@ void CColumnCache::buildAhead(const CDataFile::snames* sortColumn, int categoryF
 void CColumnCache::invalidate()
 {
     settle();
+    qDeleteAll(setAside);
+    setAside.clear();
     qDeleteAll(fields);
     fields.clear();
     itemNumbers.clear();
@@ -307,9 +315,27 @@ void CColumnCache::invalidate()
     ++changes;
 }
 
+void CColumnCache::itemsChanged()
+{
+    settle();
+    QHash<int, RankColumn*> kept;
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        RankColumn*& column = it.value()->rank;
+        if (column && column->rankable && column->held.size() == column->rank.size()) {
+            kept.insert(it.key(), column);
+            column = nullptr;
+        }
+    }
+    const quint64 rankedIn = structure;
+    invalidate();
+    setAside = kept;
+    setAsideStructure = rankedIn;
+}
+
 void CColumnCache::fieldChanged(int field)
 {
     settle();
+    delete setAside.take(field);
     if (FieldColumns* columns = fields.take(field))
         delete columns;
     ++changes;
@@ -628,6 +654,15 @@ RankKey rankKey(CDataFile* df, CDataFile::slinedata* item, const CDataFile::snam
         k.integer = key.toInt();
         k.usable = true;
         break;
+    case CGridSortKey::Null:
+        // No value, or a null text, in a column of plain texts: the grid compares display texts,
+        // and the display is empty, so the key is the empty text.
+        if (isPlainTextType(column.type)) {
+            k.kind = CGridSortKey::String;
+            k.text = QStringLiteral("");
+            k.usable = true;
+        }
+        break;
     default:
         break;
     }
@@ -649,7 +684,8 @@ bool rankLess(const RankKey& a, const RankKey& b)
 
 // The text a plain text column sorts by, read where the item holds it: the key cellSortKey would
 // wrap in a QVariant, without the wrapping and copying that cost more than the sort itself on a
-// large collection. Null where that key would be null (no value, a null text): no rank orders it.
+// large collection. Null where that key would be null (no value, a null text); the grid then
+// compares the cell's display text, which is empty, so such an item sorts as the empty text.
 const QString* storedText(CDataFile* df, CDataFile::slinedata* item, const CDataFile::snames& column)
 {
     const int f = column.fieldIndex;
@@ -844,27 +880,28 @@ void CColumnCache::buildRank(RankColumn& column)
     QVector<Number> numbers;
     std::vector<PackedPrefix> texts;
     const int threads = n >= parallelFrom ? Ranges::threadsFor(n, 1) : 1;
+    column.held.clear();
     if (isPlainTextType(column.column.type)) {
         strings.resize(n);
         texts.resize(size_t(n));
+        column.held.resize(n);
         const QString** stored = strings.data();
+        QString* held = column.held.data();
+        static const QString empty = QStringLiteral("");
         // Reaching the texts waits on memory: several threads wait at once.
-        std::atomic<bool> unusable{false};
         Ranges::run(n, threads, [&](int from, int to) {
             for (int p = from; p < to; ++p) {
                 prefetchText(items, p, column.column.fieldIndex);
                 const QString* text = storedText(df, items.at(p), column.column);
-                if (!text) {
-                    unusable = true;
-                    return;
-                }
+                if (text)
+                    held[p] = *text;
+                else
+                    text = &empty; // held stays null: the item had no text
                 stored[p] = text;
                 texts[size_t(p)].row = p;
                 pack(&texts[size_t(p)], *text, 0);
             }
         });
-        if (unusable)
-            return;
         column.kind = CGridSortKey::String;
     } else {
         for (int p = 0; p < n; ++p) {
@@ -1105,11 +1142,55 @@ CColumnCache::RankColumn* CColumnCache::rank(const CDataFile::snames& column)
         ranked = nullptr;
     }
     if (!ranked) {
-        ranked = new RankColumn;
-        ranked->column = column;
-        buildRank(*ranked);
+        RankColumn* aside = setAside.take(column.fieldIndex);
+        if (aside && setAsideStructure == structure && aside->column.type == column.type
+            && aside->column.values == column.values && stillHolds(*aside)) {
+            ranked = aside;
+        } else {
+            delete aside;
+            ranked = new RankColumn;
+            ranked->column = column;
+            buildRank(*ranked);
+        }
     }
     return ranked;
+}
+
+bool CColumnCache::stillHolds(const RankColumn& column)
+{
+    const QVector<CDataFile::slinedata*>& items = df->doc.items;
+    const int n = items.size();
+    if (column.held.size() != n)
+        return false;
+    // A look at one pointer per item, but one that waits on memory: several threads wait at once.
+    std::atomic<bool> moved{false};
+    const int threads = n >= parallelFrom ? Ranges::threadsFor(n, 1) : 1;
+    Ranges::run(n, threads, [&](int from, int to) {
+        for (int p = from; p < to && !moved; ++p) {
+            prefetchText(items, p, column.column.fieldIndex);
+            const QString* text = storedText(df, items.at(p), column.column);
+            const QString& held = column.held.at(p);
+            if (text ? text->constData() != held.constData() : !held.isNull()) {
+                moved = true;
+                return;
+            }
+        }
+    });
+    return !moved;
+}
+
+void CColumnCache::holdTexts(RankColumn& column, int from, int to)
+{
+    if (column.held.size() < from || !column.rankable) {
+        column.held.clear();
+        return;
+    }
+    const QVector<CDataFile::slinedata*>& items = df->doc.items;
+    column.held.resize(qMax(column.held.size(), to));
+    for (int p = from; p < to; ++p) {
+        const QString* text = storedText(df, items.at(p), column.column);
+        column.held[p] = text ? *text : QString();
+    }
 }
 
 // ---- Keeping in step ----
@@ -1134,6 +1215,8 @@ void CColumnCache::refreshPosition(int position, bool appended)
             if (!appended)
                 unplaceFromRank(*columns->rank, position);
             placeInRank(*columns->rank, position);
+            if (!columns->rank->held.isEmpty())
+                holdTexts(*columns->rank, position, position + 1);
         }
     }
     ++changes;
@@ -1169,8 +1252,11 @@ void CColumnCache::itemsAppended()
         FieldColumns* columns = it.value();
         for (int p = known; p < items.size(); ++p)
             fillPosition(*columns, field, p);
-        if (columns->rank && columns->rank->rankable)
+        if (columns->rank && columns->rank->rankable) {
             placeManyInRank(*columns->rank, known);
+            if (!columns->rank->held.isEmpty())
+                holdTexts(*columns->rank, known, items.size());
+        }
     }
     ++changes;
 }
@@ -1252,6 +1338,10 @@ void CColumnCache::itemsRemoved(const QVector<int>& positions)
                 }
                 r->order.resize(out);
                 keep(r->rank);
+                if (r->held.size() == before)
+                    keep(r->held);
+                else
+                    r->held.clear();
             }
         }
     }

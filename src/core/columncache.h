@@ -43,6 +43,10 @@ public:
     static int parallelFrom;
 
     void invalidate();
+    // The items may have changed in any way: as invalidate(), but a sorted column of stored texts
+    // is kept aside and taken back, instead of being ranked anew, once every item is found to
+    // hold the very texts it was ranked by.
+    void itemsChanged();
     void fieldChanged(int field);
     void itemsAppended();
     void itemChanged(int position);
@@ -136,6 +140,10 @@ private:
     void placeInRank(RankColumn& column, int position);
     // Places the items from `first` on, all appended since the column was last in step.
     void placeManyInRank(RankColumn& column, int first);
+    // Keeps the texts of positions [from, to) as the rank column now has them.
+    void holdTexts(RankColumn& column, int from, int to);
+    // True when every item holds the text the column holds for its position.
+    bool stillHolds(const RankColumn& column);
     // `sorted` gets the row indices of `rows` (ascending item positions) in the column's order.
     static void inRankOrder(const RankColumn& column, const QVector<int>& rows, bool descending, QVector<int>* sorted);
     void unplaceFromRank(RankColumn& column, int position);
@@ -159,4 +167,7 @@ private:
     quint64 passedSelection = 0;
     int lastTagPassed = -1;
     std::vector<std::unique_ptr<Ahead>> ahead;
+    // Rank columns kept aside by itemsChanged(), by field, and the structure they were ranked in.
+    QHash<int, RankColumn*> setAside;
+    quint64 setAsideStructure = 0;
 };

@@ -119,7 +119,7 @@ CColumnCache* CDataFile::columnCache()
 void CDataFile::itemsChanged()
 {
     if (cache)
-        cache->invalidate();
+        cache->itemsChanged();
 }
 
 void CDataFile::itemsAppended()

@@ -383,7 +383,7 @@ void tst_ColumnCache::cachedAnswersEqualDirectOnes()
 
     for (int step = 0; step < 24; ++step) {
         QString what;
-        switch (w.rnd.below(8)) {
+        switch (w.rnd.below(9)) {
         case 0:
         case 1: {
             // An item edited and announced.
@@ -446,6 +446,31 @@ void tst_ColumnCache::cachedAnswersEqualDirectOnes()
             else
                 w.append();
             what = QStringLiteral("items added or removed unannounced");
+            break;
+        }
+        case 7: {
+            // An item edited and announced, then given back unannounced the very text objects it
+            // held before: only what the cache saw last tells that it changed.
+            if (df.doc.items.isEmpty())
+                break;
+            const int p = w.rnd.below(df.doc.items.size());
+            DF::slinedata* item = df.doc.items[p];
+            const QVector<int> texts = {Title, Category, Fixed, Text, Odd};
+            QVector<QString> old;
+            for (int k : texts)
+                old << (k < item->values.size() && item->values[k] ? *static_cast<QString*>(item->values[k]) : QString());
+            for (int k : texts) {
+                if (k < item->values.size())
+                    w.fill(item, k);
+            }
+            df.itemChanged(p);
+            for (int i = 0; i < texts.size(); ++i) {
+                const int k = texts[i];
+                if (k < item->values.size() && item->values[k])
+                    *static_cast<QString*>(item->values[k]) = old[i];
+            }
+            df.itemsChanged();
+            what = QStringLiteral("item %1 edited, then restored unannounced").arg(p);
             break;
         }
         default: {
