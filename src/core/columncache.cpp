@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -1294,11 +1295,14 @@ void CColumnCache::itemsRemoved(const QVector<int>& positions)
         if (!gone[p])
             moved[p] = next++;
     }
+    // What lies before the first removed position stays where it is: removing the last of a
+    // million items moves nothing.
+    const int firstGone = positions.isEmpty() ? before : positions.first();
     auto keep = [&](auto& vector) {
-        int out = 0;
-        for (int p = 0; p < before; ++p) {
+        int out = firstGone;
+        for (int p = firstGone; p < before; ++p) {
             if (!gone[p])
-                vector[out++] = vector[p];
+                vector[out++] = std::move(vector[p]);
         }
         vector.resize(out);
     };
