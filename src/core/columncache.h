@@ -18,14 +18,17 @@
 //
 // Every answer equals the direct one (CDataFile::checkFilter per item, the grid's key comparison,
 // the tree's own grouping); where the cache cannot promise that (a case-sensitive condition, texts
-// with surrogate pairs, NaN or missing values in a sorted column) it answers the direct way.
+// with surrogate pairs, NaN or missing numbers in a sorted column) it answers the direct way. A
+// missing text sorts as the empty text, as the grid compares it.
 //
 // Keeping in step. Columns are built when first asked for and dropped when they may be stale:
 // - Without help the cache notices a different list of fields, field types or value lists, another
 //   date format or author-name option, and items added or removed at either end.
-// - CDataFile::itemsChanged() drops everything. CCollector::UpdateList calls it, so a command that
-//   changes items and refreshes the grid as every command does needs nothing more. A command that
-//   changes items without refilling the grid calls it itself.
+// - CDataFile::itemsChanged() drops everything but the rank columns of stored texts, which are set
+//   aside and used again only if every item still holds the very texts they were ranked by.
+//   CCollector::UpdateList calls it, so a command that changes items and refreshes the grid as
+//   every command does needs nothing more. A command that changes items without refilling the
+//   grid calls it itself.
 // - The common item commands keep the columns instead, by telling the collection exactly what
 //   changed: CDataFile::itemsAppended(), itemChanged(position), itemsRemoved(positions); they then
 //   refill with CCollector::refreshRows, which leaves the caches alone.
