@@ -112,7 +112,8 @@ public:
         long long stamp;
         QList<idNameImg> images;
     };
-    // As loadThumbIcon(row, ..., false, true) for each item in turn, after a sync.
+    // The check of loadThumbIcon(row, ..., false, true) for each item in turn, the listing of the
+    // last sync looked up on threads side by side.
     void loadThumbIcons(const QVector<ItemPictures>& items);
     QList<QImage*> getThumbImage(int item);
     QImage getScaledThumbImage(int id, int, int width, int height);

@@ -399,33 +399,21 @@ QImage CStorage::makeThumbnail(int id)
 void CStorage::loadThumbIcon(int item, QList<QImage>&, long long stamp, QList<idNameImg> images, bool dropCached,
                              bool checkOnly)
 {
-    thumbNames.remove(item);
     if (dropCached)
         thumbCache.delImageId(item, false);
-    if (images.isEmpty())
+    if (checkOnly) {
+        loadThumbIcons({{item, stamp, images}});
         return;
+    }
+    // The full check reads every thumbnail, whatever a sync listed.
+    thumbNames.remove(item);
     const int recorded = qMin(images.size(), settings.imagesPerItem);
     for (int i = 0; i < images.size(); ++i) {
         const int id = images.at(i).id;
-        // While a collection loads, the sync has just listed both folders: each picture's name
-        // and whether its thumbnail is there are known without looking at the files again.
-        const auto listed = checkOnly ? listedPictures.constFind(id) : listedPictures.constEnd();
-        const bool known = listed != listedPictures.constEnd();
-        const QString name = known ? listed->thumbnailName : genNamebyID(id, stamp);
-        bool good;
-        if (known) {
-            good = listed->thumbnail;
-        } else if (checkOnly) {
-            good = QFileInfo::exists(name);
-        } else {
-            QImage thumb;
-            good = readImage(name, &thumb, "jpg");
-        }
-        if (!good) {
+        const QString name = genNamebyID(id, stamp);
+        QImage thumb;
+        if (!readImage(name, &thumb, "jpg"))
             makeThumbnail(id);
-            if (known)
-                listedPictures[id].thumbnail = QFileInfo::exists(name);
-        }
         if (i < recorded)
             thumbNames.insert(item, name);
     }
@@ -460,7 +448,9 @@ void CStorage::loadThumbIcons(const QVector<ItemPictures>& items)
     };
     Ranges::run(items.size(), Ranges::threadsFor(items.size(), 1024), lookUp);
 
-    // Thumbnails are made, and the names recorded, in the items' order as one at a time would.
+    // While a collection loads, the sync has just listed both folders: each picture's name and
+    // whether its thumbnail is there are known without looking at the files again. Thumbnails are
+    // made, and the names recorded, in the items' order.
     for (int i = 0; i < items.size(); ++i) {
         const ItemPictures& item = items.at(i);
         thumbNames.remove(item.row);
