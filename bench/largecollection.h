@@ -28,6 +28,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -147,10 +148,29 @@ inline Window& window()
     return *w;
 }
 
-// Heap bytes in use, for the memory an open collection takes.
+// Heap bytes in use, for the memory an open collection takes: in every arena, since items read on
+// threads are allocated in those threads' arenas (mallinfo2 counts the main arena alone). The
+// totals that close malloc_info's report are those of all arenas: what the system gave, less the
+// free chunks (the top of each arena among them), plus the blocks mapped on their own.
 inline qint64 heapInUse()
 {
-    return qint64(mallinfo2().uordblks) + qint64(mallinfo2().hblkhd);
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    malloc_info(0, out);
+    fclose(out);
+    const QByteArray report(text, int(size));
+    free(text);
+    const QByteArray totals = report.mid(report.lastIndexOf("</heap>"));
+    auto sizeOf = [&totals](const char* tag) {
+        const int at = totals.indexOf(tag);
+        if (at < 0)
+            return qint64(0);
+        const int from = totals.indexOf("size=\"", at) + 6;
+        return totals.mid(from, totals.indexOf('"', from) - from).toLongLong();
+    };
+    return sizeOf("<system type=\"current\"") - sizeOf("<total type=\"fast\"") - sizeOf("<total type=\"rest\"")
+           + sizeOf("<total type=\"mmap\"");
 }
 
 // One collection of `items` items on disk, opened in the window.

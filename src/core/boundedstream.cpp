@@ -216,20 +216,28 @@ void TextPool::keep(uint hash, const QString& text)
 }
 
 BlockReader::BlockReader(QDataStream& stream)
-    : m_stream(stream), m_device(stream.device())
+    : m_stream(&stream), m_device(stream.device())
 {
     m_size = m_device == loadedDevice.device ? loadedDevice.size : m_device->size();
     m_blockPos = m_device->pos();
-    m_next = m_end = reinterpret_cast<const uchar*>(m_block.constData());
+    m_base = m_next = m_end = reinterpret_cast<const uchar*>(m_block.constData());
     if (!streamOk(stream))
         m_status = stream.status();
 }
 
+BlockReader::BlockReader(const char* data, qint64 size)
+    : m_size(size)
+{
+    m_base = m_next = reinterpret_cast<const uchar*>(data);
+    m_end = m_next + size;
+}
+
 BlockReader::~BlockReader()
 {
-    m_device->seek(m_blockPos + (m_next - reinterpret_cast<const uchar*>(m_block.constData())));
-    if (m_status != QDataStream::Ok)
-        m_stream.setStatus(m_status);
+    if (m_device)
+        m_device->seek(pos());
+    if (m_stream && m_status != QDataStream::Ok)
+        m_stream->setStatus(m_status);
 }
 
 bool BlockReader::usable(const QDataStream& stream)
@@ -246,17 +254,21 @@ void BlockReader::setStatus(QDataStream::Status status)
         m_status = status;
 }
 
+qint64 BlockReader::pos() const
+{
+    return m_blockPos + (m_next - m_base);
+}
+
 qint64 BlockReader::bytesLeft() const
 {
-    const qint64 pos = m_blockPos + (m_next - reinterpret_cast<const uchar*>(m_block.constData()));
-    return qMax<qint64>(0, m_size - pos);
+    return qMax<qint64>(0, m_size - pos());
 }
 
 bool BlockReader::ensure(qint64 n)
 {
     if (m_end - m_next >= n)
         return true;
-    if (n > std::numeric_limits<int>::max() / 2) {
+    if (!m_device || n > std::numeric_limits<int>::max() / 2) {
         m_next = m_end;
         setStatus(QDataStream::ReadPastEnd);
         return false;
@@ -264,7 +276,7 @@ bool BlockReader::ensure(qint64 n)
     // The unread rest moves to the front of the one block, which grows only for a value longer
     // than it, and the block is filled up from the device.
     const qint64 kept = m_end - m_next;
-    const qint64 consumed = m_next - reinterpret_cast<const uchar*>(m_block.constData());
+    const qint64 consumed = m_next - m_base;
     const qint64 wanted = qMax(blockBytes, n);
     if (m_block.size() < wanted) {
         QByteArray block(int(wanted), Qt::Uninitialized);
@@ -277,7 +289,7 @@ bool BlockReader::ensure(qint64 n)
     char* start = m_block.data();
     const qint64 got = m_device->read(start + kept, m_block.size() - kept);
     m_blockPos += consumed;
-    m_next = reinterpret_cast<const uchar*>(start);
+    m_base = m_next = reinterpret_cast<const uchar*>(start);
     m_end = m_next + kept + qMax<qint64>(0, got);
     if (m_end - m_next >= n)
         return true;
@@ -346,42 +358,80 @@ void BlockReader::readText(QString& value, TextPool& pool)
     readString(value, &pool);
 }
 
-void BlockReader::readString(QString& value, TextPool* pool)
+qint64 BlockReader::textBytes(QString* value)
 {
     quint32 bytes = 0;
     *this >> bytes;
     if (!streamOk(*this)) {
-        value.clear();
-        return;
+        if (value)
+            value->clear();
+        return -1;
     }
     // The same answers as QDataStream's: all ones is a null text, zero an empty one, an odd count
     // is damage (and its bytes stay unread).
     if (bytes == 0xffffffffu) {
-        value.clear();
-        return;
+        if (value)
+            value->clear();
+        return -1;
     }
     if (bytes == 0) {
-        value = QString(QLatin1String(""));
-        return;
+        if (value)
+            *value = QString(QLatin1String(""));
+        return -1;
     }
     if (bytes & 1) {
-        value.clear();
+        if (value)
+            value->clear();
         setStatus(QDataStream::ReadCorruptData);
-        return;
+        return -1;
     }
     // A count beyond the device's end allocates nothing.
     if (qint64(bytes) > bytesLeft() || !ensure(bytes)) {
-        value.clear();
+        if (value)
+            value->clear();
         m_next = m_end;
         setStatus(QDataStream::ReadPastEnd);
-        return;
+        return -1;
     }
+    return bytes;
+}
+
+void BlockReader::readString(QString& value, TextPool* pool)
+{
+    const qint64 bytes = textBytes(&value);
+    if (bytes < 0)
+        return;
     const int length = int(bytes / 2);
     if (pool)
         pool->take(m_next, length, value);
     else
         decodeText(m_next, length, value);
     m_next += bytes;
+}
+
+void BlockReader::skipText()
+{
+    const qint64 bytes = textBytes(nullptr);
+    if (bytes > 0)
+        m_next += bytes;
+}
+
+void BlockReader::skip(qint64 n)
+{
+    if (n < 0 || n > bytesLeft()) {
+        m_next = m_end;
+        setStatus(QDataStream::ReadPastEnd);
+        return;
+    }
+    if (n <= m_end - m_next) {
+        m_next += n;
+        return;
+    }
+    // Beyond the block (only a device has more than the block): the device moves on instead.
+    const qint64 to = pos() + n;
+    m_device->seek(to);
+    m_blockPos = to;
+    m_base = m_next = m_end = reinterpret_cast<const uchar*>(m_block.constData());
 }
 
 BlockReader& BlockReader::operator>>(QDateTime& value)

@@ -116,6 +116,8 @@ class BlockReader
 {
 public:
     explicit BlockReader(QDataStream& stream);
+    // Over `size` bytes in memory, which outlive it: their end is the end of the data.
+    BlockReader(const char* data, qint64 size);
     ~BlockReader();
     BlockReader(const BlockReader&) = delete;
     BlockReader& operator=(const BlockReader&) = delete;
@@ -125,6 +127,8 @@ public:
     QDataStream::Status status() const { return m_status; }
     void setStatus(QDataStream::Status status);
     qint64 bytesLeft() const;
+    // Offset from where the reader started (on its device, the device's position).
+    qint64 pos() const;
 
     BlockReader& operator>>(qint8& value);
     BlockReader& operator>>(qint32& value);
@@ -135,6 +139,9 @@ public:
     BlockReader& operator>>(QDateTime& value);
     // As >> for a text, sharing it with an equal one read through the same pool.
     void readText(QString& value, TextPool& pool);
+    // Past n bytes, or past a text, checked as reading them would be, without keeping them.
+    void skip(qint64 n);
+    void skipText();
 
 private:
     void readString(QString& value, TextPool* pool);
@@ -145,11 +152,15 @@ private:
     template <typename T>
     void readBigEndian(T& value);
 
-    QDataStream& m_stream;
-    QIODevice* m_device;
-    qint64 m_size = 0;      // of the device
-    qint64 m_blockPos = 0;  // device position of m_block's first byte
+    // Text length in bytes after its count; -1 when there is nothing to read (null, empty or bad).
+    qint64 textBytes(QString* value);
+
+    QDataStream* m_stream = nullptr;
+    QIODevice* m_device = nullptr;
+    qint64 m_size = 0;      // of the device or the memory
+    qint64 m_blockPos = 0;  // position of m_base
     QByteArray m_block;
+    const uchar* m_base = nullptr; // m_block's first byte, or the memory read
     const uchar* m_next = nullptr;
     const uchar* m_end = nullptr;
     QDataStream::Status m_status = QDataStream::Ok;

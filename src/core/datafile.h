@@ -394,9 +394,23 @@ public:
     static bool loadDBPreview(QString filePath, sDBFile& out, QString defaultPicture, const QByteArray* data);
     void updateDB();
     void saveDataLine(QDataStream& stream, slinedata* item);
+    // Whether the last collection loaded had its items read on threads.
+    bool itemsReadOnThreads() const { return readOnThreads; }
+    // Where the reading of items puts what it gathers besides the items.
+    struct LineReading {
+        // One per field: equal short texts of a field share one copy.
+        QVector<BoundedStream::TextPool>* pools = nullptr;
+        // The thumbnails of the items read, checked once the collection's folders are listed:
+        // what the check needs is taken while each item is fresh in memory. Without it each
+        // item's thumbnails are checked as it is read.
+        QVector<CStorage::ItemPictures>* thumbs = nullptr;
+        // Off where the items are read on threads: the formulas run afterwards, in item order.
+        bool formulas = true;
+    };
     // Stream: QDataStream, or BoundedStream::BlockReader over one.
     template <class Stream>
-    void loadDataLine(Stream& stream, slinedata* item, int version, int itemIndex, int itemRow);
+    void loadDataLine(Stream& stream, slinedata* item, int version, int itemIndex, int itemRow,
+                      const LineReading& reading = LineReading());
     void saveFilters(QDataStream& stream);
     void loadFilters(QDataStream& stream);
 
@@ -465,12 +479,15 @@ private:
     void setFormulaVariable(const sdtype& field, void* value, bool tolerantNumbers);
     bool evaluateLimited(const QString& program, QScriptValue* result);
 
+    // Reads the items on threads; false, with nothing read and the device where it was, when they
+    // are better read one after another (few items, damage, a stream that cannot be split).
+    bool readItemsOnThreads(QDataStream& stream, int itemCount, int version, QVector<CStorage::ItemPictures>& thumbs,
+                            const std::function<void(int read)>& progress);
+    // An item's values as the fields make them, numbered `number`.
+    void constructValues(slinedata* item, int number) const;
+
+    bool readOnThreads = false;
     std::unique_ptr<CColumnCache> cache;
-    // The thumbnails of the items read while a collection loads, checked once its folders are
-    // listed: what the check needs is taken while each item is fresh in memory.
-    QVector<CStorage::ItemPictures>* pendingThumbs = nullptr; // set while loadBody reads the items
-    // One per field while loadBody reads the items: equal short texts of a field share one copy.
-    QVector<BoundedStream::TextPool>* textPools = nullptr;
     bool formulaAborted = false; // the last evaluation ran into the time limit
     // Formula texts of the open collection that ran into the time limit; they are not run again.
     QSet<QString> abortedFormulas;

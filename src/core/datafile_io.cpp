@@ -3,6 +3,7 @@
 #include "appsettings.h"
 #include "boundedstream.h"
 #include "columncache.h"
+#include "ranges.h"
 #include "cprogressdialog.h"
 #include "storage.h"
 
@@ -20,9 +21,13 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#include <unistd.h>
 
 namespace {
 
@@ -193,6 +198,69 @@ qint64 minFieldBytes(int version)
     if (version >= 535)
         bytes += 1;
     return bytes;
+}
+
+// Walks one item's bytes as loadDataLine reads them, building nothing: where the items are split
+// for reading on threads. Were the two to disagree, a thread's items would not end where its bytes
+// do, and the items are then read one after another.
+void skipItem(BlockReader& s, const QVector<CDataFile::sdtype>& fields, int version)
+{
+    if (version >= 531)
+        s.skip(9 + 8); // the last change and the static id
+    for (int i = 0; i < fields.size() && streamOk(s); ++i) {
+        switch (fields.at(i).type) {
+        case CDataFile::ET_NUMBER:
+            s.skip(8);
+            break;
+        case CDataFile::ET_INTEGER:
+        case CDataFile::ET_DATE:
+        case CDataFile::ET_RATING:
+        case CDataFile::ET_NONE12:
+        case CDataFile::ET_TIME:
+            s.skip(4);
+            break;
+        case CDataFile::ET_TEXT:
+        case CDataFile::ET_STRING:
+        case CDataFile::ET_CATEGORY:
+        case CDataFile::ET_FIXEDCATEGORY:
+            s.skipText();
+            break;
+        case CDataFile::ET_IMAGELIST: {
+            const bool named = version >= 534;
+            const int n = readCount(s, named ? 8 : 4);
+            for (int j = 0; j < n && streamOk(s); ++j) {
+                s.skip(4);
+                if (named)
+                    s.skipText();
+            }
+            break;
+        }
+        case CDataFile::ET_TAGS:
+            s.skip(4 * qint64(readCount(s, 4)));
+            break;
+        case CDataFile::ET_ICON:
+            s.skip(4 + 8);
+            break;
+        case CDataFile::ET_AUTHORS: {
+            const int n = readCount(s, 4);
+            for (int j = 0; j < n && streamOk(s); ++j)
+                s.skipText();
+            break;
+        }
+        case CDataFile::ET_FORMULA:
+            s.skip(8);
+            s.skipText();
+            s.skipText();
+            s.skip(4);
+            s.skipText();
+            break;
+        case CDataFile::ET_LOCATION:
+            s.skip(16);
+            break;
+        default:
+            break;
+        }
+    }
 }
 
 struct FieldMigration {
@@ -524,6 +592,7 @@ int CDataFile::load(QDataStream& stream, QString folder, QString filePath, CProg
 int CDataFile::loadBody(QDataStream& stream, int version, const QString& folder, const QString& filePath,
                         CProgressDialog* progress)
 {
+    readOnThreads = false;
     qint32 headItemCount = 0;
     stream >> doc.title >> doc.uniqueId >> doc.passwordFlag >> doc.password >> doc.typeId >> headItemCount;
     readImage(stream, doc.picture);
@@ -661,38 +730,46 @@ int CDataFile::loadBody(QDataStream& stream, int version, const QString& folder,
     auto valueAt = [itemCount](int i) { return int((int(qint64(98) * i / itemCount) + 1) * 0.9 + 10); };
     QElapsedTimer sinceShown;
     sinceShown.start();
-    QVector<CStorage::ItemPictures> thumbs;
-    pendingThumbs = &thumbs;
-    QVector<TextPool> pools(doc.fields.size());
-    textPools = &pools;
-    doc.items.reserve(doc.items.size() + itemCount);
-    auto readItems = [&](auto& in) {
-        for (int i = 0; i < itemCount && streamOk(in); ++i) {
-            slinedata* item = new slinedata;
-            construcDataLine(item);
-            loadDataLine(in, item, version, i, i);
-            doc.items.append(item);
-            read = i + 1;
-            if (progress && (i & 255) == 255 && sinceShown.elapsed() >= 50 && valueAt(i) != shown) {
-                shown = valueAt(i);
-                progress->setValue(shown);
-                QCoreApplication::processEvents();
-                sinceShown.restart();
-            }
+    auto show = [&](int i) {
+        if (progress && sinceShown.elapsed() >= 50 && valueAt(i) != shown) {
+            shown = valueAt(i);
+            progress->setValue(shown);
+            QCoreApplication::processEvents();
+            sinceShown.restart();
         }
     };
-    if (BlockReader::usable(stream)) {
-        BlockReader in(stream);
-        readItems(in);
+    QVector<CStorage::ItemPictures> thumbs;
+    doc.items.reserve(doc.items.size() + itemCount);
+    readOnThreads = readItemsOnThreads(stream, itemCount, version, thumbs, [&](int count) { show(count - 1); });
+    if (readOnThreads) {
+        read = itemCount;
     } else {
-        readItems(stream);
+        QVector<TextPool> pools(doc.fields.size());
+        LineReading reading;
+        reading.pools = &pools;
+        reading.thumbs = &thumbs;
+        auto readItems = [&](auto& in) {
+            for (int i = 0; i < itemCount && streamOk(in); ++i) {
+                slinedata* item = new slinedata;
+                construcDataLine(item);
+                loadDataLine(in, item, version, i, i, reading);
+                doc.items.append(item);
+                read = i + 1;
+                if ((i & 255) == 255)
+                    show(i);
+            }
+        };
+        if (BlockReader::usable(stream)) {
+            BlockReader in(stream);
+            readItems(in);
+        } else {
+            readItems(stream);
+        }
     }
     // The bar ends where the items ended, however few steps it was shown.
     if (progress && read > 0 && valueAt(read - 1) != shown)
         progress->setValue(valueAt(read - 1));
 
-    pendingThumbs = nullptr;
-    textPools = nullptr;
     // The thumbnails are checked once the rest is read, while the columns the views ask for first
     // are built beside them.
     auto checkThumbs = [&] {
@@ -758,8 +835,162 @@ void CDataFile::buildViewColumnsAhead()
     columnCache()->buildAhead(sorted, category);
 }
 
+bool CDataFile::readItemsOnThreads(QDataStream& stream, int itemCount, int version,
+                                   QVector<CStorage::ItemPictures>& thumbs, const std::function<void(int)>& progress)
+{
+    // A thread takes the items a run at a time; fewer than two runs are not worth the threads.
+    const int runItems = 1024;
+    if (itemCount < 2 * runItems || !streamOk(stream) || !BlockReader::usable(stream))
+        return false;
+    const int threads = Ranges::threadsFor(itemCount, runItems);
+    if (threads < 2)
+        return false;
+    QIODevice* device = stream.device();
+    const qint64 start = device->pos();
+    auto giveUp = [&] {
+        stream.resetStatus();
+        device->seek(start);
+        return false;
+    };
+
+    // Walking the bytes finds where each run starts, at a small part of the cost of reading them.
+    QVector<qint64> runStarts;
+    runStarts.reserve(itemCount / runItems + 2);
+    qint64 end = 0;
+    bool whole = false;
+    {
+        BlockReader in(stream);
+        for (int i = 0; i < itemCount && streamOk(in); ++i) {
+            if (i % runItems == 0)
+                runStarts.append(in.pos());
+            skipItem(in, doc.fields, version);
+        }
+        whole = streamOk(in);
+        end = in.pos();
+    }
+    // Damage is for the reading one by one to find and report where it is.
+    if (!whole)
+        return giveUp();
+    runStarts.append(end);
+
+    // Each thread takes its runs' bytes itself: from the file through its descriptor, which
+    // reading at a position leaves where it is, or from the memory of a buffer.
+    const char* memory = nullptr;
+    int descriptor = -1;
+    if (auto* buffer = qobject_cast<QBuffer*>(device))
+        memory = buffer->data().constData();
+    else if (auto* file = qobject_cast<QFileDevice*>(device))
+        descriptor = file->handle();
+    if (!memory && descriptor < 0)
+        return giveUp();
+    const int runs = runStarts.size() - 1;
+    for (int r = 0; r < runs; ++r) {
+        if (runStarts.at(r + 1) - runStarts.at(r) > std::numeric_limits<int>::max() / 2)
+            return giveUp();
+    }
+    const int numberBase = doc.nextItemNumber;
+    bool hasFormula = false;
+    for (const sdtype& field : qAsConst(doc.fields))
+        hasFormula = hasFormula || field.type == ET_FORMULA;
+
+    struct Run {
+        QVector<slinedata*> items;
+        QVector<CStorage::ItemPictures> thumbs;
+        bool ok = false;
+    };
+    QVector<Run> done(runs);
+    // One set of pools per thread: a text is kept at most once per thread.
+    QVector<QVector<TextPool>> pools(threads, QVector<TextPool>(doc.fields.size()));
+    QVector<QByteArray> buffers(threads);
+    auto readRun = [&](int thread, int r) {
+        Run& run = done[r];
+        const qint64 bytes = runStarts.at(r + 1) - runStarts.at(r);
+        const char* at = nullptr;
+        if (memory) {
+            at = memory + runStarts.at(r);
+        } else {
+            QByteArray& buffer = buffers[thread];
+            if (buffer.size() < bytes)
+                buffer.resize(int(bytes));
+            qint64 got = 0;
+            while (got < bytes) {
+                const ssize_t n = ::pread(descriptor, buffer.data() + got, size_t(bytes - got), off_t(runStarts.at(r) + got));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    return;
+                got += n;
+            }
+            at = buffer.constData();
+        }
+        LineReading reading;
+        reading.pools = &pools[thread];
+        reading.thumbs = &run.thumbs;
+        reading.formulas = false;
+        BlockReader in(at, bytes);
+        const int from = r * runItems;
+        const int to = qMin(itemCount, from + runItems);
+        run.items.reserve(to - from);
+        for (int i = from; i < to && streamOk(in); ++i) {
+            slinedata* item = new slinedata;
+            constructValues(item, numberBase + i);
+            loadDataLine(in, item, version, i, i, reading);
+            run.items.append(item);
+        }
+        run.ok = streamOk(in) && in.bytesLeft() == 0 && run.items.size() == to - from;
+    };
+
+    // The runs go in batches, between which the window is given its turn (it shares nothing with
+    // the threads while they read).
+    QVector<slinedata*> items;
+    items.reserve(itemCount);
+    QVector<CStorage::ItemPictures> gathered;
+    bool ok = true;
+    for (int first = 0; first < runs && ok;) {
+        const int last = qMin(runs, first + 16 * threads);
+        std::atomic<int> next(first);
+        Ranges::run(threads, threads, [&](int thread, int) {
+            for (int r = next++; r < last; r = next++)
+                readRun(thread, r);
+        });
+        for (int r = first; r < last && ok; ++r) {
+            ok = done.at(r).ok;
+            if (ok) {
+                items += done.at(r).items;
+                gathered += done.at(r).thumbs;
+                done[r] = Run();
+            }
+        }
+        first = last;
+        if (ok)
+            progress(items.size());
+    }
+    auto drop = [this](const QVector<slinedata*>& dropped) {
+        for (slinedata* item : dropped) {
+            freeDataLine(item);
+            delete item;
+        }
+    };
+    if (!ok) {
+        for (const Run& run : qAsConst(done))
+            drop(run.items);
+        drop(items);
+        return giveUp();
+    }
+    device->seek(end);
+    doc.nextItemNumber = numberBase + itemCount;
+    doc.items += items;
+    thumbs += gathered;
+    if (hasFormula) {
+        for (int i = 0; i < itemCount; ++i)
+            calcFormula(items.at(i), i);
+    }
+    return true;
+}
+
 template <class Stream>
-void CDataFile::loadDataLine(Stream& stream, slinedata* item, int version, int itemIndex, int itemRow)
+void CDataFile::loadDataLine(Stream& stream, slinedata* item, int version, int itemIndex, int itemRow,
+                             const LineReading& reading)
 {
     if (!item)
         return;
@@ -801,7 +1032,7 @@ void CDataFile::loadDataLine(Stream& stream, slinedata* item, int version, int i
         case ET_STRING:
         case ET_CATEGORY:
         case ET_FIXEDCATEGORY:
-            readText(stream, *static_cast<QString*>(value), textPools ? &(*textPools)[i] : nullptr);
+            readText(stream, *static_cast<QString*>(value), reading.pools ? &(*reading.pools)[i] : nullptr);
             break;
         case ET_IMAGELIST: {
             SDTImageList* list = static_cast<SDTImageList*>(value);
@@ -844,7 +1075,7 @@ void CDataFile::loadDataLine(Stream& stream, slinedata* item, int version, int i
             const int n = readCount(stream, 4);
             for (int j = 0; j < n && streamOk(stream); ++j) {
                 QString name;
-                readText(stream, name, textPools ? &(*textPools)[i] : nullptr);
+                readText(stream, name, reading.pools ? &(*reading.pools)[i] : nullptr);
                 if (streamOk(stream))
                     names->values.append(name);
             }
@@ -876,13 +1107,14 @@ void CDataFile::loadDataLine(Stream& stream, slinedata* item, int version, int i
         for (int k = 0; k < icons.size(); ++k) {
             SDTIcon* icon = icons.at(k);
             const QList<idNameImg> images = k < imageLists.size() ? imageLists.at(k)->images : QList<idNameImg>();
-            if (pendingThumbs)
-                pendingThumbs->append({itemRow, icon->stamp, images});
+            if (reading.thumbs)
+                reading.thumbs->append({itemRow, icon->stamp, images});
             else
                 storage->loadThumbIcon(itemRow, icon->icons, icon->stamp, images, false, true);
         }
     }
-    calcFormula(item, itemIndex);
+    if (reading.formulas)
+        calcFormula(item, itemIndex);
 }
 
 void CDataFile::loadFilters(QDataStream& stream)

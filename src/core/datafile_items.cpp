@@ -90,10 +90,15 @@ void CDataFile::deleteField(void* value, EntryTypes type)
 
 void CDataFile::construcDataLine(slinedata* item)
 {
+    constructValues(item, doc.nextItemNumber++);
+}
+
+void CDataFile::constructValues(slinedata* item, int number) const
+{
     item->values.reserve(item->values.size() + doc.fields.size());
     for (const sdtype& field : qAsConst(doc.fields))
         item->values.append(newField(EntryTypes(field.type)));
-    item->number = doc.nextItemNumber++;
+    item->number = number;
     item->staticId = 0;
     item->lastChange = QDateTime::currentDateTimeUtc();
 }

@@ -10,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QProgressBar>
 #include <QRandomGenerator>
+#include <QtEndian>
 #include <QtTest>
 
 #include <cmath>
@@ -522,6 +523,10 @@ private slots:
     void blockReaderReadsAsDataStream_data();
     void blockReaderReadsAsDataStream();
     void textPoolSharesEqualTexts();
+    void manyItemsReadOnThreadsAsOneByOne_data();
+    void manyItemsReadOnThreadsAsOneByOne();
+    void damageAmongManyItemsIsFound_data();
+    void damageAmongManyItemsIsFound();
 };
 
 void tst_FileFormat::writerMatchesLayoutByteForByte()
@@ -1833,6 +1838,182 @@ void tst_FileFormat::blockReaderReadsAsDataStream()
     QCOMPARE(stream.status(), qt.status());
     if (qt.status() == QDataStream::Ok)
         QCOMPARE(buffer.pos(), qtBuffer.pos());
+}
+
+// A device that cannot seek: its items are read one by one through QDataStream itself, the reading
+// the others are held against.
+class OneWayDevice : public QIODevice
+{
+public:
+    explicit OneWayDevice(const QByteArray& data) : m_data(data) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_data.size() - m_at + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* out, qint64 most) override
+    {
+        const qint64 n = qMin(most, qint64(m_data.size()) - m_at);
+        std::memcpy(out, m_data.constData() + m_at, size_t(n));
+        m_at += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_at = 0;
+};
+
+// Enough items to be read on threads, every kind of value in the shapes it takes: null, empty,
+// repeated and long texts, lists of none to several entries, a formula that depends on the item's
+// place.
+Fixture::Collection manyItems(int count)
+{
+    Fixture::Collection c = sample();
+    c.items.clear();
+    const QStringList metals = {QStringLiteral("gold"), QStringLiteral("silver"), QStringLiteral("copper")};
+    for (int i = 0; i < count; ++i) {
+        QVariantList images;
+        for (int k = 0; k < i % 4; ++k)
+            images << QVariant(QVariantList{i * 4 + k, QStringLiteral("p%1").arg(k)});
+        QVariantList tags;
+        for (int k = 0; k < i % 3; ++k)
+            tags << (i + k) % 3;
+        QStringList authors;
+        for (int k = 0; k < i % 3; ++k)
+            authors << QStringLiteral("Author %1").arg((i + k) % 40);
+        const QString country = i % 9 == 0   ? QString()
+                                : i % 9 == 1 ? QString(QLatin1String(""))
+                                : i % 9 == 2 ? QString(60 + i % 50, QChar(0x4e00 + i % 80))
+                                             : QStringLiteral("Country %1").arg(i % 30);
+        Fixture::Line l;
+        l.lastChange = utc(2020, 1 + i % 12, 1 + i % 28, i % 24, i % 60, i % 60, i % 1000);
+        l.staticId = 1000000 + i;
+        l.values = QVariantList{i * 0.25,
+                                i,
+                                2000 * 65536 + 256 + 1 + i % 28,
+                                country,
+                                QStringLiteral("notes of item %1\n").arg(i) + QString(i % 300, QLatin1Char('x')),
+                                QVariant(),
+                                images,
+                                metals.at(i % 3),
+                                metals.at((i + 1) % 3),
+                                tags,
+                                i % 6,
+                                QVariantList{i, qint64(i) * 3},
+                                -i,
+                                authors,
+                                QVariantList{0.0, QString(), QStringLiteral("item_id * 2"), i, QString()},
+                                QVariantList{i * 0.001, i * -0.002},
+                                i % 86400};
+        c.items << l;
+    }
+    return c;
+}
+
+void tst_FileFormat::manyItemsReadOnThreadsAsOneByOne_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<bool>("fromFile");
+    QTest::newRow("from memory") << 535 << false;
+    QTest::newRow("from a file") << 535 << true;
+    QTest::newRow("pictures without names") << 533 << true;
+    QTest::newRow("items without change times") << 530 << false;
+}
+
+void tst_FileFormat::manyItemsReadOnThreadsAsOneByOne()
+{
+    QFETCH(int, version);
+    QFETCH(bool, fromFile);
+    Env env;
+    const int count = 3000;
+    const QByteArray bytes = Fixture::write(manyItems(count), version);
+
+    CDataFile plain(&env.storage, &env.settings, false);
+    {
+        OneWayDevice device(bytes);
+        QDataStream stream(&device);
+        stream.setVersion(QDataStream::Qt_4_8);
+        QCOMPARE(plain.load(stream, env.folder(), env.path(), nullptr), int(CDataFile::LOAD_OK));
+    }
+    // The thumbnails each row shows, named after its pictures.
+    const QMultiHash<int, QString> thumbnails = env.storage.thumbNames;
+    QVERIFY(thumbnails.size() > count / 2);
+    CDataFile threaded(&env.storage, &env.settings, false);
+    if (fromFile) {
+        writeFile(env.path(), bytes);
+        QFile file(env.path());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QDataStream stream(&file);
+        stream.setVersion(QDataStream::Qt_4_8);
+        QCOMPARE(threaded.load(stream, env.folder(), env.path(), nullptr), int(CDataFile::LOAD_OK));
+    } else {
+        QCOMPARE(loadBytes(threaded, bytes, env.folder(), env.path()), int(CDataFile::LOAD_OK));
+    }
+
+    QVERIFY(!plain.itemsReadOnThreads());
+    QVERIFY(threaded.itemsReadOnThreads());
+    const CDataFile::sdoc& a = plain.doc;
+    const CDataFile::sdoc& b = threaded.doc;
+    QCOMPARE(b.items.size(), count);
+    QCOMPARE(a.items.size(), count);
+    for (int k = 0; k < count; ++k) {
+        const CDataFile::slinedata* x = a.items.at(k);
+        const CDataFile::slinedata* y = b.items.at(k);
+        QCOMPARE(y->number, x->number);
+        QCOMPARE(y->staticId, x->staticId);
+        if (version >= 531)
+            QCOMPARE(y->lastChange, x->lastChange);
+        for (int i = 0; i < a.fields.size(); ++i) {
+            const int type = a.fields.at(i).type;
+            QVERIFY2(valueOf(type, y->values.at(i)) == valueOf(type, x->values.at(i)),
+                     qPrintable(QStringLiteral("item %1, field %2 of type %3").arg(k).arg(i).arg(type)));
+        }
+        // The formulas ran, in item order.
+        QCOMPARE(static_cast<CDataFile::SDTFormula*>(y->values.at(14))->result, 2.0 * k);
+    }
+    QCOMPARE(b.nextItemNumber, a.nextItemNumber);
+    QVERIFY(env.storage.thumbNames == thumbnails);
+    // What follows the items was read from where they end.
+    QCOMPARE(filterTexts(b.filters), filterTexts(a.filters));
+    QCOMPARE(b.format.dateFormat, a.format.dateFormat);
+    QCOMPARE(b.sortState, a.sortState);
+    QCOMPARE(b.categoryField, a.categoryField);
+}
+
+void tst_FileFormat::damageAmongManyItemsIsFound_data()
+{
+    QTest::addColumn<bool>("cutShort");      // the file ends two thirds in, among the items
+    QTest::addColumn<quint32>("textLength"); // stored in place of one text's length, 0 none
+    QTest::newRow("cut short") << true << 0u;
+    QTest::newRow("odd text length") << false << 41u;
+    QTest::newRow("text beyond the end") << false << 0x7ffffff0u;
+}
+
+void tst_FileFormat::damageAmongManyItemsIsFound()
+{
+    QFETCH(bool, cutShort);
+    QFETCH(quint32, textLength);
+    Env env;
+    QByteArray bytes = Fixture::write(manyItems(3000), 535);
+    if (cutShort)
+        bytes.truncate(bytes.size() * 2 / 3);
+    if (textLength != 0) {
+        const QString notes = QStringLiteral("notes of item 2345\n");
+        const QByteArray utf16(reinterpret_cast<const char*>(notes.utf16()), notes.size() * 2);
+        QByteArray bigEndian(utf16.size(), Qt::Uninitialized);
+        for (int i = 0; i < utf16.size(); i += 2) {
+            bigEndian[i] = utf16[i + 1];
+            bigEndian[i + 1] = utf16[i];
+        }
+        const int at = bytes.indexOf(bigEndian);
+        QVERIFY(at > 4);
+        qToBigEndian(textLength, bytes.data() + at - 4);
+    }
+    QCOMPARE(loadBytes(env.file, bytes, env.folder(), env.path()), int(CDataFile::LOAD_DAMAGED));
+    QVERIFY(!env.file.itemsReadOnThreads());
+    QVERIFY(env.file.doc.items.isEmpty());
+    QVERIFY(env.file.doc.fields.isEmpty());
 }
 
 QTEST_MAIN(tst_FileFormat)
