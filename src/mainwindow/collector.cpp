@@ -254,6 +254,7 @@ CCollector::~CCollector()
     // 2.
     delete entryDlg;
     entryDlg = nullptr;
+    entryDlgWanted = false;
 
     // 3.
     for (QAction* action : qAsConst(cardSetActions)) {

@@ -108,7 +108,6 @@ public:
     // The sub-sort applied with the last sort: 0 none, i + 1 column i ascending, -(i + 1) descending.
     int subSortChoice = 0;
     QToolBar* toolBar = nullptr;
-    CEntryDlgWin* entryDlg = nullptr;
     // The field calculator's formula line while the calculator is open.
     QLineEdit* formulaEditor = nullptr;
     QTimer* autosaveTimer = nullptr;
@@ -344,9 +343,18 @@ public slots:
     void slotOnCards();
 
 public:
-    // Deletes the kept item entry dialog and builds a new one for the open collection's structure;
-    // the preview pane forgets the fast-edit page it held.
+    // Drops the kept item entry dialog; the next entryDialog() builds one for the open collection's
+    // structure. The preview pane forgets the fast-edit page it held. While fast edit shows, the
+    // pane's form is built at once.
     void rebuildEntryDlg();
+    // The item entry dialog for the open collection, built here when rebuildEntryDlg() dropped the
+    // last one; null while no collection has asked for one yet.
+    CEntryDlgWin* entryDialog();
+    // The dialog only when it is built: for what acts on a form that is there (its camera, the
+    // item it holds) and must not build one to do nothing in it.
+    CEntryDlgWin* builtEntryDialog() const { return entryDlg; }
+    // Whether entryDialog() gives a dialog, built already or not.
+    bool entryDialogAvailable() const { return entryDlg || entryDlgWanted; }
     // ---- Commands built in other areas. Each is defined by its area's collector_<area>.cpp. ----
 
     // Document, new collections, autosave and backups
@@ -536,6 +544,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Building the form takes longer than reading thousands of items, and opening a collection
+    // replaces it each time: it is built when first used instead.
+    CEntryDlgWin* entryDlg = nullptr;
+    bool entryDlgWanted = false;
     // Connects the grid's header to the column commands; done once, when the window is built.
     void connectGrid();
     QMainWindow* topWindow() const;

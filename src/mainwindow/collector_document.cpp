@@ -182,8 +182,9 @@ void CCollector::restoreViewState()
     localRes->currentItem = -1;
     itemPreview->setCurrentItem(dataFile, nullptr);
 
-    // Applying the theme builds the entry dialog again, for the structure just read. A fast-edit
-    // form it showed on the way belongs to no item of this collection: that one is built anew.
+    // Applying the theme drops the entry dialog; the next use builds it for the structure just
+    // read. A fast-edit form it showed on the way belongs to no item of this collection: that one
+    // is built anew.
     OnApplyStyle(options.value(OptionKeys::styleId).toInt());
     if (itemPreview->isFastEditActive())
         rebuildEntryDlg();

@@ -130,14 +130,15 @@ void CCollector::refreshStatistics()
 
 void CCollector::fastEditFollowUp()
 {
-    if (itemPreview->isFastEditActive() && entryDlg && !entryDlg->isVisible())
+    // Not while the dialog itself runs: it holds the form then.
+    if (itemPreview->isFastEditActive() && entryDialogAvailable() && !(entryDlg && entryDlg->isVisible()))
         OnFastEdit();
 }
 
 bool CCollector::itemCommandsAvailable() const
 {
     // The keys reach the commands also when no collection is open and no entry form exists.
-    return !dataFile->isDocEmpty() && entryDlg;
+    return !dataFile->isDocEmpty() && entryDialogAvailable();
 }
 
 void CCollector::OnAddItemNoWeb()
@@ -197,10 +198,11 @@ void CCollector::OnAddItem(bool massEdit, QList<int>* positions, bool fromWeb)
         dataFile->construcDataLine(item);
     }
     item->isTemplate = false;
-    CEntryDlg* form = entryDlg->entryDlg;
+    CEntryDlgWin* dialog = entryDialog();
+    CEntryDlg* form = dialog->entryDlg;
     // A found item shows what the look-up delivered; a new one the collection's default values.
     form->updateLayout(dataFile, item, !fromWeb, docRecord->items.size(), false, true);
-    CModalSeam::exec(entryDlg);
+    CModalSeam::exec(dialog);
 
     int select = -1;
     const bool accepted = form->storeResult == 0;
@@ -405,9 +407,10 @@ void CCollector::massEditItems(const QList<int>& positions)
     merged->isTemplate = false;
     mergeItems(docRecord->fields, merged, items);
 
-    CEntryDlg* form = entryDlg->entryDlg;
+    CEntryDlgWin* dialog = entryDialog();
+    CEntryDlg* form = dialog->entryDlg;
     form->updateLayout(dataFile, merged, false, docRecord->items.size(), true, true);
-    CModalSeam::exec(entryDlg);
+    CModalSeam::exec(dialog);
 
     const bool accepted = form->storeResult == 0;
     if (accepted) {
@@ -500,7 +503,8 @@ void CCollector::OnGridItemDoubleClicked(const QModelIndex& index)
     CDataFile::slinedata* item = docRecord->items.at(position);
     stopTmr();
 
-    CEntryDlg* form = entryDlg->entryDlg;
+    CEntryDlgWin* dialog = entryDialog();
+    CEntryDlg* form = dialog->entryDlg;
     form->itemRow = position;
     if (!itemPreview->isFastEditActive())
         form->updateLayout(dataFile, item, false, position, false, true);
@@ -508,7 +512,7 @@ void CCollector::OnGridItemDoubleClicked(const QModelIndex& index)
     disconnect(form, &CEntryDlg::moveRight, this, &CCollector::OnMoveRight);
     connect(form, &CEntryDlg::moveLeft, this, &CCollector::OnMoveLeft);
     connect(form, &CEntryDlg::moveRight, this, &CCollector::OnMoveRight);
-    CModalSeam::exec(entryDlg);
+    CModalSeam::exec(dialog);
 
     CDataFile::slinedata* shown = item;
     if (form->storeResult == 0) {
@@ -607,7 +611,7 @@ void CCollector::OnFastEdit()
         return;
     }
     localRes->modified = true;
-    if (listWidget->grid->currentIndex().row() < 0 || !entryDlg)
+    if (listWidget->grid->currentIndex().row() < 0 || !entryDialogAvailable())
         return;
     // What the form shows belongs to the item edited before.
     commitFastEdit();
@@ -620,7 +624,7 @@ void CCollector::OnFastEdit()
     // switches back to the card or the statistics.
     stopTmr();
 
-    CEntryDlg* form = entryDlg->entryDlg;
+    CEntryDlg* form = entryDialog()->entryDlg;
     form->itemRow = position;
     form->updateLayout(dataFile, item, false, position, false, false);
     form->setParent(this);
@@ -698,7 +702,8 @@ void CCollector::OnDelItem()
     docRecord->items = kept;
     std::sort(doomedPositions.begin(), doomedPositions.end());
     dataFile->itemsRemoved(doomedPositions);
-    entryDlg->entryDlg->currentItem = nullptr;
+    if (entryDlg)
+        entryDlg->entryDlg->currentItem = nullptr;
     for (int position = 0; position < docRecord->items.size(); ++position)
         dataFile->calcFormula(docRecord->items[position], position);
 

@@ -160,8 +160,7 @@ void CCollector::OnGridItemChanged(const QModelIndex& current, const QModelIndex
         return;
     showCurrentRow();
     updateControlStatus(true);
-    if (itemPreview->isFastEditActive() && entryDlg && !entryDlg->isVisible())
-        OnFastEdit();
+    fastEditFollowUp();
 }
 
 void CCollector::OnMoveLeft()

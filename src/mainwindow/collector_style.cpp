@@ -310,9 +310,22 @@ void CCollector::OnRefreshAll()
 void CCollector::rebuildEntryDlg()
 {
     delete entryDlg;
+    entryDlg = nullptr;
     itemPreview->fastEditWidget = nullptr;
-    entryDlg = new CEntryDlgWin(this, storage, appSettings);
-    entryDlg->entryDlg->updateLayout(dataFile);
+    entryDlgWanted = true;
+    // The fast-edit pane shows the form itself.
+    if (itemPreview->isFastEditActive())
+        entryDialog();
+}
+
+CEntryDlgWin* CCollector::entryDialog()
+{
+    if (!entryDlg && entryDlgWanted) {
+        entryDlgWanted = false;
+        entryDlg = new CEntryDlgWin(this, storage, appSettings);
+        entryDlg->entryDlg->updateLayout(dataFile);
+    }
+    return entryDlg;
 }
 
 void CCollector::onExport()

@@ -221,7 +221,7 @@ void tst_CachedViews::viewsFollowEveryCommand_data()
         v.select({3});
         v.c->updateControlStatus(false);
         v.c->btnFastEdit->click();
-        Views::titleEditor(v.c->entryDlg->entryDlg)->setText(QStringLiteral("Zebra"));
+        Views::titleEditor(v.c->builtEntryDialog()->entryDlg)->setText(QStringLiteral("Zebra"));
         // Moving on to another item stores the one edited.
         v.select({0});
     });

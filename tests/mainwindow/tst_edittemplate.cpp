@@ -15,6 +15,7 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
@@ -288,7 +289,7 @@ void tst_EditTemplate::editedAsAUserWould()
 void tst_EditTemplate::referencesFollowTheirFields()
 {
     Template t;
-    const QPointer<CEntryDlgWin> oldForm = t.c->entryDlg;
+    const QPointer<CEntryDlgWin> oldForm = t.c->entryDialog();
     t.run([](CTmplEditor* editor) {
         // Notes and Kind go; Price moves from 5 to 3, Country from 6 to 4.
         editor->workFields.remove(3);
@@ -320,9 +321,22 @@ void tst_EditTemplate::referencesFollowTheirFields()
     QCOMPARE(t.model->index(0, 0).data().toString(), QStringLiteral("Eagle"));
     QCOMPARE(t.df->doc.sortState, 0x10000 | 3);
 
-    // The entry form is built again for the new fields.
+    // The entry form is built again for the new fields, by the edit that shows it.
     QVERIFY(oldForm.isNull());
-    QVERIFY(t.c->entryDlg);
+    QVERIFY(!t.c->builtEntryDialog());
+    QStringList labels;
+    CModalSeam::hooks().exec = [&](QDialog* dialog) {
+        if (auto* win = qobject_cast<CEntryDlgWin*>(dialog)) {
+            for (const CEntryDlg::sfwidgets& entry : qAsConst(win->entryDlg->fieldWidgets))
+                labels << qobject_cast<QLabel*>(entry.widgets[0])->text();
+            win->entryDlg->cancelButton->click();
+        }
+        return 0;
+    };
+    t.c->listWidget->grid->setCurrentIndex(t.model->index(0, 0));
+    t.c->OnEditItem();
+    CModalSeam::resetHooks();
+    QCOMPARE(labels, (QStringList{"Title", "Year", "Metal", "Price", "Country"}));
 }
 
 void tst_EditTemplate::newFieldReachesTheViews()

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -125,7 +126,7 @@ bool openType(DocumentFixture& f, int items, const std::function<bool(const DF&)
         if (!f.collector->saveDocument(false))
             return false;
         f.collector->OnOpenDoc(true);
-        return f.collector->entryDlg != nullptr;
+        return f.collector->entryDialogAvailable();
     }
     return false;
 }
@@ -349,7 +350,7 @@ void tst_FieldCommands::defaultValuesReachANewItem()
     CCollector* c = f.collector;
     DF* df = f.file();
     const int title = df->indexByFieldID(QStringLiteral("title"));
-    CEntryDlgWin* kept = c->entryDlg;
+    CEntryDlgWin* kept = c->entryDialog();
     bool suspended = false;
     QString windowTitle;
     bool ownForm = false;
@@ -373,7 +374,7 @@ void tst_FieldCommands::defaultValuesReachANewItem()
     QVERIFY(df->local.modified);
     QCOMPARE(c->statusWidget->messages().first().text, QStringLiteral("Default values set"));
     QVERIFY(df->doc.templateItem->isTemplate);
-    QCOMPARE(c->entryDlg, kept);
+    QCOMPARE(c->builtEntryDialog(), kept);
 
     // A new item's form starts from the defaults.
     QString shown;
@@ -404,7 +405,7 @@ void tst_FieldCommands::categoryManagerRebuildsTheForm()
     CCollector* c = f.collector;
     DF* df = f.file();
     const int before = df->doc.fields.at(tagsField).values.size();
-    CEntryDlgWin* kept = c->entryDlg;
+    const QPointer<CEntryDlgWin> kept = c->entryDialog();
     bool suspended = false;
     CModalSeam::hooks().exec = [&](QDialog* dialog) {
         auto* win = qobject_cast<CCatManagerDlgWin*>(dialog);
@@ -426,10 +427,10 @@ void tst_FieldCommands::categoryManagerRebuildsTheForm()
     QVERIFY(df->local.modified);
     QCOMPARE(c->statusWidget->messages().first().text, QStringLiteral("Categories updated"));
     QCOMPARE(df->doc.fields.at(tagsField).values.size(), before + 1);
-    QVERIFY(c->entryDlg && c->entryDlg != kept);
+    QVERIFY(kept.isNull());
 
     // The rebuilt form lists the new tag.
-    CEntryDlg* form = c->entryDlg->entryDlg;
+    CEntryDlg* form = c->entryDialog()->entryDlg;
     form->updateLayout(df, df->doc.items.first(), false, 0, false, true);
     auto* tags = editorOf<CCategoryManager>(form, tagsField);
     QVERIFY(tags);

@@ -14,6 +14,7 @@
 #include "storage.h"
 
 #include <QItemSelectionModel>
+#include <QListWidget>
 #include <QMenu>
 #include <QPointer>
 #include <QToolButton>
@@ -195,6 +196,34 @@ void typeInto(CEntryDlg* form, const char* id, const QString& text)
 // The "Coins" type: dates, prices, ratings, quantities and tags besides the title.
 const int kCoins = 22;
 
+// What a form shows: its pages, then each field's label, editor kind and place.
+QStringList layoutOf(CEntryDlg* form)
+{
+    QStringList shown;
+    for (int i = 0; i < form->pageList->count(); ++i)
+        shown << form->pageList->item(i)->text();
+    for (const CEntryDlg::sfwidgets& entry : qAsConst(form->fieldWidgets)) {
+        const auto* label = qobject_cast<QLabel*>(entry.widgets[0]);
+        const QWidget* editor = entry.widgets[1];
+        const QRect place = editor->geometry();
+        shown << QStringLiteral("%1 %2 %3,%4 %5x%6")
+                     .arg(label ? label->text() : QString(), QString::fromLatin1(editor->metaObject()->className()))
+                     .arg(place.x())
+                     .arg(place.y())
+                     .arg(place.width())
+                     .arg(place.height());
+    }
+    return shown;
+}
+
+// The same for a form built afresh for the open collection.
+QStringList freshLayout(DocumentFixture& f)
+{
+    CEntryDlgWin win(nullptr, f.collector->storage, f.collector->appSettings);
+    win.entryDlg->updateLayout(f.file());
+    return layoutOf(win.entryDlg);
+}
+
 } // namespace
 
 class tst_Items : public QObject
@@ -223,6 +252,8 @@ private slots:
     void categoryPaneReachesItemCommands();
     void cardStatisticsAndWebAddStopTheCamera_data();
     void cardStatisticsAndWebAddStopTheCamera();
+    void formFollowsTheOpenedCollection_data();
+    void formFollowsTheOpenedCollection();
 };
 
 void tst_Items::addAcceptedOrCancelled_data()
@@ -238,7 +269,7 @@ void tst_Items::addAcceptedOrCancelled()
     DocumentFixture f;
     openWithItems(f, 2);
     CCollector* c = f.collector;
-    QVERIFY(c->entryDlg);
+    QVERIFY(c->entryDialogAvailable());
     QFile::remove(f.path() + ".000");
     // A periodic save falls due while the form is open: it is made when the command ends.
     FormAnswer answer(ok, QStringLiteral("Brand new"), [&]() {
@@ -468,7 +499,7 @@ void tst_Items::massEditShowsSharedValues()
     QVariant seen;
     bool massForm = false;
     FormAnswer answer(false, QString(), [&]() {
-        CEntryDlg* form = f.collector->entryDlg->entryDlg;
+        CEntryDlg* form = f.collector->entryDialog()->entryDlg;
         massForm = form->massEditMode;
         seen = valueOf(df, form->currentItem, field.constData());
     });
@@ -502,7 +533,7 @@ void tst_Items::massEditWritesOnlyChangedFields()
     const int row2 = rowOfTitle(f, QStringLiteral("Item 2"));
     selectRows(f, {row0, row2});
     df->local.modified = false;
-    FormAnswer answer(true, QString(), [&]() { typeInto(c->entryDlg->entryDlg, "id", QStringLiteral("SER-9")); });
+    FormAnswer answer(true, QString(), [&]() { typeInto(c->entryDialog()->entryDlg, "id", QStringLiteral("SER-9")); });
     c->OnEditItems();
     QCOMPARE(answer.shown, 1);
     QVERIFY(df->local.modified);
@@ -518,7 +549,7 @@ void tst_Items::massEditWritesOnlyChangedFields()
     }
     // The edited rows stay selected.
     QCOMPARE(c->listWidget->grid->selectionModel()->selectedRows().size(), 2);
-    QVERIFY(c->entryDlg->entryDlg->currentItem == nullptr);
+    QVERIFY(c->entryDialog()->entryDlg->currentItem == nullptr);
 }
 
 void tst_Items::editSelectedWithOneOrNoRow()
@@ -530,8 +561,8 @@ void tst_Items::editSelectedWithOneOrNoRow()
     bool massForm = true;
     CDataFile::slinedata* shownItem = nullptr;
     FormAnswer one(true, QStringLiteral("Edited alone"), [&]() {
-        massForm = c->entryDlg->entryDlg->massEditMode;
-        shownItem = c->entryDlg->entryDlg->currentItem;
+        massForm = c->entryDialog()->entryDlg->massEditMode;
+        shownItem = c->entryDialog()->entryDlg->currentItem;
     });
     const int row = rowOfTitle(f, QStringLiteral("Item 1"));
     selectRows(f, {row});
@@ -546,8 +577,8 @@ void tst_Items::editSelectedWithOneOrNoRow()
     const QDateTime before0 = df->doc.items[0]->lastChange;
     const QDateTime before1 = df->doc.items[1]->lastChange;
     FormAnswer none(true, QString(), [&]() {
-        massForm = c->entryDlg->entryDlg->massEditMode;
-        typeInto(c->entryDlg->entryDlg, "title", QStringLiteral("Nobody"));
+        massForm = c->entryDialog()->entryDlg->massEditMode;
+        typeInto(c->entryDialog()->entryDlg, "title", QStringLiteral("Nobody"));
     });
     c->OnEditItems();
     QCOMPARE(none.shown, 1);
@@ -578,7 +609,7 @@ void tst_Items::fastEditStoresPreviousItem()
     selectRows(f, {rowOfTitle(f, QStringLiteral("Item 0"))});
     QVERIFY(c->btnFastEdit->isEnabled());
     c->btnFastEdit->click();
-    CEntryDlg* form = c->entryDlg->entryDlg;
+    CEntryDlg* form = c->entryDialog()->entryDlg;
     QCOMPARE(c->itemPreview->fastEditWidget, static_cast<QWidget*>(form));
     QCOMPARE(form->parentWidget(), static_cast<QWidget*>(c->itemPreview->fastEditLabel));
     QVERIFY(form->okButton->isHidden());
@@ -627,8 +658,8 @@ void tst_Items::restyleEmbedsNewFastEditForm()
     CCollector* c = f.collector;
     selectRows(f, {rowOfTitle(f, QStringLiteral("Item 1"))});
     c->OnFastEdit();
-    qobject_cast<QLineEdit*>(editorOf(c->entryDlg->entryDlg, "title"))->setText(QStringLiteral("Before restyle"));
-    const QPointer<CEntryDlgWin> old = c->entryDlg;
+    qobject_cast<QLineEdit*>(editorOf(c->entryDialog()->entryDlg, "title"))->setText(QStringLiteral("Before restyle"));
+    const QPointer<CEntryDlgWin> old = c->entryDialog();
     DocBoxes boxes;
     if (preferences) {
         c->OnPreferences();
@@ -638,8 +669,8 @@ void tst_Items::restyleEmbedsNewFastEditForm()
     }
     QVERIFY(old.isNull());
     QVERIFY(c->itemPreview->isFastEditActive());
-    QCOMPARE(c->itemPreview->fastEditWidget, static_cast<QWidget*>(c->entryDlg->entryDlg));
-    QCOMPARE(c->entryDlg->entryDlg->currentItem, f.file()->doc.items[1]);
+    QCOMPARE(c->itemPreview->fastEditWidget, static_cast<QWidget*>(c->builtEntryDialog()->entryDlg));
+    QCOMPARE(c->builtEntryDialog()->entryDlg->currentItem, f.file()->doc.items[1]);
     QCOMPARE(titleOf(f.file(), 1), QStringLiteral("Before restyle"));
     QVERIFY(c->autosaveSuspended);
 }
@@ -704,8 +735,8 @@ void tst_Items::cardStatisticsAndWebAddStopTheCamera()
     DocumentFixture f;
     openWithItems(f, 1);
     CCollector* c = f.collector;
-    QVERIFY(c->entryDlg);
-    CCamWidget* panel = c->entryDlg->entryDlg->camWidget;
+    QVERIFY(c->entryDialog());
+    CCamWidget* panel = c->entryDialog()->entryDlg->camWidget;
     QVERIFY(panel);
     panel->OnStartCam();
     QImage red(32, 24, QImage::Format_RGB32);
@@ -731,6 +762,76 @@ void tst_Items::cardStatisticsAndWebAddStopTheCamera()
     QVERIFY(!panel->cameraOn);
     QCOMPARE(camera->closed, 1);
     QCOMPARE(panel->currentImage.pixelColor(1, 1), QColor(Qt::white));
+}
+
+void tst_Items::formFollowsTheOpenedCollection_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("add") << QStringLiteral("add");
+    QTest::newRow("edit") << QStringLiteral("edit");
+    QTest::newRow("fast edit") << QStringLiteral("fast edit");
+}
+
+// A collection of another structure opened over one whose form was in use: the form shown next is
+// the new collection's. Outside fast edit the open builds none.
+void tst_Items::formFollowsTheOpenedCollection()
+{
+    QFETCH(QString, command);
+    const bool fastEdit = command == QLatin1String("fast edit");
+    DocumentFixture f;
+    if (fastEdit)
+        f.top->show();
+    openWithItems(f, 2);
+    CCollector* c = f.collector;
+    selectRows(f, {rowOfTitle(f, QStringLiteral("Item 1"))});
+    if (fastEdit)
+        c->OnFastEdit();
+    const QPointer<CEntryDlgWin> first = c->entryDialog();
+    QVERIFY(first);
+    const QStringList firstLayout = layoutOf(first->entryDlg);
+
+    openWithItems(f, 3, kCoins);
+    CDataFile* df = f.file();
+    QCOMPARE(df->doc.items.size(), 3);
+    const QStringList secondLayout = freshLayout(f);
+    QVERIFY(secondLayout != firstLayout);
+    QVERIFY(first.isNull());
+
+    const int row = rowOfTitle(f, QStringLiteral("Item 2"));
+    if (fastEdit) {
+        // The open shows the card again; fast edit chosen anew edits this collection's item.
+        QVERIFY(!c->itemPreview->isFastEditActive());
+        selectRows(f, {row});
+        c->btnFastEdit->click();
+        QVERIFY(c->itemPreview->isFastEditActive());
+        CEntryDlgWin* shown = c->builtEntryDialog();
+        QVERIFY(shown);
+        QCOMPARE(c->itemPreview->fastEditWidget, static_cast<QWidget*>(shown->entryDlg));
+        QCOMPARE(layoutOf(shown->entryDlg), secondLayout);
+        QCOMPARE(shown->entryDlg->currentItem, df->doc.items[2]);
+        return;
+    }
+    QVERIFY(!c->builtEntryDialog());
+
+    QStringList seen;
+    CDataFile::slinedata* seenItem = nullptr;
+    FormAnswer answer(true, QStringLiteral("Second"), [&]() {
+        CEntryDlg* form = c->builtEntryDialog()->entryDlg;
+        seen = layoutOf(form);
+        seenItem = form->currentItem;
+    });
+    if (command == QLatin1String("add")) {
+        c->OnAddItemNoWeb();
+        QCOMPARE(df->doc.items.size(), 4);
+        QCOMPARE(titleOf(df, 3), QStringLiteral("Second"));
+    } else {
+        selectRows(f, {row});
+        c->OnEditItem();
+        QCOMPARE(seenItem, df->doc.items[2]);
+        QCOMPARE(titleOf(df, 2), QStringLiteral("Second"));
+    }
+    QCOMPARE(answer.shown, 1);
+    QCOMPARE(seen, secondLayout);
 }
 
 QTEST_MAIN(tst_Items)

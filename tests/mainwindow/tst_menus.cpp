@@ -438,13 +438,15 @@ void tst_Menus::themeChoice()
     CCollector* c = fixture.collector;
     QVERIFY(c->styleActions.size() >= 2);
     // A new theme rebuilds the kept entry dialog; the preview pane forgets its fast-edit page.
-    QPointer<CEntryDlgWin> before = c->entryDlg;
+    QPointer<CEntryDlgWin> before = c->entryDialog();
     QVERIFY(before);
     QWidget page;
     c->itemPreview->fastEditWidget = &page;
     c->styleActions.at(1)->trigger();
     QVERIFY(before.isNull());
-    QVERIFY(c->entryDlg);
+    // Built again when next asked for, not by the theme.
+    QVERIFY(!c->builtEntryDialog());
+    QVERIFY(c->entryDialog());
     QVERIFY(!c->itemPreview->fastEditWidget);
     QVERIFY(c->styleActions.at(1)->isChecked());
     QVERIFY(!c->styleActions.at(0)->isChecked());

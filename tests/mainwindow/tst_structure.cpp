@@ -133,7 +133,7 @@ void tst_Structure::changeStructureBranches()
     iconOf(f.file(), 0)->stamp = 5;
     c->storage->thumbNames.insert(999, QStringLiteral("marker"));
     c->categoryList->fieldIds = QStringList{QStringLiteral("stale")};
-    const QPointer<CEntryDlgWin> form = c->entryDlg;
+    const QPointer<CEntryDlgWin> form = c->entryDialog();
     // The grid emptied here shows the items again only if it is refilled.
     c->listWidget->gridModel->setRows({});
     const auto refilled = [&] { return c->listWidget->gridModel->rowCount() == c->docRecord->items.size(); };
@@ -167,7 +167,7 @@ void tst_Structure::changeStructureBranches()
     QCOMPARE(statusShows(c, QStringLiteral("Structure changed")), changed);
     QCOMPARE(f.file()->local.modified, changed || silent);
     QCOMPARE(form.isNull(), formRebuilt);
-    QVERIFY(c->entryDlg);
+    QVERIFY(c->entryDialog());
     QCOMPARE(refilled(), gridRefilled);
     QCOMPARE(!c->categoryList->fieldIds.contains(QStringLiteral("stale")), gridRefilled); // the tree with it
     QCOMPARE(!c->storage->thumbNames.contains(999), thumbsRebuilt);
@@ -352,7 +352,7 @@ void tst_Structure::currencySettings()
     CCollector* c = f.collector;
     QVERIFY(c->saveDocument(false));
     settle(c);
-    const QPointer<CEntryDlgWin> form = c->entryDlg;
+    const QPointer<CEntryDlgWin> form = c->entryDialog();
     // The grid emptied here shows the items again only if it is refilled.
     c->listWidget->gridModel->setRows({});
     const auto refilled = [&] { return c->listWidget->gridModel->rowCount() == c->docRecord->items.size(); };
