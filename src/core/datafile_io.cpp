@@ -838,11 +838,13 @@ void CDataFile::buildViewColumnsAhead()
 bool CDataFile::readItemsOnThreads(QDataStream& stream, int itemCount, int version,
                                    QVector<CStorage::ItemPictures>& thumbs, const std::function<void(int)>& progress)
 {
-    // A thread takes the items a run at a time; fewer than two runs are not worth the threads.
-    const int runItems = 1024;
-    if (itemCount < 2 * runItems || !streamOk(stream) || !BlockReader::usable(stream))
+    // Fewer items are not worth the threads.
+    if (itemCount < 2048 || !streamOk(stream) || !BlockReader::usable(stream))
         return false;
-    const int threads = Ranges::threadsFor(itemCount, runItems);
+    const int threads = Ranges::threadsFor(itemCount, 1024);
+    // A thread takes the items a run at a time: four runs per thread at least, so that the threads
+    // end at about the same time.
+    const int runItems = qBound(256, itemCount / (4 * threads), 1024);
     if (threads < 2)
         return false;
     QIODevice* device = stream.device();
