@@ -410,7 +410,7 @@ public:
     // Stream: QDataStream, or BoundedStream::BlockReader over one.
     template <class Stream>
     void loadDataLine(Stream& stream, slinedata* item, int version, int itemIndex, int itemRow,
-                      const LineReading& reading = LineReading());
+                      const LineReading& reading);
     void saveFilters(QDataStream& stream);
     void loadFilters(QDataStream& stream);
 

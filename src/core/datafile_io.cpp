@@ -712,7 +712,7 @@ int CDataFile::loadBody(QDataStream& stream, int version, const QString& folder,
         return LOAD_DAMAGED;
 
     construcDataLine(doc.templateItem);
-    loadDataLine(stream, doc.templateItem, version, 0, 0);
+    loadDataLine(stream, doc.templateItem, version, 0, 0, LineReading());
 
     // The two folders are listed on a thread of their own while the items are read; the items'
     // thumbnails are then checked against that listing.
