@@ -842,12 +842,23 @@ bool CDataFile::readItemsOnThreads(QDataStream& stream, int itemCount, int versi
     if (itemCount < 2048 || !streamOk(stream) || !BlockReader::usable(stream))
         return false;
     const int threads = Ranges::threadsFor(itemCount, 1024);
+    if (threads < 2)
+        return false;
     // A thread takes the items a run at a time: four runs per thread at least, so that the threads
     // end at about the same time.
     const int runItems = qBound(256, itemCount / (4 * threads), 1024);
-    if (threads < 2)
-        return false;
+
+    // Each thread takes its runs' bytes itself: from the file through its descriptor, which
+    // reading at a position leaves where it is, or from the memory of a buffer.
     QIODevice* device = stream.device();
+    const char* memory = nullptr;
+    int descriptor = -1;
+    if (auto* buffer = qobject_cast<QBuffer*>(device))
+        memory = buffer->data().constData();
+    else if (auto* file = qobject_cast<QFileDevice*>(device))
+        descriptor = file->handle();
+    if (!memory && descriptor < 0)
+        return false;
     const qint64 start = device->pos();
     auto giveUp = [&] {
         stream.resetStatus();
@@ -875,16 +886,6 @@ bool CDataFile::readItemsOnThreads(QDataStream& stream, int itemCount, int versi
         return giveUp();
     runStarts.append(end);
 
-    // Each thread takes its runs' bytes itself: from the file through its descriptor, which
-    // reading at a position leaves where it is, or from the memory of a buffer.
-    const char* memory = nullptr;
-    int descriptor = -1;
-    if (auto* buffer = qobject_cast<QBuffer*>(device))
-        memory = buffer->data().constData();
-    else if (auto* file = qobject_cast<QFileDevice*>(device))
-        descriptor = file->handle();
-    if (!memory && descriptor < 0)
-        return giveUp();
     const int runs = runStarts.size() - 1;
     for (int r = 0; r < runs; ++r) {
         if (runStarts.at(r + 1) - runStarts.at(r) > std::numeric_limits<int>::max() / 2)
