@@ -407,7 +407,7 @@ public:
         // Off where the items are read on threads: the formulas run afterwards, in item order.
         bool formulas = true;
     };
-    // Stream: QDataStream, or BoundedStream::BlockReader over one.
+    // Stream: QDataStream, or BoundedStream::BlockReader over one or over bytes in memory.
     template <class Stream>
     void loadDataLine(Stream& stream, slinedata* item, int version, int itemIndex, int itemRow,
                       const LineReading& reading);
