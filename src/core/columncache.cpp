@@ -314,6 +314,7 @@ void CColumnCache::invalidate()
     structure = 0;
     passed.clear();
     ++changes;
+    ++edits;
 }
 
 void CColumnCache::itemsChanged()
@@ -340,6 +341,7 @@ void CColumnCache::fieldChanged(int field)
     if (FieldColumns* columns = fields.take(field))
         delete columns;
     ++changes;
+    ++edits;
 }
 
 quint64 CColumnCache::structureFingerprint() const
@@ -404,6 +406,7 @@ void CColumnCache::sync()
     for (int p = 0; p < items.size(); ++p)
         itemNumbers[p] = items.at(p)->number;
     ++changes;
+    ++edits;
 }
 
 CColumnCache::FieldColumns& CColumnCache::columnsOf(int field)
@@ -1271,6 +1274,7 @@ void CColumnCache::itemChanged(int position)
     if (position < ids.size())
         ids[position] = df->doc.items.at(position)->staticId;
     refreshPosition(position, false);
+    ++edits;
 }
 
 void CColumnCache::itemsRemoved(const QVector<int>& positions)
@@ -1357,6 +1361,14 @@ void CColumnCache::itemsRemoved(const QVector<int>& positions)
         return;
     }
     ++changes;
+    ++edits;
+}
+
+quint64 CColumnCache::itemEdits()
+{
+    settle();
+    sync();
+    return edits;
 }
 
 // ---- Filters ----
@@ -1687,6 +1699,27 @@ bool CColumnCache::sortedOrder(const QVector<int>& rows, const CDataFile::snames
     if (sub)
         sortByRank(sorted, rows, main->rank, main->ranks, order == Qt::DescendingOrder);
     return true;
+}
+
+int CColumnCache::rowForLast(const QVector<int>& rows, const CDataFile::snames& column, Qt::SortOrder order,
+                            int position)
+{
+    settle();
+    if (!enabled)
+        return -1;
+    sync();
+    if (position < 0 || position >= df->doc.items.size() || column.fieldIndex < 0)
+        return -1;
+    const RankColumn* ranked = rank(column);
+    if (!ranked->rankable || ranked->rank.size() != df->doc.items.size())
+        return -1;
+    const QVector<int>& r = ranked->rank;
+    const int own = r[position];
+    const bool descending = order == Qt::DescendingOrder;
+    const auto at = std::partition_point(rows.begin(), rows.end(), [&](int p) {
+        return descending ? r[p] >= own : r[p] <= own;
+    });
+    return int(at - rows.begin());
 }
 
 void CColumnCache::inRankOrder(const RankColumn& column, const QVector<int>& rows, bool descending,

@@ -107,6 +107,16 @@ public:
 
     // Counts every change of the cached state; views keep it to tell whether what they hold is current.
     quint64 revision() const { return changes; }
+    // Counts the changes to the items other than items appended at the end (and noticed in step):
+    // while it stays, an order of items a view kept still holds for the items it had.
+    quint64 itemEdits();
+    // What decides which items pass (the tag filter, the filter mode and its conditions).
+    quint64 passingFingerprint() const { return selectionFingerprint(); }
+    // The row before which the item at `position`, which lies after the items of every row, goes
+    // among `rows` sorted by the column as sortedOrder leaves them without a sub-sort: after every
+    // row whose key does not come after its own, as a stable sort keeps equal keys in item order.
+    // -1 when the column's keys cannot be ranked.
+    int rowForLast(const QVector<int>& rows, const CDataFile::snames& column, Qt::SortOrder order, int position);
 
     // Starts building, each on a thread of its own, the rank column of `sortColumn` (texts only)
     // and the category column of `categoryField` (-1 for none) from the items as they are now, so
@@ -161,6 +171,7 @@ private:
 
     CDataFile* df;
     quint64 changes = 1;
+    quint64 edits = 0;
     quint64 structure = 0;
     QVector<int> itemNumbers; // per position
     QVector<qint64> ids;      // per position, when asked for: the items' static ids

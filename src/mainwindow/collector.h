@@ -468,6 +468,10 @@ public:
     // The same refill for a command that changed no item, or told the collection what it changed:
     // the column caches stay.
     void refreshRows(bool keepSortAndCategory);
+    // After the item at `position` was appended as the last item and the collection told of it:
+    // shows it as refreshRows(true) would, by putting in its one row when nothing else that
+    // decides the rows changed since the last refill. False when it did nothing: the caller refills.
+    bool showAppendedItem(int position);
     void UpdateListRow(int row, int itemIndex);
     void SetItemData(int row, int column, int itemIndex, QString text, QVariant sortKey, QList<QImage>* images);
     void OnClickColumnAlign();
@@ -548,6 +552,20 @@ private:
     // replaces it each time: it is built when first used instead.
     CEntryDlgWin* entryDlg = nullptr;
     bool entryDlgWanted = false;
+    // What the grid's last refill that kept the stored sort was made from. A refill of a million
+    // rows takes longer than the rest of adding an item: while none of this changes, an appended
+    // item's row can be put in its place instead.
+    struct FillBasis {
+        int items = -1;
+        quint64 itemEdits = 0;
+        quint64 passing = 0;
+        int sortState = -1;
+        int chosenField = -1;
+        QString chosenValue;
+        QVector<int> columnFields;
+    };
+    FillBasis fillBasis;
+    void recordFillBasis();
     // Connects the grid's header to the column commands; done once, when the window is built.
     void connectGrid();
     QMainWindow* topWindow() const;

@@ -26,6 +26,15 @@ QString menuFontSheet(double scale)
     return QStringLiteral("font-size: ") + QString::number(12 * scale, 'g', 6) + QStringLiteral("px;");
 }
 
+QVector<int> fieldsOf(const QVector<CDataFile::snames>& columns)
+{
+    QVector<int> fields;
+    fields.reserve(columns.size());
+    for (const CDataFile::snames& column : columns)
+        fields.append(column.fieldIndex);
+    return fields;
+}
+
 } // namespace
 
 void CCollector::UpdateList(bool keepSortAndCategory)
@@ -137,15 +146,18 @@ void CCollector::refreshRows(bool keepSortAndCategory)
     grid->setSortingEnabled(true);
     model->viewSortsHeld = false;
     const bool indicatorSorts = indicator >= 0 && indicator < model->columnCount();
+    bool sortedByOneColumn = false;
     if (keepSortAndCategory && model->columnCount() > 0) {
         int column = dataFile->doc.sortState & 0xFFFF;
         if (column >= model->columnCount())
             column = model->columnCount() - 1;
         const Qt::SortOrder order = (dataFile->doc.sortState & 0x10000) ? Qt::DescendingOrder : Qt::AscendingOrder;
-        if (indicatorSorts && (indicator != column || indicatorOrder != order))
+        if (indicatorSorts && (indicator != column || indicatorOrder != order)) {
             grid->sortRows(column, order, indicator, indicatorOrder);
-        else
+        } else {
             grid->sortRows(column, order);
+            sortedByOneColumn = true;
+        }
     } else if (indicatorSorts) {
         model->sort(indicator, indicatorOrder);
     }
@@ -153,6 +165,60 @@ void CCollector::refreshRows(bool keepSortAndCategory)
     grid->setIconSize(QSize(dataFile->doc.imagesPerItem * 80 - 2, int(gridRowHeight * scale - 2)));
     connect(header, &QHeaderView::sortIndicatorChanged, this, &CCollector::OnGridMouseClicked, Qt::UniqueConnection);
     keepCurrentRow(keptNumber);
+    if (sortedByOneColumn)
+        recordFillBasis();
+}
+
+void CCollector::recordFillBasis()
+{
+    CColumnCache* cache = dataFile->columnCache();
+    fillBasis.items = docRecord->items.size();
+    fillBasis.itemEdits = cache->itemEdits();
+    fillBasis.passing = cache->passingFingerprint();
+    fillBasis.sortState = docRecord->sortState;
+    fillBasis.chosenField = categoryList->chosenField;
+    fillBasis.chosenValue = categoryList->chosenValue;
+    fillBasis.columnFields = fieldsOf(dataFile->local.columns);
+    listWidget->gridModel->fillOrdered = true;
+}
+
+bool CCollector::showAppendedItem(int position)
+{
+    CDataGrid* grid = listWidget->grid;
+    CGridModel* model = listWidget->gridModel;
+    if (!model->fillOrdered || grid->model() != model || model->columnCount() == 0 || position < 0
+        || position != docRecord->items.size() - 1 || fillBasis.items != position)
+        return false;
+    // As the refill would: the header's sort is the one kept.
+    storeSortAndCategory();
+    CColumnCache* cache = dataFile->columnCache();
+    if (fillBasis.sortState != docRecord->sortState || fillBasis.chosenField != categoryList->chosenField
+        || fillBasis.chosenValue != categoryList->chosenValue || fillBasis.columnFields != fieldsOf(dataFile->local.columns)
+        || fillBasis.passing != cache->passingFingerprint() || fillBasis.itemEdits != cache->itemEdits())
+        return false;
+    const int column = qMin(docRecord->sortState & 0xFFFF, model->columnCount() - 1);
+    const Qt::SortOrder order = (docRecord->sortState & 0x10000) ? Qt::DescendingOrder : Qt::AscendingOrder;
+    const bool shown = !checkItemFilter(docRecord->items.at(position));
+    int row = -1;
+    if (shown) {
+        row = cache->rowForLast(model->itemRows(), *model->column(column), order, position);
+        if (row < 0)
+            return false;
+    }
+
+    const int keptNumber = currentRowItemNumber() >= 0 ? currentRowItemNumber() : itemPreview->shownItemNumber();
+    reverseAuthorNames = dataFile->doc.options.value(OptionKeys::rewAuthorName) == QLatin1String("true");
+    model->reverseAuthorNames = reverseAuthorNames;
+    {
+        const QSignalBlocker quiet(grid->selectionModel());
+        grid->selectionModel()->clear();
+    }
+    grid->clearSelection();
+    if (shown)
+        model->insertItemRow(row, position);
+    keepCurrentRow(keptNumber);
+    recordFillBasis();
+    return true;
 }
 
 void CCollector::UpdateListRow(int row, int itemIndex)

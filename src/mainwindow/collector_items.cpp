@@ -226,7 +226,8 @@ void CCollector::OnAddItem(bool massEdit, QList<int>* positions, bool fromWeb)
         startTmr();
         return;
     }
-    refreshRows(true);
+    if (!showAppendedItem(select))
+        refreshRows(true);
     categoryList->updateMenu(dataFile);
     if (listWidget->cardsView->isVisible())
         OnThumb();

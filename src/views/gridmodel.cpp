@@ -111,6 +111,7 @@ QVariant CGridModel::alignmentOf(int gridAlign)
 
 void CGridModel::setColumns(const QVector<CDataFile::snames>& newColumns)
 {
+    fillOrdered = false;
     beginResetModel();
     takeColumns(newColumns);
     rows.clear();
@@ -132,6 +133,7 @@ void CGridModel::takeColumns(const QVector<CDataFile::snames>& newColumns)
 
 void CGridModel::replaceColumns(const QVector<CDataFile::snames>& newColumns)
 {
+    fillOrdered = false;
     // Columns go out and come in as columns: the header forgets their order, widths and hidden
     // state as after a reset, while the rows, and the row header's record of them, stay for
     // setRows to adjust. A reset made the row header rebuild a record per row on every refill.
@@ -150,6 +152,7 @@ void CGridModel::replaceColumns(const QVector<CDataFile::snames>& newColumns)
 
 void CGridModel::setRows(const QVector<int>& itemPositions)
 {
+    fillOrdered = false;
     // Row signals rather than a reset: a reset would also reset the header's column order, widths
     // and hidden columns.
     const int before = rows.size();
@@ -186,8 +189,19 @@ void CGridModel::setRows(const QVector<int>& itemPositions)
         emit dataChanged(index(0, 0), index(kept - 1, columns.size() - 1));
 }
 
+void CGridModel::insertItemRow(int row, int itemIndex)
+{
+    fillOrdered = false;
+    if (row < 0 || row > rows.size())
+        return;
+    beginInsertRows(QModelIndex(), row, row);
+    rows.insert(row, itemIndex);
+    endInsertRows();
+}
+
 void CGridModel::setRowItem(int row, int itemIndex)
 {
+    fillOrdered = false;
     if (row < 0 || row >= rows.size())
         return;
     rows[row] = itemIndex;
@@ -197,6 +211,7 @@ void CGridModel::setRowItem(int row, int itemIndex)
 
 void CGridModel::refreshCell(int row, int column)
 {
+    fillOrdered = false;
     if (row < 0 || row >= rows.size() || column < 0 || column >= columns.size())
         return;
     const QModelIndex i = index(row, column);
@@ -240,6 +255,7 @@ void CGridModel::sort(int column, Qt::SortOrder order)
 
 void CGridModel::sortRows(int column, Qt::SortOrder order, int subColumn, Qt::SortOrder subOrder)
 {
+    fillOrdered = false;
     if (column < 0 || column >= columns.size() || rows.size() < 2)
         return;
     const bool withSub = subColumn >= 0 && subColumn < columns.size();

@@ -37,13 +37,20 @@ public:
     // order a stable sort by the sub column followed by one by the column gives.
     void sortRows(int column, Qt::SortOrder order, int subColumn, Qt::SortOrder subOrder);
 
-    void setCollection(CDataFile* collection) { this->collection = collection; }
+    void setCollection(CDataFile* collection)
+    {
+        this->collection = collection;
+        fillOrdered = false;
+    }
     void setColumns(const QVector<CDataFile::snames>& columns);
     // New columns with the rows kept: the header forgets the old columns' order, widths and
     // hidden state as after setColumns, but also its sort indicator, which setColumns leaves:
     // the caller puts that back.
     void replaceColumns(const QVector<CDataFile::snames>& columns);
     void setRows(const QVector<int>& itemPositions);
+    // Puts a row for the item at this position before `row` (rowCount(): after the last).
+    void insertItemRow(int row, int itemIndex);
+    const QVector<int>& itemRows() const { return rows; }
     // Points a row at another item (or refreshes it) and tells the views.
     void setRowItem(int row, int itemIndex);
     void refreshCell(int row, int column);
@@ -55,6 +62,9 @@ public:
     bool reverseAuthorNames = false;
     // While set, sort() (the view's request) does nothing: the caller sorts the rows itself.
     bool viewSortsHeld = false;
+    // The caller's mark that the rows are in the order its last fill left them; every change to
+    // the rows or the columns made here takes it away, insertItemRow too.
+    bool fillOrdered = false;
 
     QString cellText(int row, int column) const;
     QVariant cellSortKey(int row, int column) const;

@@ -13,7 +13,9 @@
 
 #include <QAction>
 #include <QItemSelectionModel>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -195,6 +197,8 @@ private slots:
     void cleanup() { CModalSeam::resetHooks(); }
     void viewsFollowEveryCommand_data();
     void viewsFollowEveryCommand();
+    void addedItemGoesWhereARefillPutsIt_data();
+    void addedItemGoesWhereARefillPutsIt();
 };
 
 void tst_CachedViews::viewsFollowEveryCommand_data()
@@ -311,6 +315,85 @@ void tst_CachedViews::viewsFollowEveryCommand()
     QCOMPARE(cached, direct);
     // The command changed what the views show: the comparison above saw the change.
     QVERIFY(cached != before);
+}
+
+void tst_CachedViews::addedItemGoesWhereARefillPutsIt_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("search");  // a title condition of the quick search; empty for none
+    QTest::addColumn<QString>("kind");    // the category chosen in the tree; empty for none
+    QTest::addColumn<bool>("clicked");    // a header click sorted the grid after its last refill
+    QTest::addColumn<bool>("oneRow");     // the new item's row is put in, nothing refilled
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("equal title, ascending") << int(Title) << false << "Eagle" << "" << "" << false << true << true;
+    QTest::newRow("equal title, descending") << int(Title) << true << "Eagle" << "" << "" << false << true << true;
+    QTest::newRow("first title") << int(Title) << false << "Aachen" << "" << "" << false << true << true;
+    QTest::newRow("last title, descending") << int(Title) << true << "Aachen" << "" << "" << false << true << true;
+    QTest::newRow("title in other case") << int(Title) << false << "CROWN" << "" << "" << false << true << true;
+    QTest::newRow("year, ties") << int(Year) << false << "Zloty" << "" << "" << false << true << true;
+    QTest::newRow("price, descending") << int(Price) << true << "Zloty" << "" << "" << false << true << true;
+    QTest::newRow("formula") << int(Twice) << false << "Zloty" << "" << "" << false << true << true;
+    QTest::newRow("search lets it through") << int(Title) << false << "Bongo" << "o" << "" << false << true << true;
+    QTest::newRow("search hides it") << int(Title) << false << "Mark II" << "o" << "" << false << true << false;
+    QTest::newRow("category chosen") << int(Kind) << true << "Rupee" << "" << "silver coin" << false << true << false;
+    QTest::newRow("header clicked since") << int(Title) << false << "Eagle" << "" << "" << true << false << true;
+}
+
+void tst_CachedViews::addedItemGoesWhereARefillPutsIt()
+{
+    QFETCH(int, column);
+    QFETCH(bool, descending);
+    QFETCH(QString, title);
+    QFETCH(QString, search);
+    QFETCH(QString, kind);
+    QFETCH(bool, clicked);
+    QFETCH(bool, oneRow);
+    QFETCH(bool, shown);
+    Views v;
+    if (!search.isEmpty()) {
+        DF::sFormulaElement condition;
+        condition.op = DF::FO_CONTAINS;
+        condition.field = v.fieldOf("t");
+        condition.value = search;
+        v.df->local.activeFilter.conditions = {condition};
+        v.df->local.filterMode = 1;
+    }
+    if (!kind.isEmpty()) {
+        v.c->categoryList->chosenField = v.fieldOf("k");
+        v.c->categoryList->chosenValue = kind;
+    }
+    QHeaderView* header = v.c->listWidget->grid->horizontalHeader();
+    header->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    v.c->refreshRows(true);
+    // Two adds in a row: the second finds the grid as the first left it.
+    for (int round = 0; round < 2; ++round) {
+        if (clicked)
+            v.c->OnGridMouseClicked(Year, Qt::DescendingOrder);
+        CGridModel* model = v.c->listWidget->gridModel;
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        v.answerForm([&](CEntryDlg* form) { Views::titleEditor(form)->setText(title); });
+        v.c->OnAddItemNoWeb();
+        const int added = v.df->doc.items.size() - 1;
+        QCOMPARE(v.df->doc.items.at(added)->values.isEmpty(), false);
+        QCOMPARE(model->rowOfItem(added) >= 0, shown);
+        if (oneRow) {
+            QCOMPARE(changed.count(), 0);
+            QCOMPARE(inserted.count(), shown ? 1 : 0);
+        }
+        const auto currentNumber = [&] {
+            return v.c->listWidget->grid->currentIndex().siblingAtColumn(0).data(ItemIdRole).toInt();
+        };
+        const QVector<int> rows = model->itemRows();
+        const int current = currentNumber();
+        if (shown)
+            QCOMPARE(current, v.df->doc.items.at(added)->number);
+        v.c->refreshRows(true);
+        QCOMPARE(model->itemRows(), rows);
+        QCOMPARE(currentNumber(), current);
+    }
 }
 
 QTEST_MAIN(tst_CachedViews)
