@@ -639,6 +639,9 @@ private:
     void keepCurrentRow(int itemNumber);
     // Set while keepCurrentRow puts the current row back.
     bool refillingGrid = false;
+    // Set while an open restores the views: the card is drawn once, for the item the open ends
+    // on, not at every step on the way.
+    bool cardHeld = false;
     // While the cards' selection is copied into the grid, the grid's selection changes row by row.
     bool mirroringCards = false;
     // With checkOnly a thumbnail file that is there counts as good without being read.

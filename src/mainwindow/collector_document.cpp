@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QScopedValueRollback>
 #include <QSlider>
 #include <QSplitter>
 #include <QUrl>
@@ -93,6 +94,7 @@ void CCollector::OnOpenDoc(bool given)
     }
 
     int result = -1;
+    bool restored = false;
     QString chosen;
     COpenFileDlgWin* startWindow = nullptr;
     if (!given) {
@@ -120,7 +122,9 @@ void CCollector::OnOpenDoc(bool given)
             dataFile->fileName = info.fileName();
         }
         if (loadDocument(true)) {
+            const QScopedValueRollback<bool> held(cardHeld, true);
             restoreViewState();
+            restored = true;
         } else {
             // The views must not go on showing items the collection no longer holds.
             itemPreview->clearCurrentItem();
@@ -137,13 +141,18 @@ void CCollector::OnOpenDoc(bool given)
 
     update();
     startTmr();
-    itemPreview->setDefaulText();
+    // A collection just restored shows no card yet: the welcome text is for one without items.
+    if (!restored)
+        itemPreview->setDefaulText();
     localRes->currentItem = -1;
     OnChectDBToUStaticID();
     delete startWindow;
     setFocus();
-    if (!selectFirsItem())
+    if (!selectFirsItem()) {
+        if (restored)
+            itemPreview->setDefaulText();
         listWidget->grid->setCurrentIndex(QModelIndex());
+    }
     updateControlStatus(false);
 }
 
@@ -197,10 +206,7 @@ void CCollector::restoreViewState()
         localRes->filterMode = options.value(OptionKeys::filterId).toInt();
     }
 
-    categoryList->updateMenu(dataFile);
-    const int categoryFields = categoryList->fieldActions.size();
-    if (categoryFields > 0)
-        categoryList->fieldActions.at(qMin(qMax(docRecord->categoryField, 0), categoryFields - 1))->trigger();
+    categoryList->updateMenu(dataFile, qMax(docRecord->categoryField, 0));
 
     // Loading started the caches afresh.
     refreshRows(false);

@@ -106,6 +106,8 @@ void CCollector::showCurrentRow()
     }
     CDataFile::slinedata* item = docRecord->items.at(position);
     localRes->currentItem = position;
+    if (cardHeld)
+        return;
     // The same item again does not redraw the card.
     if (itemPreview->shownItemNumber() != item->number)
         itemPreview->setCurrentItem(dataFile, item);

@@ -74,7 +74,7 @@ void CCategoryList::updateCategory(CDataFile* file)
     collection = file;
 }
 
-void CCategoryList::updateMenu(CDataFile* file)
+void CCategoryList::updateMenu(CDataFile* file, int menuIndex)
 {
     collection = file;
 
@@ -116,6 +116,8 @@ void CCategoryList::updateMenu(CDataFile* file)
     if (rememberedIndex >= 0 && rememberedIndex < fieldActions.size()
         && fieldActions.at(rememberedIndex)->text() == rememberedText)
         chosen = fieldActions.at(rememberedIndex);
+    if (menuIndex >= 0 && !fieldActions.isEmpty())
+        chosen = fieldActions.at(qMin(menuIndex, fieldActions.size() - 1));
     if (chosen)
         chosen->setChecked(true);
     OnCatChange();

@@ -27,8 +27,9 @@ public:
     CCategoryList(CAppSettings* settings, QWidget* parent);
 
     // Rebuilds the field menu and the tree for the collection; the field chosen before stays
-    // chosen while a field of the same title stands at the same place in the menu.
-    void updateMenu(CDataFile* collection);
+    // chosen while a field of the same title stands at the same place in the menu. A menu place
+    // given (clamped to the menu) is chosen instead: the tree is then built once, for it.
+    void updateMenu(CDataFile* collection, int menuIndex = -1);
     void updateCategory(CDataFile* collection);
     // Drops the choice, so the views show every item that passes the filters again.
     void clearChoice();

@@ -84,7 +84,10 @@ void tst_CategoryTree::openRestoresTheFieldAndDropsTheChoice()
     c->categoryList->chosenField = 2;
     c->categoryList->chosenValue = QStringLiteral("Old");
 
+    // The tree is built once, for the stored field.
+    QSignalSpy rebuilt(c->categoryList->model, &QAbstractItemModel::modelReset);
     c->OnOpenDoc(true);
+    QCOMPARE(rebuilt.count(), 1);
     QCOMPARE(c->categoryList->fieldActions.size(), categoryFields);
     QCOMPARE(c->categoryList->chosenMenuIndex, 1);
     QVERIFY(c->categoryList->fieldActions.at(1)->isChecked());

@@ -17,6 +17,9 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QToolButton>
+#include <QSignalSpy>
+#include <QWebFrame>
+#include <QWebView>
 #include <QUrl>
 #include <QtTest>
 
@@ -63,6 +66,7 @@ private slots:
     void restoreOnOpen();
     void rowHeightClamp_data();
     void rowHeightClamp();
+    void collectionWithoutItemsOpensOnTheWelcomeText();
 
     void safeSaveKeepsPreviousVersion();
     void staleTemporaryFileIsOverwritten();
@@ -207,6 +211,7 @@ void tst_Document::restoreOnOpen()
     }
     QVERIFY(df->saveToFile(df->docFolder + QLatin1Char('/'), f.path(), false, true));
 
+    QSignalSpy drawn(c->itemPreview->cardView, &QWebView::loadStarted);
     reopen(f, f.path());
     QCOMPARE(df->doc.items.size(), 2);
     QCOMPARE(c->outerSplitter->sizes(), splittersMove ? movedOuter : outer);
@@ -218,14 +223,45 @@ void tst_Document::restoreOnOpen()
     QCOMPARE(df->doc.options.value(OptionKeys::fastSearchFieldId), QStringLiteral("0"));
     QCOMPARE(df->doc.options.value(OptionKeys::fastSearchOp), QStringLiteral("3"));
     QVERIFY(!df->local.modified);
-    // The first row's item is the current one after an open.
+    // The first row's item is the current one after an open, and the card, drawn once, shows it.
     QCOMPARE(c->listWidget->grid->currentIndex().row(), 0);
     QVERIFY(df->local.currentItem >= 0);
+    QCOMPARE(c->itemPreview->shownItemNumber(), df->doc.items.at(df->local.currentItem)->number);
+    QCOMPARE(drawn.count(), 1);
     // A collection saved showing its statistics opens on them, any other on the item card.
     const bool statistics = options.contains(QStringLiteral("Stat"));
     QCOMPARE(c->itemPreview->cardView->isVisibleTo(c->itemPreview), !statistics);
     QCOMPARE(c->itemPreview->statsArea->isVisibleTo(c->itemPreview), statistics);
     QCOMPARE(c->btnStatistic->isChecked(), statistics);
+}
+
+void tst_Document::collectionWithoutItemsOpensOnTheWelcomeText()
+{
+    DocumentFixture f;
+    f.create(2);
+    CCollector* c = f.collector;
+    const QString full = f.path();
+    QVERIFY(c->saveDocument(false));
+    reopen(f, full);
+    QVERIFY(c->itemPreview->shownItemNumber() >= 0);
+    // The same structure without items, under another name: its first item number would match.
+    CDataFile* df = f.file();
+    for (CDataFile::slinedata* item : qAsConst(df->doc.items)) {
+        df->freeDataLine(item);
+        delete item;
+    }
+    df->doc.items.clear();
+    const QString empty = df->docFolder + QStringLiteral("/Empty.zr");
+    QVERIFY(df->saveToFile(df->docFolder + QLatin1Char('/'), empty, false, true));
+
+    reopen(f, empty);
+    QCOMPARE(df->doc.items.size(), 0);
+    QCOMPARE(c->itemPreview->shownItemNumber(), -1);
+    QCOMPARE(df->local.currentItem, -1);
+    QTRY_VERIFY(c->itemPreview->cardView->page()->mainFrame()->toHtml().contains(
+        QStringLiteral("Welcome to Varnel Dumarovistelle!")));
+    reopen(f, full);
+    QVERIFY(c->itemPreview->shownItemNumber() >= 0);
 }
 
 void tst_Document::rowHeightClamp_data()
