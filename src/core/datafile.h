@@ -396,6 +396,9 @@ public:
     void saveDataLine(QDataStream& stream, slinedata* item);
     // Whether the last collection loaded had its items read on threads.
     bool itemsReadOnThreads() const { return readOnThreads; }
+    // Items per run when items are read on threads; 0 picks it from the count. Tests make the
+    // runs small, for many runs and batches of them.
+    static int threadRunItems;
     // Where the reading of items puts what it gathers besides the items.
     struct LineReading {
         // One per field: equal short texts of a field share one copy.

@@ -24,8 +24,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <future>
 #include <limits>
+#include <mutex>
 
 #include <unistd.h>
 
@@ -835,6 +838,8 @@ void CDataFile::buildViewColumnsAhead()
     columnCache()->buildAhead(sorted, category);
 }
 
+int CDataFile::threadRunItems = 0;
+
 bool CDataFile::readItemsOnThreads(QDataStream& stream, int itemCount, int version,
                                    QVector<CStorage::ItemPictures>& thumbs, const std::function<void(int)>& progress)
 {
@@ -846,7 +851,7 @@ bool CDataFile::readItemsOnThreads(QDataStream& stream, int itemCount, int versi
         return false;
     // A thread takes the items a run at a time: four runs per thread at least, so that the threads
     // end at about the same time.
-    const int runItems = qBound(256, itemCount / (4 * threads), 1024);
+    const int runItems = threadRunItems > 0 ? threadRunItems : qBound(256, itemCount / (4 * threads), 1024);
 
     // Each thread takes its runs' bytes itself: from the file through its descriptor, which
     // reading at a position leaves where it is, or from the memory of a buffer.
@@ -866,31 +871,16 @@ bool CDataFile::readItemsOnThreads(QDataStream& stream, int itemCount, int versi
         return false;
     };
 
-    // Walking the bytes finds where each run starts, at a small part of the cost of reading them.
-    QVector<qint64> runStarts;
-    runStarts.reserve(itemCount / runItems + 2);
-    qint64 end = 0;
-    bool whole = false;
-    {
-        BlockReader in(stream);
-        for (int i = 0; i < itemCount && streamOk(in); ++i) {
-            if (i % runItems == 0)
-                runStarts.append(in.pos());
-            skipItem(in, doc.fields, version);
-        }
-        whole = streamOk(in);
-        end = in.pos();
-    }
-    // Damage is for the reading one by one to find and report where it is.
-    if (!whole)
-        return giveUp();
-    runStarts.append(end);
-
-    const int runs = runStarts.size() - 1;
-    for (int r = 0; r < runs; ++r) {
-        if (runStarts.at(r + 1) - runStarts.at(r) > std::numeric_limits<int>::max() / 2)
-            return giveUp();
-    }
+    const int runs = (itemCount + runItems - 1) / runItems;
+    // Where each run starts, and where the last one ends. This thread walks the bytes, at a small
+    // part of the cost of reading them, and tells the others of every run it has passed while they
+    // read the runs passed before. Never resized: it does not move under them.
+    std::vector<qint64> runStarts(size_t(runs) + 1, 0);
+    std::mutex walkMutex;
+    std::condition_variable walkMoved;
+    int walkedRuns = 0;      // runs whose start and end are known
+    bool walkStopped = false; // damage ended the walk: no more runs come
+    int waiting = 0;          // readers waiting for the walk: only they need waking
     const int numberBase = doc.nextItemNumber;
     bool hasFormula = false;
     for (const sdtype& field : qAsConst(doc.fields))
@@ -902,22 +892,26 @@ bool CDataFile::readItemsOnThreads(QDataStream& stream, int itemCount, int versi
         bool ok = false;
     };
     QVector<Run> done(runs);
-    // One set of pools per thread: a text is kept at most once per thread.
-    QVector<QVector<TextPool>> pools(threads, QVector<TextPool>(doc.fields.size()));
-    QVector<QByteArray> buffers(threads);
-    auto readRun = [&](int thread, int r) {
+    const int readers = threads - 1;
+    // One set of pools per reader: a text is kept at most once per reader.
+    QVector<QVector<TextPool>> pools(readers, QVector<TextPool>(doc.fields.size()));
+    QVector<QByteArray> buffers(readers);
+    auto readRun = [&](int reader, int r) {
         Run& run = done[r];
-        const qint64 bytes = runStarts.at(r + 1) - runStarts.at(r);
+        const qint64 bytes = runStarts.at(size_t(r) + 1) - runStarts.at(size_t(r));
+        if (bytes < 0 || bytes > std::numeric_limits<int>::max() / 2)
+            return;
         const char* at = nullptr;
         if (memory) {
-            at = memory + runStarts.at(r);
+            at = memory + runStarts.at(size_t(r));
         } else {
-            QByteArray& buffer = buffers[thread];
+            QByteArray& buffer = buffers[reader];
             if (buffer.size() < bytes)
                 buffer.resize(int(bytes));
             qint64 got = 0;
             while (got < bytes) {
-                const ssize_t n = ::pread(descriptor, buffer.data() + got, size_t(bytes - got), off_t(runStarts.at(r) + got));
+                const ssize_t n = ::pread(descriptor, buffer.data() + got, size_t(bytes - got),
+                                          off_t(runStarts.at(size_t(r)) + got));
                 if (n < 0 && errno == EINTR)
                     continue;
                 if (n <= 0)
@@ -927,7 +921,7 @@ bool CDataFile::readItemsOnThreads(QDataStream& stream, int itemCount, int versi
             at = buffer.constData();
         }
         LineReading reading;
-        reading.pools = &pools[thread];
+        reading.pools = &pools[reader];
         reading.thumbs = &run.thumbs;
         reading.formulas = false;
         BlockReader in(at, bytes);
@@ -949,24 +943,75 @@ bool CDataFile::readItemsOnThreads(QDataStream& stream, int itemCount, int versi
     items.reserve(itemCount);
     QVector<CStorage::ItemPictures> gathered;
     bool ok = true;
-    for (int first = 0; first < runs && ok;) {
-        const int last = qMin(runs, first + 16 * threads);
-        std::atomic<int> next(first);
-        Ranges::run(threads, threads, [&](int thread, int) {
-            for (int r = next++; r < last; r = next++)
-                readRun(thread, r);
-        });
-        for (int r = first; r < last && ok; ++r) {
-            ok = done.at(r).ok;
-            if (ok) {
-                items += done.at(r).items;
-                gathered += done.at(r).thumbs;
-                done[r] = Run();
+    bool whole = false;
+    {
+        BlockReader walker(stream);
+        runStarts[0] = walker.pos();
+        int walkedItems = 0;
+        for (int first = 0; first < runs && ok;) {
+            const int last = qMin(runs, first + 16 * threads);
+            std::atomic<int> next(first);
+            std::vector<std::future<void>> reading;
+            for (int reader = 0; reader < readers; ++reader) {
+                reading.push_back(std::async(std::launch::async, [&, reader] {
+                    for (int r = next++; r < last; r = next++) {
+                        {
+                            std::unique_lock<std::mutex> lock(walkMutex);
+                            ++waiting;
+                            walkMoved.wait(lock, [&] { return walkedRuns > r || walkStopped; });
+                            --waiting;
+                            if (walkedRuns <= r)
+                                return;
+                        }
+                        readRun(reader, r);
+                    }
+                    // A reader's pools go with its last run, on its own thread.
+                    if (last == runs)
+                        pools[reader] = QVector<TextPool>();
+                }));
             }
+            const int to = qMin(itemCount, last * runItems);
+            while (walkedItems < to) {
+                skipItem(walker, doc.fields, version);
+                if (!streamOk(walker))
+                    break;
+                ++walkedItems;
+                if (walkedItems % runItems == 0 || walkedItems == itemCount) {
+                    const int passed = (walkedItems + runItems - 1) / runItems;
+                    runStarts[size_t(passed)] = walker.pos();
+                    bool wake = false;
+                    {
+                        const std::lock_guard<std::mutex> lock(walkMutex);
+                        walkedRuns = passed;
+                        wake = waiting > 0;
+                    }
+                    if (wake)
+                        walkMoved.notify_all();
+                }
+            }
+            if (walkedItems < to) {
+                {
+                    const std::lock_guard<std::mutex> lock(walkMutex);
+                    walkStopped = true;
+                }
+                walkMoved.notify_all();
+                ok = false;
+            }
+            for (std::future<void>& reader : reading)
+                reader.get();
+            for (int r = first; r < last && ok; ++r) {
+                ok = done.at(r).ok;
+                if (ok) {
+                    items += done.at(r).items;
+                    gathered += done.at(r).thumbs;
+                    done[r] = Run();
+                }
+            }
+            first = last;
+            if (ok)
+                progress(items.size());
         }
-        first = last;
-        if (ok)
-            progress(items.size());
+        whole = ok && streamOk(walker) && walkedItems == itemCount;
     }
     auto drop = [this](const QVector<slinedata*>& dropped) {
         for (slinedata* item : dropped) {
@@ -974,12 +1019,14 @@ bool CDataFile::readItemsOnThreads(QDataStream& stream, int itemCount, int versi
             delete item;
         }
     };
-    if (!ok) {
+    // Damage is for the reading one by one to find and report where it is.
+    if (!whole) {
         for (const Run& run : qAsConst(done))
             drop(run.items);
         drop(items);
         return giveUp();
     }
+    const qint64 end = runStarts.at(size_t(runs));
     device->seek(end);
     doc.nextItemNumber = numberBase + itemCount;
     doc.items += items;

@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QRandomGenerator>
 #include <QtEndian>
+#include <QScopedValueRollback>
 #include <QtTest>
 
 #include <cmath>
@@ -1915,16 +1916,22 @@ void tst_FileFormat::manyItemsReadOnThreadsAsOneByOne_data()
 {
     QTest::addColumn<int>("version");
     QTest::addColumn<bool>("fromFile");
-    QTest::newRow("from memory") << 535 << false;
-    QTest::newRow("from a file") << 535 << true;
-    QTest::newRow("pictures without names") << 533 << true;
-    QTest::newRow("items without change times") << 530 << false;
+    QTest::addColumn<int>("runItems"); // 0: as many as the count gives
+    QTest::newRow("from memory") << 535 << false << 0;
+    QTest::newRow("from a file") << 535 << true << 0;
+    QTest::newRow("pictures without names") << 533 << true << 0;
+    QTest::newRow("items without change times") << 530 << false << 0;
+    // Runs of seven items: hundreds of runs in many batches, the last run short.
+    QTest::newRow("many batches, from a file") << 535 << true << 7;
+    QTest::newRow("many batches, from memory") << 535 << false << 7;
 }
 
 void tst_FileFormat::manyItemsReadOnThreadsAsOneByOne()
 {
     QFETCH(int, version);
     QFETCH(bool, fromFile);
+    QFETCH(int, runItems);
+    const QScopedValueRollback<int> runs(CDataFile::threadRunItems, runItems);
     Env env;
     const int count = 3000;
     const QByteArray bytes = Fixture::write(manyItems(count), version);
@@ -1985,15 +1992,21 @@ void tst_FileFormat::damageAmongManyItemsIsFound_data()
 {
     QTest::addColumn<bool>("cutShort");      // the file ends two thirds in, among the items
     QTest::addColumn<quint32>("textLength"); // stored in place of one text's length, 0 none
-    QTest::newRow("cut short") << true << 0u;
-    QTest::newRow("odd text length") << false << 41u;
-    QTest::newRow("text beyond the end") << false << 0x7ffffff0u;
+    QTest::addColumn<int>("runItems");       // 0: as many as the count gives
+    QTest::newRow("cut short") << true << 0u << 0;
+    QTest::newRow("odd text length") << false << 41u << 0;
+    QTest::newRow("text beyond the end") << false << 0x7ffffff0u << 0;
+    // Found in a later batch of runs, while readers wait for the walk.
+    QTest::newRow("cut short, many batches") << true << 0u << 7;
+    QTest::newRow("odd text length, many batches") << false << 41u << 7;
 }
 
 void tst_FileFormat::damageAmongManyItemsIsFound()
 {
     QFETCH(bool, cutShort);
     QFETCH(quint32, textLength);
+    QFETCH(int, runItems);
+    const QScopedValueRollback<int> runs(CDataFile::threadRunItems, runItems);
     Env env;
     QByteArray bytes = Fixture::write(manyItems(3000), 535);
     if (cutShort)
