@@ -1438,14 +1438,29 @@ std::vector<quint8> CColumnCache::conditionMask(const CDataFile::sFormulaElement
         value[i] = foldUnit(c.value.at(i).unicode());
     const TextColumn& column = text(field);
     const ushort* chars = column.chars.constData();
-    for (int p = 0; p < n; ++p) {
-        const int length = column.length[p];
-        if (length < 0)
-            continue;
-        if (column.direct[p])
-            out[size_t(p)] = df->checkFElement(&c, items.at(p));
-        else
-            out[size_t(p)] = foldedOutcome(op, chars + column.start[p], length, value.constData(), value.size());
+    // A scan of long texts waits on memory: on several threads for a large collection. The items
+    // only the direct path answers right are asked afterwards, on this thread.
+    std::atomic<bool> anyDirect{false};
+    const auto scan = [&](int from, int to) {
+        bool direct = false;
+        for (int p = from; p < to; ++p) {
+            const int length = column.length[p];
+            if (length < 0)
+                continue;
+            if (column.direct[p])
+                direct = true;
+            else
+                out[size_t(p)] = foldedOutcome(op, chars + column.start[p], length, value.constData(), value.size());
+        }
+        if (direct)
+            anyDirect = true;
+    };
+    Ranges::run(n, n >= parallelFrom ? Ranges::threadsFor(n, 1) : 1, scan);
+    if (anyDirect) {
+        for (int p = 0; p < n; ++p) {
+            if (column.length[p] >= 0 && column.direct[p])
+                out[size_t(p)] = df->checkFElement(&c, items.at(p));
+        }
     }
     return out;
 }

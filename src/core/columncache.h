@@ -42,7 +42,8 @@ public:
 
     // False answers every question the direct way; tests compare the two.
     static bool enabled;
-    // From this many items on, a rank column is built on several threads. Tests lower it.
+    // From this many items on, a rank column is built, and texts are searched, on several threads.
+    // Tests lower it.
     static int parallelFrom;
 
     void invalidate();
