@@ -609,6 +609,10 @@ private:
     void storeViewState();
     // The category pane's field and the grid's sort column and order, as the collection stores them.
     void storeSortAndCategory();
+    // The stored sort column, within `columns` grid columns, and its order.
+    int storedSortColumn(int columns, Qt::SortOrder* order) const;
+    // The item a refill keeps current: the current row's, else the one the card shows.
+    int keptItemNumber() const;
     void forgetUnreadFile();
     // "Can't save DB!" with the file that could not be written and the system's reason.
     void showSaveFailure(const QString& path, const QString& reason);

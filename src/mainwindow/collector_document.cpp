@@ -243,9 +243,8 @@ void CCollector::restoreViewState()
     CDataGrid* grid = listWidget->grid;
     const int columns = grid->horizontalHeader()->count();
     if (columns > 0) {
-        const int column = qMin(docRecord->sortState & 0xffff, columns - 1);
-        const Qt::SortOrder order =
-            (docRecord->sortState & kDescendingBit) ? Qt::DescendingOrder : Qt::AscendingOrder;
+        Qt::SortOrder order = Qt::AscendingOrder;
+        const int column = storedSortColumn(columns, &order);
         grid->sortByColumn(column, order);
     }
 
@@ -399,6 +398,12 @@ void CCollector::storeSortAndCategory()
     if (header->sortIndicatorOrder() == Qt::DescendingOrder)
         sortWord += kDescendingBit;
     docRecord->sortState = sortWord;
+}
+
+int CCollector::storedSortColumn(int columns, Qt::SortOrder* order) const
+{
+    *order = (docRecord->sortState & kDescendingBit) ? Qt::DescendingOrder : Qt::AscendingOrder;
+    return qMin(docRecord->sortState & 0xffff, columns - 1);
 }
 
 bool CCollector::saveDocument(bool asTemplate)

@@ -51,7 +51,7 @@ void CCollector::refreshRows(bool keepSortAndCategory)
     const double scale = appSettings->sizeFactor;
 
     // The refill forgets the current row; the item on it is kept current if it stays in view.
-    const int keptNumber = currentRowItemNumber() >= 0 ? currentRowItemNumber() : itemPreview->shownItemNumber();
+    const int keptNumber = keptItemNumber();
 
     reverseAuthorNames = dataFile->doc.options.value(OptionKeys::rewAuthorName) == QLatin1String("true");
     model->reverseAuthorNames = reverseAuthorNames;
@@ -148,10 +148,8 @@ void CCollector::refreshRows(bool keepSortAndCategory)
     const bool indicatorSorts = indicator >= 0 && indicator < model->columnCount();
     bool sortedByOneColumn = false;
     if (keepSortAndCategory && model->columnCount() > 0) {
-        int column = dataFile->doc.sortState & 0xFFFF;
-        if (column >= model->columnCount())
-            column = model->columnCount() - 1;
-        const Qt::SortOrder order = (dataFile->doc.sortState & 0x10000) ? Qt::DescendingOrder : Qt::AscendingOrder;
+        Qt::SortOrder order = Qt::AscendingOrder;
+        const int column = storedSortColumn(model->columnCount(), &order);
         if (indicatorSorts && (indicator != column || indicatorOrder != order)) {
             grid->sortRows(column, order, indicator, indicatorOrder);
         } else {
@@ -167,6 +165,12 @@ void CCollector::refreshRows(bool keepSortAndCategory)
     keepCurrentRow(keptNumber);
     if (sortedByOneColumn)
         recordFillBasis();
+}
+
+int CCollector::keptItemNumber() const
+{
+    const int current = currentRowItemNumber();
+    return current >= 0 ? current : itemPreview->shownItemNumber();
 }
 
 void CCollector::recordFillBasis()
@@ -196,8 +200,8 @@ bool CCollector::showAppendedItem(int position)
         || fillBasis.chosenValue != categoryList->chosenValue || fillBasis.columnFields != fieldsOf(dataFile->local.columns)
         || fillBasis.passing != cache->passingFingerprint() || fillBasis.itemEdits != cache->itemEdits())
         return false;
-    const int column = qMin(docRecord->sortState & 0xFFFF, model->columnCount() - 1);
-    const Qt::SortOrder order = (docRecord->sortState & 0x10000) ? Qt::DescendingOrder : Qt::AscendingOrder;
+    Qt::SortOrder order = Qt::AscendingOrder;
+    const int column = storedSortColumn(model->columnCount(), &order);
     const bool shown = !checkItemFilter(docRecord->items.at(position));
     int row = -1;
     if (shown) {
@@ -206,7 +210,7 @@ bool CCollector::showAppendedItem(int position)
             return false;
     }
 
-    const int keptNumber = currentRowItemNumber() >= 0 ? currentRowItemNumber() : itemPreview->shownItemNumber();
+    const int keptNumber = keptItemNumber();
     reverseAuthorNames = dataFile->doc.options.value(OptionKeys::rewAuthorName) == QLatin1String("true");
     model->reverseAuthorNames = reverseAuthorNames;
     {
