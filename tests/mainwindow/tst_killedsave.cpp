@@ -82,7 +82,7 @@ void tst_KilledSave::killedChildLeavesOldOrNewWholeFile()
     QVERIFY(!oldBytes.isEmpty());
     QDir().mkpath(f.folders.path(QStringLiteral("children")));
 
-    QRandomGenerator random(quint32(QDateTime::currentMSecsSinceEpoch()));
+    QRandomGenerator random{quint32(QDateTime::currentMSecsSinceEpoch())};
     CDataFile reader(f.collector->storage, f.collector->appSettings, false);
     int keptOld = 0;
     for (int run = 0; run < 20; ++run) {
