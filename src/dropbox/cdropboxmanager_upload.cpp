@@ -233,7 +233,9 @@ void CDropBoxManager::msterSyncCyrBD()
             emit error(translated(kOpenDbError));
             return;
         }
-        const QByteArray bytes = in.read(kSyncFieldLimit + 1);
+        // One byte past what the file holds (or past the limit) tells a picture that is too
+        // large; asking for the whole limit would set aside 200 MB for every picture.
+        const QByteArray bytes = in.read(qMin<qint64>(in.size(), kSyncFieldLimit) + 1);
         in.close();
         if (bytes.size() > kSyncFieldLimit) {
             disconnect(progressLink);

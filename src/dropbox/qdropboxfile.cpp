@@ -44,6 +44,36 @@ QString offsetText(const QDropboxJson& json)
 }
 } // namespace
 
+class QDropboxFile::ReplySignalScope
+{
+public:
+    ReplySignalScope(QDropboxFile* file, QNetworkReply* reply) : m_file(file), m_reply(reply)
+    {
+        if (m_reply)
+            ++m_file->replySignalDepth[m_reply];
+    }
+    ~ReplySignalScope()
+    {
+        if (!m_reply || !m_file)
+            return;
+        const auto it = m_file->replySignalDepth.find(m_reply);
+        if (it == m_file->replySignalDepth.end() || --it.value() > 0)
+            return;
+        m_file->replySignalDepth.erase(it);
+        // Posted from inside the delivery, the deletion waits until control is back in the event
+        // loop below it: an event loop that a later receiver of the same delivery runs does not
+        // process it.
+        if (m_file->finishedDuringSignal.removeAll(m_reply) > 0)
+            m_reply->deleteLater();
+    }
+    ReplySignalScope(const ReplySignalScope&) = delete;
+    ReplySignalScope& operator=(const ReplySignalScope&) = delete;
+
+private:
+    QPointer<QDropboxFile> m_file;
+    QNetworkReply* m_reply;
+};
+
 QDropboxFile::QDropboxFile(QObject* parent) : QIODevice(parent)
 {
     manager = new QNetworkAccessManager(this);
@@ -280,7 +310,10 @@ int QDropboxFile::replyStatus(QNetworkReply* reply) const
 void QDropboxFile::networkRequestFinished(QNetworkReply* reply)
 {
     disconnect(reply, nullptr, this, nullptr);
-    reply->deleteLater();
+    if (replySignalDepth.contains(reply))
+        finishedDuringSignal.append(reply);
+    else
+        reply->deleteLater();
     // A late reply of an earlier, abandoned request must not be taken for the one waited for.
     if (reply != awaitedReply)
         return;
@@ -337,9 +370,10 @@ void QDropboxFile::rplyFileContent(QNetworkReply* reply)
 
 void QDropboxFile::slotReadyRead()
 {
-    const auto* from = qobject_cast<QNetworkReply*>(sender());
+    auto* from = qobject_cast<QNetworkReply*>(sender());
     if (from && from != awaitedReply)
         return;
+    const ReplySignalScope scope(this, from);
     if (!currentReply || !currentReply->isOpen()) {
         abortOperation();
         emit error();
@@ -363,8 +397,10 @@ void QDropboxFile::clacProgress(qint64 done, qint64 total)
 {
     if (aborted)
         return;
-    if (sender() && sender() != awaitedReply)
+    auto* from = qobject_cast<QNetworkReply*>(sender());
+    if (from && from != awaitedReply)
         return;
+    const ReplySignalScope scope(this, from);
     emit progress(100.0 / double(total) * double(done));
     emit progressByte(double(done));
 }

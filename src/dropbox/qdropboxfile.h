@@ -3,6 +3,7 @@
 #include "qdropboxfileinfo.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QIODevice>
 #include <QList>
 #include <QNetworkAccessManager>
@@ -134,4 +135,13 @@ private:
     QString uploadOffset;
     QDropboxFileInfo* fileMetadata = nullptr;
     QNetworkAccessManager* manager = nullptr;
+
+    // A receiver of this file's signals may run an event loop of its own (a message box, a pause)
+    // while a reply's signal is being delivered, and the reply can finish inside that loop.
+    // Deleting it there would leave the reply's own delivery (readyRead is followed by
+    // downloadProgress) running on freed memory: a reply finished while one of its signals is on
+    // the stack is released only when that delivery is over.
+    class ReplySignalScope;
+    QHash<QNetworkReply*, int> replySignalDepth;
+    QList<QNetworkReply*> finishedDuringSignal;
 };

@@ -67,6 +67,7 @@ private slots:
     void refusedTokenShowsThePanel();
     void doneAfterAnImportRepeatsTheImport();
     void panelDuringARunningImportStartsNoSecond();
+    void tokenRefusedDuringTheDownloadAfterALogOut();
     void deleteKey_data();
     void deleteKey();
     void otherKeysDoNothing_data();
@@ -324,6 +325,56 @@ void TestDropboxManagerDlg::panelDuringARunningImportStartsNoSecond()
     QCOMPARE(requestsNamed(QStringLiteral("files")), 2);
     QCOMPARE(snapshot(QFileInfo(known).absolutePath()).value(QStringLiteral("Coins.zr")), streamCollection);
     QCOMPARE(collector->opened, QStringList{QStringLiteral("1:") + known});
+}
+
+void TestDropboxManagerDlg::tokenRefusedDuringTheDownloadAfterALogOut()
+{
+    // The open collection's known copy, which the Import would replace.
+    const QString known = folders->path(QStringLiteral("D/Coins.zr/Coins.zr"));
+    writeFile(known, collectionBytes(settings.get(), kUid, QStringLiteral("Old")));
+    settings->knownDatabases << known;
+    openCollection(known);
+    const QString title = collection->doc.title;
+    const QString place = folders->path(QStringLiteral("D"));
+    const auto before = snapshot(place);
+
+    // Log out, refuse the panel that the listing brings, close the window.
+    makeDialog();
+    QCOMPARE(dlg()->rows->rowCount(), 2);
+    dlg()->logoutButton->click();
+    QTRY_COMPARE(modals, QStringList{QStringLiteral("panel:Dropbox")});
+    dlg()->closeButton->click();
+    host.reset();
+
+    // A second Import: allow access, choose the stream; the service refuses the token once the
+    // header is read, in the middle of the whole stream's download.
+    modals.clear();
+    panelAllows = {true};
+    makeDialog();
+    QTRY_COMPARE(dlg()->rows->rowCount(), 2);
+    selectRow(1);
+    FakeDropbox::Fault refused;
+    refused.status = 401;
+    fake->addFault(QStringLiteral("files"), FakeDropbox::Fault());
+    fake->addFault(QStringLiteral("files"), refused);
+    dlg()->importButton->click();
+
+    QCOMPARE(modals.filter(QStringLiteral("box:")), QStringList{QStringLiteral("box:Message|Connection ERROR")});
+    QCOMPARE(requestsNamed(QStringLiteral("files")), 2);
+    QCOMPARE(snapshot(place).keys(), before.keys());
+    QCOMPARE(snapshot(place), before);
+    QCOMPARE(collector->opened, QStringList());
+    QCOMPARE(collection->docFolder + QLatin1Char('/') + collection->fileName, known);
+    QCOMPARE(collection->doc.title, title);
+    QVERIFY(!collection->local.modified);
+
+    // The window goes on working: a second Import of the same stream succeeds.
+    modals.clear();
+    QCOMPARE(dlg()->rows->rowCount(), 2);
+    QCOMPARE(dlg()->grid->currentIndex().row(), 1);
+    dlg()->importButton->click();
+    QCOMPARE(modals, QStringList{QStringLiteral("box:Message|Synchronization successful")});
+    QCOMPARE(snapshot(QFileInfo(known).absolutePath()).value(QStringLiteral("Coins.zr")), streamCollection);
 }
 
 void TestDropboxManagerDlg::deleteKey_data()

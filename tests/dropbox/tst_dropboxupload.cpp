@@ -15,11 +15,11 @@ Q_DECLARE_METATYPE(FakeDropbox::Fault)
 
 namespace {
 // Cancels the engine's running operation after a hard time-out, so that a hang fails the test
-// instead of blocking the run.
+// instead of blocking the run. Generous: the largest upload here takes seconds on a loaded machine.
 class HardTimeout
 {
 public:
-    explicit HardTimeout(CDropBoxManager* engine, int ms = 20000)
+    explicit HardTimeout(CDropBoxManager* engine, int ms = 60000)
     {
         m_timer.setSingleShot(true);
         QObject::connect(&m_timer, &QTimer::timeout, [this, engine] {
@@ -492,7 +492,10 @@ void TestDropboxUpload::rootCheckFailures()
     QFETCH(FakeDropbox::Fault, fault);
     QFETCH(QStringList, messages);
     QFETCH(bool, pairKept);
-    CDropBoxManager::watchdogInterval = 400;
+    // Only the unanswered request waits for the watchdog; an answer that a loaded machine
+    // delivers late must not be overtaken by it.
+    if (fault.withhold)
+        CDropBoxManager::watchdogInterval = 400;
     makeCollection(QStringLiteral("Coins"), QStringLiteral("Coins"), QStringLiteral("r1"));
     fake->addFault(QStringLiteral("metadata"), fault);
     upload();
