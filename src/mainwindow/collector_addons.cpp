@@ -49,16 +49,6 @@ QUrl serverUrl(const QString& base, const QString& path)
     return QUrl(base + path);
 }
 
-// What a server sends is held in memory: a reply that announces or delivers more than the bound
-// is aborted. The abort is queued because the reply is still inside its own signal.
-void boundReply(QNetworkReply* reply, qint64 maxBytes)
-{
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64 total) {
-        if (received > maxBytes || total > maxBytes)
-            QMetaObject::invokeMethod(reply, "abort", Qt::QueuedConnection);
-    });
-}
-
 // The body of a reply that finished without error with HTTP 200 and within the bound. Error pages
 // and redirects are not listings, templates or parser files.
 QByteArray acceptedBody(QNetworkReply* reply, qint64 maxBytes, bool* ok = nullptr)
@@ -99,7 +89,7 @@ void CCollector::sendAddOnRequest(const QString& path, bool withWatchdog)
     if (withWatchdog)
         downloadWatchdog.start(CNetWait::scaled(addOnWatchdogMs));
     addOnReply = addOnManager->get(QNetworkRequest(serverUrl(appSettings->addOnServerUrl, path)));
-    boundReply(addOnReply, qMax(ParserFile::MaxFileBytes, AddOnLists::MaxListBytes));
+    CNetWait::boundReply(addOnReply, qMax(ParserFile::MaxFileBytes, AddOnLists::MaxListBytes));
 }
 
 void CCollector::onUpdateAddOns()
@@ -354,7 +344,7 @@ QByteArray CCollector::qerRequest(QString url, qint64 maxBytes)
         maxBytes = AddOnLists::MaxPictureBytes;
     QNetworkAccessManager manager;
     QNetworkReply* reply = manager.get(QNetworkRequest(address));
-    boundReply(reply, maxBytes);
+    CNetWait::boundReply(reply, maxBytes);
     CNetWait::waitReply(reply, templateFileWaitMs);
     const QByteArray body = acceptedBody(reply, maxBytes);
     delete reply;
@@ -485,7 +475,7 @@ QString CCollector::OnDownloadUpdate()
     // 2.-3. The image, until it arrived, Cancel, or 30 s without a progress report.
     QNetworkAccessManager manager;
     QNetworkReply* reply = manager.get(QNetworkRequest(serverUrl(appSettings->updateServerUrl, kInstallerImage)));
-    boundReply(reply, kMaxInstallerBytes);
+    CNetWait::boundReply(reply, kMaxInstallerBytes);
     connect(reply, &QNetworkReply::downloadProgress, this, &CCollector::setValueUpdateRpogress);
     QEventLoop loop;
     connect(&dialog, &CProgressDialog::canceled, &loop, &QEventLoop::quit);

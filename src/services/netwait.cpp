@@ -81,6 +81,47 @@ bool CNetWait::replySucceeded(const QNetworkReply* reply)
     return code >= 200 && code <= 299;
 }
 
+namespace {
+const char kTooLargeProperty[] = "zrReplyTooLarge";
+} // namespace
+
+void CNetWait::boundReply(QNetworkReply* reply, qint64 maxBytes)
+{
+    if (!reply)
+        return;
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64 total) {
+        if ((received > maxBytes || total > maxBytes) && !reply->property(kTooLargeProperty).toBool()) {
+            reply->setProperty(kTooLargeProperty, true);
+            // Queued: the reply is inside its own signal.
+            QMetaObject::invokeMethod(reply, "abort", Qt::QueuedConnection);
+        }
+    });
+}
+
+bool CNetWait::replyTooLarge(const QNetworkReply* reply)
+{
+    return reply && reply->property(kTooLargeProperty).toBool();
+}
+
+QString CNetWait::failureText(const QNetworkReply* reply)
+{
+    if (!reply)
+        return QStringLiteral("No answer");
+    if (replyTooLarge(reply))
+        return QStringLiteral("The answer is too large");
+    if (replySucceeded(reply))
+        return QString();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
+        const QString phrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();
+        return phrase.isEmpty() ? QStringLiteral("HTTP %1").arg(status.toInt())
+                                : QStringLiteral("HTTP %1 %2").arg(status.toInt()).arg(phrase);
+    }
+    if (reply->error() == QNetworkReply::OperationCanceledError)
+        return QStringLiteral("The request was stopped");
+    return reply->errorString();
+}
+
 bool CNetWait::waitSignal(const QObject* sender, const char* signal, int timeoutMs)
 {
     if (!sender || !signal)

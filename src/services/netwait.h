@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 class QNetworkReply;
@@ -24,6 +25,13 @@ public:
     static bool waitOk(QNetworkReply* reply, int timeoutMs) { return waitReply(reply, timeoutMs) == Succeeded; }
     // True when the reply finished without a network error and with an HTTP status 2xx.
     static bool replySucceeded(const QNetworkReply* reply);
+    // What a server sends is held in memory: a reply that announces or delivers more than maxBytes
+    // is aborted, and replyTooLarge says so afterwards.
+    static void boundReply(QNetworkReply* reply, qint64 maxBytes);
+    static bool replyTooLarge(const QNetworkReply* reply);
+    // Why a finished reply did not succeed, in a few words for a message: too large, the HTTP
+    // status with its reason phrase, or the network layer's error text. Empty for a success.
+    static QString failureText(const QNetworkReply* reply);
 
     // Waits until the sender emits the signal (given as SIGNAL(name(args))) or timeoutMs (scaled)
     // has passed; true when the signal came. A null sender returns false at once.

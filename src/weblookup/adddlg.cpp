@@ -13,7 +13,6 @@
 #include "translate.h"
 
 #include <QComboBox>
-#include <QDebug>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -68,6 +67,7 @@ CAddDlg::CAddDlg(CDataFile* dataFile, CAppSettings* appSettings, QWidget* parent
     connect(script, &Script::searchResult, this, &CAddDlg::searchResult);
     connect(script, &Script::statusMes, this, &CAddDlg::statusMes);
     connect(script, &Script::blockInterface, this, &CAddDlg::finish);
+    connect(script, &Script::detailFailed, this, &CAddDlg::detailFailed);
 
     loadScripts();
     searchTimerId = startTimer(kTypingTickMs);
@@ -266,7 +266,6 @@ void CAddDlg::slotParserSel(QString sIndex, QString item)
     const int language = languageCombo->findText(item, Qt::MatchExactly | Qt::MatchCaseSensitive);
     languageCombo->setCurrentIndex(language < 0 ? 0 : language);
     const int index = indexCombo->findText(sIndex, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    qDebug() << "id search Index: " << index << " item: " << sIndex;
     indexCombo->setCurrentIndex(index < 0 ? 0 : index);
     script->setFieldsColnect(indexCombo->currentText());
 
@@ -470,10 +469,14 @@ void CAddDlg::OnItemDoubleClicked(QListWidgetItem*)
 
 void CAddDlg::ppageTimeout()
 {
+    detailFailed(t(QStringLiteral("Unable to connect and get data!")));
+}
+
+void CAddDlg::detailFailed(const QString& message)
+{
     if (resultCode >= 0)
         return;
-    CInfoDlgWin::showInfoMessageBox(t(QStringLiteral("Error")), t(QStringLiteral("Unable to connect and get data!")),
-                                    settings, this);
+    CInfoDlgWin::showInfoMessageBox(t(QStringLiteral("Error")), message, settings, this);
     resultList->clear();
     searchedTitle.clear();
     searchedCode.clear();

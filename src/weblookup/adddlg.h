@@ -103,6 +103,8 @@ public slots:
     void OnSearch();
     void OnItemDoubleClicked(QListWidgetItem* item);
     void ppageTimeout();
+    // The chosen row's details did not come: says why and goes back to searching, adding nothing.
+    void detailFailed(const QString& message);
     void slotParserSel(int id);
     void slotParserSel(QString sIndex, QString item);
     void slotParserSave(int id);

@@ -1,7 +1,6 @@
 #include "parserfile.h"
 
 #include <QDataStream>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 
@@ -86,7 +85,6 @@ scriptStruct readFolder(const QString& folder, const QString& separator, Status*
         return scriptStruct();
     const QDir dir(folder, QStringLiteral("parser") + QStringLiteral(".prm"));
     const QStringList entries = dir.entryList();
-    qDebug() << "parser file:" << entries << "in" << folder;
     if (entries.isEmpty())
         return scriptStruct();
 

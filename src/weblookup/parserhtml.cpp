@@ -1,9 +1,10 @@
 #include "parserhtml.h"
 
+#include "netwait.h"
 #include "scriptrunner.h"
 #include "webaccessmanager.h"
 
-#include <QDebug>
+#include <QNetworkReply>
 #include <QScriptEngine>
 #include <QWebElementCollection>
 #include <QWebFrame>
@@ -55,12 +56,15 @@ ParserHtml::ParserHtml(QObject* parent)
     , m_frame(m_page->mainFrame())
     , m_engine(new QScriptEngine(this))
 {
-    CWebAccessManager::makeReadOnly(m_page);
+    CWebAccessManager* manager = CWebAccessManager::makeReadOnly(m_page);
+    manager->setReplyLimit(CWebAccessManager::MaxAnswerBytes);
+    connect(manager, &QNetworkAccessManager::finished, this, &ParserHtml::noteReply);
 
     m_tools = CScriptRunner::installTools(m_engine, new ParserHtmlTools(this));
     CScriptRunner::prepareEngine(m_engine);
 
-    connect(m_frame, &QWebFrame::loadStarted, this, &ParserHtml::loadStart);
+    m_timeout.setSingleShot(true);
+    connect(&m_timeout, &QTimer::timeout, this, &ParserHtml::giveUp);
     connect(m_frame, &QWebFrame::loadFinished, this, &ParserHtml::loadFinish);
 }
 
@@ -71,10 +75,8 @@ void ParserHtml::setPage(const QString& url, const scriptStruct& parser, int sec
     if (m_requestType == -1)
         return;
     const QUrl address = QUrl::fromEncoded(url.toUtf8());
-    if (!CWebAccessManager::isAllowed(address)) {
-        qDebug() << "page refused:" << CWebAccessManager::logText(address);
+    if (!CWebAccessManager::isAllowed(address))
         return;
-    }
     m_parser = parser;
     m_section = section;
     m_part = part;
@@ -84,19 +86,59 @@ void ParserHtml::setPage(const QString& url, const scriptStruct& parser, int sec
     m_replacing = true;
     m_frame->load(address);
     m_replacing = false;
+    // Outcomes noted so far belong to the load that was replaced.
+    m_replies.clear();
+    m_timedOut = false;
+    m_timeout.start(CNetWait::scaled(PageTimeoutMs));
 }
 
-void ParserHtml::loadStart()
+void ParserHtml::noteReply(QNetworkReply* reply)
 {
-    qDebug() << "start";
+    // Pictures and style sheets of the page do not decide whether the page itself arrived.
+    if (!reply || reply->request().originatingObject() != m_frame)
+        return;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // A redirection is no failure: its target is noted when it arrives.
+    const bool failed = CNetWait::replyTooLarge(reply) || (status.isValid() && status.toInt() >= 400)
+                        || (!status.isValid() && reply->error() != QNetworkReply::NoError);
+    m_replies.insert(reply->url(), failed ? CNetWait::failureText(reply) : QString());
+}
+
+void ParserHtml::giveUp()
+{
+    m_timedOut = true;
+    m_page->triggerAction(QWebPage::Stop);
+}
+
+QString ParserHtml::loadFailure(bool ok) const
+{
+    if (m_timedOut)
+        return QStringLiteral("No answer in time");
+    // The frame's address is the page it shows after any redirection; a load that failed before
+    // it showed anything leaves the earlier page's address there, and its own is the requested one.
+    auto it = m_replies.constFind(m_frame->url());
+    if (it == m_replies.constEnd())
+        it = m_replies.constFind(m_frame->requestedUrl());
+    if (it != m_replies.constEnd())
+        return it.value();
+    return ok ? QString() : QStringLiteral("The page could not be loaded");
 }
 
 void ParserHtml::loadFinish(bool ok)
 {
-    qDebug() << "finish: " << ok;
     if (m_replacing)
         return;
+    m_timeout.stop();
+    const QString failure = loadFailure(ok);
+    m_timedOut = false;
+    if (!failure.isEmpty()) {
+        emit pageFailed(failure);
+        return;
+    }
+    m_delivered = false;
     callScript(m_section, m_part);
+    if (!m_delivered)
+        emit nothingDelivered();
 }
 
 bool ParserHtml::callScript(int section, int part)
@@ -157,21 +199,18 @@ int ParserHtml::findAllElements(int id, int subId, const QString& tag, const QSt
     const QList<QWebElement> found = filtered(e->findAll(tag).toList(), atr, atrValue);
     if (!found.isEmpty())
         m_levels.append(found);
-    qDebug() << "findAllElements: " << found.size();
     return found.size();
 }
 
 QStringList ParserHtml::getElements(int id, int subId, const QString& tag, const QString& atr,
                                     const QString& atrValue)
 {
-    qDebug() << "getElement";
     const QWebElement* e = element(id, subId);
     if (!e)
         return QStringList();
     QStringList texts;
     for (const QWebElement& m : filtered(e->findAll(tag).toList(), atr, atrValue))
         texts.append(m.toPlainText());
-    qDebug() << "val: " << texts;
     return texts;
 }
 
@@ -192,8 +231,7 @@ void ParserHtml::arrRemoveLast()
 
 void ParserHtml::setRequest(const QVariant& value)
 {
-    // Only the shape: values are page data and may hold addresses with keys.
-    qDebug() << "value: " << value.typeName() << (value.canConvert<QVariantList>() ? value.toList().size() : value.toMap().size());
+    m_delivered = true;
     if (m_requestType == REQUEST_LIST) {
         QList<QMap<QString, QString>> records;
         for (const QVariant& element : value.toList()) {

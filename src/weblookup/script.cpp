@@ -8,9 +8,9 @@
 #include "scriptrunner.h"
 #include "translate.h"
 #include "webaccessmanager.h"
+#include "weblookuplog.h"
 #include "xmlsaxhandler.h"
 
-#include <QDebug>
 #include <QNetworkReply>
 #include <QScriptEngine>
 
@@ -47,7 +47,12 @@ void Script::construct(bool withPageParser)
     if (m_html) {
         connect(m_html.get(), &ParserHtml::finishParserCommon, this, &Script::finishParserCommon);
         connect(m_html.get(), &ParserHtml::finishParserDetail, this, &Script::finishParserDetail);
+        connect(m_html.get(), &ParserHtml::pageFailed, this, &Script::pageFailed);
+        connect(m_html.get(), &ParserHtml::nothingDelivered, this, &Script::nothingDelivered);
     }
+    // A search or an item detail is a few kilobytes; an answer past the bound would hold the
+    // window while it is read.
+    m_searchManager->setReplyLimit(CWebAccessManager::MaxAnswerBytes);
 }
 
 Script::~Script()
@@ -143,7 +148,6 @@ void Script::abort()
 
 void Script::setLang(QString lang)
 {
-    qDebug() << "setLang: ";
     m_lang = lang;
     if (!m_searchIndex.isEmpty() && m_currentSection == ParserParts::colnectSection())
         setFieldsColnect(m_searchIndex);
@@ -287,7 +291,7 @@ presStruct Script::getPres() const
 
 void Script::scriptLog(QVariant str)
 {
-    qDebug() << "Log: " << str;
+    qCDebug(lcWebLookup) << "Log:" << str;
 }
 
 QVariant Script::detailData() const

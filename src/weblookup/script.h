@@ -159,6 +159,8 @@ signals:
     void finishParserFieldColnect();
     void error(QString mes);
     void checkLinks(QStringList ids);
+    // A detail request that ended without an item: its message says why.
+    void detailFailed(QString message);
 
 public slots:
     void setFieldsColnect(QString index);
@@ -196,8 +198,14 @@ public:
 private slots:
     void finishParserCommon(QList<QMap<QString, QString>> records);
     void finishParserDetail(QMap<QString, QString> map);
+    void pageFailed(const QString& reason);
+    void nothingDelivered();
 
 private:
+    // Ends a search with no rows, or a detail request with no item, saying why.
+    void failRequest(bool search, const QString& message);
+    // The message of a request that did not reach the catalogue, with the reason in a few words.
+    QString unreachable(const QString& reason) const;
     void construct(bool withPageParser);
     int sectionIndex(const QString& name) const;
     bool runPart(const QString& section, int part);

@@ -6,7 +6,6 @@
 #include "parserparts.h"
 #include "webaccessmanager.h"
 
-#include <QDebug>
 #include <QNetworkReply>
 
 using namespace ParserParts;
@@ -33,7 +32,6 @@ void Script::setSyncColnect(const QString& parser, const QString& index, const Q
     runPart(colnectSection(), ColnectUserListRequest);
     if (m_url.isEmpty())
         return;
-    qDebug() << "urlRequest: " << CWebAccessManager::logText(m_url);
     sendSearch();
 }
 

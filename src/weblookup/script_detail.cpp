@@ -6,7 +6,6 @@
 #include "webaccessmanager.h"
 
 #include <QBuffer>
-#include <QDebug>
 #include <QNetworkReply>
 #include <QTextDocument>
 

@@ -6,7 +6,6 @@
 #include "webaccessmanager.h"
 #include "xmlsaxhandler.h"
 
-#include <QDebug>
 #include <QNetworkReply>
 #include <QRegExp>
 #include <QTextDocument>
@@ -31,13 +30,11 @@ void Script::setRequest(QString url, QString url2, QString url3)
 
 void Script::setRequestAmazonCommon(QString url)
 {
-    qDebug() << "setRequestAmazonCommon: " << CWebAccessManager::logText(url);
     m_url = url;
 }
 
 void Script::setRequestAmazonDetail(QString url)
 {
-    qDebug() << "setRequestAmazonDetail: " << CWebAccessManager::logText(url);
     m_url = url;
 }
 
@@ -124,9 +121,12 @@ void Script::onFinishedSearchRec(QNetworkReply* reply, quint64 serial)
         return;
     m_resImage = QString::fromUtf8(reply->readAll());
     m_requestPending = false;
-    if (m_colnectListMode && !CNetWait::replySucceeded(reply)) {
+    if (!CNetWait::replySucceeded(reply)) {
         // A failed request is no empty list: the caller must not delete anything on it.
-        emit error(t(QStringLiteral("Unable to connect and get data!")));
+        if (m_colnectListMode)
+            emit error(t(QStringLiteral("Unable to connect and get data!")));
+        else
+            failRequest(true, unreachable(CNetWait::failureText(reply)));
         return;
     }
 
@@ -144,6 +144,31 @@ void Script::onFinishedSearchRec(QNetworkReply* reply, quint64 serial)
         }
         runPart(colnectSection(), ColnectSearchReply);
     }
+}
+
+QString Script::unreachable(const QString& reason) const
+{
+    return t(QStringLiteral("Unable to connect and get data!")) + QStringLiteral(" (") + reason + QLatin1Char(')');
+}
+
+void Script::failRequest(bool search, const QString& message)
+{
+    if (search) {
+        emit searchResult(QStringList(), QStringList(), QStringList());
+        emit statusMes(message);
+    } else {
+        emit detailFailed(message);
+    }
+}
+
+void Script::pageFailed(const QString& reason)
+{
+    failRequest(m_html->requestType() == REQUEST_LIST, unreachable(reason));
+}
+
+void Script::nothingDelivered()
+{
+    failRequest(m_html->requestType() == REQUEST_LIST, t(QStringLiteral("Not found")));
 }
 
 void Script::finishParserCommon(QList<QMap<QString, QString>> records)
@@ -175,7 +200,6 @@ void Script::setSearchResult(QStringList images, QStringList names, QStringList 
 
 void Script::addWebId(const QString& id)
 {
-    qDebug() << "addWebId: " << id;
     if (m_currentSection == amazonSection() || m_currentSection == colnectSection())
         getDetailDataAmazon(id, QStringLiteral("ASIN"));
     else
@@ -205,10 +229,8 @@ void Script::getDetailDataAmazon(const QString& id, const QString& idKind)
         m_idType = idKind;
         runPart(amazonSection(), AmazonCodeRequest);
         address = encodedUrl(m_url);
-        qDebug() << "getDetailDataAmazon: " << CWebAccessManager::logText(address);
     } else {
         address = QUrl(m_url3 + id, QUrl::StrictMode);
-        qDebug() << "urlRequest3 + id: " << CWebAccessManager::logText(address);
     }
     const quint64 serial = ++m_detailSerial;
     if (m_detailReply)
@@ -223,6 +245,10 @@ void Script::parseAndAddF(QNetworkReply* reply, quint64 serial)
     reply->deleteLater();
     if (!m_file || serial != m_detailSerial)
         return;
+    if (!CNetWait::replySucceeded(reply) && !m_colnectListMode) {
+        failRequest(false, unreachable(CNetWait::failureText(reply)));
+        return;
+    }
     const QString text = QString::fromUtf8(reply->readAll());
     if (m_currentSection == amazonSection()) {
         m_xml->setData(text.toUtf8(), REQUEST_DETAIL);
@@ -234,7 +260,6 @@ void Script::parseAndAddF(QNetworkReply* reply, quint64 serial)
 
 void Script::finishParserDetail(QMap<QString, QString> map)
 {
-    qDebug() << "detail Data: " << map.keys();
     if (m_currentSection == amazonSection())
         parserDetailAmazon(map);
     else
@@ -327,7 +352,6 @@ void Script::setFieldsColnect(QString index)
         return;
     QNetworkReply* reply = m_fieldsManager->get(QNetworkRequest(encodedUrl(m_fieldsUrl)));
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        qDebug() << "onFieldsColnect";
         reply->deleteLater();
         const QString text = QString::fromUtf8(reply->readAll());
         if (text.toUtf8().size() < 4)

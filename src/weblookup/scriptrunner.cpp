@@ -1,8 +1,8 @@
 #include "scriptrunner.h"
 
 #include "netwait.h"
+#include "weblookuplog.h"
 
-#include <QDebug>
 #include <QElapsedTimer>
 #include <QList>
 #include <QScriptEngine>
@@ -58,12 +58,12 @@ CScriptRunner::Outcome runGuarded(QScriptEngine* engine, Evaluate evaluate)
     watchdog.stop();
     g_runs.removeOne(&run);
     if (run.aborted) {
-        qDebug() << "Script error:" << QStringLiteral("time limit exceeded");
+        qCDebug(lcWebLookup) << "Script error:" << QStringLiteral("time limit exceeded");
         engine->clearExceptions();
         return CScriptRunner::TimedOut;
     }
     if (engine->hasUncaughtException()) {
-        qDebug() << "Script error:" << engine->uncaughtException().toString();
+        qCDebug(lcWebLookup) << "Script error:" << engine->uncaughtException().toString();
         engine->clearExceptions();
         return CScriptRunner::Error;
     }

@@ -1,11 +1,12 @@
 #include "webaccessmanager.h"
 
-#include <QDebug>
+#include "netwait.h"
+
 #include <QTimer>
 #include <QWebPage>
 #include <QWebSettings>
 
-void CWebAccessManager::makeReadOnly(QWebPage* page)
+CWebAccessManager* CWebAccessManager::makeReadOnly(QWebPage* page)
 {
     QWebSettings* s = page->settings();
     s->setAttribute(QWebSettings::JavascriptEnabled, false);
@@ -19,7 +20,9 @@ void CWebAccessManager::makeReadOnly(QWebPage* page)
     s->setAttribute(QWebSettings::LocalStorageEnabled, false);
     s->setAttribute(QWebSettings::OfflineStorageDatabaseEnabled, false);
     s->setAttribute(QWebSettings::OfflineWebApplicationCacheEnabled, false);
-    page->setNetworkAccessManager(new CWebAccessManager(page));
+    auto* manager = new CWebAccessManager(page);
+    page->setNetworkAccessManager(manager);
+    return manager;
 }
 
 CWebAccessManager::CWebAccessManager(QObject* parent)
@@ -48,11 +51,12 @@ QString CWebAccessManager::logText(const QString& address)
 QNetworkReply* CWebAccessManager::createRequest(Operation op, const QNetworkRequest& request,
                                                 QIODevice* outgoingData)
 {
-    if (!isAllowed(request.url())) {
-        qDebug() << "refused address:" << logText(request.url());
+    if (!isAllowed(request.url()))
         return new CRefusedReply(op, request, this);
-    }
-    return QNetworkAccessManager::createRequest(op, request, outgoingData);
+    QNetworkReply* reply = QNetworkAccessManager::createRequest(op, request, outgoingData);
+    if (m_replyLimit > 0)
+        CNetWait::boundReply(reply, m_replyLimit);
+    return reply;
 }
 
 CRefusedReply::CRefusedReply(QNetworkAccessManager::Operation op, const QNetworkRequest& request,

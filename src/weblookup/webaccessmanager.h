@@ -17,10 +17,16 @@ public:
 
     // Prepares an off-screen page that only reads the HTML a site serves: it runs no code of its
     // own, opens nothing, loads no pictures, keeps no storage and reaches no address outside http
-    // and https (through a manager of this kind that the page owns).
-    static void makeReadOnly(QWebPage* page);
+    // and https (through a manager of this kind that the page owns, which it returns).
+    static CWebAccessManager* makeReadOnly(QWebPage* page);
 
     static bool isAllowed(const QUrl& url);
+    // Replies of this manager past this many bytes are cut off (CNetWait::replyTooLarge); 0 bounds
+    // nothing. A search of twenty rows or an item's details is some kilobytes; the web engine lays
+    // out a reply of one long line in one piece, so an answer at the bound holds the window for
+    // under a second, and one of 4 MB for several.
+    void setReplyLimit(qint64 bytes) { m_replyLimit = bytes; }
+    static constexpr qint64 MaxAnswerBytes = 1024 * 1024;
     // An address as it may appear in the debug log: scheme, host, port and path, never the query,
     // the fragment or user information, which can carry keys and signatures.
     static QString logText(const QUrl& url);
@@ -29,6 +35,9 @@ public:
 protected:
     QNetworkReply* createRequest(Operation op, const QNetworkRequest& request,
                                  QIODevice* outgoingData = nullptr) override;
+
+private:
+    qint64 m_replyLimit = 0;
 };
 
 // A reply that fails at once with ProtocolUnknownError; it announces the failure through the

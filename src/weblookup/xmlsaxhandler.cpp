@@ -1,8 +1,8 @@
 #include "xmlsaxhandler.h"
 
 #include "scriptrunner.h"
+#include "weblookuplog.h"
 
-#include <QDebug>
 #include <QScriptEngine>
 
 QT_WARNING_PUSH
@@ -148,7 +148,7 @@ bool XmlSaxHandler::isIsbn() const
 
 void XmlSaxHandler::scriptLog(const QVariant& str) const
 {
-    qDebug() << "Log: " << str;
+    qCDebug(lcWebLookup) << "Log:" << str;
 }
 
 bool XmlSaxHandler::callScript(int section, int part)

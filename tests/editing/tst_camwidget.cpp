@@ -372,9 +372,14 @@ void tst_CamWidget::thousandFramesAtFullSpeed()
     panel->show();
     panel->OnStartCam();
     camera->stream(filled(Qt::green, QSize(320, 240)), 1000);
-    // Enough of them that some arrive while the preview is not busy.
-    camera->stream(filled(Qt::blue, QSize(320, 240)), 300);
-    // A loaded machine may take its time; the bound only stops a hang.
+    // The preview shows frames while the others arrive, and drops those that come while it is
+    // busy; the first one finds it free. A loaded machine may take its time; the bound only stops
+    // a hang.
+    QTRY_COMPARE_WITH_TIMEOUT(previewColour(panel.get()), QColor(Qt::green), 60000);
+    camera->finish();
+    // Once the stream is over the preview is not left on a stale frame: with the window's thread
+    // waiting, none of three new frames can find it busy, and one of three is shown.
+    camera->push({filled(Qt::blue, QSize(320, 240)), filled(Qt::blue, QSize(320, 240)), filled(Qt::blue, QSize(320, 240))});
     QTRY_COMPARE_WITH_TIMEOUT(previewColour(panel.get()), QColor(Qt::blue), 60000);
     // Gone while frames may still be on their way: none reaches it afterwards.
     camera->stream(filled(Qt::red, QSize(320, 240)), 1000);

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -146,9 +147,15 @@ private slots:
     void showsRows();
 
     void shippedOpenLibraryParser();
+    void shippedParserEndsEverySearch_data();
+    void shippedParserEndsEverySearch();
+    void failedDetailAddsNothing_data();
+    void failedDetailAddsNothing();
 
 private:
     void writeParser(const ParserFileWriter& w);
+    // The program's own parser file, its addresses pointed at `base` + "/ol" and "/covers".
+    void writeShippedParser(const QString& base);
     ParserFileWriter fixture() const { return ParserFileWriter::fixtureParser(m_server.url()); }
     // The fixture parser with "Goodreads" offered beside the test site.
     ParserFileWriter withGoodreads() const;
@@ -614,14 +621,22 @@ void tst_AddDlg::doubleClickDuringFillIsDeferred()
 
 void tst_AddDlg::overlappingResultListsShowEachRowOnce()
 {
-    m_server.route("GET", "/slow.png", reply(FixtureSites::png(Qt::gray), "image/png", 300));
+    // What happens while the fill waits for a slow thumbnail: started once its request is in, so
+    // that a loaded machine cannot move it before or after the wait.
+    auto whileSlow = std::make_shared<std::function<void()>>();
+    m_server.route("GET", "/slow.png", [whileSlow](const LocalHttpServer::Request&) {
+        if (*whileSlow)
+            QTimer::singleShot(0, *whileSlow);
+        *whileSlow = nullptr;
+        return reply(FixtureSites::png(Qt::gray), "image/png", 300);
+    });
     Collection c(m_settings.get(), siteFields);
     Dialog d(c.file.get(), m_settings.get());
     CAddDlg* dlg = d.dlg;
     const QString slow = m_server.url(QStringLiteral("/slow.png")).toString();
     const QString fast = m_server.url(QStringLiteral("/pics/thumb2.png")).toString();
     // A newer list arrives while the older one waits for its first thumbnail.
-    QTimer::singleShot(50, this, [&] { emit dlg->script->searchResult({fast, fast}, {"New 1", "New 2"}, {"n1", "n2"}); });
+    *whileSlow = [&] { emit dlg->script->searchResult({fast, fast}, {"New 1", "New 2"}, {"n1", "n2"}); };
     emit dlg->script->searchResult({slow, slow, slow}, {"Old 1", "Old 2", "Old 3"}, {"o1", "o2", "o3"});
     QCOMPARE(d.rows(), QStringList({"New 1", "New 2"}));
     QCOMPARE(dlg->resultIds, QStringList({"n1", "n2"}));
@@ -630,10 +645,10 @@ void tst_AddDlg::overlappingResultListsShowEachRowOnce()
     QCOMPARE(requestsTo(m_server, "/slow.png"), 1);
 
     // Auto-Add pressed during a fill ends it: no rows appear under the download line.
-    QTimer::singleShot(50, this, [&] {
+    *whileSlow = [&] {
         dlg->resultList->setCurrentRow(0);
         dlg->autoAddButton->click();
-    });
+    };
     emit dlg->script->searchResult({fast, slow, slow}, {"A", "B", "C"}, {"1", "2", "3"});
     QCOMPARE(d.rows(), QStringList{"Downloading item info ..."});
     QTRY_COMPARE(dlg->resultCode, 1);
@@ -706,9 +721,8 @@ void tst_AddDlg::showsRows()
     QCOMPARE(d.dlg->resultList->visualItemRect(d.dlg->resultList->item(0)).height(), 68);
 }
 
-void tst_AddDlg::shippedOpenLibraryParser()
+void tst_AddDlg::writeShippedParser(const QString& base)
 {
-    // The program's own parser file, pointed at the local server.
     QFile shipped(qEnvironmentVariable("ZR_RESOURCES_DIR") + QStringLiteral("/templates/parsers/parser.prm"));
     QVERIFY(shipped.open(QIODevice::ReadOnly));
     scriptStruct parser;
@@ -716,15 +730,20 @@ void tst_AddDlg::shippedOpenLibraryParser()
     ParserFileWriter w;
     w.version = parser.parserVersion;
     w.name = parser.parserName;
-    const QString server = m_server.url().toString(QUrl::StripTrailingSlash);
     for (const scrLangLevel& section : qAsConst(parser.sections)) {
         QStringList parts;
         for (QString part : section.parts)
-            parts << part.replace(QStringLiteral("https://covers.openlibrary.org"), server + QStringLiteral("/covers"))
-                         .replace(QStringLiteral("https://openlibrary.org"), server + QStringLiteral("/ol"));
+            parts << part.replace(QStringLiteral("https://covers.openlibrary.org"), base + QStringLiteral("/covers"))
+                         .replace(QStringLiteral("https://openlibrary.org"), base + QStringLiteral("/ol"));
         w.add(section.name, parts);
     }
     writeParser(w);
+}
+
+void tst_AddDlg::shippedOpenLibraryParser()
+{
+    const QString server = m_server.url().toString(QUrl::StripTrailingSlash);
+    writeShippedParser(server);
     const QByteArray json = "application/json";
     m_server.route("GET", "/ol/search.json", [this, json](const LocalHttpServer::Request& r) {
         const bool known = r.target.contains("fantastic") || r.target.contains("isbn%3A9780140328721");
@@ -783,6 +802,123 @@ void tst_AddDlg::shippedOpenLibraryParser()
     c.file->freeDataLine(item);
     delete item;
     dlg->newItem = nullptr;
+}
+
+void tst_AddDlg::shippedParserEndsEverySearch_data()
+{
+    QTest::addColumn<QByteArray>("kind");
+    QTest::addColumn<QString>("shown");
+    const QString unreachable = QStringLiteral("Unable to connect and get data! (%1)");
+    QTest::newRow("a real empty answer") << QByteArray("none") << "Not found";
+    QTest::newRow("an empty body") << QByteArray("empty") << "Not found";
+    QTest::newRow("a captive portal's page") << QByteArray("html") << "Not found";
+    QTest::newRow("truncated JSON") << QByteArray("truncated") << "Not found";
+    QTest::newRow("bytes that are no UTF-8") << QByteArray("latin1") << "Not found";
+    QTest::newRow("HTTP 500") << QByteArray("500") << unreachable.arg("HTTP 500 Internal Server Error");
+    QTest::newRow("refused connection") << QByteArray("refused") << unreachable.arg("Connection refused");
+    QTest::newRow("an 11 MB answer") << QByteArray("huge") << unreachable.arg("The answer is too large");
+    QTest::newRow("no answer at all") << QByteArray("stall") << unreachable.arg("No answer in time");
+}
+
+// Whatever the catalogue answers, the search ends in a line that says what happened; none leaves
+// the list on "Searching online ...".
+void tst_AddDlg::shippedParserEndsEverySearch()
+{
+    QFETCH(QByteArray, kind);
+    QFETCH(QString, shown);
+    QString base = m_server.url().toString(QUrl::StripTrailingSlash);
+    if (kind == "refused") {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        base = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
+    }
+    writeShippedParser(base);
+    LocalHttpServer::Response r = reply("", "application/json");
+    if (kind == "none") {
+        r.body = ParserFileWriter::fixtureFile(QStringLiteral("openlibrary-empty.json"), m_server.url());
+    } else if (kind == "html") {
+        r = reply("<html><body><h1>Sign in to the hotel network</h1><pre>{not json</pre></body></html>", "text/html");
+    } else if (kind == "truncated") {
+        r.body = ParserFileWriter::fixtureFile(QStringLiteral("openlibrary-search.json"), m_server.url()).left(200);
+    } else if (kind == "latin1") {
+        r = reply("{\"docs\": [{\"title\": \"Caf\xe9\xff\xfe\", \"cover_edition_key\": \"\x80\x81", "application/json");
+    } else if (kind == "500") {
+        r.status = 500;
+        r.body = "{\"error\": \"internal\"}";
+    } else if (kind == "huge") {
+        QByteArray docs = "{\"docs\": [";
+        for (int i = 0; docs.size() < 11000000; ++i)
+            docs += "{\"title\": \"A book with a title long enough to take the room that real titles and their subtitles take "
+                    + QByteArray::number(i)
+                    + "\", \"author_name\": [\"Some Author\", \"Another Author\"], \"cover_edition_key\": \"OL"
+                    + QByteArray::number(i) + "M\", \"first_publish_year\": 1999, \"cover_i\": 0, \"key\": \"/works/OL1W\","
+                    + " \"edition_key\": [\"OL" + QByteArray::number(i) + "M\", \"OL2M\", \"OL3M\", \"OL4M\", \"OL5M\"]},";
+        docs.chop(1);
+        r.body = docs + "]}";
+        QVERIFY(r.body.size() > 11000000);
+    } else if (kind == "stall") {
+        r.withhold = true;
+        // The page's time-out, shortened as every network wait of a test may be.
+        CNetWait::setTimeScale(0.02);
+    }
+    m_server.route("GET", "/ol/search.json", r);
+
+    Collection c(m_settings.get(), {{3, "Title", "title"}, {13, "Author", "authors"}, {6, "Images", "images"}});
+    Dialog d(c.file.get(), m_settings.get());
+    QElapsedTimer clock;
+    clock.start();
+    d.type(QStringLiteral("fantastic mr fox"));
+    QCOMPARE(d.rows(), QStringList{"Searching online ..."});
+    QTRY_COMPARE_WITH_TIMEOUT(d.rows(), QStringList{shown}, 20000);
+    // Within the page's time-out; an answer past the size bound is cut off long before it is read.
+    QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(d.dlg->titleEdit->isEnabled());
+    QCOMPARE(d.dlg->resultCode, -1);
+}
+
+void tst_AddDlg::failedDetailAddsNothing_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("HTTP 500 on the edition record")
+        << 500 << "Unable to connect and get data! (HTTP 500 Internal Server Error)";
+    QTest::newRow("edition record not found") << 404 << "Unable to connect and get data! (HTTP 404 Not Found)";
+}
+
+// A row whose details do not come adds nothing: the window stays, says why and can search again.
+void tst_AddDlg::failedDetailAddsNothing()
+{
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    writeShippedParser(m_server.url().toString(QUrl::StripTrailingSlash));
+    m_server.route("GET", "/ol/search.json",
+                   reply(ParserFileWriter::fixtureFile(QStringLiteral("openlibrary-search.json"), m_server.url()),
+                         "application/json"));
+    LocalHttpServer::Response failed = reply("{\"error\": \"x\"}", "application/json");
+    failed.status = status;
+    m_server.route("GET", "/ol/books/OL7353617M.json", failed);
+    QStringList boxes;
+    CModalSeam::hooks().exec = [&boxes](QDialog* dialog) {
+        if (auto* box = qobject_cast<CInfoDlgWin*>(dialog))
+            boxes << box->windowTitle() + QLatin1Char('|') + box->infoDlg->textLabel->text();
+        return 0;
+    };
+
+    Collection c(m_settings.get(), {{3, "Title", "title"}, {13, "Author", "authors"}, {6, "Images", "images"}});
+    Dialog d(c.file.get(), m_settings.get());
+    d.type(QStringLiteral("fantastic mr fox"));
+    QTRY_VERIFY_WITH_TIMEOUT(!d.dlg->filling && d.dlg->resultList->count() == 2, 10000);
+    d.dlg->resultList->setCurrentRow(0);
+    d.dlg->autoAddButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes, QStringList{QStringLiteral("Error|") + message}, 10000);
+    QCOMPARE(d.dlg->resultCode, -1);
+    QVERIFY(!d.dlg->newItem);
+    QVERIFY(d.dlg->titleEdit->isEnabled());
+    QVERIFY(d.dlg->autoAddButton->isEnabled());
+    QCOMPARE(c.file->doc.items.size(), 0);
+    // The same texts search again, and the rows come back.
+    d.ticks(6);
+    QTRY_VERIFY_WITH_TIMEOUT(!d.dlg->filling && d.dlg->resultList->count() == 2, 10000);
 }
 
 QTEST_MAIN(tst_AddDlg)

@@ -24,8 +24,14 @@ struct LogCapture {
     {
         g_log.clear();
         m_previous = qInstallMessageHandler(captureLog);
+        // Script errors go to a category that is off unless asked for.
+        QLoggingCategory::setFilterRules(QStringLiteral("zr.weblookup.debug=true"));
     }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    ~LogCapture()
+    {
+        QLoggingCategory::setFilterRules(QString());
+        qInstallMessageHandler(m_previous);
+    }
     QString text() const { return g_log.join(QLatin1Char('\n')); }
     QtMessageHandler m_previous;
 };

@@ -29,8 +29,14 @@ struct LogCapture {
     {
         g_log.clear();
         m_previous = qInstallMessageHandler(captureLog);
+        // Script errors go to a category that is off unless asked for.
+        QLoggingCategory::setFilterRules(QStringLiteral("zr.weblookup.debug=true"));
     }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    ~LogCapture()
+    {
+        QLoggingCategory::setFilterRules(QString());
+        qInstallMessageHandler(m_previous);
+    }
     QtMessageHandler m_previous;
 };
 

@@ -65,7 +65,7 @@ private slots:
     void picturesOnlyFromWholeReplies();
     void thumbnails();
     void localAddressesReadNothing();
-    void debugOutputHoldsNoQuery();
+    void requestsPrintNothing();
     void hostDeletedWithRequestsOut();
     void onlyTheNewestSearchFillsTheList_data();
     void onlyTheNewestSearchFillsTheList();
@@ -245,7 +245,6 @@ void tst_WebRequests::colnectNothingFound_data()
     QTest::newRow("begins with No") << QByteArray("Nope") << 200;
     QTest::newRow("collector not found") << QByteArray("Collector Not Found: alice") << 200;
     QTest::newRow("empty") << QByteArray() << 200;
-    QTest::newRow("failed request") << QByteArray() << 500;
 }
 
 void tst_WebRequests::colnectNothingFound()
@@ -463,7 +462,7 @@ void tst_WebRequests::localAddressesReadNothing()
     QCOMPARE(host->getRating(fileUrl), QStringLiteral("1"));
 }
 
-void tst_WebRequests::debugOutputHoldsNoQuery()
+void tst_WebRequests::requestsPrintNothing()
 {
     g_log.clear();
     g_previous = qInstallMessageHandler(captureLog);
@@ -483,10 +482,8 @@ void tst_WebRequests::debugOutputHoldsNoQuery()
         closed.wait(5000);
     }
     qInstallMessageHandler(g_previous);
-    const QString log = g_log.join(QLatin1Char('\n'));
-    QVERIFY(log.contains(QLatin1String("setRequestAmazonCommon")));
-    for (const char* secret : {"KEY123", "SECRET", "Keywords=", "SITEKEY", "IdType="})
-        QVERIFY2(!log.contains(QLatin1String(secret)), secret);
+    // Requests and replies are the program's normal work: nothing of them is printed.
+    QCOMPARE(g_log, QStringList());
 }
 
 void tst_WebRequests::hostDeletedWithRequestsOut()

@@ -1,0 +1,3 @@
+#include "weblookuplog.h"
+
+Q_LOGGING_CATEGORY(lcWebLookup, "zr.weblookup", QtWarningMsg)
