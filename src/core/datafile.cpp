@@ -49,6 +49,7 @@ void CDataFile::clearDoc()
     // First: a column still being built reads the items.
     if (cache)
         cache->invalidate();
+    editsSinceLoad = 0;
     doc.filters.clear();
 
     for (slinedata* item : qAsConst(doc.items)) {
@@ -118,24 +119,28 @@ CColumnCache* CDataFile::columnCache()
 
 void CDataFile::itemsChanged()
 {
+    ++editsSinceLoad;
     if (cache)
         cache->itemsChanged();
 }
 
 void CDataFile::itemsAppended()
 {
+    ++editsSinceLoad;
     if (cache)
         cache->itemsAppended();
 }
 
 void CDataFile::itemChanged(int position)
 {
+    ++editsSinceLoad;
     if (cache)
         cache->itemChanged(position);
 }
 
 void CDataFile::itemsRemoved(const QVector<int>& positions)
 {
+    ++editsSinceLoad;
     if (cache)
         cache->itemsRemoved(positions);
 }

@@ -448,6 +448,10 @@ public:
     void itemChanged(int position);
     // The items at these positions (ascending, as they were) have left the list.
     void itemsRemoved(const QVector<int>& positions);
+    // Counts the item changes above (and formula results that changed) since the collection was
+    // last read or cleared: a fresh read of the same file gives the same count again, any change
+    // since a different one.
+    quint64 itemEditsSinceLoad() const { return editsSinceLoad; }
 
     // ---- Layout strings ----
 
@@ -491,6 +495,7 @@ private:
 
     bool readOnThreads = false;
     std::unique_ptr<CColumnCache> cache;
+    quint64 editsSinceLoad = 0;
     bool formulaAborted = false; // the last evaluation ran into the time limit
     // Formula texts of the open collection that ran into the time limit; they are not run again.
     QSet<QString> abortedFormulas;

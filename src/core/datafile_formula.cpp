@@ -156,8 +156,11 @@ void CDataFile::calcFormula(slinedata* item, int fieldIndex, int itemIndex)
         const double before = value->result;
         value->result = result.toNumber();
         // Results follow the item's position and count; the grid's keys of this field go with them.
-        if (cache && std::memcmp(&before, &value->result, sizeof before) != 0)
-            cache->fieldChanged(fieldIndex);
+        if (std::memcmp(&before, &value->result, sizeof before) != 0) {
+            ++editsSinceLoad;
+            if (cache)
+                cache->fieldChanged(fieldIndex);
+        }
     }
     engine.clearExceptions();
 }
@@ -194,6 +197,7 @@ void CDataFile::calcFormulaField(QString formula, QString fieldId)
             *static_cast<int*>(value) = r < 0 ? 0 : (r > 5 ? 5 : int(r));
         }
     }
+    ++editsSinceLoad;
     if (cache)
         cache->fieldChanged(target);
 }

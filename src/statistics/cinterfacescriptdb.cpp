@@ -1,8 +1,8 @@
 #include "cinterfacescriptdb.h"
 
 #include "datafile.h"
+#include "netwait.h"
 
-#include <QDebug>
 #include <QTimer>
 
 namespace {
@@ -50,14 +50,13 @@ double CInterfaceScriptDB::runScript(QString script, bool& isError)
     global.setProperty(QStringLiteral("db_total"), QScriptValue(itemCount));
 
     lastAborted = false;
-    guard->start(timeLimitMs);
+    guard->start(CNetWait::scaled(timeLimitMs));
     lastValue = engine.evaluate(script, QString(), 1);
     guard->stop();
     isError = lastAborted || lastValue.isError() || engine.hasUncaughtException();
     if (engine.hasUncaughtException())
         engine.clearExceptions();
     if (lastAborted) {
-        qWarning() << "Statistics script stopped after" << timeLimitMs << "ms";
         lastValue = engine.currentContext()->throwError(QStringLiteral("The script ran too long and was stopped."));
         engine.clearExceptions();
     }

@@ -32,7 +32,8 @@ public:
     QScriptEngine engine;
     double lastResult = 0.0;
     bool lastAborted = false;
-    // Longest run before the script is stopped; tests lower it.
+    // Longest run before the script is stopped, on the time scale of the program's waits (CNetWait);
+    // tests lower either.
     static constexpr int defaultTimeLimitMs = 10000;
     int timeLimitMs = defaultTimeLimitMs;
 

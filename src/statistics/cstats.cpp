@@ -5,6 +5,7 @@
 #include "datafile.h"
 #include "translate.h"
 
+#include <QFileInfo>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QHash>
@@ -299,7 +300,7 @@ void CStats::calculate()
                 calcCache(&item, &result);
                 v = result.barLength;
             }
-            result.valueText = valueText(item, v);
+            result.valueText = result.failed ? t(QStringLiteral("Error")) : valueText(item, v);
             result.barLength = barLengthOf(v);
             results.append(result);
         }
@@ -393,6 +394,7 @@ void CStats::calcCache(itemStats* item, listValDiag* out)
             out->maxCount = entry.result.maxCount;
         } else if (item->kind >= KIND_SUMMATION && item->kind <= KIND_SCRIPT) {
             out->barLength = entry.result.barLength;
+            out->failed = entry.result.failed;
         }
         return;
     }
@@ -415,10 +417,19 @@ void CStats::calcCache(itemStats* item, listValDiag* out)
         double number = 0.0;
         switch (item->kind) {
         case KIND_SCRIPT: {
-            bool error = false;
-            number = scriptHost->runScript(item->script, error);
-            if (error)
+            const ItemsState now = itemsState();
+            const auto failedBefore = failedScripts.constFind(item->script);
+            bool error = failedBefore != failedScripts.constEnd() && failedBefore.value() == now;
+            if (!error)
+                number = scriptHost->runScript(item->script, error);
+            if (error) {
                 number = 0.0;
+                entry.result.failed = true;
+                out->failed = true;
+                failedScripts.insert(item->script, now);
+            } else {
+                failedScripts.remove(item->script);
+            }
             break;
         }
         case KIND_FORMULA: {
@@ -591,8 +602,21 @@ void CStats::groupItemsCircle(listValDiag& result, int limit)
     result.entries.prepend(rest);
 }
 
+CStats::ItemsState CStats::itemsState() const
+{
+    ItemsState state;
+    if (!collection)
+        return state;
+    state.file = collection->docFolder + QLatin1Char('/') + collection->fileName;
+    state.written = QFileInfo(state.file).lastModified();
+    state.edits = collection->itemEditsSinceLoad();
+    return state;
+}
+
 void CStats::clearCache(bool all)
 {
+    if (all)
+        failedScripts.clear();
     if (all || !collection || collection->doc.items.size() < largeCollection) {
         cache.clear();
         return;

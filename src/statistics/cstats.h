@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QDateTime>
+#include <QHash>
 #include <QGraphicsView>
 #include <QPair>
 #include <QVector>
@@ -87,6 +89,8 @@ public:
         int maxCount = 0;
         int style = 0;
         int sortOrder = 0;
+        // A script that threw or ran out of time: no number, an error mark instead.
+        bool failed = false;
     };
 
     struct itemStatsCache {
@@ -98,6 +102,7 @@ public:
     ~CStats() override;
 
     void updateStat();
+    // With `all`, also forgets which scripts failed, so that they run again.
     void clearCache(bool all);
     void calcCache(itemStats* item, listValDiag* out);
     void calcProduction(QString sourceField, QString quantityField, double& result, bool average);
@@ -170,6 +175,20 @@ private:
     QList<QGraphicsItem*> chartItems;
     // The considered item indexes of the running update.
     QVector<int> considered;
+    // A statistics script that failed is not run again on the same items: one that loops would
+    // hold the window for the whole time limit at every update and every open of the collection.
+    // Items are the same while the collection file is and nothing changed since it was read.
+    struct ItemsState {
+        QString file;
+        QDateTime written;
+        quint64 edits = 0;
+        bool operator==(const ItemsState& other) const
+        {
+            return file == other.file && written == other.written && edits == other.edits;
+        }
+    };
+    ItemsState itemsState() const;
+    QHash<QString, ItemsState> failedScripts;
     bool updating = false;
     bool updateAgain = false;
 };

@@ -121,8 +121,14 @@ void CStats::drawSingle(QPainter& painter, const listValDiag& result, int x, int
     }
     painter.setPen(Qt::black);
     painter.setBrush(Qt::NoBrush);
-    painter.drawText(QRect(x - 15, cy + 60, 2 * w + 90, 30), Qt::AlignHCenter | Qt::AlignTop,
-                     result.name + QLatin1Char('\n') + result.valueText);
+    const QRect label(x - 15, cy + 60, 2 * w + 90, 30);
+    painter.drawText(label, Qt::AlignHCenter | Qt::AlignTop,
+                     result.name + QLatin1Char('\n') + (result.failed ? QString() : result.valueText));
+    // A failed script's mark stands where its number would, in red: it is no value.
+    if (result.failed) {
+        painter.setPen(Qt::red);
+        painter.drawText(label, Qt::AlignHCenter | Qt::AlignTop, QLatin1Char('\n') + result.valueText);
+    }
 }
 
 void CStats::drawPie(QPainter& painter, const listValDiag& result, int x, int cy)

@@ -6,6 +6,7 @@
 #include "entrydlg.h"
 #include "itempreview.h"
 #include "listwidget.h"
+#include "netwait.h"
 #include "optionkeys.h"
 #include "statsdlg.h"
 #include "../statistics/tiledrag.h"
@@ -106,6 +107,7 @@ private slots:
     void paneRedrawsAfterCommands();
     void newUserShowsAndChoosesSets();
     void newUserComposesASetInTheManager();
+    void loopingScriptRunsOncePerFile();
 };
 
 void tst_Statistics::paneRedrawsAfterCommands_data()
@@ -302,6 +304,61 @@ void tst_Statistics::newUserComposesASetInTheManager()
     QCOMPARE(pie.dataSetField, QStringLiteral("country"));
     QCOMPARE(pie.quantityField, QStringLiteral("quantity"));
     QCOMPARE(stats->results.size(), 9);
+}
+
+// A set holding a script that never ends: it costs its time limit once, shows its error mark, and
+// neither the next open of the same file nor the statistics manager waits for it again.
+void tst_Statistics::loopingScriptRunsOncePerFile()
+{
+    CNetWait::setTimeScale(0.1); // a one-second time limit
+    DocumentFixture f;
+    openCoins(f, 6);
+    CCollector* c = f.collector;
+    CStats* stats = pane(f);
+    c->btnStatistic->click();
+    itemStats looping;
+    looping.name = QStringLiteral("Loops");
+    looping.kind = CStats::KIND_SCRIPT;
+    looping.width = 15;
+    looping.script = QStringLiteral("while (true) {}");
+    stats->sets.first().items.append(looping);
+    stats->saveItemsDiagram();
+    QVERIFY(c->saveDocument(false));
+
+    const auto timedOpen = [&f] {
+        QElapsedTimer clock;
+        clock.start();
+        reopen(f);
+        return clock.elapsed();
+    };
+    QVERIFY(timedOpen() >= 900);
+    QVERIFY(stats->isVisible());
+    QCOMPARE(stats->results.size(), 9);
+    QCOMPARE(stats->results.at(8).valueText, QStringLiteral("Error"));
+    QVERIFY(stats->results.at(8).failed);
+    const qint64 again = timedOpen();
+    QVERIFY2(again < 600, qPrintable(QString::number(again)));
+    QCOMPARE(stats->results.at(8).valueText, QStringLiteral("Error"));
+
+    // In the manager, pressing the tiles recalculates the set at once.
+    qint64 pressed = -1;
+    CModalSeam::hooks().exec = [&](QDialog* dialog) {
+        auto* win = qobject_cast<CStatsDlgWin*>(dialog);
+        if (!win) {
+            dialog->close();
+            return 0;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        emit win->dlg->containers.at(CStatsDlg::FieldOrder)->signalPress();
+        pressed = clock.elapsed();
+        win->dlg->cancelButton->click();
+        return 0;
+    };
+    c->btnStatManager->click();
+    QVERIFY2(pressed >= 0 && pressed < 600, qPrintable(QString::number(pressed)));
+    QCOMPARE(stats->results.at(8).valueText, QStringLiteral("Error"));
+    CNetWait::setTimeScale(1.0);
 }
 
 QTEST_MAIN(tst_Statistics)

@@ -118,7 +118,6 @@ void tst_ScriptHost::endlessScriptIsStopped()
     QElapsedTimer clock;
     clock.start();
     bool error = false;
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Statistics script stopped")));
     host.runScript(QStringLiteral("DB.outRes(9); while (true) {}"), error);
     QVERIFY(error);
     QVERIFY(host.lastAborted);
@@ -190,7 +189,9 @@ void tst_ScriptHost::scriptItemsOnThePane()
     QCOMPARE(view.results.size(), 3);
     QCOMPARE(view.results.at(0).valueText, QStringLiteral("6"));
     QCOMPARE(view.results.at(1).valueText, QStringLiteral("6"));
-    QCOMPARE(view.results.at(2).valueText, QStringLiteral("0"));
+    // A script that does not compile has no value: it shows the error mark, not a zero.
+    QCOMPARE(view.results.at(2).valueText, QStringLiteral("Error"));
+    QVERIFY(view.results.at(2).failed && !view.results.at(1).failed);
 }
 
 void tst_ScriptHost::updateDuringAScriptRunsAfterIt()

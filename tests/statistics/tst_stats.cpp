@@ -1,4 +1,5 @@
 #include "cstats.h"
+#include "netwait.h"
 #include "statsfixture.h"
 
 #include <QtTest>
@@ -73,6 +74,7 @@ private slots:
     void pieKeepsTheLargest();
     void summationAndAverage();
     void formulaItem();
+    void failedScriptsShowAMarkAndRunOncePerItems();
     void pieAndBarShareOneCacheEntry();
     void itemsOverOtherFieldsKeepTheirOwnResults_data();
     void itemsOverOtherFieldsKeepTheirOwnResults();
@@ -360,6 +362,62 @@ void tst_Stats::formulaItem()
     pane.view.updateStat();
     QCOMPARE(pane.view.results.at(0).valueText, QStringLiteral("15"));
     QCOMPARE(pane.view.results.at(1).valueText, QStringLiteral("0"));
+}
+
+// A script that loops or throws shows a red mark instead of a number, and is not run again while
+// the items are the ones it failed on: an open of the same file finds it failed without waiting.
+void tst_Stats::failedScriptsShowAMarkAndRunOncePerItems()
+{
+    CNetWait::setTimeScale(0.1); // a one-second time limit
+    Collection c;
+    c.addField(DF::ET_NUMBER, QStringLiteral("price"));
+    c.open();
+    c.value<double>(c.addItem(), QStringLiteral("price")) = 2.5;
+    itemStats looping = single(14, QStringLiteral("Loops"));
+    looping.script = QStringLiteral("DB.outRes(7); while (true) {}");
+    itemStats throwing = single(14, QStringLiteral("Throws"));
+    throwing.script = QStringLiteral("DB.outRes(8); throw new Error('broken');");
+    itemStats good = single(14, QStringLiteral("Good"));
+    good.script = QStringLiteral("DB.outRes(db_total + 4)");
+    Pane pane(c, {looping, throwing, good});
+    const auto update = [&pane] {
+        QElapsedTimer clock;
+        clock.start();
+        pane.view.updateStat();
+        return clock.elapsed();
+    };
+    const auto texts = [&pane] {
+        QStringList out;
+        for (const CStats::listValDiag& r : qAsConst(pane.view.results))
+            out << r.valueText + (r.failed ? QStringLiteral("!") : QString());
+        return out;
+    };
+
+    QVERIFY(update() >= 900);
+    QCOMPARE(texts(), (QStringList{"Error!", "Error!", "5"}));
+    QCOMPARE(pane.view.results.at(0).barLength, 0.0);
+    // The mark is drawn in red where the number would stand.
+    const QImage shown = pane.view.viewport()->grab().toImage();
+    int red = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            red += shown.pixelColor(x, y).red() > 200 && shown.pixelColor(x, y).green() < 80 ? 1 : 0;
+    QVERIFY(red > 10);
+
+    // What an open of the same, unchanged file does: the cache goes, the failures stay.
+    pane.view.clearCache(false);
+    const qint64 reopened = update();
+    QVERIFY2(reopened < 500, qPrintable(QString::number(reopened)));
+    QCOMPARE(texts(), (QStringList{"Error!", "Error!", "5"}));
+
+    // Changed items, and a refresh, run the scripts again.
+    c.file.itemChanged(0);
+    pane.view.clearCache(false);
+    QVERIFY(update() >= 900);
+    QCOMPARE(texts(), (QStringList{"Error!", "Error!", "5"}));
+    pane.view.clearCache(true);
+    QVERIFY(update() >= 900);
+    CNetWait::setTimeScale(1.0);
 }
 
 void tst_Stats::pieAndBarShareOneCacheEntry()
