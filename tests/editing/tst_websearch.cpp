@@ -736,19 +736,25 @@ void tst_WebSearch::fullListRefusesClickAndCapture()
 {
     buildForm();
     showWebPage();
-    EditorFixture::BoxAnswers boxes({QStringLiteral("Ok")});
+    EditorFixture::BoxAnswers boxes({QStringLiteral("Ok"), QStringLiteral("Ok")});
     QImage one(10, 10, QImage::Format_RGB32);
     one.fill(Qt::blue);
     const idNameImg stored = storage->addImage(&one, QString());
     QVERIFY(stored.id >= 0);
     for (int i = 0; i < 50; ++i)
         form()->mainImageList->addImage(stored, false);
-    const QPoint picture = showServedPicture(QStringLiteral("<html><body><img src='/pic.png'></body></html>"));
+    const QPoint picture =
+        showServedPicture(QStringLiteral("<html><body><p id='t'>Some text</p><img src='/pic.png'></body></html>"));
     sendToView(picture, "double click");
     QCOMPARE(boxes.titles(), QStringList{QStringLiteral("Error")});
     QCOMPARE(boxes.seen.first().text, QStringLiteral("You have added max number of images!"));
+    // Off any picture the full list says so too, before it looks for one.
+    const QPoint text = form()->webView->page()->mainFrame()->findFirstElement(QStringLiteral("#t")).geometry().center();
+    sendToView(text, "double click");
+    QCOMPARE(boxes.titles(), (QStringList{QStringLiteral("Error"), QStringLiteral("Error")}));
+    QCOMPARE(boxes.seen.last().text, QStringLiteral("You have added max number of images!"));
     form()->webCaptureButton->click();
-    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(boxes.seen.size(), 2);
     QCOMPARE(form()->mainImageList->images.size(), 50);
 }
 

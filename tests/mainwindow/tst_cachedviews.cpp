@@ -327,18 +327,23 @@ void tst_CachedViews::addedItemGoesWhereARefillPutsIt_data()
     QTest::addColumn<bool>("clicked");    // a header click sorted the grid after its last refill
     QTest::addColumn<bool>("oneRow");     // the new item's row is put in, nothing refilled
     QTest::addColumn<bool>("shown");
-    QTest::newRow("equal title, ascending") << int(Title) << false << "Eagle" << "" << "" << false << true << true;
-    QTest::newRow("equal title, descending") << int(Title) << true << "Eagle" << "" << "" << false << true << true;
-    QTest::newRow("first title") << int(Title) << false << "Aachen" << "" << "" << false << true << true;
-    QTest::newRow("last title, descending") << int(Title) << true << "Aachen" << "" << "" << false << true << true;
-    QTest::newRow("title in other case") << int(Title) << false << "CROWN" << "" << "" << false << true << true;
-    QTest::newRow("year, ties") << int(Year) << false << "Zloty" << "" << "" << false << true << true;
-    QTest::newRow("price, descending") << int(Price) << true << "Zloty" << "" << "" << false << true << true;
-    QTest::newRow("formula") << int(Twice) << false << "Zloty" << "" << "" << false << true << true;
-    QTest::newRow("search lets it through") << int(Title) << false << "Bongo" << "o" << "" << false << true << true;
-    QTest::newRow("search hides it") << int(Title) << false << "Mark II" << "o" << "" << false << true << false;
-    QTest::newRow("category chosen") << int(Kind) << true << "Rupee" << "" << "silver coin" << false << true << false;
-    QTest::newRow("header clicked since") << int(Title) << false << "Eagle" << "" << "" << true << false << true;
+    QTest::addColumn<QString>("fastEdit"); // a title typed for another item in the fast-edit form first
+    QTest::newRow("equal title, ascending") << int(Title) << false << "Eagle" << "" << "" << false << true << true << "";
+    QTest::newRow("equal title, descending") << int(Title) << true << "Eagle" << "" << "" << false << true << true << "";
+    QTest::newRow("first title") << int(Title) << false << "Aachen" << "" << "" << false << true << true << "";
+    QTest::newRow("last title, descending") << int(Title) << true << "Aachen" << "" << "" << false << true << true << "";
+    QTest::newRow("title in other case") << int(Title) << false << "CROWN" << "" << "" << false << true << true << "";
+    QTest::newRow("year, ties") << int(Year) << false << "Zloty" << "" << "" << false << true << true << "";
+    QTest::newRow("price, descending") << int(Price) << true << "Zloty" << "" << "" << false << true << true << "";
+    QTest::newRow("formula") << int(Twice) << false << "Zloty" << "" << "" << false << true << true << "";
+    QTest::newRow("search lets it through") << int(Title) << false << "Bongo" << "o" << "" << false << true << true << "";
+    QTest::newRow("search hides it") << int(Title) << false << "Mark II" << "o" << "" << false << true << false << "";
+    QTest::newRow("category chosen") << int(Kind) << true << "Rupee" << "" << "silver coin" << false << true << false << "";
+    QTest::newRow("another item fast-edited since")
+        << int(Title) << false << "Eagle" << "" << "" << false << false << true << "Aardvark";
+    QTest::newRow("fast edit took another item out of the search")
+        << int(Title) << false << "Bongo" << "o" << "" << false << false << true << "Mark II";
+    QTest::newRow("header clicked since") << int(Title) << false << "Eagle" << "" << "" << true << false << true << "";
 }
 
 void tst_CachedViews::addedItemGoesWhereARefillPutsIt()
@@ -351,6 +356,7 @@ void tst_CachedViews::addedItemGoesWhereARefillPutsIt()
     QFETCH(bool, clicked);
     QFETCH(bool, oneRow);
     QFETCH(bool, shown);
+    QFETCH(QString, fastEdit);
     Views v;
     if (!search.isEmpty()) {
         DF::sFormulaElement condition;
@@ -371,6 +377,14 @@ void tst_CachedViews::addedItemGoesWhereARefillPutsIt()
     for (int round = 0; round < 2; ++round) {
         if (clicked)
             v.c->OnGridMouseClicked(Year, Qt::DescendingOrder);
+        if (!fastEdit.isEmpty() && round == 0) {
+            // Stored when the add begins, in that one row only: the rows are no longer a refill's.
+            v.top->show();
+            v.select({1});
+            v.c->updateControlStatus(false);
+            v.c->btnFastEdit->click();
+            Views::titleEditor(v.c->builtEntryDialog()->entryDlg)->setText(fastEdit);
+        }
         CGridModel* model = v.c->listWidget->gridModel;
         QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
         QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);

@@ -141,6 +141,9 @@ void tst_StatsDraw::scaleStep_data()
     QTest::newRow("150") << 150.0 << 200.0;
     QTest::newRow("already one digit") << 20.0 << 20.0;
     QTest::newRow("nine and a half") << 9.5 << 10.0;
+    QTest::newRow("whole part a power of ten: 10.4") << 10.4 << 20.0;
+    QTest::newRow("whole part a power of ten: 100.5") << 100.5 << 200.0;
+    QTest::newRow("exactly 10 stays") << 10.0 << 10.0;
     QTest::newRow("exactly 1 stays") << 1.0 << 1.0;
     QTest::newRow("below 1 stays") << 0.4 << 0.4;
 }

@@ -172,6 +172,10 @@ void tst_Canvas::handleResizesOnTheGrid_data()
     QTest::newRow("left past the right edge: 16 px, right edge kept")
         << false << box << 7 << QPoint(100, 0) << QRect(128, 80, 16, 24);
     QTest::newRow("top-left: both edges move") << false << box << 0 << QPoint(-8, -16) << QRect(72, 64, 72, 40);
+    QTest::newRow("top-right left past the smallest width: left edge kept")
+        << false << box << 2 << QPoint(-60, 0) << QRect(80, 80, 16, 24);
+    QTest::newRow("bottom-left up past the smallest height: top edge kept")
+        << false << QRect(80, 80, 64, 40) << 6 << QPoint(0, -60) << QRect(80, 80, 64, 16);
     QTest::newRow("bottom-right: both sizes") << false << box << 4 << QPoint(13, 21) << QRect(80, 80, 72, 40);
     QTest::newRow("bottom-right with the pointer near the left edge: ignored")
         << false << box << 4 << QPoint(-130, 16) << box;

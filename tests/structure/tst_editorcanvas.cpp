@@ -206,7 +206,9 @@ void tst_EditorCanvas::rectIntersects_data()
     QTest::addColumn<bool>("expected");
     QTest::newRow("overlapping") << QRect(0, 0, 10, 10) << QRect(5, 5, 10, 10) << true;
     QTest::newRow("touching at the right") << QRect(0, 0, 10, 10) << QRect(10, 0, 10, 10) << false;
+    QTest::newRow("touching at the left") << QRect(10, 0, 10, 10) << QRect(0, 0, 10, 10) << false;
     QTest::newRow("touching below") << QRect(0, 0, 10, 10) << QRect(0, 10, 10, 10) << false;
+    QTest::newRow("touching above") << QRect(0, 10, 10, 10) << QRect(0, 0, 10, 10) << false;
     QTest::newRow("one inside the other") << QRect(0, 0, 10, 10) << QRect(2, 2, 2, 2) << true;
     QTest::newRow("no width") << QRect(0, 0, 0, 10) << QRect(0, 0, 10, 10) << false;
     QTest::newRow("negative height") << QRect(0, 0, 10, 10) << QRect(0, 0, 10, -5) << false;
