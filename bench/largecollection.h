@@ -123,17 +123,30 @@ struct Window {
         QStandardPaths::setTestModeEnabled(true);
         ZRStartup::setApplicationNames();
         CCollector::startupTickInterval = 100000000;
-        top.reset(new ZR);
-        top->resize(1280, 900);
-        collector = top->collector;
-        collector->appSettings->firstRun = false;
-        df = collector->dataFile;
         CModalSeam::hooks().exec = [](QDialog* dialog) {
             if (auto* win = qobject_cast<CEntryDlgWin*>(dialog))
                 win->entryDlg->okButton->click();
             return 0;
         };
+        openWindow();
+    }
+
+    void openWindow()
+    {
+        top.reset(new ZR);
+        top->resize(1280, 900);
+        collector = top->collector;
+        collector->appSettings->firstRun = false;
+        df = collector->dataFile;
         top->show();
+    }
+
+    // The top window goes as it does when the program ends; openWindow() makes the next one.
+    void closeWindow()
+    {
+        top.reset();
+        collector = nullptr;
+        df = nullptr;
     }
 };
 
@@ -303,7 +316,10 @@ struct Collection {
         Window& w = window();
         w.df->clearDoc();
         QDir(folder).removeRecursively();
-        QDir(w.df->storage->settings.cacheFolder).removeRecursively();
+        // A window that opened no collection has no cache folder: an empty path is the current one.
+        const QString cache = w.df->storage->settings.cacheFolder;
+        if (!cache.isEmpty())
+            QDir(cache).removeRecursively();
         QFile::remove(barePath);
     }
 
