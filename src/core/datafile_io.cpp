@@ -17,7 +17,6 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QPixmap>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 
@@ -323,6 +322,30 @@ void writeCondition(QDataStream& s, const CDataFile::sFormulaElement& condition)
 
 // Smallest stored condition: connector, operator, field, case flag, value, nested count.
 const qint64 minConditionBytes = 4 * 4 + 4 + 4;
+
+// The id of a picture file named as the store names them: "img", 8 hexadecimal digits, ".jpg",
+// letters in either case. -1 for any other name.
+int storePictureId(const QString& name)
+{
+    if (name.size() != 15 || !name.startsWith(QLatin1String("img"), Qt::CaseInsensitive)
+        || !name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive))
+        return -1;
+    quint32 id = 0;
+    for (int i = 3; i < 11; ++i) {
+        const ushort c = name.at(i).unicode();
+        quint32 digit = 0;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return -1;
+        id = id * 16 + digit;
+    }
+    return int(id);
+}
 
 bool fieldIndexValid(int field, int fieldCount)
 {
@@ -1269,36 +1292,31 @@ void CDataFile::updateDB()
             pictures.insert(image.id);
     }
 
-    const QDir::Filters listing = QDir::Files | QDir::NoSymLinks;
-    const QDir::SortFlags order = QDir::Name | QDir::IgnoreCase;
-
     // Only names the store itself writes are ours to remove; anything else a user put there stays.
-    static const QRegularExpression storeName(QStringLiteral("^img([0-9a-f]{8})\\.jpg$"),
-                                              QRegularExpression::CaseInsensitiveOption);
+    // The folders are read once each, without a record per file: a collection of a million items
+    // has half a million pictures and as many thumbnails.
     const QString imagesFolder = storage->getNamebyID(0, true);
     if (!imagesFolder.isEmpty()) {
-        const QFileInfoList files =
-            QDir(imagesFolder).entryInfoList(QStringList() << QStringLiteral("img*.jpg"), listing, order);
-        for (const QFileInfo& file : files) {
-            const QRegularExpressionMatch match = storeName.match(file.fileName());
-            if (!match.hasMatch())
-                continue;
-            const int id = int(match.captured(1).toUInt(nullptr, 16));
-            if (!pictures.contains(id) && QFile::remove(file.filePath()))
+        for (const QString& name : CStorage::plainFileNames(imagesFolder)) {
+            const int id = storePictureId(name);
+            if (id >= 0 && !pictures.contains(id) && QFile::remove(imagesFolder + name))
                 storage->pictureRemoved(id);
         }
     }
 
     const QString cacheFolder = storage->settings.cacheFolder;
     if (!cacheFolder.isEmpty()) {
-        const QFileInfoList files =
-            QDir(cacheFolder).entryInfoList(QStringList() << QStringLiteral("i*"), listing, order);
-        for (const QFileInfo& file : files) {
-            const QString name = file.fileName();
+        // A thumbnail being made on another thread is written under a temporary name first.
+        const bool making = storage->thumbnailsPending() > 0;
+        for (const QString& name : CStorage::plainFileNames(cacheFolder)) {
+            if (!name.startsWith(QLatin1Char('i'), Qt::CaseInsensitive))
+                continue;
+            if (making && name.endsWith(QLatin1String(".part")))
+                continue;
             const quint64 number = name.right(16).toULongLong(nullptr, 16);
             const int id = int(quint32(number & 0xFFFFFFFFu));
             if (name.startsWith(QLatin1String("it")) || !thumbnails.contains(id))
-                QFile::remove(file.filePath());
+                QFile::remove(cacheFolder + name);
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "storage.h"
 
 #include "diskutils.h"
+#include "thumbmaker.h"
 #include "translate.h"
 
 #include <QCryptographicHash>
@@ -125,7 +126,9 @@ CStorage::CStorage(QObject* parent, CStorageSettings settings)
     , nextImageId(1)
     , settings(std::move(settings))
     , workImage(new QImage)
+    , maker(new CThumbMaker(this))
 {
+    connect(maker, &CThumbMaker::made, this, &CStorage::thumbnailsMade);
     const int count = qMax(0, this->settings.cellCount);
     cells.reserve(count);
     for (int i = 0; i < count; ++i)
@@ -134,6 +137,8 @@ CStorage::CStorage(QObject* parent, CStorageSettings settings)
 
 CStorage::~CStorage()
 {
+    // The threads write into the cache folder, which may go with the collection.
+    maker->stop();
     qDeleteAll(cells);
     delete workImage;
 }

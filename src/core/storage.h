@@ -15,6 +15,7 @@
 #include <memory>
 
 class CProgressDialog;
+class CThumbMaker;
 class CTranslate;
 class QIODevice;
 
@@ -116,6 +117,10 @@ public:
     // last sync looked up on threads side by side.
     void loadThumbIcons(const QVector<ItemPictures>& items);
     QList<QImage*> getThumbImage(int item);
+    // What a view shows of an item: its decoded thumbnails once every one of them is made; while
+    // some are still being made on other threads, none (the view shows its placeholder until
+    // thumbnailsMade), and those go first.
+    QList<QImage*> getShownThumbImage(int item);
     QImage getScaledThumbImage(int id, int, int width, int height);
     QSize getImageSize() const;
     QString getNamePreviewbyID(int id, bool folderOnly) const;
@@ -142,6 +147,17 @@ public:
     // A picture file the collection removed: its id may be handed out again.
     void pictureRemoved(int id);
 
+    // With this set, thumbnails that a load finds missing are made on other threads after it
+    // (thumbnailsMade tells of them) instead of one by one before it ends.
+    bool makeMissingLater = false;
+    // Thumbnails still being made on other threads.
+    int thumbnailsPending() const;
+    // Drops the thumbnails still queued and waits for those being made.
+    void stopMakingThumbnails();
+
+    // The names of the plain files of a folder (no folders, no links, no hidden files), in no
+    // particular order: one read of the folder, without a file-information record per entry.
+    static QStringList plainFileNames(const QString& folder);
     // The thumbnail cache folder of a collection: dataFolder + "/VarnelZR/" + unique id + base name
     // + ".cch/". The unique id comes from the collection file, so one that is not a plain name is
     // replaced by its hash and the folder always stays inside dataFolder/VarnelZR/.
@@ -171,6 +187,8 @@ public:
 
 signals:
     void OutOfFreeSpace(QString);
+    // Thumbnails made on other threads since the last signal: `done` of `total` queued.
+    void thumbnailsMade(int done, int total);
 
 private:
     // One picture file as the last sync listed it: the name its thumbnail takes (made on the
@@ -181,6 +199,8 @@ private:
         bool thumbnail = false;
     };
 
+    // A thumbnail file that the maker still owes is made, or awaited, before it is touched.
+    void finishThumbnail(int id);
     int chooseCell(int id) const;
     bool pictureIdTaken(quint32 id) const;
     void notePictureId(int id);
@@ -209,4 +229,5 @@ private:
     // testing each of those files again.
     QVector<quint32> takenPictureIds;
     QString takenIdsFolder; // the images folder the ids belong to
+    CThumbMaker* maker;
 };

@@ -3,6 +3,7 @@
 #include "cprogressdialog.h"
 #include "diskutils.h"
 #include "ranges.h"
+#include "thumbmaker.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -14,6 +15,7 @@
 #include <QHash>
 #include <QImageWriter>
 #include <QSaveFile>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <future>
@@ -293,6 +295,16 @@ private:
 
 } // namespace
 
+QStringList CStorage::plainFileNames(const QString& folder)
+{
+    QStringList names;
+    const QVector<ListedFile> files = plainFiles(folder, false);
+    names.reserve(files.size());
+    for (const ListedFile& file : files)
+        names.append(file.name);
+    return names;
+}
+
 bool CStorage::cacheFolderUsable() const
 {
     // An empty folder would mean the current folder, and a ".." step would lead out of the cache
@@ -316,31 +328,13 @@ void CStorage::saveThumbIcon(QList<QImage>& images, long long stamp, int id)
     // A thumbnail is made again from its picture whenever it is lost, so it is not forced to the
     // disk: waiting for that once per picture made copying many items crawl. The rename still
     // keeps readers from ever seeing half a file.
+    finishThumbnail(id);
     const QString name = genNamebyID(id, stamp);
     const qint64 before = folderTime(settings.cacheFolder);
-    QFile file(name + QStringLiteral(".part"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    for (const QImage& image : qAsConst(images)) {
-        QImageWriter writer(&file, QByteArrayLiteral("JPG"));
-        if (!writer.write(image)) {
-            file.close();
-            file.remove();
-            return;
-        }
-    }
-    file.close();
-    if (file.error() != QFileDevice::NoError) {
-        file.remove();
-        return;
-    }
     // A thumbnail's own name extends no name that is looked up: the listing of long names stays
     // good across this change of the folder, unless something else changed it before.
     const bool indexCurrent = longNames.folder == settings.cacheFolder && longNames.folderTime == before;
-    QFile::remove(name);
-    if (!file.rename(name))
-        file.remove();
-    if (indexCurrent)
+    if (CThumbMaker::writeThumbnail(name, images) && indexCurrent)
         longNames.folderTime = folderTime(settings.cacheFolder);
 }
 
@@ -370,6 +364,7 @@ idNameImg CStorage::copyImage(int id)
     // The thumbnail of the same picture serves the copy: only its name differs, by the id and the
     // new file's time. Without one, loading the copy's thumbnails makes it.
     if (cacheFolderUsable()) {
+        finishThumbnail(id);
         const QString thumbnail = genNamebyID(id);
         if (QFileInfo::exists(thumbnail)) {
             const qint64 before = folderTime(settings.cacheFolder);
@@ -381,6 +376,21 @@ idNameImg CStorage::copyImage(int id)
         }
     }
     return result;
+}
+
+void CStorage::finishThumbnail(int id)
+{
+    maker->finish(id);
+}
+
+int CStorage::thumbnailsPending() const
+{
+    return maker->remaining();
+}
+
+void CStorage::stopMakingThumbnails()
+{
+    maker->stop();
 }
 
 QImage CStorage::makeThumbnail(int id)
@@ -410,6 +420,7 @@ void CStorage::loadThumbIcon(int item, QList<QImage>&, long long stamp, QList<id
     const int recorded = qMin(images.size(), settings.imagesPerItem);
     for (int i = 0; i < images.size(); ++i) {
         const int id = images.at(i).id;
+        finishThumbnail(id);
         const QString name = genNamebyID(id, stamp);
         QImage thumb;
         if (!readImage(name, &thumb, "jpg"))
@@ -450,7 +461,8 @@ void CStorage::loadThumbIcons(const QVector<ItemPictures>& items)
 
     // While a collection loads, the sync has just listed both folders: each picture's name and
     // whether its thumbnail is there are known without looking at the files again. Thumbnails are
-    // made, and the names recorded, in the items' order.
+    // made, or queued for the maker's threads, and the names recorded, in the items' order.
+    QVector<CThumbMaker::Job> later;
     for (int i = 0; i < items.size(); ++i) {
         const ItemPictures& item = items.at(i);
         thumbNames.remove(item.row);
@@ -466,26 +478,68 @@ void CStorage::loadThumbIcons(const QVector<ItemPictures>& items)
                 f.thumbnail = listedPictures.value(id).thumbnail;
             }
             if (!f.thumbnail) {
-                makeThumbnail(id);
-                if (f.listed)
-                    listedPictures[id].thumbnail = QFileInfo::exists(f.name);
+                if (makeMissingLater && cacheFolderUsable()) {
+                    later.append({id, f.name});
+                    if (f.listed)
+                        listedPictures[id].thumbnail = true;
+                } else {
+                    makeThumbnail(id);
+                    if (f.listed)
+                        listedPictures[id].thumbnail = QFileInfo::exists(f.name);
+                }
             }
             if (k < recorded)
                 thumbNames.insert(item.row, f.name);
         }
     }
+    if (!later.isEmpty())
+        maker->add(later, settings.imagesFolder, getImageSize());
 }
+
+namespace {
+
+// The picture id at the end of a thumbnail's name, -1 when it has none.
+int thumbnailId(const QString& name)
+{
+    bool ok = false;
+    const qulonglong id = name.rightRef(16).toULongLong(&ok, 16);
+    return ok && name.size() >= 16 && id <= qulonglong(INT_MAX) ? int(id) : -1;
+}
+
+} // namespace
 
 QList<QImage*> CStorage::getThumbImage(int item)
 {
     const QList<QString> files = thumbNames.values(item);
     if (files.isEmpty())
         return QList<QImage*>();
+    if (maker->remaining() > 0 && !thumbCache.images.contains(item)) {
+        for (const QString& file : files)
+            finishThumbnail(thumbnailId(file));
+    }
+    return thumbCache.getImage(item, files);
+}
+
+QList<QImage*> CStorage::getShownThumbImage(int item)
+{
+    const QList<QString> files = thumbNames.values(item);
+    if (files.isEmpty())
+        return QList<QImage*>();
+    if (maker->remaining() > 0 && !thumbCache.images.contains(item)) {
+        QVector<int> ids;
+        ids.reserve(files.size());
+        for (const QString& file : files)
+            ids.append(thumbnailId(file));
+        // Not decoded now: the pictures would be kept as unreadable until the item is evicted.
+        if (maker->prefer(ids))
+            return QList<QImage*>();
+    }
     return thumbCache.getImage(item, files);
 }
 
 QImage CStorage::getScaledThumbImage(int id, int, int width, int height)
 {
+    finishThumbnail(id);
     QImage thumb;
     if (!readImage(genNamebyID(id), &thumb, "jpg")) {
         thumb = makeThumbnail(id);
@@ -507,6 +561,8 @@ QString CStorage::getNamePreviewbyID(int id, bool folderOnly) const
 {
     if (folderOnly)
         return settings.cacheFolder;
+    // The card shows the picture at once; it is one item's few thumbnails.
+    maker->finish(id);
     const QString result = genNamebyID(id);
     if (settings.cacheFolder.isEmpty())
         return result;
@@ -555,16 +611,20 @@ void CStorage::delImageIds(const QVector<int>& items)
         return;
     QMultiHash<int, QString> shifted;
     shifted.reserve(thumbNames.size());
-    QList<int> keys = thumbNames.uniqueKeys();
-    std::sort(keys.begin(), keys.end());
-    for (int key : qAsConst(keys)) {
+    // One walk over the table: the names of one key lie next to each other, newest first, and go
+    // in again oldest first so that their order stays.
+    QVarLengthArray<const QString*, 8> names;
+    for (auto it = thumbNames.constBegin(); it != thumbNames.constEnd();) {
+        const int key = it.key();
+        names.clear();
+        for (; it != thumbNames.constEnd() && it.key() == key; ++it)
+            names.append(&it.value());
         const auto below = std::lower_bound(sorted.constBegin(), sorted.constEnd(), key);
         if (below != sorted.constEnd() && *below == key)
             continue;
         const int newKey = key - int(below - sorted.constBegin());
-        const QList<QString> names = thumbNames.values(key);
         for (int i = names.size() - 1; i >= 0; --i)
-            shifted.insert(newKey, names.at(i));
+            shifted.insert(newKey, *names[i]);
     }
     thumbNames.swap(shifted);
     thumbCache.delImageIds(sorted);
@@ -588,6 +648,8 @@ void CStorage::updateFileNameHash(int item)
 
 void CStorage::clearThumbImage()
 {
+    // What was queued belonged to the names forgotten here; a later check queues what is missing.
+    maker->stop();
     thumbNames.clear();
     thumbCache.delAllImage();
 }

@@ -93,6 +93,9 @@ CCollector::CCollector(QWidget* parent)
     storageSettings = new CStorageSettings;
     storageSettings->tmpFolder = getTmpPath();
     storage = new CStorage(this, *storageSettings);
+    // A collection whose thumbnails are missing opens at once; they follow as they are made.
+    storage->makeMissingLater = true;
+    connect(storage, &CStorage::thumbnailsMade, this, &CCollector::onThumbnailsMade);
     dataFile = new CDataFile(storage, appSettings, false);
     dataFile->viewColumnsAhead = true;
 

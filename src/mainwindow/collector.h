@@ -490,6 +490,8 @@ public:
     void OnLayoutSettings();
     // The menu choosing the cards view's design, under the arrow beside "Cards Manager".
     void OnThumbSelSet();
+    // Thumbnails made on other threads: the views draw them, the status line tells how many.
+    void onThumbnailsMade(int done, int total);
     // The cards' selection copied into the grid; with nothing selected in the cards (and not at
     // the end of a select-all) the grid's selection goes the other way instead.
     void OnThumbItemChanged();

@@ -250,3 +250,19 @@ void CCollector::OnThumbSelSet()
         add(design.name, design.position == choice)->setData(design.position);
     cardSetMenu->popup(btnCardSet->mapToGlobal(QPoint(0, 23)));
 }
+
+void CCollector::onThumbnailsMade(int done, int total)
+{
+    listWidget->grid->viewport()->update();
+    if (listWidget->cardsView->isVisible())
+        listWidget->cardsView->viewport()->update();
+    const QString what = translator->t(QStringLiteral("Making thumbnails..."));
+    const QString text = done < total ? what + QStringLiteral(" %1 / %2").arg(done).arg(total)
+                                      : what + translator->t(QStringLiteral("done"));
+    // The line of the same work is brought up to date; another message keeps its place.
+    const QVector<CStatusWidget::stexts>& shown = statusWidget->messages();
+    if (!shown.isEmpty() && shown.first().text.startsWith(what))
+        statusWidget->updateLastStatus(text);
+    else
+        statusWidget->addStatus(text);
+}

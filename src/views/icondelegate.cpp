@@ -72,7 +72,7 @@ QImage iconDelegate::cellPicture(int itemIndex) const
     }
     QList<QImage*> stored;
     if (pictures.isEmpty() && store) {
-        stored = store->getThumbImage(itemIndex);
+        stored = store->getShownThumbImage(itemIndex);
         for (QImage* image : qAsConst(stored)) {
             if (image && !image->isNull())
                 pictures.append(image);

@@ -66,7 +66,8 @@ QImage viewListItemWidget::getThumbImage(int itemIndex, CDataFile* collection, C
         blank.fill(Qt::white);
         return blank;
     }
-    const QList<QImage*> thumbs = store ? store->getThumbImage(itemIndex) : QList<QImage*>();
+    // Thumbnails still being made show as the card's placeholder until they come.
+    const QList<QImage*> thumbs = store ? store->getShownThumbImage(itemIndex) : QList<QImage*>();
     return designer->renderCard(itemIndex, scale, highlight, searchCondition, thumbs);
 }
 

@@ -2,6 +2,7 @@
 #include "cprogressdialog.h"
 #include "storage.h"
 #include "testfolders.h"
+#include "thumbmaker.h"
 
 #include <QCryptographicHash>
 #include <QImageReader>
@@ -82,6 +83,8 @@ private slots:
     void syncWithoutPicturesEmptiesOwnFolderOnly();
     void syncAndRemoveIgnoreUnsafeCacheFolders();
     void fullRemoveDeletesFilesOnly();
+    void missingThumbnailsWaitForTheMaker();
+    void thumbnailsMadeOnThreadsOnce();
 
 private:
     int add(QColor color, int width = 40, int height = 20)
@@ -154,6 +157,7 @@ void tst_ThumbCache::init()
 
 void tst_ThumbCache::cleanup()
 {
+    CThumbMaker::threadCount = -1;
     delete store;
     store = nullptr;
     delete folders;
@@ -685,6 +689,75 @@ void tst_ThumbCache::fullRemoveDeletesFilesOnly()
     QCOMPARE(sorted(QDir(cacheFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)),
              sorted({QStringLiteral("sub"), QStringLiteral("link")}));
     QVERIFY(QFile::exists(outside));
+}
+
+void tst_ThumbCache::missingThumbnailsWaitForTheMaker()
+{
+    // No thread makes anything: what is made here is made by whoever needs it at once.
+    CThumbMaker::threadCount = 0;
+    store->makeMissingLater = true;
+    const int red = add(Qt::red);
+    const int green = add(Qt::green);
+    const int blue = add(Qt::blue);
+    const int gone = 4000; // no picture file
+    const QVector<CStorage::ItemPictures> items = {
+        {0, 0, refs({red, green})}, {1, 0, refs({blue})}, {2, 0, refs({red})}, {3, 0, refs({gone})}};
+    store->loadThumbIcons(items);
+    QCOMPARE(store->thumbnailsPending(), 4);
+    QVERIFY(cacheFiles().isEmpty());
+    QCOMPARE(store->thumbNames.values(0).size(), 1); // the names are recorded as ever
+
+    // A view shows its placeholder and reads no file that is not there yet.
+    QVERIFY(store->getShownThumbImage(0).isEmpty());
+    QVERIFY(store->getShownThumbImage(2).isEmpty());
+    QVERIFY(store->thumbCache.images.isEmpty());
+
+    // A report, the card and the entry form take theirs at once, made once.
+    QCOMPARE(channels(store->getThumbImage(0)), QStringList({"red"}));
+    QCOMPARE(store->thumbnailsPending(), 3);
+    QCOMPARE(channels(store->getShownThumbImage(2)), QStringList({"red"}));
+    QVERIFY(QFileInfo::exists(store->getNamePreviewbyID(blue, false)));
+    QVERIFY(!store->getScaledThumbImage(green, 0, 8, 8).isNull());
+    QCOMPARE(store->thumbnailsPending(), 1);
+    QCOMPARE(channels(store->getThumbImage(3)), QStringList({"null"})); // an empty file, as at any load
+    QCOMPARE(store->thumbnailsPending(), 0);
+    QCOMPARE(QFileInfo(store->genNamebyID(gone)).size(), 0);
+
+    // Checked again, nothing is owed: every thumbnail is there.
+    store->loadThumbIcons(items);
+    QCOMPARE(store->thumbnailsPending(), 0);
+
+    // What a new load forgets is queued again by the next check, not lost.
+    QVERIFY(QFile::remove(store->genNamebyID(blue)));
+    store->loadThumbIcons(items);
+    QCOMPARE(store->thumbnailsPending(), 1);
+    store->clearThumbImage();
+    QCOMPARE(store->thumbnailsPending(), 0);
+    store->loadThumbIcons(items);
+    QCOMPARE(store->thumbnailsPending(), 1);
+}
+
+void tst_ThumbCache::thumbnailsMadeOnThreadsOnce()
+{
+    store->makeMissingLater = true;
+    const QList<QColor> colors {Qt::red, Qt::green, Qt::blue};
+    QList<int> ids;
+    for (int p = 0; p < 60; ++p)
+        ids << add(colors.at(p % 3), 300, 200);
+    // Every picture twice, and the items checked twice while the threads work.
+    QVector<CStorage::ItemPictures> items;
+    for (int row = 0; row < 120; ++row)
+        items.append({row, 0, refs({ids.at(row % ids.size())})});
+    QSignalSpy made(store, &CStorage::thumbnailsMade);
+    store->loadThumbIcons(items);
+    store->loadThumbIcons(items);
+    QTRY_COMPARE(store->thumbnailsPending(), 0);
+    QTRY_VERIFY(!made.isEmpty() && made.last().at(0).toInt() == made.last().at(1).toInt());
+    QCOMPARE(made.last().at(1).toInt(), ids.size()); // each picture's thumbnail queued once
+    QCOMPARE(cacheFiles().size(), ids.size());
+    const QStringList names {"red", "green", "blue"};
+    for (int row = 0; row < items.size(); ++row)
+        QCOMPARE(channels(store->getShownThumbImage(row)), QStringList({names.at(row % ids.size() % 3)}));
 }
 
 QTEST_MAIN(tst_ThumbCache)

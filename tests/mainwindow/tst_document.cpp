@@ -3,12 +3,17 @@
 #include "backupmanagerdlg.h"
 #include "datagrid.h"
 #include "diskutils.h"
+#include "gridmodel.h"
 #include "itempreview.h"
 #include "listwidget.h"
 #include "optionkeys.h"
 #include "permissionsenforced.h"
 #include "previewview.h"
 #include "smallfilesystem.h"
+#include "statuswidget.h"
+#include "storage.h"
+#include "thumbmaker.h"
+#include "translate.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -92,6 +97,8 @@ private slots:
     void closedStartWindowKeepsCollectionAndRearms();
     void restoredBackupOfTheOpenCollectionIsReloaded();
     void documentEntriesReachTheirCommands();
+
+    void openWithoutThumbnailsShowsTheItemsFirst();
 };
 
 void tst_Document::viewStateSurvivesSaveAndOpen_data()
@@ -771,6 +778,72 @@ void tst_Document::documentEntriesReachTheirCommands()
     };
     c->actOpen->trigger();
     QCOMPARE(shown, QStringList{QStringLiteral("COpenFileDlgWin")});
+}
+
+// A collection whose thumbnails are not on this machine (restored onto a new one, or an imported
+// folder) opened with all of them made first, one by one, behind a progress box. The items come
+// first now; the card makes its few at once, the others follow on threads and never twice.
+void tst_Document::openWithoutThumbnailsShowsTheItemsFirst()
+{
+    struct ThreadsRestored {
+        ~ThreadsRestored() { CThumbMaker::threadCount = -1; }
+    } restored;
+    DocumentFixture f;
+    f.top->resize(1200, 800);
+    f.top->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.top.get()));
+    f.create(6);
+    CCollector* c = f.collector;
+    CDataFile* df = f.file();
+    CStorage* store = c->storage;
+    const int icon = df->indexByFieldType(CDataFile::ET_ICON);
+    const int images = df->indexByFieldType(CDataFile::ET_IMAGELIST);
+    QVERIFY(icon >= 0 && images >= 0);
+    QVERIFY(c->saveDocument(false)); // the store now points at the collection's folders
+    QVector<int> ids;
+    for (int i = 0; i < df->doc.items.size(); ++i) {
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(QColor::fromHsv(i * 50, 200, 200));
+        const idNameImg ref = store->addImage(&picture, QStringLiteral("p%1.jpg").arg(i));
+        QVERIFY(ref.id >= 0);
+        static_cast<CDataFile::SDTImageList*>(df->doc.items[i]->values[images])->images << ref;
+        static_cast<CDataFile::SDTIcon*>(df->doc.items[i]->values[icon])->iconId = ref.id;
+        ids << ref.id;
+    }
+    QVERIFY(c->saveDocument(false));
+    const QString cache = store->settings.cacheFolder;
+    auto thumbnailsThere = [&] {
+        int there = 0;
+        for (int id : qAsConst(ids))
+            there += QFileInfo::exists(store->genNamebyID(id)) ? 1 : 0;
+        return there;
+    };
+    for (const QString& name : QDir(cache).entryList(QDir::Files))
+        QVERIFY(QFile::remove(cache + name));
+
+    // Held: nothing is made that is not needed at once.
+    CThumbMaker::threadCount = 0;
+    reopen(f, f.path());
+    CGridModel* model = c->listWidget->gridModel;
+    QCOMPARE(model->rowCount(), ids.size());
+    const QVector<int> rows = model->itemRows();
+    const int current = c->listWidget->grid->currentIndex().row();
+    QVERIFY(current >= 0);
+    const int shown = ids.at(model->itemIndex(current));
+    QVERIFY2(QFileInfo::exists(store->genNamebyID(shown)), "the card's picture is made for the card");
+    QCOMPARE(thumbnailsThere(), 1);
+    QCOMPARE(store->thumbnailsPending(), ids.size() - 1);
+
+    // Opened again with the threads at work: only the missing ones are queued, and they come.
+    CThumbMaker::threadCount = -1;
+    reopen(f, f.path());
+    QVERIFY(store->thumbnailsPending() < ids.size());
+    QTRY_COMPARE(store->thumbnailsPending(), 0);
+    QCOMPARE(thumbnailsThere(), ids.size());
+    const QString done = c->translator->t(QStringLiteral("Making thumbnails...")) + c->translator->t(QStringLiteral("done"));
+    QTRY_VERIFY(!c->statusWidget->messages().isEmpty() && c->statusWidget->messages().first().text == done);
+    QCOMPARE(model->itemRows(), rows);
+    QCOMPARE(c->listWidget->grid->currentIndex().row(), current);
 }
 
 QTEST_MAIN(tst_Document)
