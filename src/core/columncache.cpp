@@ -419,25 +419,33 @@ CColumnCache::FieldColumns& CColumnCache::columnsOf(int field)
 
 // ---- Texts ----
 
-void CColumnCache::fillText(TextColumn& column, int field, int position)
+void CColumnCache::appendFolded(QVector<ushort>& chars, int field, int position, int* length, bool* direct) const
 {
     CDataFile::slinedata* item = df->doc.items.at(position);
+    *length = -1;
+    *direct = false;
+    if (field >= item->values.size())
+        return;
+    const QString text = df->fieldToText(item, field, false);
+    const int start = chars.size();
+    *length = text.size();
+    chars.resize(start + *length);
+    const ushort* from = text.utf16();
+    ushort* to = chars.data() + start;
+    *direct = hasSurrogates(from, *length);
+    for (int i = 0; i < *length; ++i)
+        to[i] = foldUnit(from[i]);
+}
+
+void CColumnCache::fillText(TextColumn& column, int field, int position)
+{
     const bool append = position == column.length.size();
     if (!append && column.length[position] > 0)
         column.garbage += column.length[position];
-    int start = column.chars.size();
+    const int start = column.chars.size();
     int length = -1;
     bool direct = false;
-    if (field < item->values.size()) {
-        const QString text = df->fieldToText(item, field, false);
-        length = text.size();
-        column.chars.resize(start + length);
-        const ushort* from = text.utf16();
-        ushort* to = column.chars.data() + start;
-        direct = hasSurrogates(from, length);
-        for (int i = 0; i < length; ++i)
-            to[i] = foldUnit(from[i]);
-    }
+    appendFolded(column.chars, field, position, &length, &direct);
     if (append) {
         column.start.append(start);
         column.length.append(length);
@@ -468,14 +476,51 @@ CColumnCache::TextColumn& CColumnCache::text(int field)
     FieldColumns& columns = columnsOf(field);
     if (!columns.text) {
         columns.text = new TextColumn;
-        const int n = df->doc.items.size();
-        columns.text->start.reserve(n);
-        columns.text->length.reserve(n);
-        columns.text->direct.reserve(n);
-        for (int p = 0; p < n; ++p)
-            fillText(*columns.text, field, p);
+        buildText(*columns.text, field);
     }
     return *columns.text;
+}
+
+void CColumnCache::buildText(TextColumn& column, int field)
+{
+    // Reaching the texts waits on memory: ranges of items are read side by side, each into runs of
+    // its own, and the runs joined in item order, as one pass would have laid them out.
+    const int n = df->doc.items.size();
+    const int threads = n >= parallelFrom ? Ranges::threadsFor(n, 1) : 1;
+    std::vector<TextColumn> parts(static_cast<size_t>(threads));
+    Ranges::run(threads, threads, [&](int first, int last) {
+        for (int t = first; t < last; ++t) {
+            TextColumn& part = parts[size_t(t)];
+            const int from = int(qint64(n) * t / threads);
+            const int to = int(qint64(n) * (t + 1) / threads);
+            part.start.reserve(to - from);
+            part.length.reserve(to - from);
+            part.direct.reserve(to - from);
+            for (int p = from; p < to; ++p) {
+                int length = -1;
+                bool direct = false;
+                part.start.append(part.chars.size());
+                appendFolded(part.chars, field, p, &length, &direct);
+                part.length.append(length);
+                part.direct.append(direct);
+            }
+        }
+    });
+    int chars = 0;
+    for (const TextColumn& part : parts)
+        chars += part.chars.size();
+    column.chars.reserve(chars);
+    column.start.reserve(n);
+    column.length.reserve(n);
+    column.direct.reserve(n);
+    for (const TextColumn& part : parts) {
+        const int offset = column.chars.size();
+        column.chars += part.chars;
+        for (int start : part.start)
+            column.start.append(start + offset);
+        column.length += part.length;
+        column.direct += part.direct;
+    }
 }
 
 // ---- Numbers ----
@@ -659,9 +704,9 @@ RankKey rankKey(CDataFile* df, CDataFile::slinedata* item, const CDataFile::snam
         k.usable = true;
         break;
     case CGridSortKey::Null:
-        // No value, or a null text, in a column of plain texts: the grid compares display texts,
-        // and the display is empty, so the key is the empty text.
-        if (isPlainTextType(column.type)) {
+        // No value, or a null text, in a column of plain texts, or a Tags value without tags: the
+        // grid compares display texts, and the display is empty, so the key is the empty text.
+        if (isPlainTextType(column.type) || column.type == CDataFile::ET_TAGS) {
             k.kind = CGridSortKey::String;
             k.text = QStringLiteral("");
             k.usable = true;
@@ -908,8 +953,15 @@ void CColumnCache::buildRank(RankColumn& column)
         });
         column.kind = CGridSortKey::String;
     } else {
+        // Keys made from the values (author names rewritten, tag names joined) cost more than the
+        // sort: they are made side by side.
+        std::vector<RankKey> keys(static_cast<size_t>(n));
+        Ranges::run(n, threads, [&](int from, int to) {
+            for (int p = from; p < to; ++p)
+                keys[size_t(p)] = rankKey(df, items.at(p), column.column);
+        });
         for (int p = 0; p < n; ++p) {
-            RankKey key = rankKey(df, items.at(p), column.column);
+            RankKey& key = keys[size_t(p)];
             if (!key.usable || (p > 0 && key.kind != column.kind))
                 return;
             column.kind = key.kind;
@@ -918,7 +970,7 @@ void CColumnCache::buildRank(RankColumn& column)
                     made.reserve(n);
                     strings.reserve(n);
                 }
-                made.append(key.text);
+                made.append(std::move(key.text));
                 strings.append(&made.last());
             } else {
                 if (numbers.isEmpty())
@@ -930,10 +982,12 @@ void CColumnCache::buildRank(RankColumn& column)
     if (!strings.isEmpty()) {
         if (texts.empty()) {
             texts.resize(size_t(n));
-            for (int p = 0; p < n; ++p) {
-                texts[size_t(p)].row = p;
-                pack(&texts[size_t(p)], *strings[p], 0);
-            }
+            Ranges::run(n, threads, [&](int from, int to) {
+                for (int p = from; p < to; ++p) {
+                    texts[size_t(p)].row = p;
+                    pack(&texts[size_t(p)], *strings[p], 0);
+                }
+            });
         }
         std::vector<quint8> tie(size_t(n), 0);
         if (threads > 1)

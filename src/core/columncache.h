@@ -147,6 +147,10 @@ private:
     CategoryColumn& category(int field);
     void buildCategory(CategoryColumn& column, int field);
 
+    // Appends the folded text of `field` of the item at `position`; the length is -1 when the
+    // field lies beyond the item's values.
+    void appendFolded(QVector<ushort>& chars, int field, int position, int* length, bool* direct) const;
+    void buildText(TextColumn& column, int field);
     void fillText(TextColumn& column, int field, int position);
     void fillNumber(NumberColumn& column, int field, int position);
     void fillCategory(CategoryColumn& column, int field, int position);

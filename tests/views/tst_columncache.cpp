@@ -269,6 +269,7 @@ private slots:
     void longTextsAnswerAsDirectly_data();
     void longTextsAnswerAsDirectly();
     void openingBuildsStoredColumnsAhead();
+    void tidyColumnsSortByRanks();
 
 private:
     void compareEverything(World& w, const QString& step);
@@ -667,6 +668,30 @@ void tst_ColumnCache::longTextsAnswerAsDirectly()
             }
             QVERIFY2(cached == direct, qPrintable(QStringLiteral("operator %1, needle '%2'").arg(op).arg(needle)));
         }
+    }
+}
+
+// A column the cache cannot rank is sorted the direct way, a hundred times slower on a large
+// collection: a header click on it made a person wait seconds. In a tidy collection only the
+// Image List's column, whose cells have no key, is left to the direct way; untagged items and
+// author lists among them.
+void tst_ColumnCache::tidyColumnsSortByRanks()
+{
+    World w(4);
+    w.build();
+    DF& df = w.df;
+    bool untagged = false;
+    for (DF::slinedata* item : qAsConst(df.doc.items))
+        untagged = untagged || static_cast<DF::SDTCategorySet*>(item->values[Tags])->values.isEmpty();
+    QVERIFY(untagged);
+    QVector<int> rows;
+    for (int p = 0; p < df.doc.items.size(); ++p)
+        rows.append(p);
+    for (const DF::snames& column : qAsConst(df.local.columns)) {
+        QVector<int> order;
+        const bool ranked = df.columnCache()->sortedOrder(rows, column, Qt::AscendingOrder, nullptr,
+                                                          Qt::AscendingOrder, &order);
+        QVERIFY2(ranked == (column.type != DF::ET_IMAGELIST), qPrintable(column.fieldID));
     }
 }
 
