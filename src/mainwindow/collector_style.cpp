@@ -56,13 +56,13 @@ void setSheet(QWidget* widget, const QString& sheet)
         widget->setStyleSheet(sheet);
 }
 
-// The theme's sheet for `type`, then `sheet` (that sheet, adapted), unless the widget wears it.
+// The theme's styling for `type` with `sheet` (the type's sheet, adapted), unless the widget wears
+// it already.
 void restyle(const CAppStyle* style, QWidget* widget, WidgetType type, const QString& sheet)
 {
     if (widget->styleSheet() == sheet)
         return;
-    style->setWidgetStyle(widget, DLG_MAIN, type);
-    setSheet(widget, sheet);
+    style->setWidgetStyle(widget, DLG_MAIN, type, sheet);
 }
 
 void restyle(const CAppStyle* style, QWidget* widget, WidgetType type)

@@ -495,14 +495,21 @@ QString CAppStyle::getWKStyle() const
 
 void CAppStyle::setWidgetStyle(QWidget* widget, DialogsID dialog, WidgetType type) const
 {
+    if (const QString* sheet = sheetOf(type))
+        setWidgetStyle(widget, dialog, type, *sheet);
+    else if (widget)
+        widget->setAttribute(Qt::WA_MacShowFocusRect, false); // a view keeps its own sheet
+}
+
+void CAppStyle::setWidgetStyle(QWidget* widget, DialogsID dialog, WidgetType type, const QString& sheet) const
+{
     Q_UNUSED(dialog)
     if (!widget)
         return;
     // The platform focus frame clashes with the rounded sheets; only styles that draw one read it.
     if (type != WT_DIALOG)
         widget->setAttribute(Qt::WA_MacShowFocusRect, false);
-    if (const QString* sheet = sheetOf(type))
-        widget->setStyleSheet(*sheet);
+    widget->setStyleSheet(sheet);
 }
 
 const QString* CAppStyle::sheetOf(WidgetType type) const

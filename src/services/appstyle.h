@@ -114,6 +114,9 @@ public:
     bool loadImage(QString path, QImage& image) const;
 
     void setWidgetStyle(QWidget* widget, DialogsID dialog, WidgetType type) const;
+    // As setWidgetStyle, but the widget wears `sheet` (the type's sheet, adapted) in place of the
+    // type's own: one repolish of the widget and all inside it instead of two.
+    void setWidgetStyle(QWidget* widget, DialogsID dialog, WidgetType type, const QString& sheet) const;
     // The sheet setWidgetStyle gives a widget of this type; null for views, which keep their own.
     const QString* sheetOf(WidgetType type) const;
     void drawMainDlg(QPainter& painter, QWidget* widget, DialogsID dialog, bool grip) const;

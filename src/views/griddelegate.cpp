@@ -11,15 +11,15 @@
 #include <QTextLayout>
 #include <QtMath>
 
+#include <algorithm>
+
 CGridDelegate::CGridDelegate(CDataFile* collection, CDataGrid* grid, CDataFile::sFormulaElement* searchCondition,
                              QObject* parent)
     : QItemDelegate(parent)
     , collection(collection)
     , grid(grid)
     , searchCondition(searchCondition)
-    , document(new QTextDocument)
 {
-    document->setUndoRedoEnabled(false);
 }
 
 CGridDelegate::~CGridDelegate() = default;
@@ -102,6 +102,33 @@ QString CGridDelegate::cellHtml(const QModelIndex& index, const QRect& cell, con
     return CDataFile::styleToHtml(text, font, QColor(Qt::black), alignment);
 }
 
+QTextDocument* CGridDelegate::laidOut(const QString& html, const QFont& font, qreal width) const
+{
+    const QString key = font.key() + QLatin1Char('\n') + QString::number(width) + QLatin1Char('\n') + html;
+    auto it = cells.find(key);
+    if (it == cells.end()) {
+        if (cells.size() >= maxLaidOut) {
+            QVector<quint64> uses;
+            uses.reserve(cells.size());
+            for (const LaidOut& laid : qAsConst(cells))
+                uses.append(laid.used);
+            std::nth_element(uses.begin(), uses.begin() + uses.size() / 2, uses.end());
+            const quint64 median = uses.at(uses.size() / 2);
+            for (auto old = cells.begin(); old != cells.end();)
+                old = old->used <= median ? cells.erase(old) : old + 1;
+        }
+        auto document = std::make_shared<QTextDocument>();
+        document->setUndoRedoEnabled(false);
+        document->setDefaultFont(font);
+        document->setDocumentMargin(0);
+        document->setHtml(html);
+        document->setTextWidth(width);
+        it = cells.insert(key, {document, 0});
+    }
+    it->used = ++draws;
+    return it->document.get();
+}
+
 void CGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     if (!index.isValid() || !index.model()
@@ -116,10 +143,7 @@ void CGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
 
     const QRect cell = option.rect;
     const QSizeF box(cell.width() - 5, cell.height() - 6);
-    document->setDefaultFont(cellFont(index));
-    document->setDocumentMargin(0);
-    document->setHtml(cellHtml(index, cell, painter->fontMetrics()));
-    document->setTextWidth(box.width());
+    QTextDocument* document = laidOut(cellHtml(index, cell, painter->fontMetrics()), cellFont(index), box.width());
 
     // Drawn as a word-wrapped label of the box would: vertically centred, clipped to the box.
     const qreal used = document->documentLayout()->documentSize().height();

@@ -2,6 +2,7 @@
 
 #include "datafile.h"
 
+#include <QHash>
 #include <QItemDelegate>
 #include <memory>
 
@@ -33,6 +34,17 @@ public:
     CDataFile::sFormulaElement* searchCondition;
 
 private:
-    // One document serves every cell: a widget per painted cell would pile up for the run.
-    std::unique_ptr<QTextDocument> document;
+    // The document of a cell's HTML in `font`, laid out `width` wide.
+    QTextDocument* laidOut(const QString& html, const QFont& font, qreal width) const;
+
+    // The cells of the last paints, laid out, by font, width and HTML: the same rows painted again
+    // (the window repainted, another row selected) are drawn without their HTML being parsed and
+    // laid out anew, which was most of a repaint. The least recently drawn go first.
+    struct LaidOut {
+        std::shared_ptr<QTextDocument> document;
+        quint64 used = 0;
+    };
+    static constexpr int maxLaidOut = 1024;
+    mutable QHash<QString, LaidOut> cells;
+    mutable quint64 draws = 0;
 };
