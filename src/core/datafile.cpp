@@ -6,6 +6,39 @@
 
 #include <QTimer>
 
+#include <thread>
+
+namespace {
+
+// Below this many items freeing them here is quicker than starting a thread.
+constexpr int freeOnThreadFrom = 20000;
+
+// Freeing a large collection's items one value at a time takes seconds that nobody needs to wait
+// for: the window goes on (another collection loads, the program ends) while a thread of its own
+// frees them. The thread owns what it frees; the values it drops share no text it does not own a
+// reference to.
+void freeItems(QVector<CDataFile::slinedata*> items, const QVector<CDataFile::sdtype>& fields)
+{
+    QVector<CDataFile::EntryTypes> types;
+    types.reserve(fields.size());
+    for (const CDataFile::sdtype& field : fields)
+        types.append(CDataFile::EntryTypes(field.type));
+    auto drop = [](const QVector<CDataFile::slinedata*>& doomed, const QVector<CDataFile::EntryTypes>& typeOf) {
+        for (CDataFile::slinedata* item : doomed) {
+            for (int i = 0; i < item->values.size() && i < typeOf.size(); ++i)
+                CDataFile::deleteField(item->values[i], typeOf[i]);
+            delete item;
+        }
+    };
+    if (items.size() < freeOnThreadFrom) {
+        drop(items, types);
+        return;
+    }
+    std::thread(drop, std::move(items), std::move(types)).detach();
+}
+
+} // namespace
+
 CDataFile::CDataFile(CStorage* storage, CAppSettings* settings, bool previewOnly)
     : previewOnly(previewOnly)
 {
@@ -30,11 +63,7 @@ CDataFile::~CDataFile()
     // The cache goes first: a column still being built reads the items.
     cache.reset();
     const int fieldCount = doc.fields.size();
-    for (slinedata* item : qAsConst(doc.items)) {
-        for (int i = 0; i < item->values.size() && i < fieldCount; ++i)
-            deleteField(item->values[i], EntryTypes(doc.fields[i].type));
-        delete item;
-    }
+    freeItems(std::move(doc.items), doc.fields);
     doc.items.clear();
     if (doc.templateItem) {
         for (int i = 0; i < doc.templateItem->values.size() && i < fieldCount; ++i)
@@ -52,10 +81,7 @@ void CDataFile::clearDoc()
     editsSinceLoad = 0;
     doc.filters.clear();
 
-    for (slinedata* item : qAsConst(doc.items)) {
-        freeDataLine(item);
-        delete item;
-    }
+    freeItems(std::move(doc.items), doc.fields);
     if (doc.templateItem)
         freeDataLine(doc.templateItem);
 

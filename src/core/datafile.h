@@ -394,6 +394,8 @@ public:
     static bool loadDBPreview(QString filePath, sDBFile& out, QString defaultPicture, const QByteArray* data);
     void updateDB();
     void saveDataLine(QDataStream& stream, slinedata* item);
+    // saveDataLine for the first `count` items in order.
+    void saveDataLines(QDataStream& stream, int count);
     // Whether the last collection loaded had its items read on threads.
     bool itemsReadOnThreads() const { return readOnThreads; }
     // Items per run when items are read on threads; 0 picks it from the count. Tests make the

@@ -422,8 +422,7 @@ bool CDataFile::save(QDataStream& stream, QString folder, QString filePath, bool
     stream << qint32(itemCount);
     stream << qint32(itemCount > 0 ? doc.items.first()->values.size() : 0);
     saveDataLine(stream, doc.templateItem);
-    for (int i = 0; i < itemCount; ++i)
-        saveDataLine(stream, doc.items.at(i));
+    saveDataLines(stream, itemCount);
 
     saveFilters(stream);
 
@@ -469,6 +468,49 @@ bool CDataFile::saveToFile(QString folder, QString filePath, bool withoutItems, 
     if (!keepUnusedFiles && !folder.isEmpty())
         updateDB();
     return true;
+}
+
+void CDataFile::saveDataLines(QDataStream& stream, int count)
+{
+    // Turning the values into bytes costs more than writing the bytes out. A large collection's
+    // items are turned into bytes a batch at a time, a slice of the batch per thread, each slice
+    // into bytes of its own, while the batch before is written: the file gets the same bytes in
+    // the same order. An item missing from the list is written as a fresh one, which takes a
+    // number from the collection: that stays on this thread.
+    const int batchItems = 16384;
+    const int threads = Ranges::threadsFor(count, 1024);
+    const bool whole = std::none_of(doc.items.constBegin(), doc.items.constBegin() + count,
+                                    [](const slinedata* item) { return item == nullptr; });
+    if (threads < 2 || !whole) {
+        for (int i = 0; i < count; ++i)
+            saveDataLine(stream, doc.items.at(i));
+        return;
+    }
+    auto bytesOf = [this, &stream, threads](int from, int to) {
+        QVector<QByteArray> slices(threads);
+        Ranges::run(threads, threads, [&](int first, int last) {
+            for (int t = first; t < last; ++t) {
+                QDataStream out(&slices[t], QIODevice::WriteOnly);
+                out.setVersion(stream.version());
+                out.setByteOrder(stream.byteOrder());
+                out.setFloatingPointPrecision(stream.floatingPointPrecision());
+                const int end = from + int(qint64(to - from) * (t + 1) / threads);
+                for (int i = from + int(qint64(to - from) * t / threads); i < end; ++i)
+                    saveDataLine(out, doc.items.at(i));
+            }
+        });
+        return slices;
+    };
+    std::future<QVector<QByteArray>> next =
+        std::async(std::launch::async, bytesOf, 0, qMin(batchItems, count));
+    for (int from = 0; from < count; from += batchItems) {
+        const QVector<QByteArray> slices = next.get();
+        const int after = from + batchItems;
+        if (after < count)
+            next = std::async(std::launch::async, bytesOf, after, qMin(after + batchItems, count));
+        for (const QByteArray& slice : slices)
+            stream.writeRawData(slice.constData(), slice.size());
+    }
 }
 
 void CDataFile::saveDataLine(QDataStream& stream, slinedata* item)
