@@ -602,7 +602,6 @@ void CCollector::commitFastEdit()
 
 void CCollector::OnFastEdit()
 {
-    qDebug("CCollector::OnFastEdit()");
     btnDetails->setChecked(false);
     btnStatistic->setChecked(false);
     btnFastEdit->setChecked(true);

@@ -13,7 +13,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
@@ -232,8 +231,6 @@ ExportResult writeCsv(const CReportContext& context, const ExportJob& job, const
     for (const CDataFile::sdtype& field : fields) {
         ids << field.fieldID;
         titles << field.title;
-        if (job.logFieldIds)
-            qDebug().noquote() << QStringLiteral("Export \"%1\"").arg(field.fieldID);
     }
     QString row;
     appendRow(&row, ids, job.delimiter);
@@ -321,7 +318,6 @@ void runExport(const CReportContext& context, ExportScope scope)
 
     job.path = path;
     job.marks = allItemsExport ? RatingMarks::Asterisks : RatingMarks::Stars;
-    job.logFieldIds = allItemsExport;
     job.progressBeforeOpen = allItemsExport;
     const ExportRows rows = allItemsExport ? allItems(context.collection)
                                            : gridRows(context.grid, context.collection, scope == ExportScope::VisibleRows);
