@@ -611,6 +611,8 @@ private:
     void storeSortAndCategory();
     // The stored sort column, within `columns` grid columns, and its order.
     int storedSortColumn(int columns, Qt::SortOrder* order) const;
+    // The grid column of the stored sub-sort and its order; -1 without one.
+    int storedSubSortColumn(Qt::SortOrder* order) const;
     // The item a refill keeps current: the current row's, else the one the card shows.
     int keptItemNumber() const;
     void forgetUnreadFile();
