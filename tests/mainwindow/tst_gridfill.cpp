@@ -1,12 +1,15 @@
+#include "../transfer/csvfixture.h"
 #include "../views/viewsfixture.h"
 #include "mainwindowfixture.h"
 
 #include "categorylist.h"
 #include "datagrid.h"
 #include "gridmodel.h"
+#include "htmlsite.h"
 #include "itempreview.h"
 #include "listwidget.h"
 #include "optionkeys.h"
+#include "pdflistreport.h"
 #include "previewview.h"
 
 #include <QAction>
@@ -15,6 +18,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QtTest>
 
@@ -89,6 +93,7 @@ private slots:
     void hiddenColumnQuirk();
     void alignmentMenu();
     void detailsAndStatisticsModes();
+    void noDateIsEmptyEverywhere();
 };
 
 void tst_GridFill::columnsTakeTheirStoredOrder()
@@ -345,6 +350,64 @@ void tst_GridFill::detailsAndStatisticsModes()
     QCOMPARE(f.collector->dataFile->doc.options.value(OptionKeys::details), QStringLiteral("Details"));
     QVERIFY(f.collector->dataFile->local.modified);
     QVERIFY(f.collector->itemPreview->cardView->isVisibleTo(f.collector->itemPreview));
+}
+
+// -1 marks a date field that holds no date (conversions, parsed web values, unreadable CSV dates).
+void tst_GridFill::noDateIsEmptyEverywhere()
+{
+    Grid g;
+    DF::sdtype bought = field(DF::ET_DATE, QStringLiteral("d"), QStringLiteral("Bought"));
+    bought.gridPos = 4;
+    g.df->doc.fields.append(bought);
+    g.df->doc.templateItem->values.append(DF::newField(DF::ET_DATE));
+    g.df->genLocalData();
+    g.df->convertAndSyncLaySet(false);
+    CDataFile::loadLayTemplList(g.df, &g.df->layouts);
+    addItem(*g.df, {"dated", 1, QVariant(), packedDate(2020, 3, 7)});
+    addItem(*g.df, {"undated", 2, QVariant(), -1});
+    addItem(*g.df, {"old", 3, QVariant(), packedDate(1999, 1, 1)});
+    addItem(*g.df, {"undated too", 4, QVariant(), -1});
+    g.collector->UpdateList(false);
+    g.collector->itemPreview->OnTemplateChange(nullptr);
+    const int column = g.model->columnCount() - 1;
+    QCOMPARE(g.model->headerData(column, Qt::Horizontal).toString(), QStringLiteral("Bought"));
+
+    // The grid, sorted both ways: no date sorts with the empty dates, below every date; the two
+    // keep the order they had.
+    g.collector->OnGridMouseClicked(0, Qt::AscendingOrder);
+    g.collector->OnGridMouseClicked(column, Qt::AscendingOrder);
+    QCOMPARE(g.shown(), (QStringList{"undated", "undated too", "old", "dated"}));
+    QCOMPARE(g.shown(column), (QStringList{"", "", "01/01/1999", "03/07/2020"}));
+    g.collector->OnGridMouseClicked(0, Qt::DescendingOrder);
+    g.collector->OnGridMouseClicked(column, Qt::DescendingOrder);
+    QCOMPARE(g.shown(), (QStringList{"dated", "old", "undated too", "undated"}));
+
+    DF::slinedata* undated = g.df->doc.items.at(1);
+    QString card;
+    g.collector->itemPreview->genItemHTML(card, g.df, undated);
+    QVERIFY2(card.contains(QStringLiteral("Bought")), qPrintable(card));
+
+    const QString site = g.folders.path(QStringLiteral("site"));
+    const QString page = HtmlSite::itemPage(g.df, undated, HtmlSite::parseTemplate(g.df, QStringLiteral("[%%%VARd,1%%%]")),
+                                            site, nullptr);
+    QCOMPARE(page, QStringLiteral("[]"));
+    const QList<int> rows = {0, 1, 2, 3};
+    QString index;
+    QVERIFY(HtmlSite::buildIndex(g.df, g.grid, rows, site, &index, nullptr, nullptr, nullptr));
+    QTextDocument document;
+    QString report;
+    QVERIFY(PdfListReport::buildHtml(g.df, g.grid, rows, &document, &report, nullptr, nullptr));
+
+    CsvFixture::Seam seam;
+    seam.path = g.folders.path(QStringLiteral("all.csv"));
+    g.collector->actExportAll->trigger();
+    QFile csv(seam.path);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QString exported = QString::fromUtf8(csv.readAll());
+    QVERIFY2(exported.contains(QStringLiteral("undated")), qPrintable(exported));
+
+    for (const QString& shown : {card, index, report, exported})
+        QVERIFY2(!shown.contains(QStringLiteral("255")), qPrintable(shown));
 }
 
 QTEST_MAIN(tst_GridFill)

@@ -325,6 +325,8 @@ void tst_ItemCard::renderingPerType_data()
     QTest::newRow("date") << int(DF::ET_DATE) << QVariant(packedDate(2001, 2, 3)) << true << "02/03/2001";
     QTest::newRow("no date kept") << int(DF::ET_DATE) << QVariant(0) << false << "-/-/-";
     QTest::newRow("no date hidden") << int(DF::ET_DATE) << QVariant(0) << true << gone;
+    QTest::newRow("date unset kept") << int(DF::ET_DATE) << QVariant(-1) << false << "";
+    QTest::newRow("date unset hidden") << int(DF::ET_DATE) << QVariant(-1) << true << gone;
     QTest::newRow("formula nan kept") << int(DF::ET_FORMULA) << QVariant(qQNaN()) << false << "nan";
     QTest::newRow("formula nan hidden") << int(DF::ET_FORMULA) << QVariant(qQNaN()) << true << gone;
     QTest::newRow("tags in stored order") << int(DF::ET_TAGS) << QVariant(QVariantList{2, 0}) << false
