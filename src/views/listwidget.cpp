@@ -67,7 +67,9 @@ CListWidget::CListWidget(CStorage* store_, CAppSettings* settings_, CDataFile* c
     textDelegate = new CGridDelegate(collection, grid, searchCondition, this);
     thumbDelegate = new iconDelegate(collection, grid, store, this);
     grid->setItemDelegate(textDelegate);
-    grid->setItemDelegateForColumn(1, thumbDelegate);
+    connect(gridModel, &QAbstractItemModel::columnsInserted, this, &CListWidget::placeThumbnailColumn);
+    connect(gridModel, &QAbstractItemModel::columnsRemoved, this, &CListWidget::placeThumbnailColumn);
+    connect(gridModel, &QAbstractItemModel::modelReset, this, &CListWidget::placeThumbnailColumn);
 
     cardsView = new CListView(this);
     cardsView->hide();
@@ -287,6 +289,21 @@ void CListWidget::slotPopupScaleThumbs()
 
 void CListWidget::slotPopupScaleGrid()
 {
+}
+
+void CListWidget::placeThumbnailColumn()
+{
+    if (thumbnailColumn >= 0)
+        grid->setItemDelegateForColumn(thumbnailColumn, nullptr);
+    thumbnailColumn = -1;
+    const int iconField = collection ? collection->indexByFieldType(CDataFile::ET_ICON) : -1;
+    for (int c = 0; iconField >= 0 && c < gridModel->columnCount(); ++c) {
+        if (gridModel->column(c)->fieldIndex == iconField) {
+            thumbnailColumn = c;
+            grid->setItemDelegateForColumn(c, thumbDelegate);
+            break;
+        }
+    }
 }
 
 void CListWidget::resizeEvent(QResizeEvent* event)

@@ -4,8 +4,10 @@
 
 #include "categorylist.h"
 #include "datagrid.h"
+#include "griddelegate.h"
 #include "gridmodel.h"
 #include "htmlsite.h"
+#include "icondelegate.h"
 #include "itempreview.h"
 #include "listwidget.h"
 #include "optionkeys.h"
@@ -94,6 +96,8 @@ private slots:
     void alignmentMenu();
     void detailsAndStatisticsModes();
     void noDateIsEmptyEverywhere();
+    void thumbnailsOnlyInTheIconColumn_data();
+    void thumbnailsOnlyInTheIconColumn();
 };
 
 void tst_GridFill::columnsTakeTheirStoredOrder()
@@ -408,6 +412,51 @@ void tst_GridFill::noDateIsEmptyEverywhere()
 
     for (const QString& shown : {card, index, report, exported})
         QVERIFY2(!shown.contains(QStringLiteral("255")), qPrintable(shown));
+}
+
+void tst_GridFill::thumbnailsOnlyInTheIconColumn_data()
+{
+    QTest::addColumn<QStringList>("kinds"); // field kinds in field order; each field is a column
+    QTest::addColumn<int>("iconColumn");
+    QTest::newRow("authors second") << QStringList{"string", "authors", "icon"} << 2;
+    QTest::newRow("icon at column 4") << QStringList{"string", "integer", "authors", "string", "icon"} << 4;
+    QTest::newRow("icon first of two") << QStringList{"icon", "authors", "icon"} << 0;
+    QTest::newRow("no icon field") << QStringList{"string", "authors"} << -1;
+}
+
+void tst_GridFill::thumbnailsOnlyInTheIconColumn()
+{
+    QFETCH(QStringList, kinds);
+    QFETCH(int, iconColumn);
+    Grid g;
+    const QMap<QString, int> types = {{"string", DF::ET_STRING}, {"integer", DF::ET_INTEGER},
+                                      {"authors", DF::ET_AUTHORS}, {"icon", DF::ET_ICON}};
+    QVector<DF::sdtype> fields;
+    QVariantList values;
+    for (int i = 0; i < kinds.size(); ++i) {
+        DF::sdtype f = field(types.value(kinds.at(i)), QStringLiteral("f%1").arg(i), kinds.at(i));
+        f.gridPos = i + 1;
+        fields.append(f);
+        values.append(kinds.at(i) == QLatin1String("authors") ? QVariant(QStringList{"Ann Lee"})
+                      : kinds.at(i) == QLatin1String("icon")  ? QVariant()
+                                                              : QVariant(QStringLiteral("7")));
+    }
+    g.df->freeDataLine(g.df->doc.templateItem); // the defaults follow the fields set here
+    g.df->doc.fields = fields;
+    open(*g.df, g.folders.path(QStringLiteral("Books.zr")));
+    g.df->genLocalData();
+    addItem(*g.df, values);
+    g.collector->UpdateList(false);
+    QCOMPARE(g.model->columnCount(), kinds.size());
+
+    CListWidget* area = g.collector->listWidget;
+    for (int column = 0; column < kinds.size(); ++column) {
+        QAbstractItemDelegate* expected = column == iconColumn ? static_cast<QAbstractItemDelegate*>(area->thumbDelegate)
+                                                               : static_cast<QAbstractItemDelegate*>(area->textDelegate);
+        QVERIFY2(g.grid->itemDelegate(g.model->index(0, column)) == expected, qPrintable(kinds.at(column)));
+        if (kinds.at(column) == QLatin1String("authors"))
+            QCOMPARE(g.model->index(0, column).data().toString(), QStringLiteral("Ann Lee"));
+    }
 }
 
 QTEST_MAIN(tst_GridFill)
