@@ -365,14 +365,11 @@ void tst_GridFill::noDateIsEmptyEverywhere()
     g.df->doc.fields.append(bought);
     g.df->doc.templateItem->values.append(DF::newField(DF::ET_DATE));
     g.df->genLocalData();
-    g.df->convertAndSyncLaySet(false);
-    CDataFile::loadLayTemplList(g.df, &g.df->layouts);
     addItem(*g.df, {"dated", 1, QVariant(), packedDate(2020, 3, 7)});
     addItem(*g.df, {"undated", 2, QVariant(), -1});
     addItem(*g.df, {"old", 3, QVariant(), packedDate(1999, 1, 1)});
     addItem(*g.df, {"undated too", 4, QVariant(), -1});
     g.collector->UpdateList(false);
-    g.collector->itemPreview->OnTemplateChange(nullptr);
     const int column = g.model->columnCount() - 1;
     QCOMPARE(g.model->headerData(column, Qt::Horizontal).toString(), QStringLiteral("Bought"));
 
@@ -388,8 +385,9 @@ void tst_GridFill::noDateIsEmptyEverywhere()
 
     DF::slinedata* undated = g.df->doc.items.at(1);
     QString card;
+    g.collector->itemPreview->cardTemplate = QStringLiteral("[%%%VARd,0%%%: %%%VARd,1%%%]");
     g.collector->itemPreview->genItemHTML(card, g.df, undated);
-    QVERIFY2(card.contains(QStringLiteral("Bought")), qPrintable(card));
+    QCOMPARE(card, QStringLiteral("[Bought: ]"));
 
     const QString site = g.folders.path(QStringLiteral("site"));
     const QString page = HtmlSite::itemPage(g.df, undated, HtmlSite::parseTemplate(g.df, QStringLiteral("[%%%VARd,1%%%]")),
@@ -397,7 +395,8 @@ void tst_GridFill::noDateIsEmptyEverywhere()
     QCOMPARE(page, QStringLiteral("[]"));
     const QList<int> rows = {0, 1, 2, 3};
     QString index;
-    QVERIFY(HtmlSite::buildIndex(g.df, g.grid, rows, site, &index, nullptr, nullptr, nullptr));
+    HtmlSite::CCreatedPaths created;
+    QVERIFY(HtmlSite::buildIndex(g.df, g.grid, rows, site, &index, &created, nullptr, nullptr));
     QTextDocument document;
     QString report;
     QVERIFY(PdfListReport::buildHtml(g.df, g.grid, rows, &document, &report, nullptr, nullptr));
