@@ -181,8 +181,8 @@ void CItemPreview::genItemHTML(QString& html, CDataFile* collection, CDataFile::
                 const QString w = QString::number(params[3].toInt() * s, 'g', 6);
                 const QString h = QString::number(params[4].toInt() * s, 'g', 6);
                 for (const idNameImg& image : list->images) {
-                    const QString path = collection->storage ? collection->storage->getNamePreviewbyID(image.id, false)
-                                                             : QString();
+                    const QString path =
+                        collection->storage ? collection->storage->previewNameMade(image.id) : QString();
                     const QString src = QStringLiteral("file://localhost") + path;
                     if (params[6] == QLatin1String("top"))
                         boxes += image.name + QStringLiteral("<br>");

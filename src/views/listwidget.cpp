@@ -228,9 +228,17 @@ void CListWidget::updateThumbs(CDataFile* file)
         page->name = QStringLiteral("Cards");
         cardDesigner->updateView();
         const QPoint t = cardDesigner->calcDocViewTranslate().toPoint();
+        // The picture: the thumbnails of the first Icon field wherever that field stands, else the
+        // first picture of the first image list; a collection with neither keeps its second field there.
         reourtParamSet picture;
         picture.alignment = 1;
-        CThumbnailSetting::addField(t + QPoint(2, 2), 1, page, cardDesigner, collection, QSize(144, 75), picture);
+        int pictureField = collection->indexByFieldType(CDataFile::ET_ICON);
+        if (pictureField < 0) {
+            pictureField = collection->indexByFieldType(CDataFile::ET_IMAGELIST);
+            picture.imageNumber = 0;
+        }
+        CThumbnailSetting::addField(t + QPoint(2, 2), pictureField >= 0 ? pictureField : 1, page, cardDesigner,
+                                    collection, QSize(144, 75), picture);
         reourtParamSet title;
         title.alignment = 4;
         CThumbnailSetting::addField(t + QPoint(2, 60), 0, page, cardDesigner, collection, QSize(144, 60), title);
