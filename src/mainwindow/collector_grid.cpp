@@ -7,6 +7,7 @@
 #include "gridmodel.h"
 #include "itempreview.h"
 #include "listwidget.h"
+#include "menutext.h"
 #include "optionkeys.h"
 #include "translate.h"
 
@@ -325,7 +326,7 @@ void CCollector::OnGridMouseClick(QMouseEvent* event)
         headerFieldsMenu->addMenu(headerAlignMenu);
         headerFieldsMenu->addSeparator();
         for (int i = 0; i < columns.size(); ++i) {
-            QAction* action = new QAction(columns[i].title, headerFieldsMenu);
+            QAction* action = new QAction(menuText(columns[i].title), headerFieldsMenu);
             action->setCheckable(true);
             action->setChecked(columns[i].gridPos > 0);
             // The first column always stays.
