@@ -1,5 +1,6 @@
 #include "../transfer/csvfixture.h"
 #include "../views/viewsfixture.h"
+#include "documentfixture.h"
 #include "mainwindowfixture.h"
 
 #include "categorylist.h"
@@ -19,6 +20,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QTextDocument>
 #include <QToolButton>
@@ -98,6 +100,7 @@ private slots:
     void noDateIsEmptyEverywhere();
     void thumbnailsOnlyInTheIconColumn_data();
     void thumbnailsOnlyInTheIconColumn();
+    void screenshots();
 };
 
 void tst_GridFill::columnsTakeTheirStoredOrder()
@@ -455,6 +458,92 @@ void tst_GridFill::thumbnailsOnlyInTheIconColumn()
         QVERIFY2(g.grid->itemDelegate(g.model->index(0, column)) == expected, qPrintable(kinds.at(column)));
         if (kinds.at(column) == QLatin1String("authors"))
             QCOMPARE(g.model->index(0, column).data().toString(), QStringLiteral("Ann Lee"));
+    }
+}
+
+// Books with pictures as a person sees them: the grid, and the card of the second book.
+void tst_GridFill::screenshots()
+{
+    const QString shots = qEnvironmentVariable("ZR_SHOTS_DIR");
+    if (shots.isEmpty())
+        QSKIP("ZR_SHOTS_DIR names the folder for the pictures");
+    struct Collection {
+        const char* shot;
+        QVector<int> types;
+    };
+    const Collection collections[] = {
+        {"authors-second", {DF::ET_STRING, DF::ET_AUTHORS, DF::ET_IMAGELIST, DF::ET_ICON}},
+        {"icon-column-4", {DF::ET_STRING, DF::ET_INTEGER, DF::ET_AUTHORS, DF::ET_IMAGELIST, DF::ET_ICON}},
+        {"no-icon-field", {DF::ET_STRING, DF::ET_AUTHORS, DF::ET_IMAGELIST}}};
+    const QStringList titles = {"Title", "Year", "Authors", "Pictures", "Cover"};
+    for (const Collection& collection : collections) {
+        ZRTest::DocumentFixture f;
+        CDataFile* df = f.file();
+        CCollector* c = f.collector;
+        QVector<DF::sdtype> fields;
+        for (int i = 0; i < collection.types.size(); ++i) {
+            const int type = collection.types.at(i);
+            const QString title = type == DF::ET_STRING    ? titles.at(0)
+                                  : type == DF::ET_INTEGER ? titles.at(1)
+                                  : type == DF::ET_AUTHORS ? titles.at(2)
+                                  : type == DF::ET_ICON    ? titles.at(4)
+                                                           : titles.at(3);
+            DF::sdtype fieldDef = field(type, QStringLiteral("f%1").arg(i), title);
+            fieldDef.gridPos = type == DF::ET_IMAGELIST ? 0 : i + 1;
+            fieldDef.gridColumn = type == DF::ET_IMAGELIST ? 0 : 1;
+            fieldDef.gridWidth = type == DF::ET_ICON ? 90 : 160;
+            fieldDef.page = 1;
+            fields.append(fieldDef);
+        }
+        df->doc.fields = fields;
+        df->doc.forms = {{QStringLiteral("Main"), QIcon()}};
+        // Kept for a run of the program itself when a folder is named for them.
+        const QString kept = qEnvironmentVariable("ZR_SHOTS_COLLECTIONS");
+        const QString base = kept.isEmpty() ? f.folders.path(QStringLiteral("docs"))
+                                            : kept + QLatin1Char('/') + QString::fromLatin1(collection.shot);
+        QVERIFY(QDir().mkpath(base + QStringLiteral("/Books.zr")));
+        open(*df, base + QStringLiteral("/Books.zr"));
+        df->fileName = QStringLiteral("Books.zr");
+        df->genLocalData();
+        df->convertAndSyncLaySet(false);
+        CDataFile::loadLayTemplList(df, &df->layouts);
+        const char* const books[][2] = {{"Harbour Lights", "Ann Lee"}, {"The Salt Road", "Bo Brown; Cy Dunn"},
+                                        {"Winter Orchard", "Eve Fox"}};
+        for (const auto& book : books) {
+            QVariantList values;
+            for (int type : collection.types) {
+                values << (type == DF::ET_STRING    ? QVariant(QString::fromLatin1(book[0]))
+                           : type == DF::ET_INTEGER ? QVariant(1990)
+                           : type == DF::ET_AUTHORS ? QVariant(QString::fromLatin1(book[1]).split(QStringLiteral("; ")))
+                                                    : QVariant());
+            }
+            addItem(*df, values);
+        }
+        f.saveAndReopen();
+        // Covers, stored as the image manager stores them; thumbnails only as the program makes them.
+        const int pictures = df->indexByFieldType(DF::ET_IMAGELIST);
+        const QColor colours[] = {QColor(200, 60, 40), QColor(40, 120, 200), QColor(60, 160, 80)};
+        for (int i = 0; i < df->doc.items.size(); ++i) {
+            QImage cover(120, 160, QImage::Format_RGB32);
+            cover.fill(colours[i]);
+            QPainter painter(&cover);
+            painter.setPen(Qt::white);
+            painter.setFont(QFont(QStringLiteral("Liberation Sans"), 14, QFont::Bold));
+            painter.drawText(cover.rect(), Qt::AlignCenter | Qt::TextWordWrap, QString::fromLatin1(books[i][0]));
+            painter.end();
+            const idNameImg stored = c->storage->addImage(&cover, QStringLiteral("cover"));
+            QVERIFY(stored.id > 0);
+            static_cast<DF::SDTImageList*>(df->doc.items.at(i)->values.at(pictures))->images = {stored};
+        }
+        f.saveAndReopen();
+
+        f.top->resize(1300, 700);
+        f.top->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.top.get()));
+        c->onSelectItem(1);
+        QTest::qWait(400);
+        QVERIFY(f.top->grab().save(shots + QStringLiteral("/issue93-grid-") + QString::fromLatin1(collection.shot)
+                                   + QStringLiteral(".png")));
     }
 }
 
