@@ -345,6 +345,9 @@ public:
 
     QString fieldToText(slinedata* item, int fieldIndex, bool formatted);
     static QString dateToString(int year, int month, int day, QString pattern);
+    // A stored date value as text; empty for noDate, which is not a packed date.
+    static QString packedDateText(int packed, const QString& pattern);
+    static constexpr int noDate = -1;
     // The width a grid column needs to show a date in this format in the grid's font at this scale,
     // with the cell's margins.
     static int dateColumnWidth(const QString& pattern, double scale);

@@ -158,6 +158,13 @@ QString CDataFile::dateToString(int year, int month, int day, QString pattern)
     return text;
 }
 
+QString CDataFile::packedDateText(int packed, const QString& pattern)
+{
+    if (packed == noDate)
+        return QString();
+    return dateToString(packed >> 16, (packed >> 8) & 0xff, packed & 0xff, pattern);
+}
+
 int CDataFile::dateColumnWidth(const QString& pattern, double scale)
 {
     const QFontMetrics metrics(CAppStyle::gridFont(scale));

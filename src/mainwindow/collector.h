@@ -611,6 +611,11 @@ private:
     void storeSortAndCategory();
     // The stored sort column, within `columns` grid columns, and its order.
     int storedSortColumn(int columns, Qt::SortOrder* order) const;
+    // The grid column of the stored sub-sort and its order; -1 without one.
+    int storedSubSortColumn(Qt::SortOrder* order) const;
+    // Drops saved filter `index`; the filter modes that chose it fall back to none, later ones move
+    // up with their filters.
+    void removeSavedFilter(int index);
     // The item a refill keeps current: the current row's, else the one the card shows.
     int keptItemNumber() const;
     void forgetUnreadFile();

@@ -7,6 +7,7 @@
 #include "diskutils.h"
 #include "infodlg.h"
 #include "itempreview.h"
+#include "menutext.h"
 #include "netwait.h"
 #include "parserfile.h"
 #include "parsertools.h"
@@ -400,7 +401,7 @@ void CCollector::OnUpdateTemplatesSet()
     };
     add(translator->t(QStringLiteral("Default")), QStringLiteral("default"));
     for (const QString& file : frames)
-        add(file.left(file.size() - 5), file);
+        add(menuText(file.left(file.size() - 5)), file);
 }
 
 void CCollector::OnTemplateSelected()

@@ -86,11 +86,8 @@ QString exportCellText(CDataFile* collection, CDataFile::slinedata* item, int fi
         return numberText(*static_cast<const double*>(value));
     case CDataFile::ET_INTEGER:
         return QString::number(*static_cast<const int*>(value));
-    case CDataFile::ET_DATE: {
-        const int packed = *static_cast<const int*>(value);
-        return CDataFile::dateToString(packed >> 16, (packed >> 8) & 0xff, packed & 0xff,
-                                       collection->doc.format.dateFormat);
-    }
+    case CDataFile::ET_DATE:
+        return CDataFile::packedDateText(*static_cast<const int*>(value), collection->doc.format.dateFormat);
     case CDataFile::ET_STRING:
     case CDataFile::ET_TEXT:
     case CDataFile::ET_CATEGORY:

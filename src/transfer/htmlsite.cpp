@@ -109,9 +109,7 @@ QString valueHtml(CDataFile* collection, CDataFile::slinedata* item, int field)
     case CDataFile::ET_FORMULA:
         return escaped(collection->fieldToText(item, field, true));
     case CDataFile::ET_DATE: {
-        const int packed = *valueOf<int>(item, field);
-        return escaped(CDataFile::dateToString(packed >> 16, (packed >> 8) & 0xFF, packed & 0xFF,
-                                               collection->doc.format.dateFormat));
+        return escaped(CDataFile::packedDateText(*valueOf<int>(item, field), collection->doc.format.dateFormat));
     }
     case CDataFile::ET_STRING:
     case CDataFile::ET_CATEGORY:

@@ -181,8 +181,8 @@ void CItemPreview::genItemHTML(QString& html, CDataFile* collection, CDataFile::
                 const QString w = QString::number(params[3].toInt() * s, 'g', 6);
                 const QString h = QString::number(params[4].toInt() * s, 'g', 6);
                 for (const idNameImg& image : list->images) {
-                    const QString path = collection->storage ? collection->storage->getNamePreviewbyID(image.id, false)
-                                                             : QString();
+                    const QString path =
+                        collection->storage ? collection->storage->previewNameMade(image.id) : QString();
                     const QString src = QStringLiteral("file://localhost") + path;
                     if (params[6] == QLatin1String("top"))
                         boxes += image.name + QStringLiteral("<br>");
@@ -209,10 +209,9 @@ void CItemPreview::genItemHTML(QString& html, CDataFile* collection, CDataFile::
             parts[i] = highlighted(collection->fieldToText(item, f, true));
             break;
         case CDataFile::ET_DATE: {
-            const int d = *static_cast<const int*>(value);
             const QString text =
-                CDataFile::dateToString(d >> 16, (d >> 8) & 255, d & 255, collection->doc.format.dateFormat);
-            if (hideEmpty && text == QLatin1String("-/-/-"))
+                CDataFile::packedDateText(*static_cast<const int*>(value), collection->doc.format.dateFormat);
+            if (hideEmpty && (text.isEmpty() || text == QLatin1String("-/-/-")))
                 removeHtmRow(parts, i);
             else
                 parts[i] = highlighted(text);

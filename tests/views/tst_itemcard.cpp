@@ -4,6 +4,8 @@
 #include "storage.h"
 #include "viewsfixture.h"
 
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -87,6 +89,7 @@ private slots:
     void renderingPerType_data();
     void renderingPerType();
     void imageBoxes();
+    void pictureWithoutAThumbnailGetsOne();
     void links_data();
     void links();
     void attachedFileLinks();
@@ -325,6 +328,8 @@ void tst_ItemCard::renderingPerType_data()
     QTest::newRow("date") << int(DF::ET_DATE) << QVariant(packedDate(2001, 2, 3)) << true << "02/03/2001";
     QTest::newRow("no date kept") << int(DF::ET_DATE) << QVariant(0) << false << "-/-/-";
     QTest::newRow("no date hidden") << int(DF::ET_DATE) << QVariant(0) << true << gone;
+    QTest::newRow("date unset kept") << int(DF::ET_DATE) << QVariant(-1) << false << "";
+    QTest::newRow("date unset hidden") << int(DF::ET_DATE) << QVariant(-1) << true << gone;
     QTest::newRow("formula nan kept") << int(DF::ET_FORMULA) << QVariant(qQNaN()) << false << "nan";
     QTest::newRow("formula nan hidden") << int(DF::ET_FORMULA) << QVariant(qQNaN()) << true << gone;
     QTest::newRow("tags in stored order") << int(DF::ET_TAGS) << QVariant(QVariantList{2, 0}) << false
@@ -413,6 +418,41 @@ void tst_ItemCard::imageBoxes()
     c.pane->cardTemplate = QStringLiteral("[%%%VARimages,1,1,200%%%]");
     QCOMPARE(c.html(item), QStringLiteral("[]"));
     c.df.storage = nullptr;
+}
+
+void tst_ItemCard::pictureWithoutAThumbnailGetsOne()
+{
+    // A collection whose pictures never had thumbnails made (no Icon field) shows them all the same.
+    Card c;
+    c.df.freeDataLine(c.df.doc.templateItem); // made again by open() for the fields below
+    c.df.doc.fields.removeAt(1);
+    QTemporaryDir cache;
+    QTemporaryDir pictures;
+    CStorageSettings ss;
+    ss.cacheFolder = cache.path() + QLatin1Char('/');
+    ss.imagesFolder = pictures.path() + QLatin1Char('/');
+    CStorage store(nullptr, ss);
+    c.df.storage = &store;
+    const auto forget = qScopeGuard([&] { c.df.storage = nullptr; });
+    c.df.doc.fields.append(field(DF::ET_IMAGELIST, QStringLiteral("images"), QStringLiteral("Images")));
+    open(c.df, c.dir.path());
+    c.layout({block(QStringLiteral("images"), 0)});
+    c.pane->OnTemplateChange();
+    QImage picture(50, 40, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    const idNameImg front = store.addImage(&picture, QStringLiteral("Front"));
+    QVERIFY(front.id > 0);
+    const QString thumbnail = store.getNamePreviewbyID(front.id, false);
+    QVERIFY(!QFileInfo::exists(thumbnail));
+    QVariantList images;
+    images.append(QVariant(QVariantList{front.id, QStringLiteral("Front")}));
+    DF::slinedata* item = addItem(c.df, {QVariant("N"), images});
+
+    const QString html = c.html(item);
+    QVERIFY(QFileInfo::exists(thumbnail));
+    QVERIFY2(html.contains(QStringLiteral("src=\"file://localhost") + thumbnail + QLatin1Char('"')), qPrintable(html));
+    QImage shown;
+    QVERIFY(shown.load(thumbnail));
 }
 
 void tst_ItemCard::links_data()
