@@ -86,6 +86,7 @@ bool CDropBoxManager::sync(QString path)
         return false;
 
     headerOnly = true;
+    signInAsked = false;
     resetParser();
     dropboxFile->streaming = true;
     dropboxFile->setFilename(QLatin1String(kDropboxRoot) + path);

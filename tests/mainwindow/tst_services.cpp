@@ -130,6 +130,8 @@ private slots:
     void closingAuthorisationCancels();
     void doneRetriesOnceAfterTheUploadReturned();
     void realUploadReachesTheService();
+    void withdrawnAccessDuringSendSaysSoThenOneSignIn_data();
+    void withdrawnAccessDuringSendSaysSoThenOneSignIn();
     void importFromDropboxAsksFirst();
     void importFromDropboxReopensTheRestoredCollection();
     void screenshots();
@@ -634,6 +636,75 @@ void tst_Services::realUploadReachesTheService()
     QCOMPARE(boxes.seen.size(), 1);
     QCOMPARE(boxes.seen.first().title, QStringLiteral("Message"));
     QVERIFY(fake.refused.isEmpty());
+}
+
+void tst_Services::withdrawnAccessDuringSendSaysSoThenOneSignIn_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::newRow("while the stream is committed") << "commit_chunked_upload";
+    QTest::newRow("while the free space is read") << "account_info";
+}
+
+void tst_Services::withdrawnAccessDuringSendSaysSoThenOneSignIn()
+{
+    QFETCH(QString, request);
+    FakeDropbox fake;
+    DocumentFixture f;
+    CCollector* c = f.collector;
+    QVERIFY(RestoreFixture::startService(fake, c->appSettings));
+    openTitled(f, {QStringLiteral("A")});
+    QVERIFY(c->saveDocument(false));
+    {
+        DocBoxes boxes;
+        c->OnSendDropBox();
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Synchronization successful")});
+    }
+    const QByteArray onDisk = DocumentFixture::bytes(f.path());
+    const QMap<QString, QByteArray> remote = [&fake] {
+        QMap<QString, QByteArray> files;
+        for (const QString& path : fake.paths())
+            files.insert(path, fake.file(path));
+        return files;
+    }();
+
+    // The service withdraws the access during the next send. A box stays open a while, as a
+    // person reads it; nothing may open on top of it or of the progress window.
+    FakeDropbox::Fault refused;
+    refused.status = 401;
+    fake.addFault(request, refused);
+    QStringList shown;
+    bool boxOpen = false;
+    int stacked = 0;
+    CModalSeam::hooks().exec = [&](QDialog* dialog) {
+        if (auto* box = qobject_cast<CInfoDlgWin*>(dialog)) {
+            shown << QStringLiteral("box:%1|%2").arg(box->windowTitle(), box->infoDlg->textLabel->text());
+            boxOpen = true;
+            QTest::qWait(300);
+            boxOpen = false;
+            box->infoDlg->okButton->click();
+            return 0;
+        }
+        shown << QStringLiteral("panel:") + dialog->windowTitle();
+        for (CProgressDialog* progress : c->findChildren<CProgressDialog*>())
+            stacked += progress->isVisible();
+        stacked += boxOpen;
+        dialog->reject();
+        return 0;
+    };
+    c->OnSendDropBox();
+
+    QTRY_COMPARE(shown.size(), 2);
+    QCOMPARE(shown, (QStringList{"box:Message|Access to your Dropbox folder was withdrawn.\n"
+                                 "Sign in to Dropbox again to continue.",
+                                 "panel:Login on Dropbox"}));
+    QCOMPARE(stacked, 0);
+    QTest::qWait(200);
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(DocumentFixture::bytes(f.path()), onDisk);
+    for (auto it = remote.cbegin(); it != remote.cend(); ++it)
+        QCOMPARE(fake.file(it.key()), it.value());
+    QVERIFY(c->appSettings->dropboxToken.isEmpty());
+    QVERIFY(!c->autosaveSuspended);
 }
 
 void tst_Services::importFromDropboxAsksFirst()
