@@ -132,6 +132,7 @@ private slots:
     void realUploadReachesTheService();
     void withdrawnAccessDuringSendSaysSoThenOneSignIn_data();
     void withdrawnAccessDuringSendSaysSoThenOneSignIn();
+    void importFromDropboxAsksFirst_data();
     void importFromDropboxAsksFirst();
     void importFromDropboxReopensTheRestoredCollection();
     void screenshots();
@@ -707,22 +708,42 @@ void tst_Services::withdrawnAccessDuringSendSaysSoThenOneSignIn()
     QVERIFY(!c->autosaveSuspended);
 }
 
+void tst_Services::importFromDropboxAsksFirst_data()
+{
+    QTest::addColumn<bool>("open");
+    QTest::newRow("a collection open: asked, declined") << true;
+    QTest::newRow("nothing open: nothing to overwrite, no question") << false;
+}
+
 void tst_Services::importFromDropboxAsksFirst()
 {
+    QFETCH(bool, open);
+    FakeDropbox fake;
     DocumentFixture f;
     CCollector* c = f.collector;
+    QVERIFY(RestoreFixture::startService(fake, c->appSettings));
     QVERIFY(c->actImportDropbox->isEnabled());
-    openTitled(f, {QStringLiteral("A")});
+    if (open)
+        openTitled(f, {QStringLiteral("A")});
     QVERIFY(c->actImportDropbox->isEnabled());
     DocBoxes boxes;
-    int windows = 0;
-    boxes.otherDialog = [&](QDialog*) { return ++windows, 0; };
+    QStringList windows;
+    boxes.otherDialog = [&](QDialog* dialog) {
+        windows << QString::fromLatin1(dialog->metaObject()->className());
+        dialog->close();
+        return 0;
+    };
     c->actImportDropbox->trigger();
-    QCOMPARE(windows, 0);
-    QCOMPARE(boxes.seen.size(), 1);
-    QCOMPARE(boxes.seen.first().title, QStringLiteral("Warning"));
-    QCOMPARE(boxes.seen.first().text, QStringLiteral("Your current database will be overwritten!\r\n"
-                                                     "Would you like to proceed with previous DB restoration?"));
+    if (open) {
+        QCOMPARE(windows, QStringList());
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen.first().title, QStringLiteral("Warning"));
+        QCOMPARE(boxes.seen.first().text, QStringLiteral("Your current database will be overwritten!\r\n"
+                                                         "Would you like to proceed with previous DB restoration?"));
+    } else {
+        QCOMPARE(boxes.seen.size(), 0);
+        QCOMPARE(windows, QStringList{QStringLiteral("CDropBoxManagerDlgWin")});
+    }
     QVERIFY(!c->autosaveSuspended);
 }
 
