@@ -184,6 +184,8 @@ private:
     // that failed, after which rollBack puts the copy back.
     void replaceKnownCopy(const QString& collectionFolder, const QString& fileName, const QString& download);
     void rollBack(int failureClass, const QString& collectionFolder, const QString& fileName, const QString& download);
+    // "Synchronization successful", with the places of whatever the restore could not clear away.
+    QString successMessage() const;
     void retireObjects();
 
     int busyDepth = 0;
@@ -195,4 +197,6 @@ private:
     // Whether the running upload or restore has asked for a request token: the service refused
     // its token, and a sign-in panel is on its way.
     bool signInAsked = false;
+    // What the last restore should have removed and could not: a whole second copy each.
+    QStringList leftovers;
 };

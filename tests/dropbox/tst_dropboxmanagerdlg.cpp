@@ -76,6 +76,7 @@ private slots:
     void otherKeysDoNothing();
     void cancelledPlaceStartsNothing();
     void fullImportIntoANewPlace();
+    void successWithALeftoverCopyClosesTheWindow();
     void openCollectionUnchangedAfterAFailedRestore();
     void restoredFileIsNeverOverwrittenFromMemory_data();
     void restoredFileIsNeverOverwrittenFromMemory();
@@ -477,6 +478,27 @@ void TestDropboxManagerDlg::fullImportIntoANewPlace()
     QCOMPARE(collector->opened, QStringList{QStringLiteral("1:") + restored});
     QVERIFY(!host->isVisible());
     QVERIFY(!dlg()->progressWindow->isVisible());
+}
+
+void TestDropboxManagerDlg::successWithALeftoverCopyClosesTheWindow()
+{
+    const QString known = folders->path(QStringLiteral("D/Coins.zr/Coins.zr"));
+    writeFile(known, collectionBytes(settings.get(), kUid, QStringLiteral("Old")));
+    settings->knownDatabases << known;
+    const QString backup = folders->path(QStringLiteral("D/Coins.zr/backUp"));
+    CDropBoxManager::RestoreFileOps& ops = CDropBoxManager::restoreFileOps();
+    const CDropBoxManager::RestoreFileOps real = ops;
+    ops.removeFolder = [real, backup](const QString& f) { return f != backup && real.removeFolder(f); };
+    makeDialog();
+    host->show();
+    selectRow(1);
+    dlg()->importButton->click();
+
+    QCOMPARE(modals, QStringList{QStringLiteral("box:Message|Synchronization successful\n"
+                                                "A leftover copy could not be removed:\n")
+                                 + QDir::toNativeSeparators(backup)});
+    QCOMPARE(collector->opened, QStringList{QStringLiteral("1:") + known});
+    QVERIFY(!host->isVisible());
 }
 
 void TestDropboxManagerDlg::openCollectionUnchangedAfterAFailedRestore()
