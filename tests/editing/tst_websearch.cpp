@@ -840,6 +840,15 @@ void tst_WebSearch::screenshot()
     QCOMPARE(form()->mainImageList->images.size(), 1);
     QTest::qWait(200);
     QVERIFY(win->grab().save(folder + QStringLiteral("/issue59-websearch.png")));
+
+    // A site that answers with an error page.
+    Response missing = htmlAnswer("<html><body><h1>Not Found</h1></body></html>");
+    missing.status = 404;
+    server->route("GET", "/ebay/sch/i.html", missing);
+    form()->eBayButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(form()->eBayButton->isEnabled(), 20000);
+    QTest::qWait(200);
+    QVERIFY(win->grab().save(folder + QStringLiteral("/issue94-websearch-error-page.png")));
 }
 
 QTEST_MAIN(tst_WebSearch)

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardItemModel>
@@ -824,6 +825,33 @@ void tst_Services::screenshots()
     };
     c->actImportDropbox->trigger();
     QCOMPARE(shot, 2);
+
+    // A send during which the service withdraws the access: the message, then the sign-in panel
+    // on its own. Each picture shows every window open at that moment, as they lie on the screen.
+    FakeDropbox::Fault refused;
+    refused.status = 401;
+    fake.addFault(QStringLiteral("commit_chunked_upload"), refused);
+    QStringList names{QStringLiteral("issue94-send-withdrawn"), QStringLiteral("issue94-send-signin")};
+    CModalSeam::hooks().exec = [&](QDialog* dialog) {
+        dialog->show();
+        [&] { QVERIFY(QTest::qWaitForWindowExposed(dialog)); }();
+        if (!names.isEmpty()) {
+            QPixmap picture = f.top->grab();
+            QPainter painter(&picture);
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window != f.top.get() && window->isVisible() && window != dialog)
+                    painter.drawPixmap(window->geometry().topLeft() - f.top->geometry().topLeft(), window->grab());
+            painter.drawPixmap(dialog->geometry().topLeft() - f.top->geometry().topLeft(), dialog->grab());
+            painter.end();
+            picture.save(folder + QLatin1Char('/') + names.takeFirst() + QStringLiteral(".png"));
+        }
+        if (auto* box = qobject_cast<CInfoDlgWin*>(dialog))
+            box->infoDlg->okButton->click();
+        dialog->close();
+        return 0;
+    };
+    c->OnSendDropBox();
+    QTRY_VERIFY(names.isEmpty());
 }
 
 QTEST_MAIN(tst_Services)
