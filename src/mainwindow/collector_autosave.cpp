@@ -75,9 +75,18 @@ void CCollector::manualBackupNow()
         return;
     statusWidget->addStatus(translator->t(QStringLiteral("Backing up database...")));
     const QString made = dataFile->manualBackup(folder);
-    statusWidget->updateLastStatus(made.isEmpty() ? translator->t(QStringLiteral("Backup failed"))
-                                                  : translator->t(QStringLiteral("Backup saved in")) + QLatin1Char(' ')
-                                                        + QDir::toNativeSeparators(made));
+    if (made.isEmpty()) {
+        // The backup has said why in its own box.
+        statusWidget->updateLastStatus(translator->t(QStringLiteral("Backup failed")));
+        return;
+    }
+    statusWidget->updateLastStatus(translator->t(QStringLiteral("Backing up database...")) +
+                                   translator->t(QStringLiteral("done")));
+    // A path is too long for the status line, and the person needs all of it to find the backup.
+    CInfoDlgWin::showInfoMessageBox(translator->t(QStringLiteral("Information")),
+                                    translator->t(QStringLiteral("Backup saved in:")) + QLatin1Char('\n')
+                                        + QDir::toNativeSeparators(made),
+                                    appSettings, this);
 }
 
 void CCollector::OnBackupManager()

@@ -9,7 +9,6 @@
 #include "permissionsenforced.h"
 #include "previewview.h"
 #include "smallfilesystem.h"
-#include "statuswidget.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -773,12 +772,16 @@ void tst_Document::backupNowProposesTheBackupFolderAndTheManagerListsIt()
         return QString();
     };
     QString proposed;
+    QStringList told;
     int listed = -1;
     CModalSeam::hooks().exec = [&](QDialog* dialog) {
         if (auto* box = qobject_cast<CInfoDlgWin*>(dialog)) {
-            auto* field = box->findChild<QLineEdit*>();
-            proposed = field->text();
-            field->setText(target);
+            if (auto* field = box->findChild<QLineEdit*>()) {
+                proposed = field->text();
+                field->setText(target);
+            } else {
+                told << box->windowTitle() + QLatin1Char('|') + box->infoDlg->textLabel->text();
+            }
             box->infoDlg->okButton->click();
         } else if (auto* manager = qobject_cast<CBackupManagerDlgWin*>(dialog)) {
             listed = manager->backupDlg->backupList->count();
@@ -794,8 +797,7 @@ void tst_Document::backupNowProposesTheBackupFolderAndTheManagerListsIt()
     const QString name = QFileInfo(f.path()).baseName() + QStringLiteral("_5f5e1000");
     const QString made = QDir::cleanPath(target) + QLatin1Char('/') + name + QStringLiteral(".zr0");
     QVERIFY2(QFileInfo::exists(made + QLatin1Char('/') + name + QStringLiteral(".zr")), qPrintable(made));
-    QCOMPARE(c->statusWidget->messages().first().text,
-             QStringLiteral("Backup saved in ") + QDir::toNativeSeparators(made));
+    QCOMPARE(told, QStringList{QStringLiteral("Information|Backup saved in:\n") + QDir::toNativeSeparators(made)});
     QCOMPARE(c->appSettings->backupFolder, backups);
 
     c->OnBackupManager();
@@ -821,7 +823,8 @@ void tst_Document::documentEntriesReachTheirCommands()
     QDir().mkpath(backups);
     CModalSeam::hooks().exec = [&](QDialog* dialog) {
         if (auto* box = qobject_cast<CInfoDlgWin*>(dialog)) {
-            box->findChild<QLineEdit*>()->setText(backups);
+            if (auto* field = box->findChild<QLineEdit*>())
+                field->setText(backups);
             box->infoDlg->okButton->click();
         }
         return 0;
