@@ -468,8 +468,12 @@ public:
 
     bool checkForBackup();
     bool doBackup();
-    void manualBackup(QString folder);
-    void manualBackup(QString filePath, QString folder);
+    // A backup tagged with the current time in folder; returns the backup's own folder, empty when
+    // it failed. The folder is remembered in the settings (lastBackupFolder) for the backup manager.
+    QString manualBackup(QString folder);
+    QString manualBackup(QString filePath, QString folder);
+    // The folder the last manual backup went to; empty when none was made.
+    static QString lastBackupFolder(const CAppSettings* settings);
     // openCollectionReplaced, when given, tells whether the files of the open collection were
     // replaced, so that the caller reloads it before anything saves the old content back.
     int restoreBackup(QString backupFile, bool* openCollectionReplaced = nullptr);

@@ -133,6 +133,15 @@ public:
     QList<QByteArray> fetchedParserFiles;
     // Header of the stored parser file, compared with the parser list.
     scriptStruct parserHeader;
+    // How the run is going, for the status line at its end. Only a run that the person started
+    // ("Update Add-ons") is reported; the start-up run stays silent.
+    struct AddOnOutcome {
+        bool reported = false;
+        bool unreachable = false; // a request failed or timed out
+        bool notStored = false;   // a download could not be used or written
+        QString parserBefore;     // name and version of the stored parser file when the run began
+        QStringList framesBefore; // the card frames on disk when the run began
+    } addOnOutcome;
     // Watchdog of the add-on list and parser requests, and the wait for one card-template file.
     static constexpr int addOnWatchdogMs = 30000;
     static constexpr int templateFileWaitMs = 20000;
@@ -523,8 +532,9 @@ public:
     void OnUpdateTemplatesSet();
     void OnTemplateSelected();
     void OnPopupTemplates();
-    // Update check and the installer download
-    void checkForUpdates();
+    // Update check and the installer download. checkForUpdates returns the request in flight,
+    // null when there is no server to ask.
+    QNetworkReply* checkForUpdates();
     void onUpdate();
     void replyFinished(QNetworkReply* reply);
     // Path of the stored installer image; empty when none was stored.
@@ -698,5 +708,7 @@ private:
     bool storeParserFile(const QByteArray& bytes);
     void requestTemplateList();
     void endAddOnRun();
+    // The status line's last word on a run that the person started.
+    void reportAddOnRun();
     void fetchTemplates(const QList<AddOnLists::TemplateRecord>& templates);
 };
