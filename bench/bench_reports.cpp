@@ -5,9 +5,11 @@
 #include "appsettings.h"
 #include "datafile.h"
 #include "htmlsite.h"
+#include "pdffile.h"
 #include "pdflistreport.h"
 
-#include <QPrinter>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -123,7 +125,7 @@ void BM_ListReportHtml(benchmark::State& state)
 }
 BENCHMARK(BM_ListReportHtml)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Building, laying out and printing 2,000 rows into a PDF file.
+// Building, laying out and printing 2,000 rows into a PDF file, a few pages at a time.
 void BM_ListReportPrint(benchmark::State& state)
 {
     const int rows = int(state.range(0));
@@ -132,13 +134,15 @@ void BM_ListReportPrint(benchmark::State& state)
     const QList<int> all = b.allRows();
     for (auto _ : state) {
         QTextDocument document;
-        QString html;
-        PdfListReport::buildHtml(&b.data, &b.view, all, &document, &html, nullptr, nullptr);
-        document.setHtml(html);
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(b.dir.path() + QStringLiteral("/list.pdf"));
-        PdfListReport::printReportPreview(&document, &printer);
+        PdfListReport::CListTable table;
+        PdfListReport::buildTable(&b.data, &b.view, all, &document, &table, nullptr, nullptr);
+        CPdfFile pdf(b.dir.path() + QStringLiteral("/list.pdf"));
+        QPainter painter;
+        if (!pdf.open() || !painter.begin(pdf.writer()))
+            state.SkipWithError("no PDF file");
+        PdfListReport::printTable(table, &document, &painter, pdf.writer(), nullptr, nullptr, 0);
+        painter.end();
+        pdf.commit();
     }
     state.SetItemsProcessed(state.iterations() * rows);
 }

@@ -74,7 +74,8 @@ public:
     // Lays the document out over the records and draws every output page into pageImage, the
     // one image reused for the whole output (filled white first). beforePage runs when a page has
     // its records and values (its page number, the records used so far); false makes that page
-    // the last. afterPage receives the drawn image. Returns the number of pages drawn.
+    // the last, and it may give pageImage another size (paper of another size), which the page
+    // then fills. afterPage receives the drawn image. Returns the number of pages drawn.
     static int drawPages(CReportPE* document, const QList<int>& records, QImage& pageImage,
                          const std::function<bool(const CReportWalk::SOutputPage& page)>& beforePage,
                          const std::function<void(const QImage& image)>& afterPage);

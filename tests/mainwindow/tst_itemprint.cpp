@@ -4,6 +4,7 @@
 #include "cstats.h"
 #include "customreport.h"
 #include "datagrid.h"
+#include "failingfolder.h"
 #include "itempreview.h"
 #include "listwidget.h"
 #include "reportcreator.h"
@@ -162,7 +163,8 @@ private slots:
     void savePdfPrintsTheSelectedCardsInScreenOrder();
     void fullReportWithoutSelectionTakesEveryRow();
     void nothingToPrintAsksForNoFile();
-    void cancelledPdfIsRemoved();
+    void unfinishedPdfKeepsTheOlderFile_data();
+    void unfinishedPdfKeepsTheOlderFile();
     void cardPictureIsDrawnIntoThePdf();
     void printPreviewPaintsEveryCardBeforeReturning_data();
     void printPreviewPaintsEveryCardBeforeReturning();
@@ -251,26 +253,58 @@ void tst_ItemPrint::nothingToPrintAsksForNoFile()
     QVERIFY(!QFile::exists(seam.path));
 }
 
-void tst_ItemPrint::cancelledPdfIsRemoved()
+// A PDF written over a file the user kept: a cancel or a failed write leaves that file as it was
+// and nothing beside it.
+void tst_ItemPrint::unfinishedPdfKeepsTheOlderFile_data()
 {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("cancel after the first card") << QStringLiteral("cancel");
+    QTest::newRow("read-only folder") << QStringLiteral("read-only");
+    QTest::newRow("full disk") << QStringLiteral("full");
+}
+
+void tst_ItemPrint::unfinishedPdfKeepsTheOlderFile()
+{
+    QFETCH(QString, how);
     DocumentFixture f;
     f.openWithTitledItems(5);
     selectTitles(f, {"Item 0", "Item 1", "Item 2", "Item 3", "Item 4"});
+    const QString folder = f.folders.path(QStringLiteral("out"));
+    std::unique_ptr<FailingFolder> failing;
+    if (how != QLatin1String("cancel"))
+        failing.reset(new FailingFolder(folder, how == QLatin1String("full") ? FailingFolder::FullDisk
+                                                                            : FailingFolder::ReadOnly));
+    QDir().mkpath(folder);
     PdfSeam seam;
-    seam.path = f.folders.path(QStringLiteral("cancelled.pdf"));
+    seam.path = folder + QStringLiteral("/cards.pdf");
+    const QByteArray older = "%PDF- the cards the user kept";
+    {
+        QFile file(seam.path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(older);
+    }
+    if (failing && !failing->block())
+        QSKIP("the failing folder cannot be made here");
     CCollector* c = f.collector;
     int rendered = 0;
     // After the renderer has painted the first card, Cancel is pressed.
     QMetaObject::Connection cancelAfterFirst = connect(c->pdfPage, &QWebPage::loadFinished, c, [&] {
-        if (++rendered == 1 && c->pdfProgress)
+        if (++rendered == 1 && c->pdfProgress && !failing)
             c->pdfProgress->cancel();
     });
     c->OnSavePDFItem();
     QTRY_VERIFY(!c->pdfPainter);
     disconnect(cancelAfterFirst);
-    QCOMPARE(rendered, 2);
-    QVERIFY(!QFile::exists(seam.path));
+    QCOMPARE(rendered, failing ? (how == QLatin1String("full") ? 5 : 0) : 2);
+    QFile file(seam.path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), older);
+    QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    entries.removeAll(FailingFolder::fillerName());
+    QCOMPARE(entries, QStringList{QStringLiteral("cards.pdf")});
     QVERIFY(f.urls.urls.isEmpty());
+    const QStringList expected = failing ? QStringList{QStringLiteral("Can't create file!")} : QStringList();
+    QCOMPARE(seam.boxes.texts().mid(1), expected);
 }
 
 void tst_ItemPrint::cardPictureIsDrawnIntoThePdf()
