@@ -77,7 +77,8 @@ struct BenchCollection {
     }
 };
 
-// Index page and every item page of 10,000 items, each page with 20 placeholders, written to disk.
+// Index page and every item page of 10,000 items, each page with 20 placeholders, written to disk
+// and moved into place.
 void BM_SiteOfItems(benchmark::State& state)
 {
     const int items = int(state.range(0));
@@ -88,21 +89,21 @@ void BM_SiteOfItems(benchmark::State& state)
         cardTemplate += QStringLiteral("<tr><td>%%%VARf") + QString::number(f) + QStringLiteral(",0%%%</td><td>%%%VARf")
             + QString::number(f) + QStringLiteral(",1%%%</td></tr>");
     cardTemplate += QStringLiteral("</table></body></html>");
-    const QString site = b.dir.path() + QStringLiteral("/site");
-    QDir().mkpath(site + QStringLiteral("/items/images"));
     const QList<int> rows = b.allRows();
     for (auto _ : state) {
-        HtmlSite::CCreatedPaths created;
+        HtmlSite::CSiteFolder site(b.dir.path() + QStringLiteral("/site"));
+        site.open();
         QString index;
-        HtmlSite::buildIndex(&b.data, &b.view, rows, site, &index, &created, nullptr, nullptr);
-        saveQStringToFile(site + QStringLiteral("/index.html"), index);
+        HtmlSite::buildIndex(&b.data, &b.view, rows, &site, &index, nullptr, nullptr);
+        saveQStringToFile(site.staged(QStringLiteral("index.html")), index);
         const HtmlSite::CPageTemplate page = HtmlSite::parseTemplate(&b.data, cardTemplate);
         for (int r : rows) {
-            const QString html = HtmlSite::itemPage(&b.data, b.data.doc.items[r], page, site, &created);
-            saveQStringToFile(site + QStringLiteral("/items/item") + QString::number(b.data.doc.items[r]->number)
-                                  + QStringLiteral(".html"),
+            const QString html = HtmlSite::itemPage(&b.data, b.data.doc.items[r], page, &site);
+            saveQStringToFile(site.staged(QStringLiteral("items/item") + QString::number(b.data.doc.items[r]->number)
+                                          + QStringLiteral(".html")),
                               html);
         }
+        site.commit();
     }
     state.SetItemsProcessed(state.iterations() * items);
 }
