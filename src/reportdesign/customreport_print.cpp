@@ -145,7 +145,7 @@ void CCustomReport::printReport(int output)
 {
     stopFlag = false;
     const int index = selectedReport();
-    if (index < 0)
+    if (index < 0 || refuseUnreadable(index))
         return;
     const bool pdf = output == ToPdf;
     QString pdfPath;
@@ -162,18 +162,19 @@ void CCustomReport::printReport(int output)
     if (itemArea && !rebuildPrintList())
         return;
 
-    QFile file(reports.at(index).path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
     // The designer window only holds the document; it is never shown.
     std::unique_ptr<CReportCreatorWin> holder(new CReportCreatorWin(dataFile, settings, nullptr, CReportCreator::ReportMode));
     CReportPE* document = holder->dlg->canvas;
     {
+        QFile file(reports.at(index).path);
         QDataStream stream(&file);
-        if (document->load(stream) != 0 || !document->currentPage)
+        // A file changed since the listing is said to be damaged, as the listing would have.
+        if (!file.open(QIODevice::ReadOnly) || document->load(stream) != 0 || !document->currentPage) {
+            reports[index].reading = sDBFile::Damaged;
+            refuseUnreadable(index);
             return;
+        }
     }
-    file.close();
 
     const QString error = translator->t(QStringLiteral("Error"));
     auto marginsDoNotFit = [&] {

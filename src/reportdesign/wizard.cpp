@@ -51,8 +51,11 @@ CWizardContentList::CWizardContentList(CDataFile* collection, CAppSettings* sett
     : QWidget(parent), mode(mode), settings(settings), translator(settings->translator), collection(collection)
 {
     auto t = [this](const char* text) { return translator->t(QLatin1String(text)); };
-    reportName = t("Untitled");
     const bool cards = mode == Cards;
+    // A generated report is named for its kind, with a number when the folder has one of that name.
+    const QString folder = collection && collection->storage ? collection->storage->settings.imagesFolder : QString();
+    reportName = CCustomReport::freeName(cards ? t("Cards") : t("Checklist"),
+                                         folder.isEmpty() ? QStringList() : CCustomReport::reportNames(folder, settings));
 
     okButton = new QPushButton(t("Ok"), this);
     okButton->setGeometry(300, height() - 30, 80, 20);

@@ -546,7 +546,8 @@ void tst_ReportOutput::outputsEndingWithoutFile_data()
     const QStringList margin{QStringLiteral("Margin")};
     QTest::newRow("no report selected") << QStringLiteral("unselected") << QStringList{};
     QTest::newRow("save dialog cancelled") << QStringLiteral("no path") << QStringList{};
-    QTest::newRow("report does not load") << QStringLiteral("damaged") << QStringList{};
+    // Damaged after the listing: found out by the output and said.
+    QTest::newRow("report does not load") << QStringLiteral("damaged") << QStringList{QStringLiteral("Error")};
     QTest::newRow("margins cancelled") << QStringLiteral("margins cancelled") << margin;
     QTest::newRow("margins closed") << QStringLiteral("margins closed") << margin;
     QTest::newRow("margins leave no page") << QStringLiteral("oversized") << margin + QStringList{QStringLiteral("Error")};

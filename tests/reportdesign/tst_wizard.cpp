@@ -1,4 +1,5 @@
 #include "appsettings.h"
+#include "customreport.h"
 #include "datafile.h"
 #include "fixturefields.h"
 #include "fieldtilelist.h"
@@ -161,6 +162,7 @@ private slots:
     void cardsPlaceImagesAndTexts();
     void smallCardPagesKeepCellsOfOneGrid();
     void okWritesTheFirstFreeNumberAndReloads();
+    void reportsAreNamedApartFromTheFolders();
     void failedSaveKeepsTheDialogAndRetryKeepsTheImageCount();
     void everyNumberTakenRefusesInsteadOfOverwriting();
     void okWithoutFieldsEndsLikeCancel();
@@ -217,7 +219,7 @@ void tst_Wizard::modesOfferTheirFieldsAndControls()
     QCOMPARE(d->lists.at(1)->geometry(), QRect(206, 26, 178, 188));
     QCOMPARE(d->pageWidth, 863.6);
     QCOMPARE(d->pageHeight, 1117.6);
-    QCOMPARE(d->reportName, QStringLiteral("Untitled"));
+    QCOMPARE(d->reportName, mode == 1 ? QStringLiteral("Cards") : QStringLiteral("Checklist"));
 
     // The counts divide the page: they stop at 1.
     d->columnsSpin->setValue(0);
@@ -245,7 +247,7 @@ void tst_Wizard::checklistOnLetter()
     std::unique_ptr<CReportPE> doc = w.generated();
     QCOMPARE(doc->calcDocViewTranslate(), QPointF(10, 10));
     QCOMPARE(doc->gridStepX, 10.0);
-    QCOMPARE(doc->reportName, QStringLiteral("Untitled"));
+    QCOMPARE(doc->reportName, QStringLiteral("Checklist"));
     QCOMPARE(doc->currentPage->width, 863.6);
 
     QCOMPARE(doc->blocks.size(), 1);
@@ -281,21 +283,21 @@ void tst_Wizard::header_data()
     QTest::newRow("hidden") << 0 << int(CWizardContentList::TitleHide) << 1117.6 << QStringList();
     // The page number ends one unit before the right edge: 863.6 - 160 - 1.
     QTest::newRow("top") << 0 << int(CWizardContentList::TitleTop) << 1117.6
-                         << QStringList{"6 #text 401.33,9.33 160x22 Untitled own",
+                         << QStringList{"6 #text 401.33,9.33 160x22 Checklist own",
                                         "6 #date 40.00,9.33 160x22 DATE fixed",
                                         "6 #pagenumber 702.60,9.33 160x22 PAGE # fixed"};
     QTest::newRow("bottom") << 0 << int(CWizardContentList::TitleBottom) << 1117.6
-                            << QStringList{"6 #text 401.33,616.00 160x22 Untitled own",
+                            << QStringList{"6 #text 401.33,616.00 160x22 Checklist own",
                                            "6 #date 40.00,616.00 160x22 DATE fixed",
                                            "6 #pagenumber 702.60,616.00 160x22 PAGE # fixed"};
     // A page of one row puts the line above the page's top; the items come down onto it.
     QTest::newRow("bottom above the page") << 0 << int(CWizardContentList::TitleBottom) << 410.0
-                                           << QStringList{"6 #text 401.33,0.00 160x22 Untitled own",
+                                           << QStringList{"6 #text 401.33,0.00 160x22 Checklist own",
                                                           "6 #date 40.00,0.00 160x22 DATE fixed",
                                                           "6 #pagenumber 702.60,0.00 160x22 PAGE # fixed"};
     // Cards start the header at the view offset itself; their default line height is 4.
     QTest::newRow("cards top") << 1 << int(CWizardContentList::TitleTop) << 1117.6
-                               << QStringList{"6 #text 361.33,9.33 160x30 Untitled own",
+                               << QStringList{"6 #text 361.33,9.33 160x30 Cards own",
                                               "6 #date 0.00,9.33 160x30 DATE fixed",
                                               "6 #pagenumber 702.60,9.33 160x30 PAGE # fixed"};
 }
@@ -427,7 +429,7 @@ void tst_Wizard::okWritesTheFirstFreeNumberAndReloads()
     std::unique_ptr<CReportPE> expected = w.generated();
     std::unique_ptr<CReportPE> saved = w.load(w.d()->reportPath);
     QVERIFY(saved);
-    QCOMPARE(saved->reportName, QStringLiteral("Untitled"));
+    QCOMPARE(saved->reportName, QStringLiteral("Checklist"));
     QCOMPARE(saved->blocks.size(), 1);
     QCOMPARE(describe(saved->blocks.first()), describe(expected->blocks.first()));
     QCOMPARE(describe(saved->currentPage), describe(expected->currentPage));
@@ -439,6 +441,28 @@ void tst_Wizard::okWritesTheFirstFreeNumberAndReloads()
     again.d()->OnOk();
     QCOMPARE(again.d()->reportPath, w.folder() + QStringLiteral("wizard_report4.zrr"));
     QVERIFY(again.load(again.d()->reportPath));
+}
+
+// Each wizard report is named for its kind, with the first number that no report of the folder
+// has with it.
+void tst_Wizard::reportsAreNamedApartFromTheFolders()
+{
+    Wizard first(0);
+    first.choose({Title});
+    first.d()->OnOk();
+    QCOMPARE(first.d()->result, 0);
+    for (const int mode : {0, 0, 1}) {
+        Wizard next(mode);
+        next.storage->settings.imagesFolder = first.folder();
+        next.host.reset(new CWizardContentListWin(next.collection.get(), &next.settings, mode, nullptr));
+        next.choose({Title});
+        next.d()->OnOk();
+        QCOMPARE(next.d()->result, 0);
+    }
+    QStringList names = CCustomReport::reportNames(first.folder(), &first.settings);
+    names.sort();
+    QCOMPARE(names, (QStringList{QStringLiteral("Cards"), QStringLiteral("Checklist"), QStringLiteral("Checklist 2"),
+                                 QStringLiteral("Checklist 3")}));
 }
 
 void tst_Wizard::failedSaveKeepsTheDialogAndRetryKeepsTheImageCount()
@@ -512,7 +536,7 @@ void tst_Wizard::pageSettings_data()
     QTest::addColumn<double>("width");
     QTest::addColumn<double>("height");
     QTest::newRow("A4") << true << "Shelf list" << 840.0 << 1188.0;
-    QTest::newRow("cancelled") << false << "Untitled" << 863.6 << 1117.6;
+    QTest::newRow("cancelled") << false << "Checklist" << 863.6 << 1117.6;
 }
 
 void tst_Wizard::pageSettings()
@@ -537,7 +561,7 @@ void tst_Wizard::pageSettings()
         return 0;
     };
     w.d()->pageSettingsButton->click();
-    QCOMPARE(shown, (QStringList{"Report Properties", "Untitled", "8.50", "11.00", "Letter (8.5\" x 11\")"}));
+    QCOMPARE(shown, (QStringList{"Report Properties", "Checklist", "8.50", "11.00", "Letter (8.5\" x 11\")"}));
     QCOMPARE(w.d()->reportName, name);
     QVERIFY2(qAbs(w.d()->pageWidth - width) < 0.01, qPrintable(QString::number(w.d()->pageWidth)));
     QVERIFY2(qAbs(w.d()->pageHeight - height) < 0.01, qPrintable(QString::number(w.d()->pageHeight)));
