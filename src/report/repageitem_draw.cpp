@@ -222,6 +222,8 @@ void CREPageItem::draw(QPainter* painter, CDrawMode* mode, CStyle* style, CDataF
             if (s.size() > fits)
                 s.truncate(int(fits));
         }
+        // The label lays the value out as rich text: markup in a value is shown, not obeyed.
+        s = s.toHtmlEscaped();
         if (highlight) {
             const QVector<CDataFile::sdtype>* fields = collection ? &collection->doc.fields : nullptr;
             const bool marked = !element || (!fieldId.isEmpty() && element->fieldIds.contains(fieldId))

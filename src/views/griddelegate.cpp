@@ -95,8 +95,10 @@ QString CGridDelegate::cellHtml(const QModelIndex& index, const QRect& cell, con
         alignment = 2;
 
     const QFont font = cellFont(index);
+    // A value is text: markup in it is shown, not obeyed.
     QString text = truncated(index.data(Qt::DisplayRole).toString(), font, cell.width() - 5, cell.height() - 6,
-                             painterMetrics.lineSpacing());
+                             painterMetrics.lineSpacing())
+                       .toHtmlEscaped();
     if (highlights(index.data(FieldIdRole).toString()))
         text = CDataFile::addFilterSelectBackground(collection, text, QStringLiteral("#F6CA29"));
     return CDataFile::styleToHtml(text, font, QColor(Qt::black), alignment);
