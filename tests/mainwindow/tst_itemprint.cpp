@@ -17,6 +17,7 @@
 #include "reportstyle.h"
 #include "reportwalk.h"
 #include "wizard.h"
+#include "../report/reportframes.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -178,25 +179,6 @@ ShownPage showPage(const QString& html, const QUrl& base = QUrl())
     if (loaded.isEmpty())
         loaded.wait(10000);
     return {page.mainFrame()->toPlainText(), page.mainFrame()->findAllElements(QStringLiteral("script")).count()};
-}
-
-// The text of a report page as the engine draws it for one record, read back from a PDF.
-QString drawnText(DocumentFixture& f, CReportPE* document, CREPage* page, int record, bool preview)
-{
-    const QString path = f.folders.path(QStringLiteral("drawn.pdf"));
-    {
-        QPdfWriter pdf(path);
-        QPainter painter(&pdf);
-        CDrawMode mode;
-        mode.preview = preview;
-        mode.showData = true;
-        mode.collection = f.file();
-        page->recordIndex = record;
-        page->pageNumber = 1;
-        page->prefillData();
-        page->draw(&painter, QRectF(0, 0, pdf.width(), pdf.height()), &mode, document->style, true);
-    }
-    return run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
 }
 
 QString withoutSpaces(QString text)
@@ -535,7 +517,8 @@ void tst_ItemPrint::storedCharactersComeOutLiterally()
         c->OnThumb();
         CReportPE* cards = c->listWidget->cardDesigner;
         QVERIFY(cards && cards->currentPage);
-        shown = drawnText(f, cards, cards->currentPage, 0, true);
+        shown = ReportFrames::drawnText(f.folders.path(QStringLiteral("card.pdf")), cards->currentPage, cards->style,
+                                        df, 0, true);
     } else if (output == QLatin1String("checklist")) {
         CWizardContentListWin wizard(df, c->appSettings, 0, nullptr);
         wizard.dlg->lists.at(0)->tileList()->addTile(title, df->doc.fields[title].title, df->doc.fields[title].type, false);
@@ -551,7 +534,8 @@ void tst_ItemPrint::storedCharactersComeOutLiterally()
         frame->setBoundSize(wide.boundingRect().size());
         frame->child->setBoundSize(wide.boundingRect().size());
         document.blocks.first()->setPageSize(wide.boundingRect().size());
-        shown = drawnText(f, &document, document.blocks.first(), 0, false);
+        shown = ReportFrames::drawnText(f.folders.path(QStringLiteral("checklist.pdf")), document.blocks.first(),
+                                        document.style, df, 0);
     } else if (output == QLatin1String("list PDF")) {
         PdfSeam seam;
         seam.path = f.folders.path(QStringLiteral("list.pdf"));
@@ -577,7 +561,16 @@ void tst_ItemPrint::storedCharactersComeOutLiterally()
         }
         shown = stored;
     }
-    QVERIFY2(withoutSpaces(shown).contains(withoutSpaces(stored)), qPrintable(shown));
+    // A card's frame may end the value in an ellipsis; up to it, the characters are the stored ones.
+    QString seen = withoutSpaces(shown);
+    const int ellipsis = seen.indexOf(QChar(0x2026));
+    if (ellipsis >= 0) {
+        seen.truncate(ellipsis);
+        const QString start = withoutSpaces(stored).left(seen.size());
+        QVERIFY2(seen.endsWith(start) && start.contains(QStringLiteral("<b>bold</b>&\"quoted\"")), qPrintable(shown));
+    } else {
+        QVERIFY2(seen.contains(withoutSpaces(stored)), qPrintable(shown));
+    }
     QCOMPARE(scripts, 0);
 }
 
