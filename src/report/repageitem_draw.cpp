@@ -30,6 +30,10 @@ QLabel* valueLabel()
     return label.get();
 }
 
+// A label's rich text keeps this many pixels free on every side of its box (the text document's
+// own margin): text fitted to the label must fit the box less these.
+constexpr int labelTextMargin = 4;
+
 // Item sizes in pixels; sizes beyond what a widget or an int can hold are cut (only damaged
 // designs hold them).
 int toPixels(double v)
@@ -227,7 +231,8 @@ void CREPageItem::draw(QPainter* painter, CDrawMode* mode, CStyle* style, CDataF
         // cut through its letters or shown only to its first word. The label lays the value out
         // as rich text: markup in a value is shown, not obeyed.
         const QFontMetrics scaledMetrics(scaled);
-        s = fitTextToBox(s, scaled, lw, lh, qMax(scaledMetrics.height(), scaledMetrics.lineSpacing()))
+        s = fitTextToBox(s, scaled, lw - 2 * labelTextMargin, lh - 2 * labelTextMargin,
+                         qMax(scaledMetrics.height(), scaledMetrics.lineSpacing()))
                 .toHtmlEscaped();
         if (highlight) {
             const QVector<CDataFile::sdtype>* fields = collection ? &collection->doc.fields : nullptr;

@@ -8,6 +8,7 @@
 #include "reportpe.h"
 #include "viewlistmodel.h"
 #include "zr.h"
+#include "../report/reportframes.h"
 
 #include <QAction>
 #include <QLabel>
@@ -87,6 +88,7 @@ private slots:
     void cardSelectionReachesTheGrid();
     void cardSetChoiceRedrawsTheCards();
     void thumbnailCacheWithoutIconField();
+    void longNamesEndInAnEllipsisOnTheCard();
     void screenshot();
 };
 
@@ -387,6 +389,33 @@ void tst_CardsView::thumbnailCacheWithoutIconField()
     w.c->addThumbToCash(false);
     w.c->OnThumb();
     QCOMPARE(w.c->listWidget->cardModel->rowCount(), 4);
+}
+
+// The default card's name line holds long names in whole letters: one too long for it ends in
+// an ellipsis on the last line that fits, not in a line cut off at the card's edge.
+void tst_CardsView::longNamesEndInAnEllipsisOnTheCard()
+{
+    ViewWindow w;
+    const QStringList names{QStringLiteral("Web <script>alert(1)</script> result"),
+                            QStringLiteral("Crowned Lion Shilling of King George the Third"),
+                            QStringLiteral("a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/r/s/t"),
+                            QStringLiteral("Gypsy jig quay")};
+    for (int i = 0; i < names.size(); ++i)
+        *static_cast<QString*>(w.df->doc.items[i]->values[0]) = names[i];
+    w.c->OnThumb();
+    CReportPE* card = w.c->listWidget->cardDesigner;
+    QVERIFY(card && card->currentPage);
+    const CREPageItem* name = nullptr;
+    for (const CREPageItem* frame : card->currentPage->items)
+        if (frame->child->fieldId == QLatin1String("name"))
+            name = frame;
+    QVERIFY(name);
+    for (int i = 0; i < names.size(); ++i) {
+        const QImage image = card->renderCard(i, 1.0);
+        const double scale = image.width() / card->currentPage->width;
+        const QString why = ReportFrames::cutLetters(image, name->getBoundRect(), scale);
+        QVERIFY2(why.isEmpty(), qPrintable(names[i] + QStringLiteral(": ") + why));
+    }
 }
 
 void tst_CardsView::screenshot()

@@ -270,7 +270,10 @@ void tst_ReportCreator::addField()
 void tst_ReportCreator::droppedTextShowsWholeLetters()
 {
     Designer t(0);
-    for (const char* title : {"Gypsy jig quay", "Crowned Lion Shilling of King George the Third"}) {
+    const char* const titles[] = {"Gypsy jig quay", "Crowned Lion Shilling of King George the Third",
+                                  "Web <script>alert(1)</script> result", "a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/r",
+                                  "Coin 999 of a long series", "Unbreakablewordwiderthanitsframeisendedtoo"};
+    for (const char* title : titles) {
         auto* record = new CDataFile::slinedata;
         t.collection->construcDataLine(record);
         *static_cast<QString*>(record->values[1]) = QLatin1String(title);
@@ -281,10 +284,13 @@ void tst_ReportCreator::droppedTextShowsWholeLetters()
     frames.last()->child->text = QStringLiteral("Typography");
     frames += t.drop(CReportCreator::ElementDate, QPointF(100, 500));
     QCOMPARE(frames.size(), 4);
-    const QImage page = ReportFrames::drawnPage(t.page(), t.canvas()->style, t.collection.get(), 0);
-    for (const CREPageItem* frame : qAsConst(frames)) {
-        const QString why = ReportFrames::cutLetters(page, frame->getBoundRect());
-        QVERIFY2(why.isEmpty(), qPrintable(frame->child->fieldId + QStringLiteral(": ") + why));
+    // Every value shows whole letters in its one line, however it is cut short.
+    for (int record = 0; record < t.collection->doc.items.size(); ++record) {
+        const QImage page = ReportFrames::drawnPage(t.page(), t.canvas()->style, t.collection.get(), record);
+        for (const CREPageItem* frame : qAsConst(frames)) {
+            const QString why = ReportFrames::cutLetters(page, frame->getBoundRect());
+            QVERIFY2(why.isEmpty(), qPrintable(QStringLiteral("%1, item %2: %3").arg(frame->child->fieldId).arg(record).arg(why)));
+        }
     }
     const QString text = ReportFrames::drawnText(t.folders.path(QStringLiteral("page.pdf")), t.page(),
                                                  t.canvas()->style, t.collection.get(), 1);
