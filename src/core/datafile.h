@@ -355,6 +355,8 @@ public:
     static float toNumber(const QString& text, const QLocale& locale);
     static QString utf16ToString(QString text);
     static QString styleToHtml(QString text, QFont font, QColor colour, int alignment);
+    // Marks, with the given background, every place where the text of an HTML fragment reads as
+    // the search (without regard to case). Values in the fragment must be escaped.
     static QString addSelectBackground(QString html, QString search, QString colour);
     static QString addFilterSelectBackground(CDataFile* collection, QString html, QString colour);
 

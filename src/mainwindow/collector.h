@@ -23,6 +23,7 @@ class CEntryDlgWin;
 class CFastSearch;
 class CItemPreview;
 class CListWidget;
+class CPdfFile;
 class CProgressDialog;
 class CStatusWidget;
 class CStorage;
@@ -38,6 +39,7 @@ class QModelIndex;
 class QMouseEvent;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QPagedPaintDevice;
 class QPainter;
 class QPrinter;
 class QPushButton;
@@ -150,10 +152,11 @@ public:
     // Set by onStopReport while a long list output runs; each output clears it when it starts.
     bool stopReport = false;
     QTextDocument* printDocument = nullptr;
-    // A card printing run: the printer (owned while a PDF is written, the preview's otherwise),
+    // A card printing run: the device painted (the PDF file's writer, or the preview's printer),
     // the painter for the whole run, the item being rendered and the file being written (empty
-    // while printing through the preview).
-    QPrinter* pdfPrinter = nullptr;
+    // while printing through the preview) with the partial PDF that becomes it when the run ends.
+    QPagedPaintDevice* pdfPrinter = nullptr;
+    CPdfFile* pdfFile = nullptr;
     QPainter* pdfPainter = nullptr;
     int reportPos = 0;
     QString pdfFileName;
@@ -682,12 +685,14 @@ private:
     // Card runs: reportItems from the selected rows or, for the full report, the rows the
     // "Print Items:" question leaves (false when it was closed); empty when a row has no item.
     bool chooseCardItems(bool fullReport);
-    // Full report and "Save to PDF": file, A4 printer at 300 dpi with the margins, then the run.
+    // Full report and "Save to PDF": file, A4 PDF at 300 dpi with the margins, then the run.
     void saveCardsToPdf(bool fullReport);
     // Opens the painter on pdfPrinter and the progress window and loads the first card.
     void startCardRun();
     void loadReportCard();
+    // Ends the painting; a PDF takes its target's place unless the run was cancelled.
     void endCardRun(bool cancelled);
+    void showCantCreateFile();
     // The marketplace look-ups' walk over the selected rows: each selected item's title, at most
     // ten, in grid order; the walk ends early at a row whose item cannot be found.
     void lookUpSelectedTitles(const std::function<QString(const QString& title)>& searchUrl);

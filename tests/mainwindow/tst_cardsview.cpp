@@ -9,6 +9,7 @@
 #include "reportpe.h"
 #include "viewlistmodel.h"
 #include "zr.h"
+#include "../report/reportframes.h"
 
 #include <QAction>
 #include <QDir>
@@ -90,6 +91,7 @@ private slots:
     void cardSetChoiceRedrawsTheCards();
     void thumbnailCacheWithoutIconField();
     void cardShowsThePictureWithoutAnIconField();
+    void longNamesEndInAnEllipsisOnTheCard();
     void screenshot();
 };
 
@@ -429,6 +431,33 @@ void tst_CardsView::cardShowsThePictureWithoutAnIconField()
     QVERIFY2(reds(0) > 100, qPrintable(QString::number(reds(0))));
     // An item without pictures shows none.
     QCOMPARE(reds(1), 0);
+}
+
+// The default card's name line holds long names in whole letters: one too long for it ends in
+// an ellipsis on the last line that fits, not in a line cut off at the card's edge.
+void tst_CardsView::longNamesEndInAnEllipsisOnTheCard()
+{
+    ViewWindow w;
+    const QStringList names{QStringLiteral("Web <script>alert(1)</script> result"),
+                            QStringLiteral("Crowned Lion Shilling of King George the Third"),
+                            QStringLiteral("a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/r/s/t"),
+                            QStringLiteral("Gypsy jig quay")};
+    for (int i = 0; i < names.size(); ++i)
+        *static_cast<QString*>(w.df->doc.items[i]->values[0]) = names[i];
+    w.c->OnThumb();
+    CReportPE* card = w.c->listWidget->cardDesigner;
+    QVERIFY(card && card->currentPage);
+    const CREPageItem* name = nullptr;
+    for (const CREPageItem* frame : card->currentPage->items)
+        if (frame->child->fieldId == QLatin1String("name"))
+            name = frame;
+    QVERIFY(name);
+    for (int i = 0; i < names.size(); ++i) {
+        const QImage image = card->renderCard(i, 1.0);
+        const double scale = image.width() / card->currentPage->width;
+        const QString why = ReportFrames::cutLetters(image, name->getBoundRect(), scale);
+        QVERIFY2(why.isEmpty(), qPrintable(names[i] + QStringLiteral(": ") + why));
+    }
 }
 
 void tst_CardsView::screenshot()

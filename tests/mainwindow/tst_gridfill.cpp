@@ -392,14 +392,14 @@ void tst_GridFill::noDateIsEmptyEverywhere()
     g.collector->itemPreview->genItemHTML(card, g.df, undated);
     QCOMPARE(card, QStringLiteral("[Bought: ]"));
 
-    const QString site = g.folders.path(QStringLiteral("site"));
+    HtmlSite::CSiteFolder site(g.folders.path(QStringLiteral("site")));
+    QVERIFY(site.open());
     const QString page = HtmlSite::itemPage(g.df, undated, HtmlSite::parseTemplate(g.df, QStringLiteral("[%%%VARd,1%%%]")),
-                                            site, nullptr);
+                                            &site);
     QCOMPARE(page, QStringLiteral("[]"));
     const QList<int> rows = {0, 1, 2, 3};
     QString index;
-    HtmlSite::CCreatedPaths created;
-    QVERIFY(HtmlSite::buildIndex(g.df, g.grid, rows, site, &index, &created, nullptr, nullptr));
+    QVERIFY(HtmlSite::buildIndex(g.df, g.grid, rows, &site, &index, nullptr, nullptr));
     QTextDocument document;
     QString report;
     QVERIFY(PdfListReport::buildHtml(g.df, g.grid, rows, &document, &report, nullptr, nullptr));

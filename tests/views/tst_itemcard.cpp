@@ -319,7 +319,9 @@ void tst_ItemCard::renderingPerType_data()
     QTest::addColumn<QString>("shown");
 
     const QString gone;
-    QTest::newRow("string") << int(DF::ET_STRING) << QVariant("<b>Ag</b>") << false << "<b>Ag</b>";
+    // A value is text: its markup is shown, not obeyed.
+    QTest::newRow("string") << int(DF::ET_STRING) << QVariant("<b>Ag</b> & \"x\"") << false
+                            << "&lt;b&gt;Ag&lt;/b&gt; &amp; &quot;x&quot;";
     QTest::newRow("empty string kept") << int(DF::ET_STRING) << QVariant("") << false << "";
     QTest::newRow("empty string hidden") << int(DF::ET_STRING) << QVariant("") << true << gone;
     QTest::newRow("empty category hidden") << int(DF::ET_CATEGORY) << QVariant("") << true << gone;
@@ -342,7 +344,8 @@ void tst_ItemCard::renderingPerType_data()
     QTest::newRow("empty image list keeps its row") << int(DF::ET_IMAGELIST) << QVariant() << true << crlf;
     QTest::newRow("time") << int(DF::ET_TIME) << QVariant(9 * 65536 + 30 * 256) << true << "09:30";
     QTest::newRow("location") << int(DF::ET_LOCATION) << QVariant(QPointF(48.5, 2.25)) << true
-                              << "<a href=\"" + CLocationWidget::genLocationURL(48.5, 2.25) + "\">48.5; 2.25</a>";
+                              << "<a href=\"" + CLocationWidget::genLocationURL(48.5, 2.25).toHtmlEscaped()
+                                     + "\">48.5; 2.25</a>";
     QTest::newRow("authors") << int(DF::ET_AUTHORS) << QVariant(QStringList{"Ann Lee", "Bo"}) << true
                              << "Ann Lee; Bo";
     QTest::newRow("no authors hidden") << int(DF::ET_AUTHORS) << QVariant(QStringList{}) << true << gone;
@@ -465,8 +468,9 @@ void tst_ItemCard::links_data()
     QTest::newRow("at the end") << "go https://a.example/y" << "go <a href=\"https://a.example/y\">https://a.example/y</a>";
     QTest::newRow("trailing white space belongs to the last link") << "ftp://h/f\n"
                                                                    << "<a href=\"ftp://h/f\n\">ftp://h/f\n</a>";
-    QTest::newRow("after a quote") << "<a href=\"http://x.example\">site</a>"
-                                   << "<a href=\"http://x.example\">site</a>";
+    // Markup typed into a value is shown as typed; an address quoted in it starts no link.
+    QTest::newRow("markup in the text") << "<a href=\"http://x.example\">site</a> & more"
+                                        << "&lt;a href=&quot;http://x.example&quot;&gt;site&lt;/a&gt; &amp; more";
     QTest::newRow("letter case") << "FILE:///tmp/a%20b.pdf x" << "<a href=\"FILE:///tmp/a%20b.pdf\">[a b.pdf]</a> x";
     QTest::newRow("line feeds") << "a\nb\n\nc" << "a<br />b<br /><br />c";
     QTest::newRow("two links") << "http://a b http://c"
