@@ -5,9 +5,11 @@
 #include "appsettings.h"
 #include "datafile.h"
 #include "htmlsite.h"
+#include "pdffile.h"
 #include "pdflistreport.h"
 
-#include <QPrinter>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -75,7 +77,8 @@ struct BenchCollection {
     }
 };
 
-// Index page and every item page of 10,000 items, each page with 20 placeholders, written to disk.
+// Index page and every item page of 10,000 items, each page with 20 placeholders, written to disk
+// and moved into place.
 void BM_SiteOfItems(benchmark::State& state)
 {
     const int items = int(state.range(0));
@@ -86,21 +89,21 @@ void BM_SiteOfItems(benchmark::State& state)
         cardTemplate += QStringLiteral("<tr><td>%%%VARf") + QString::number(f) + QStringLiteral(",0%%%</td><td>%%%VARf")
             + QString::number(f) + QStringLiteral(",1%%%</td></tr>");
     cardTemplate += QStringLiteral("</table></body></html>");
-    const QString site = b.dir.path() + QStringLiteral("/site");
-    QDir().mkpath(site + QStringLiteral("/items/images"));
     const QList<int> rows = b.allRows();
     for (auto _ : state) {
-        HtmlSite::CCreatedPaths created;
+        HtmlSite::CSiteFolder site(b.dir.path() + QStringLiteral("/site"));
+        site.open();
         QString index;
-        HtmlSite::buildIndex(&b.data, &b.view, rows, site, &index, &created, nullptr, nullptr);
-        saveQStringToFile(site + QStringLiteral("/index.html"), index);
+        HtmlSite::buildIndex(&b.data, &b.view, rows, &site, &index, nullptr, nullptr);
+        saveQStringToFile(site.staged(QStringLiteral("index.html")), index);
         const HtmlSite::CPageTemplate page = HtmlSite::parseTemplate(&b.data, cardTemplate);
         for (int r : rows) {
-            const QString html = HtmlSite::itemPage(&b.data, b.data.doc.items[r], page, site, &created);
-            saveQStringToFile(site + QStringLiteral("/items/item") + QString::number(b.data.doc.items[r]->number)
-                                  + QStringLiteral(".html"),
+            const QString html = HtmlSite::itemPage(&b.data, b.data.doc.items[r], page, &site);
+            saveQStringToFile(site.staged(QStringLiteral("items/item") + QString::number(b.data.doc.items[r]->number)
+                                          + QStringLiteral(".html")),
                               html);
         }
+        site.commit();
     }
     state.SetItemsProcessed(state.iterations() * items);
 }
@@ -123,7 +126,7 @@ void BM_ListReportHtml(benchmark::State& state)
 }
 BENCHMARK(BM_ListReportHtml)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Building, laying out and printing 2,000 rows into a PDF file.
+// Building, laying out and printing 2,000 rows into a PDF file, a few pages at a time.
 void BM_ListReportPrint(benchmark::State& state)
 {
     const int rows = int(state.range(0));
@@ -132,13 +135,15 @@ void BM_ListReportPrint(benchmark::State& state)
     const QList<int> all = b.allRows();
     for (auto _ : state) {
         QTextDocument document;
-        QString html;
-        PdfListReport::buildHtml(&b.data, &b.view, all, &document, &html, nullptr, nullptr);
-        document.setHtml(html);
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(b.dir.path() + QStringLiteral("/list.pdf"));
-        PdfListReport::printReportPreview(&document, &printer);
+        PdfListReport::CListTable table;
+        PdfListReport::buildTable(&b.data, &b.view, all, &document, &table, nullptr, nullptr);
+        CPdfFile pdf(b.dir.path() + QStringLiteral("/list.pdf"));
+        QPainter painter;
+        if (!pdf.open() || !painter.begin(pdf.writer()))
+            state.SkipWithError("no PDF file");
+        PdfListReport::printTable(table, &document, &painter, pdf.writer(), nullptr, nullptr, 0);
+        painter.end();
+        pdf.commit();
     }
     state.SetItemsProcessed(state.iterations() * rows);
 }

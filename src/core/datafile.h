@@ -345,6 +345,9 @@ public:
 
     QString fieldToText(slinedata* item, int fieldIndex, bool formatted);
     static QString dateToString(int year, int month, int day, QString pattern);
+    // A stored date value as text; empty for noDate, which is not a packed date.
+    static QString packedDateText(int packed, const QString& pattern);
+    static constexpr int noDate = -1;
     // The width a grid column needs to show a date in this format in the grid's font at this scale,
     // with the cell's margins.
     static int dateColumnWidth(const QString& pattern, double scale);
@@ -352,6 +355,8 @@ public:
     static float toNumber(const QString& text, const QLocale& locale);
     static QString utf16ToString(QString text);
     static QString styleToHtml(QString text, QFont font, QColor colour, int alignment);
+    // Marks, with the given background, every place where the text of an HTML fragment reads as
+    // the search (without regard to case). Values in the fragment must be escaped.
     static QString addSelectBackground(QString html, QString search, QString colour);
     static QString addFilterSelectBackground(CDataFile* collection, QString html, QString colour);
 
@@ -467,8 +472,12 @@ public:
 
     bool checkForBackup();
     bool doBackup();
-    void manualBackup(QString folder);
-    void manualBackup(QString filePath, QString folder);
+    // A backup tagged with the current time in folder; returns the backup's own folder, empty when
+    // it failed. The folder is remembered in the settings (lastBackupFolder) for the backup manager.
+    QString manualBackup(QString folder);
+    QString manualBackup(QString filePath, QString folder);
+    // The folder the last manual backup went to; empty when none was made.
+    static QString lastBackupFolder(const CAppSettings* settings);
     // openCollectionReplaced, when given, tells whether the files of the open collection were
     // replaced, so that the caller reloads it before anything saves the old content back.
     int restoreBackup(QString backupFile, bool* openCollectionReplaced = nullptr);

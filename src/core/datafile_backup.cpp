@@ -21,6 +21,9 @@ std::function<qint64()> CDataFile::backupClock = [] { return QDateTime::currentS
 
 namespace {
 
+// Named value of the settings that keeps the folder of the last manual backup.
+const QString kLastBackupFolder = QStringLiteral("lastBackupFolder");
+
 QString tr(CAppSettings* settings, const QString& text)
 {
     return settings && settings->translator ? settings->translator->t(text) : text;
@@ -114,13 +117,13 @@ bool copyGeneration(const QString& imagesSource, const QString& collectionFile, 
     return true;
 }
 
-bool manualBackupOf(const QString& name, const QString& imagesSource,
-                    const QString& collectionFile, const QString& destination, CAppSettings* settings)
+QString manualBackupOf(const QString& name, const QString& imagesSource,
+                       const QString& collectionFile, const QString& destination, CAppSettings* settings)
 {
     // An empty destination would put the backup at the top of the file system.
     if (destination.isEmpty() || QFileInfo(destination).isRelative()) {
         showError(settings, QStringLiteral("Wrong backup folder!"));
-        return false;
+        return QString();
     }
     const QString stamp = QString::number(quint32(CDataFile::backupClock()), 16);
     const QString backupName = name + QLatin1Char('_') + stamp;
@@ -128,9 +131,13 @@ bool manualBackupOf(const QString& name, const QString& imagesSource,
     const QString target = normalised(destination + QLatin1Char('/') + backupName + QStringLiteral(".zr0"));
     if (insideImagesFolder(source, target, name)) {
         showError(settings, QStringLiteral("Wrong backup folder!"));
-        return false;
+        return QString();
     }
-    return copyGeneration(source, collectionFile, target, backupName, settings);
+    if (!copyGeneration(source, collectionFile, target, backupName, settings))
+        return QString();
+    if (settings)
+        settings->namedValues.insert(kLastBackupFolder, QDir::cleanPath(destination));
+    return target;
 }
 
 } // namespace
@@ -181,22 +188,27 @@ bool CDataFile::doBackup()
                           settings);
 }
 
-void CDataFile::manualBackup(QString folder)
+QString CDataFile::manualBackup(QString folder)
 {
     if (!storage)
-        return;
+        return QString();
     const QString name = QFileInfo(fileName).baseName();
-    manualBackupOf(name, withoutTrailingSlash(storage->settings.imagesFolder),
+    return manualBackupOf(name, withoutTrailingSlash(storage->settings.imagesFolder),
                    docFolder + QLatin1Char('/') + name + QStringLiteral(".zr"), folder, settings);
 }
 
-void CDataFile::manualBackup(QString filePath, QString folder)
+QString CDataFile::manualBackup(QString filePath, QString folder)
 {
     const QFileInfo file(filePath);
     const QString name = file.baseName();
     const QString collectionFolder = file.path();
-    manualBackupOf(name, collectionFolder + QLatin1Char('/') + name,
+    return manualBackupOf(name, collectionFolder + QLatin1Char('/') + name,
                    collectionFolder + QLatin1Char('/') + name + QStringLiteral(".zr"), folder, settings);
+}
+
+QString CDataFile::lastBackupFolder(const CAppSettings* settings)
+{
+    return settings ? settings->namedValues.value(kLastBackupFolder) : QString();
 }
 
 int CDataFile::restoreBackup(QString backupFile, bool* openCollectionReplaced)

@@ -158,6 +158,13 @@ QString CDataFile::dateToString(int year, int month, int day, QString pattern)
     return text;
 }
 
+QString CDataFile::packedDateText(int packed, const QString& pattern)
+{
+    if (packed == noDate)
+        return QString();
+    return dateToString(packed >> 16, (packed >> 8) & 0xff, packed & 0xff, pattern);
+}
+
 int CDataFile::dateColumnWidth(const QString& pattern, double scale)
 {
     const QFontMetrics metrics(CAppStyle::gridFont(scale));
@@ -318,45 +325,86 @@ QString CDataFile::styleToHtml(QString text, QFont font, QColor colour, int alig
     return html;
 }
 
+namespace {
+
+// One character of an HTML fragment's text as it reads (an entity stands for the character it
+// writes), or a whole tag, with where it stands in the fragment.
+struct SHtmlUnit {
+    int start;
+    int length;
+    QChar character; // case-folded; nothing for a tag
+    bool tag;
+};
+
+QVector<SHtmlUnit> htmlUnits(const QString& html)
+{
+    static const struct {
+        const char* name;
+        char16_t character;
+    } entities[] = {{"&amp;", u'&'}, {"&lt;", u'<'}, {"&gt;", u'>'}, {"&quot;", u'"'}, {"&#39;", u'\''},
+                    {"&nbsp;", u'\u00a0'}};
+    QVector<SHtmlUnit> units;
+    units.reserve(html.size());
+    int i = 0;
+    while (i < html.size()) {
+        const QChar c = html.at(i);
+        if (c == QLatin1Char('<')) {
+            // Values are escaped, so every "<" opens a tag of the markup; one left open runs to the end.
+            const int close = html.indexOf(QLatin1Char('>'), i);
+            const int end = close < 0 ? html.size() : close + 1;
+            units.append({i, end - i, QChar(), true});
+            i = end;
+            continue;
+        }
+        int length = 1;
+        QChar read = c;
+        if (c == QLatin1Char('&')) {
+            for (const auto& entity : entities) {
+                const QLatin1String name(entity.name);
+                if (html.midRef(i, name.size()) == name) {
+                    length = name.size();
+                    read = QChar(entity.character);
+                    break;
+                }
+            }
+        }
+        units.append({i, length, read.toCaseFolded(), false});
+        i += length;
+    }
+    return units;
+}
+
+} // namespace
+
 QString CDataFile::addSelectBackground(QString html, QString search, QString colour)
 {
     // An empty search matches everywhere without advancing; there is nothing to mark anyway.
     if (search.isEmpty())
         return html;
 
+    // The search is compared with the text as it reads: tags are passed over whole, an entity is
+    // the one character it writes (a search for "&" finds "&amp;", and none cuts into one), and a
+    // match never runs across a tag.
+    const QString folded = search.toCaseFolded();
+    const QVector<SHtmlUnit> units = htmlUnits(html);
     const QString opening = QStringLiteral("<span style=\"background-color: ") + colour + QStringLiteral("\">");
     const QString closing = QStringLiteral("</span>");
-    const int searchLength = search.size();
-    // The inserted spans are never examined again, so walking the source and appending to a new
-    // text gives the same result as editing in place, without the quadratic copying.
     QString out;
     out.reserve(html.size() + 64);
-    bool inProtectedTag = false;
-    int i = 0;
-    while (i < html.size()) {
-        const QChar c = html[i];
-        if (c == QLatin1Char('<')) {
-            const QStringRef next = html.midRef(i, 8);
-            if (next.startsWith(QLatin1String("<a href=")) || next.startsWith(QLatin1String("<img "))
-                || next.startsWith(QLatin1String("</a")))
-                inProtectedTag = true;
-        }
-        if (c == QLatin1Char('>') && inProtectedTag) {
-            inProtectedTag = false;
-        } else if (inProtectedTag) {
-            out += c;
-            ++i;
-            continue;
-        }
-        const QStringRef candidate = html.midRef(i, searchLength);
-        if (candidate.compare(search, Qt::CaseInsensitive) == 0) {
-            out += opening;
-            out += candidate;
-            out += closing;
-            i += searchLength;
+    int u = 0;
+    while (u < units.size()) {
+        int matched = 0;
+        while (matched < folded.size() && u + matched < units.size() && !units[u + matched].tag
+               && units[u + matched].character == folded.at(matched))
+            ++matched;
+        if (matched == folded.size()) {
+            const int start = units[u].start;
+            const SHtmlUnit& last = units[u + matched - 1];
+            out += opening + html.midRef(start, last.start + last.length - start) + closing;
+            u += matched;
         } else {
-            out += c;
-            ++i;
+            out += html.midRef(units[u].start, units[u].length);
+            ++u;
         }
     }
     return out;

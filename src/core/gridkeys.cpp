@@ -164,10 +164,8 @@ QString GridKeys::cellText(CDataFile* collection, CDataFile::slinedata* item, co
     case CDataFile::ET_LOCATION:
     case CDataFile::ET_TIME:
         return collection->fieldToText(item, f, true);
-    case CDataFile::ET_DATE: {
-        const int d = *static_cast<const int*>(v);
-        return CDataFile::dateToString(d >> 16, (d >> 8) & 255, d & 255, collection->doc.format.dateFormat);
-    }
+    case CDataFile::ET_DATE:
+        return CDataFile::packedDateText(*static_cast<const int*>(v), collection->doc.format.dateFormat);
     case CDataFile::ET_STRING:
     case CDataFile::ET_TEXT:
     case CDataFile::ET_CATEGORY:
@@ -203,8 +201,12 @@ QVariant GridKeys::cellSortKey(CDataFile* collection, CDataFile::slinedata* item
     switch (column.type) {
     case CDataFile::ET_NUMBER:
         return *static_cast<const double*>(v);
+    case CDataFile::ET_DATE: {
+        // No date sorts as a missing value does: with the empty dates.
+        const int d = *static_cast<const int*>(v);
+        return d == CDataFile::noDate ? QVariant() : QVariant(d);
+    }
     case CDataFile::ET_INTEGER:
-    case CDataFile::ET_DATE:
     case CDataFile::ET_RATING:
     case CDataFile::ET_TIME:
         return *static_cast<const int*>(v);

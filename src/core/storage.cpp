@@ -74,14 +74,25 @@ bool writePicture(const QString& path, const QImage& image, const QByteArray& fo
     }
     QImageWriter writer(&file, format);
     writer.setQuality(quality);
-    if (!writer.write(image)) {
-        // The device knows why the bytes did not go; the writer only that they did not.
-        *reason = file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
+    // The bytes still buffered go out before the commit: a commit whose last write fails still
+    // renames the short file into place.
+    errno = 0;
+    const bool written = writer.write(image) && file.flush();
+    // Qt's file classes keep no text of their own for a failed write ("Unknown error"); the
+    // system's reason is errno, read before anything else can change it.
+    const int error = errno;
+    if (!written) {
+        if (file.error() == QFileDevice::NoError)
+            *reason = writer.errorString(); // the device took every byte; the writer failed
+        else
+            *reason = error != 0 ? qt_error_string(error) : file.errorString();
         file.cancelWriting();
         return false;
     }
+    errno = 0;
     if (!file.commit()) {
-        *reason = file.errorString();
+        const int commitError = errno;
+        *reason = commitError != 0 ? qt_error_string(commitError) : file.errorString();
         return false;
     }
     return true;

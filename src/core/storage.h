@@ -124,6 +124,8 @@ public:
     QImage getScaledThumbImage(int id, int, int width, int height);
     QSize getImageSize() const;
     QString getNamePreviewbyID(int id, bool folderOnly) const;
+    // getNamePreviewbyID, with the thumbnail made first when no file is there.
+    QString previewNameMade(int id);
     QString getNamebyPreview(QString previewPath) const;
     void delImageId(int item);
     // Forgets the thumbnails of several items at once, as if each had been removed from the

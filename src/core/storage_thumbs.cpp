@@ -586,6 +586,14 @@ QString CStorage::getNamePreviewbyID(int id, bool folderOnly) const
     return longNames.byPrefix.value(result, result);
 }
 
+QString CStorage::previewNameMade(int id)
+{
+    const QString name = getNamePreviewbyID(id, false);
+    if (QFileInfo::exists(name) || makeThumbnail(id).isNull())
+        return name;
+    return getNamePreviewbyID(id, false);
+}
+
 QString CStorage::getNamebyPreview(QString previewPath) const
 {
     const QString base = baseNameOf(QFileInfo(previewPath).fileName());

@@ -16,6 +16,8 @@ int CDropBoxManager::watchdogInterval = CDropBoxManager::kDefaultWatchdogInterva
 
 namespace {
 const QString kConnectionError = QStringLiteral("Connection ERROR");
+const QString kAccessWithdrawn = QStringLiteral("Access to your Dropbox folder was withdrawn.");
+const QString kSignInAgain = QStringLiteral("Sign in to Dropbox again to continue.");
 
 QString appFolderPath()
 {
@@ -30,8 +32,15 @@ CDropBoxManager::Busy::Busy(CDropBoxManager* engine) : m_engine(engine)
 
 CDropBoxManager::Busy::~Busy()
 {
-    if (--m_engine->busyDepth == 0)
-        m_engine->retireObjects();
+    if (--m_engine->busyDepth > 0)
+        return;
+    m_engine->retireObjects();
+    m_engine->holdSignIn = false;
+    if (m_engine->signInHeld) {
+        m_engine->signInHeld = false;
+        // The holder still closes its progress window on the way back to the event loop.
+        QMetaObject::invokeMethod(m_engine, [engine = m_engine] { engine->offerSignIn(); }, Qt::QueuedConnection);
+    }
 }
 
 CDropBoxManager::CDropBoxManager(QObject* parent) : QObject(parent)
@@ -122,6 +131,7 @@ void CDropBoxManager::requestToken()
     dropbox->setToken(QString());
     dropbox->setTokenSecret(QString());
     tokenRequestArmed = false;
+    signInAsked = true;
     dropbox->requestToken(false);
 }
 
@@ -129,6 +139,15 @@ void CDropBoxManager::tokenExpired(QString token, QString secret)
 {
     Q_UNUSED(token)
     Q_UNUSED(secret)
+    if (holdSignIn) {
+        signInHeld = true;
+        return;
+    }
+    offerSignIn();
+}
+
+void CDropBoxManager::offerSignIn()
+{
     // The holder's authorisation panel runs inside this slot and may start a new operation.
     Busy busy(this);
     authRequested = true;
@@ -246,13 +265,31 @@ void CDropBoxManager::connectError()
     Busy busy(this);
     emit progress(100);
     watchdog.stop();
+    // A transfer that the service refused for its token failed for that reason, not the network's.
+    const bool refused = dropboxFile && dropboxFile->lastHttpStatus() == 401;
     if (dropbox)
         dropbox->abortConnection();
     if (dropboxFile)
         dropboxFile->abortOperation();
     pause(100);
-    emit error(dataFile ? translated(kConnectionError) : kConnectionError);
+    if (refused)
+        accessWithdrawn();
+    else
+        emit error(dataFile ? translated(kConnectionError) : kConnectionError);
     watchdog.stop();
+}
+
+void CDropBoxManager::accessWithdrawn()
+{
+    Busy busy(this);
+    holdSignIn = true;
+    emit error(translated(kAccessWithdrawn) + QLatin1Char('\n') + translated(kSignInAgain));
+    // A refused transfer reaches no handler of the client: unless a refusal the client saw has
+    // already asked for it, the sign-in starts here.
+    if (!signInAsked) {
+        tokenRequestArmed = true;
+        requestToken();
+    }
 }
 
 void CDropBoxManager::pause(int ms)

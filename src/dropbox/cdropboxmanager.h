@@ -175,12 +175,28 @@ protected:
 
 private:
     QString translated(const QString& text) const;
+    // The service refused the token in the middle of an upload or a restore: says so; the sign-in
+    // panel follows once the operation has ended.
+    void accessWithdrawn();
+    // Shows the sign-in link that the request token gave.
+    void offerSignIn();
     // The replacement of a known copy in the folder layout; throws the failure class of the step
     // that failed, after which rollBack puts the copy back.
     void replaceKnownCopy(const QString& collectionFolder, const QString& fileName, const QString& download);
     void rollBack(int failureClass, const QString& collectionFolder, const QString& fileName, const QString& download);
+    // "Synchronization successful", with the places of whatever the restore could not clear away.
+    QString successMessage() const;
     void retireObjects();
 
     int busyDepth = 0;
     QList<QObject*> retired;
+    // After a withdrawal was reported the operation is still on the stack, with its message box or
+    // its progress window open: the sign-in panel waits until the operation has ended.
+    bool holdSignIn = false;
+    bool signInHeld = false;
+    // Whether the running upload or restore has asked for a request token: the service refused
+    // its token, and a sign-in panel is on its way.
+    bool signInAsked = false;
+    // What the last restore should have removed and could not: a whole second copy each.
+    QStringList leftovers;
 };

@@ -13,6 +13,7 @@
 namespace {
 const QString kCorrupted = QStringLiteral("Data is corrupted!");
 const QString kSuccess = QStringLiteral("Synchronization successful");
+const QString kLeftover = QStringLiteral("A leftover copy could not be removed:");
 const QString kBackupFolder = QStringLiteral("backUp");
 const QString kExtension = QStringLiteral(".zr");
 // Numbered download folders (or, for a flat collection, numbered names) tried before giving up.
@@ -86,6 +87,7 @@ bool CDropBoxManager::sync(QString path)
         return false;
 
     headerOnly = true;
+    signInAsked = false;
     resetParser();
     dropboxFile->streaming = true;
     dropboxFile->setFilename(QLatin1String(kDropboxRoot) + path);
@@ -157,7 +159,7 @@ bool CDropBoxManager::sync(QString path)
     if (dropboxFile->aborted)
         return false;
     emit openDoc(openPath.isEmpty() ? matched : openPath);
-    emit complite(translated(kSuccess));
+    emit complite(successMessage());
     return true;
 }
 
@@ -182,6 +184,7 @@ bool CDropBoxManager::syncNewDB(QString folder, QString name, QString existingPa
 
     targetName = name;
     headerOnly = false;
+    leftovers.clear();
     folder = withSlashes(folder);
 
     // A known copy in the folder layout is replaced where it is, under its own file name, so a
@@ -252,9 +255,13 @@ bool CDropBoxManager::syncNewDB(QString folder, QString name, QString existingPa
                 openPath = restored;
             }
         }
-        ops.removeFile(existingPath);
-        ops.removeFile(existingPath + QStringLiteral(".000"));
-        ops.removeFolder(CDataFile::imagesFolderOf(existingPath));
+        for (const QString& file : {existingPath, existingPath + QStringLiteral(".000")}) {
+            if (taken(file) && !ops.removeFile(file))
+                leftovers.append(file);
+        }
+        const QString oldImages = CDataFile::imagesFolderOf(existingPath);
+        if (!ops.removeFolder(oldImages))
+            leftovers.append(oldImages);
     }
 
     receiveBuffer.clear();
@@ -262,9 +269,20 @@ bool CDropBoxManager::syncNewDB(QString folder, QString name, QString existingPa
     emit addDB(restored);
     if (announceResult) {
         emit openDoc(restored);
-        emit complite(translated(kSuccess));
+        emit complite(successMessage());
     }
     return true;
+}
+
+QString CDropBoxManager::successMessage() const
+{
+    QString text = translated(kSuccess);
+    if (!leftovers.isEmpty()) {
+        text += QLatin1Char('\n') + translated(kLeftover);
+        for (const QString& path : leftovers)
+            text += QLatin1Char('\n') + QDir::toNativeSeparators(path);
+    }
+    return text;
 }
 
 void CDropBoxManager::replaceKnownCopy(const QString& collectionFolder, const QString& fileName, const QString& download)
@@ -286,8 +304,10 @@ void CDropBoxManager::replaceKnownCopy(const QString& collectionFolder, const QS
     attempt(ops.removeFolder(images), CopyDeleted);
     attempt(ops.copyFile(downloadedFile, file), CopyDeleted);
     attempt(ops.copyFolder(downloadImagesFolder(), images), CopyDeleted);
-    ops.removeFolder(download);
-    ops.removeFolder(backup);
+    for (const QString& done : {download, backup}) {
+        if (!ops.removeFolder(done))
+            leftovers.append(done);
+    }
 }
 
 void CDropBoxManager::rollBack(int failureClass, const QString& collectionFolder, const QString& fileName,

@@ -82,6 +82,7 @@ void CDropBoxManager::msterSyncCyrBD()
     spanStart = 0;
     spanEnd = 0;
     tokenRequestArmed = true;
+    signInAsked = false;
     if (!dataFile || !dropbox || !dropboxFile)
         return;
     // The objects of this upload: an authorisation panel shown inside one of its waits may run
@@ -113,6 +114,13 @@ void CDropBoxManager::msterSyncCyrBD()
     }
     const QDropboxFileInfo appFolder = client->requestMetadataAndWait(
         QStringLiteral("%1/%2").arg(QLatin1String(kDropboxRoot), QLatin1String(kDropboxAppFolder)));
+    // The client's error state does not tell a refusal any more: asking for a request token
+    // cleared it.
+    if (!appFolder.isValid() && signInAsked) {
+        guard.stop();
+        accessWithdrawn();
+        return;
+    }
     if (!appFolder.isValid() && !client->aborted) {
         if (!file->createFolder(QLatin1String(kDropboxAppFolder), QLatin1String(kDropboxRoot)) && !file->aborted)
             emit error(translated(QStringLiteral("Can't create working directory...")));
@@ -167,7 +175,10 @@ void CDropBoxManager::msterSyncCyrBD()
     if (client->aborted)
         return;
     if (!account.isValid()) {
-        emit error(translated(kConnectionError));
+        if (signInAsked)
+            accessWithdrawn();
+        else
+            emit error(translated(kConnectionError));
         return;
     }
     const qint64 freeSpace = qint64(account.quota()) - qint64(account.quotaNormal());
@@ -203,8 +214,9 @@ void CDropBoxManager::msterSyncCyrBD()
         if (file->aborted)
             return;
         if (file->lastHttpStatus() == 401)
-            requestToken();
-        emit error(translated(kConnectionError));
+            accessWithdrawn();
+        else
+            emit error(translated(kConnectionError));
     };
     const auto sendChunk = [this, file](bool first) {
         file->write(uploadBuffer);

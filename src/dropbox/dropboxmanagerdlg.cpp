@@ -213,7 +213,9 @@ void CDropBoxManagerDlg::dellCurSync()
 void CDropBoxManagerDlg::OnMessage(QString text)
 {
     CInfoDlgWin::showInfoMessageBox(t(QStringLiteral("Message")), text, settings, this);
-    if (text == t(kSuccess) || text == kSuccess)
+    // A success may go on to name what it left behind.
+    const QString headline = text.section(QLatin1Char('\n'), 0, 0);
+    if (headline == t(kSuccess) || headline == kSuccess)
         OnExit();
 }
 

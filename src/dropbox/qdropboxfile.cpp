@@ -226,6 +226,9 @@ QNetworkReply* QDropboxFile::sendRequest(Operation op, const QString& pathArgume
     case OpCreateFolder: urlPath = QStringLiteral("/%1/fileops/create_folder").arg(version); break;
     }
     url.setPath(urlPath, QUrl::TolerantMode);
+    // A transfer that ends without a reply (an abort, the watchdog) must not report the status
+    // of an earlier one.
+    lastStatus = 0;
 
     QUrlQuery query;
     if (folderOp) {
@@ -386,6 +389,8 @@ void QDropboxFile::slotReadyRead()
         return;
     if (currentReply->error() != QNetworkReply::NoError
         || (attribute.isValid() && (attribute.toInt() < 200 || attribute.toInt() > 299))) {
+        // The receiver tells a refused token from a broken connection by it.
+        lastStatus = replyStatus(currentReply);
         abortOperation();
         emit error();
         return;

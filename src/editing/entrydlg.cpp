@@ -165,7 +165,6 @@ void CEntryDlg::initStyle()
 
 void CEntryDlg::updateLayout(CDataFile* file)
 {
-    qDebug("updateLayout");
     storeResult = -1;
     collection = file;
     if (!file || file->doc.forms.isEmpty())
@@ -533,7 +532,6 @@ void CEntryDlg::setAllMarks()
 void CEntryDlg::updateLayout(CDataFile* file, CDataFile::slinedata* item, bool fromTemplate, int row, bool massEdit,
                              bool firstPage)
 {
-    qDebug("updateLayout 2");
     massEditMode = massEdit;
     itemRow = row;
     currentItem = item;

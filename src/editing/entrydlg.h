@@ -3,9 +3,11 @@
 #include "datafile.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 #include <QWidget>
 
@@ -112,6 +114,9 @@ public:
     int searchTimeoutMs = 20000;
     QList<QString> foundImages;
     int siteIndex = 0;
+    // HTTP status of each page the running request loaded into the main frame, by address: an
+    // error page of the site is no result page.
+    QHash<QUrl, int> searchPageStatus;
 
 signals:
     void moveLeft();

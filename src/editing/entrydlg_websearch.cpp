@@ -22,6 +22,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPainter>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -94,6 +96,10 @@ void CEntryDlg::createWebSearchTools()
 
     webPage = new QWebPage;
     CWebAccessManager::makeReadOnly(webPage);
+    connect(webPage->networkAccessManager(), &QNetworkAccessManager::finished, this, [this](QNetworkReply* reply) {
+        if (webRequestRunning() && reply->request().originatingObject() == webPage->mainFrame())
+            searchPageStatus.insert(reply->url(), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
+    });
 
     searchTimer = new QTimer(this);
     searchTimer->setSingleShot(true);
@@ -330,6 +336,7 @@ void CEntryDlg::startSearch(int site, const QString& phrase, const QString& kind
 {
     webView->setHtml(CWebSearchRules::processingPage(site, tr_(QStringLiteral("Processing request")), phrase));
     foundImages.clear();
+    searchPageStatus.clear();
     const QString address = CWebSearchRules::requestAddress(site, phrase, CWebSearchSites::fromSettings(settings),
                                                             kind, QRandomGenerator::global());
     disableWebReq(true);
@@ -354,6 +361,15 @@ void CEntryDlg::pageFinished(bool ok)
     disableWebReq(false);
     if (!ok) {
         webView->setHtml(CWebSearchRules::failurePage(tr_(QStringLiteral("Unable to complete request!"))));
+        return;
+    }
+    // The web page shows a site's error page as any other page; its pictures are not results.
+    const int status = searchPageStatus.value(webPage->mainFrame()->url());
+    if (status >= 400) {
+        foundImages.clear();
+        webView->setHtml(CWebSearchRules::failurePage(
+            tr_(QStringLiteral("Unable to complete request!")) + QLatin1Char(' ')
+            + tr_(QStringLiteral("The site answered with an error page")) + QStringLiteral(" (HTTP %1)").arg(status)));
         return;
     }
     foundImages.clear();

@@ -385,10 +385,12 @@ void CCollector::OnLUTimer()
         startupTimer = nullptr;
         if (appSettings->firstRun)
             QDesktopServices::openUrl(gettingStartedUrl);
-        itemPreview->setDefaulText();
-        // A collection handed over by the desktop meanwhile is already open: no start window.
-        if (dataFile->fileName.isEmpty() && dataFile->docFolder.isEmpty())
+        // A collection handed over by the desktop meanwhile is already open, its first item on the
+        // card and highlighted: neither the welcome text nor the start window may cover it.
+        if (dataFile->fileName.isEmpty() && dataFile->docFolder.isEmpty()) {
+            itemPreview->setDefaulText();
             OnOpenDoc(false);
+        }
     }
     if (QMainWindow* top = topWindow())
         top->update();

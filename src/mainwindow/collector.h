@@ -23,6 +23,7 @@ class CEntryDlgWin;
 class CFastSearch;
 class CItemPreview;
 class CListWidget;
+class CPdfFile;
 class CProgressDialog;
 class CStatusWidget;
 class CStorage;
@@ -38,6 +39,7 @@ class QModelIndex;
 class QMouseEvent;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QPagedPaintDevice;
 class QPainter;
 class QPrinter;
 class QPushButton;
@@ -133,6 +135,15 @@ public:
     QList<QByteArray> fetchedParserFiles;
     // Header of the stored parser file, compared with the parser list.
     scriptStruct parserHeader;
+    // How the run is going, for the status line at its end. Only a run that the person started
+    // ("Update Add-ons") is reported; the start-up run stays silent.
+    struct AddOnOutcome {
+        bool reported = false;
+        bool unreachable = false; // a request failed or timed out
+        bool notStored = false;   // a download could not be used or written
+        QString parserBefore;     // name and version of the stored parser file when the run began
+        QStringList framesBefore; // the card frames on disk when the run began
+    } addOnOutcome;
     // Watchdog of the add-on list and parser requests, and the wait for one card-template file.
     static constexpr int addOnWatchdogMs = 30000;
     static constexpr int templateFileWaitMs = 20000;
@@ -141,10 +152,11 @@ public:
     // Set by onStopReport while a long list output runs; each output clears it when it starts.
     bool stopReport = false;
     QTextDocument* printDocument = nullptr;
-    // A card printing run: the printer (owned while a PDF is written, the preview's otherwise),
+    // A card printing run: the device painted (the PDF file's writer, or the preview's printer),
     // the painter for the whole run, the item being rendered and the file being written (empty
-    // while printing through the preview).
-    QPrinter* pdfPrinter = nullptr;
+    // while printing through the preview) with the partial PDF that becomes it when the run ends.
+    QPagedPaintDevice* pdfPrinter = nullptr;
+    CPdfFile* pdfFile = nullptr;
     QPainter* pdfPainter = nullptr;
     int reportPos = 0;
     QString pdfFileName;
@@ -525,8 +537,9 @@ public:
     void OnUpdateTemplatesSet();
     void OnTemplateSelected();
     void OnPopupTemplates();
-    // Update check and the installer download
-    void checkForUpdates();
+    // Update check and the installer download. checkForUpdates returns the request in flight,
+    // null when there is no server to ask.
+    QNetworkReply* checkForUpdates();
     void onUpdate();
     void replyFinished(QNetworkReply* reply);
     // Path of the stored installer image; empty when none was stored.
@@ -613,6 +626,11 @@ private:
     void storeSortAndCategory();
     // The stored sort column, within `columns` grid columns, and its order.
     int storedSortColumn(int columns, Qt::SortOrder* order) const;
+    // The grid column of the stored sub-sort and its order; -1 without one.
+    int storedSubSortColumn(Qt::SortOrder* order) const;
+    // Drops saved filter `index`; the filter modes that chose it fall back to none, later ones move
+    // up with their filters.
+    void removeSavedFilter(int index);
     // The item a refill keeps current: the current row's, else the one the card shows.
     int keptItemNumber() const;
     void forgetUnreadFile();
@@ -669,12 +687,14 @@ private:
     // Card runs: reportItems from the selected rows or, for the full report, the rows the
     // "Print Items:" question leaves (false when it was closed); empty when a row has no item.
     bool chooseCardItems(bool fullReport);
-    // Full report and "Save to PDF": file, A4 printer at 300 dpi with the margins, then the run.
+    // Full report and "Save to PDF": file, A4 PDF at 300 dpi with the margins, then the run.
     void saveCardsToPdf(bool fullReport);
     // Opens the painter on pdfPrinter and the progress window and loads the first card.
     void startCardRun();
     void loadReportCard();
+    // Ends the painting; a PDF takes its target's place unless the run was cancelled.
     void endCardRun(bool cancelled);
+    void showCantCreateFile();
     // The marketplace look-ups' walk over the selected rows: each selected item's title, at most
     // ten, in grid order; the walk ends early at a row whose item cannot be found.
     void lookUpSelectedTitles(const std::function<QString(const QString& title)>& searchUrl);
@@ -695,5 +715,7 @@ private:
     bool storeParserFile(const QByteArray& bytes);
     void requestTemplateList();
     void endAddOnRun();
+    // The status line's last word on a run that the person started.
+    void reportAddOnRun();
     void fetchTemplates(const QList<AddOnLists::TemplateRecord>& templates);
 };

@@ -7,10 +7,12 @@
 #include "diskutils.h"
 #include "infodlg.h"
 #include "itempreview.h"
+#include "menutext.h"
 #include "netwait.h"
 #include "parserfile.h"
 #include "parsertools.h"
 #include "script.h"
+#include "statuswidget.h"
 #include "translate.h"
 
 #include <QAction>
@@ -71,6 +73,21 @@ QString ownFolder(const CAppSettings* settings)
     return settings->dataFolder + QStringLiteral("/VarnelZR/");
 }
 
+// What tells one parser file from another, as the parser list names them.
+QString parserKey(const scriptStruct& parser)
+{
+    return parser.parserName + QLatin1Char('\n') + parser.parserVersion;
+}
+
+QStringList cardFrames(const CAppSettings* settings)
+{
+    return QDir(CItemPreview::templateFolder(settings))
+        .entryList(QStringList() << QStringLiteral("*.html"), QDir::Files, QDir::Name);
+}
+
+// Marks an update check whose end the status line reports.
+const char kReportedCheck[] = "reportedCheck";
+
 } // namespace
 
 // ---- Add-on run ------------------------------------------------------------------------------
@@ -104,8 +121,10 @@ void CCollector::onUpdateAddOns()
     }
     connectAddOnStage(&CCollector::slotRepFinPars);
     parserHeader = CParserTools::loadParsers(appSettings);
-    localTemplateNames = QDir(CItemPreview::templateFolder(appSettings))
-                             .entryList(QStringList() << QStringLiteral("*.html"), QDir::Files);
+    localTemplateNames = cardFrames(appSettings);
+    addOnOutcome = AddOnOutcome();
+    addOnOutcome.parserBefore = parserKey(parserHeader);
+    addOnOutcome.framesBefore = localTemplateNames;
     // The parser list is small and answered at once; it has no watchdog and shows no progress.
     sendAddOnRequest(kParserPath + kListPage, false);
 }
@@ -114,6 +133,25 @@ void CCollector::onForcedUpdate()
 {
     forcedAddOnUpdate = true;
     onUpdateAddOns();
+    addOnOutcome.reported = true;
+}
+
+void CCollector::reportAddOnRun()
+{
+    if (!addOnOutcome.reported)
+        return;
+    addOnOutcome.reported = false;
+    QString text;
+    if (addOnOutcome.unreachable) {
+        text = QStringLiteral("Could not reach the add-on server");
+    } else if (addOnOutcome.notStored) {
+        text = QStringLiteral("Add-ons could not be updated");
+    } else {
+        const bool changed = parserKey(CParserTools::loadParsers(appSettings)) != addOnOutcome.parserBefore
+                             || cardFrames(appSettings) != addOnOutcome.framesBefore;
+        text = changed ? QStringLiteral("Add-ons updated") : QStringLiteral("Add-ons are up to date");
+    }
+    statusWidget->addStatus(translator->t(text));
 }
 
 // A reply that is no longer the current one (aborted by a cancel or by a new run) ends nothing.
@@ -136,8 +174,11 @@ void CCollector::slotRepFinPars(QNetworkReply* reply)
     addOnCancelled = false;
     bool listed = false;
     const QByteArray body = acceptedBody(reply, AddOnLists::MaxListBytes, &listed);
-    if (!listed)
+    if (!listed) {
+        addOnOutcome.unreachable = true;
+        reportAddOnRun();
         return;
+    }
 
     // A newer parser file shipped with the program replaces an older download of the same parser.
     const QString shippedFolder = appSettings->templatesFolder + QStringLiteral("parsers");
@@ -181,9 +222,14 @@ void CCollector::slotLoadParsersList(QNetworkReply* reply)
     if (addOnCancelled)
         return;
     if (reply) {
-        const QByteArray body = acceptedBody(reply, ParserFile::MaxFileBytes);
+        bool fetched = false;
+        const QByteArray body = acceptedBody(reply, ParserFile::MaxFileBytes, &fetched);
         if (!body.isEmpty())
             fetchedParserFiles.append(body);
+        else if (fetched)
+            addOnOutcome.notStored = true;
+        else
+            addOnOutcome.unreachable = true;
     } else {
         if (parserFilesToFetch.isEmpty())
             return;
@@ -200,12 +246,17 @@ void CCollector::slotLoadParsersList(QNetworkReply* reply)
 
     downloadProgress->setValue(50);
     QCoreApplication::processEvents();
-    if (!QDir().mkpath(ownFolder(appSettings)))
+    if (!QDir().mkpath(ownFolder(appSettings))) {
+        addOnOutcome.notStored = true;
+        reportAddOnRun();
         return;
+    }
     if (addOnCancelled)
         return;
-    for (const QByteArray& body : qAsConst(fetchedParserFiles))
-        storeParserFile(body);
+    for (const QByteArray& body : qAsConst(fetchedParserFiles)) {
+        if (!storeParserFile(body))
+            addOnOutcome.notStored = true;
+    }
     fetchedParserFiles.clear();
     if (addOnCancelled)
         return;
@@ -245,6 +296,7 @@ void CCollector::endAddOnRun()
     if (downloadProgress->isVisible())
         downloadProgress->close();
     OnUpdateTemplatesSet();
+    reportAddOnRun();
 }
 
 void CCollector::slotLoadItemTemplates(QNetworkReply* reply)
@@ -258,6 +310,7 @@ void CCollector::slotLoadItemTemplates(QNetworkReply* reply)
     const QByteArray body = acceptedBody(reply, AddOnLists::MaxListBytes, &listed);
     // Without a list a forced run keeps the templates it has.
     if (!listed) {
+        addOnOutcome.unreachable = true;
         endAddOnRun();
         return;
     }
@@ -281,6 +334,7 @@ void CCollector::slotLoadItemTemplates(QNetworkReply* reply)
         downloadProgress->close();
     }
     OnUpdateTemplatesSet();
+    reportAddOnRun();
 }
 
 void CCollector::fetchTemplates(const QList<AddOnLists::TemplateRecord>& templates)
@@ -316,8 +370,11 @@ void CCollector::fetchTemplates(const QList<AddOnLists::TemplateRecord>& templat
         QDir().mkpath(pictureFolder);
         const QByteArray html =
             qerRequest(serverUrl(base, kLayoutsPath + record.frame).toString(), CItemPreview::maxFrameBytes);
-        if (!html.isEmpty()) {
-            duWriteWhole(frameFile, html);
+        if (html.isEmpty()) {
+            addOnOutcome.unreachable = true;
+        } else {
+            if (!duWriteWhole(frameFile, html))
+                addOnOutcome.notStored = true;
             for (const QString& picture : record.pictures) {
                 if (addOnCancelled)
                     break;
@@ -325,8 +382,10 @@ void CCollector::fetchTemplates(const QList<AddOnLists::TemplateRecord>& templat
                     qerRequest(serverUrl(base, kLayoutsPath + record.name + QLatin1Char('/') + picture).toString(),
                                AddOnLists::MaxPictureBytes);
                 const QString pictureFile = AddOnLists::pathInside(pictureFolder, picture);
-                if (!bytes.isEmpty() && !pictureFile.isEmpty())
-                    duWriteWhole(pictureFile, bytes);
+                if (bytes.isEmpty())
+                    addOnOutcome.unreachable = true;
+                else if (!pictureFile.isEmpty() && !duWriteWhole(pictureFile, bytes))
+                    addOnOutcome.notStored = true;
             }
         }
         running += step;
@@ -357,6 +416,11 @@ void CCollector::slotDownloadDataClose()
     if (addOnCancelled)
         return;
     addOnCancelled = true;
+    // The person's own Cancel needs no report; a server that stopped answering does.
+    if (sender() == &downloadWatchdog)
+        addOnOutcome.unreachable = true;
+    else
+        addOnOutcome.reported = false;
     downloadWatchdog.stop();
     downloadProgress->close();
     disconnect(addOnManager, &QNetworkAccessManager::finished, this, &CCollector::slotRepFinPars);
@@ -368,6 +432,7 @@ void CCollector::slotDownloadDataClose()
         reply->deleteLater();
     }
     OnUpdateTemplatesSet();
+    reportAddOnRun();
 }
 
 // ---- Card-template menu ----------------------------------------------------------------------
@@ -381,8 +446,7 @@ void CCollector::OnUpdateTemplatesSet()
         cardTemplateMenu->removeAction(action);
         action->deleteLater();
     }
-    const QStringList frames = QDir(CItemPreview::templateFolder(appSettings))
-                                   .entryList(QStringList() << QStringLiteral("*.html"), QDir::Files, QDir::Name);
+    const QStringList frames = cardFrames(appSettings);
     int& current = docRecord->currentLayout;
     if (current < 0 || current >= dataFile->layouts.size())
         current = 0;
@@ -400,7 +464,7 @@ void CCollector::OnUpdateTemplatesSet()
     };
     add(translator->t(QStringLiteral("Default")), QStringLiteral("default"));
     for (const QString& file : frames)
-        add(file.left(file.size() - 5), file);
+        add(menuText(file.left(file.size() - 5)), file);
 }
 
 void CCollector::OnTemplateSelected()
@@ -426,24 +490,33 @@ bool CCollector::updateCheckDue(int code, const QDateTime& lastCheck, const QDat
     return code > 0 && lastCheck.addDays(code) < now;
 }
 
-void CCollector::checkForUpdates()
+QNetworkReply* CCollector::checkForUpdates()
 {
     if (appSettings->updateServerUrl.isEmpty())
-        return;
+        return nullptr;
     QNetworkRequest request(serverUrl(appSettings->updateServerUrl, kUpdatePage));
     request.setRawHeader("User-Agent", "Check for updates");
-    updateManager->get(request);
+    return updateManager->get(request);
 }
 
 void CCollector::onUpdate()
 {
-    checkForUpdates();
+    // The answer is not read: the status line can only say whether the server answered.
+    if (QNetworkReply* reply = checkForUpdates())
+        reply->setProperty(kReportedCheck, true);
+    else
+        statusWidget->addStatus(translator->t(QStringLiteral("Could not reach the update server")));
 }
 
 void CCollector::replyFinished(QNetworkReply* reply)
 {
-    if (reply)
+    if (reply) {
         reply->deleteLater();
+        if (reply->property(kReportedCheck).toBool())
+            statusWidget->addStatus(translator->t(CNetWait::replySucceeded(reply)
+                                                      ? QStringLiteral("Checked for updates")
+                                                      : QStringLiteral("Could not reach the update server")));
+    }
     // A running command holds autosave back and re-arms it when it ends; re-arming here could save
     // its half-done change.
     if (autosaveSuspended)

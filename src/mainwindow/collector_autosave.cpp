@@ -3,6 +3,7 @@
 #include "appsettings.h"
 #include "backupmanagerdlg.h"
 #include "diskutils.h"
+#include "infodlg.h"
 #include "itempreview.h"
 #include "modalseam.h"
 #include "statuswidget.h"
@@ -64,14 +65,28 @@ void CCollector::autoBackupNow()
 
 void CCollector::manualBackupNow()
 {
-    const QString folder = duCheckDir(CModalSeam::getExistingDirectory(
-        this, translator->t(QStringLiteral("Backup")), appSettings->backupFolder, QFileDialog::ShowDirsOnly));
-    if (folder.isEmpty())
+    // The settings' backup folder is proposed. Another folder chosen in the box takes this backup
+    // only: the settings keep theirs, and the backup manager lists the folder last used as well.
+    const QString backupFolder = appSettings->backupFolder;
+    const int answer = CInfoDlgWin::showAskBokupFolder(translator->t(QStringLiteral("Backup")), appSettings, this);
+    const QString folder = duCheckDir(appSettings->backupFolder);
+    appSettings->backupFolder = backupFolder;
+    if (answer != 0)
         return;
     statusWidget->addStatus(translator->t(QStringLiteral("Backing up database...")));
-    dataFile->manualBackup(folder);
+    const QString made = dataFile->manualBackup(folder);
+    if (made.isEmpty()) {
+        // The backup has said why in its own box.
+        statusWidget->updateLastStatus(translator->t(QStringLiteral("Backup failed")));
+        return;
+    }
     statusWidget->updateLastStatus(translator->t(QStringLiteral("Backing up database...")) +
                                    translator->t(QStringLiteral("done")));
+    // A path is too long for the status line, and the person needs all of it to find the backup.
+    CInfoDlgWin::showInfoMessageBox(translator->t(QStringLiteral("Information")),
+                                    translator->t(QStringLiteral("Backup saved in:")) + QLatin1Char('\n')
+                                        + QDir::toNativeSeparators(made),
+                                    appSettings, this);
 }
 
 void CCollector::OnBackupManager()

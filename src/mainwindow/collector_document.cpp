@@ -7,6 +7,7 @@
 #include "datagrid.h"
 #include "dbcreatormanager.h"
 #include "diskutils.h"
+#include "gridmodel.h"
 #include "infodlg.h"
 #include "itempreview.h"
 #include "listwidget.h"
@@ -404,6 +405,21 @@ int CCollector::storedSortColumn(int columns, Qt::SortOrder* order) const
 {
     *order = (docRecord->sortState & kDescendingBit) ? Qt::DescendingOrder : Qt::AscendingOrder;
     return qMin(docRecord->sortState & 0xffff, columns - 1);
+}
+
+int CCollector::storedSubSortColumn(Qt::SortOrder* order) const
+{
+    const QString id = docRecord->options.value(OptionKeys::subSortingId);
+    *order = docRecord->options.value(OptionKeys::subSortingIdAZ) == QLatin1String("true") ? Qt::AscendingOrder
+                                                                                            : Qt::DescendingOrder;
+    if (id.isEmpty())
+        return -1;
+    const QVector<CDataFile::snames>& columns = localRes->columns;
+    for (int c = 0; c < columns.size() && c < listWidget->gridModel->columnCount(); ++c) {
+        if (columns.at(c).fieldID == id)
+            return c;
+    }
+    return -1;
 }
 
 bool CCollector::saveDocument(bool asTemplate)

@@ -7,6 +7,7 @@
 #include "gridmodel.h"
 #include "itempreview.h"
 #include "listwidget.h"
+#include "menutext.h"
 #include "optionkeys.h"
 #include "translate.h"
 
@@ -146,18 +147,26 @@ void CCollector::refreshRows(bool keepSortAndCategory)
     grid->setSortingEnabled(true);
     model->viewSortsHeld = false;
     const bool indicatorSorts = indicator >= 0 && indicator < model->columnCount();
+    // The rows come in collection order: the sub-sort, when one is chosen, decides the ties again.
+    Qt::SortOrder subOrder = Qt::AscendingOrder;
+    const int subColumn = storedSubSortColumn(&subOrder);
     bool sortedByOneColumn = false;
     if (keepSortAndCategory && model->columnCount() > 0) {
         Qt::SortOrder order = Qt::AscendingOrder;
         const int column = storedSortColumn(model->columnCount(), &order);
-        if (indicatorSorts && (indicator != column || indicatorOrder != order)) {
+        if (subColumn >= 0) {
+            grid->sortRows(column, order, subColumn, subOrder);
+        } else if (indicatorSorts && (indicator != column || indicatorOrder != order)) {
             grid->sortRows(column, order, indicator, indicatorOrder);
         } else {
             grid->sortRows(column, order);
             sortedByOneColumn = true;
         }
     } else if (indicatorSorts) {
-        model->sort(indicator, indicatorOrder);
+        if (subColumn >= 0)
+            grid->sortRows(indicator, indicatorOrder, subColumn, subOrder);
+        else
+            model->sort(indicator, indicatorOrder);
     }
 
     grid->setIconSize(QSize(dataFile->doc.imagesPerItem * 80 - 2, int(gridRowHeight * scale - 2)));
@@ -317,7 +326,7 @@ void CCollector::OnGridMouseClick(QMouseEvent* event)
         headerFieldsMenu->addMenu(headerAlignMenu);
         headerFieldsMenu->addSeparator();
         for (int i = 0; i < columns.size(); ++i) {
-            QAction* action = new QAction(columns[i].title, headerFieldsMenu);
+            QAction* action = new QAction(menuText(columns[i].title), headerFieldsMenu);
             action->setCheckable(true);
             action->setChecked(columns[i].gridPos > 0);
             // The first column always stays.

@@ -8,13 +8,14 @@
 #include "itempreview.h"
 #include "listwidget.h"
 #include "modalseam.h"
+#include "pdffile.h"
 #include "reportrun.h"
 #include "translate.h"
 
 #include <QDesktopServices>
-#include <QFile>
 #include <QMainWindow>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTimer>
@@ -60,16 +61,17 @@ void CCollector::saveCardsToPdf(bool fullReport)
     if (fileName.isEmpty())
         return;
     pdfFileName = fileName;
-    pdfPrinter = new QPrinter(QPrinter::HighResolution);
-    pdfPrinter->setResolution(300);
-    pdfPrinter->setOutputFileName(pdfFileName);
-    pdfPrinter->setPageSize(QPageSize(QPageSize::A4));
-    if (!ReportRun::askPageMargins(context, pdfPrinter)) {
-        delete pdfPrinter;
-        pdfPrinter = nullptr;
+    // The cards are written beside the file and take its place only when the run completes.
+    pdfFile = new CPdfFile(pdfFileName);
+    QPdfWriter* writer = pdfFile->writer();
+    writer->setResolution(300);
+    writer->setPageSize(QPageSize(QPageSize::A4));
+    if (!ReportRun::askPageMargins(context, writer)) {
+        delete pdfFile;
+        pdfFile = nullptr;
         return;
     }
-    pdfPrinter->setOutputFormat(QPrinter::PdfFormat);
+    pdfPrinter = writer;
     startCardRun();
 }
 
@@ -124,17 +126,16 @@ void CCollector::printPreview(QPrinter* printer)
 void CCollector::startCardRun()
 {
     pdfPainter = new QPainter;
-    if (!pdfPainter->begin(pdfPrinter)) {
+    if ((pdfFile && !pdfFile->open()) || !pdfPainter->begin(pdfPrinter)) {
         // A PDF that cannot be created (its folder is not writable) is said and left.
-        const bool toFile = !pdfFileName.isEmpty();
         delete pdfPainter;
         pdfPainter = nullptr;
-        if (toFile) {
-            delete pdfPrinter;
-            CInfoDlgWin::showInfoMessageBox(translator->t(QStringLiteral("Error")),
-                                            translator->t(QStringLiteral("Can't create file!")), appSettings, this);
-        }
         pdfPrinter = nullptr;
+        if (pdfFile) {
+            delete pdfFile;
+            pdfFile = nullptr;
+            showCantCreateFile();
+        }
         return;
     }
     // The list outputs' stop flag is theirs; a card run watches its own window's Cancel.
@@ -164,7 +165,8 @@ void CCollector::OnGFPDFLoadFinished(bool)
 {
     if (!pdfPainter || !pdfPrinter)
         return;
-    const CardPages::Geometry g = CardPages::geometry(pdfPrinter->paperRect(QPrinter::DevicePixel).toRect());
+    const CardPages::Geometry g =
+        CardPages::geometry(pdfPrinter->pageLayout().fullRectPixels(pdfPrinter->logicalDpiX()));
     QWebFrame* frame = pdfPage->mainFrame();
     pdfPage->setViewportSize(QSize(CardPages::cardWidth, 1));
     const int contentHeight = frame->contentsSize().height();
@@ -197,17 +199,24 @@ void CCollector::endCardRun(bool cancelled)
 {
     delete pdfPainter; // ends the printed document
     pdfPainter = nullptr;
-    if (!pdfFileName.isEmpty()) {
-        delete pdfPrinter;
-        // A cancelled PDF would hold only some of the chosen items.
-        if (cancelled)
-            QFile::remove(pdfFileName);
-        else
-            QDesktopServices::openUrl(QUrl::fromLocalFile(pdfFileName));
-    }
-    // The preview's printer is the preview's own.
+    // The preview's printer is the preview's own; a PDF's writer goes with its file.
     pdfPrinter = nullptr;
+    // A cancelled PDF would hold only some of the chosen items: it never replaces the target.
+    const bool toFile = pdfFile != nullptr;
+    const bool written = toFile && !cancelled && pdfFile->commit();
+    delete pdfFile;
+    pdfFile = nullptr;
     delete pdfProgress;
     pdfProgress = nullptr;
+    if (written)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(pdfFileName));
+    else if (toFile && !cancelled)
+        showCantCreateFile();
     pdfLoop.exit();
+}
+
+void CCollector::showCantCreateFile()
+{
+    CInfoDlgWin::showInfoMessageBox(translator->t(QStringLiteral("Error")),
+                                    translator->t(QStringLiteral("Can't create file!")), appSettings, this);
 }

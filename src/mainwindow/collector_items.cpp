@@ -19,6 +19,7 @@
 #include "translate.h"
 
 #include <QAbstractItemModel>
+#include <QHeaderView>
 #include <QDateTime>
 #include <QItemSelectionModel>
 #include <QPushButton>
@@ -602,7 +603,6 @@ void CCollector::commitFastEdit()
 
 void CCollector::OnFastEdit()
 {
-    qDebug("CCollector::OnFastEdit()");
     btnDetails->setChecked(false);
     btnStatistic->setChecked(false);
     btnFastEdit->setChecked(true);
@@ -650,7 +650,19 @@ void CCollector::OnUpdateCellData(CDataFile::slinedata*)
     const bool sorting = grid->isSortingEnabled();
     grid->setSortingEnabled(false);
     UpdateListRow(row, position);
-    grid->setSortingEnabled(sorting);
+    Qt::SortOrder subOrder = Qt::AscendingOrder;
+    const int subColumn = sorting ? storedSubSortColumn(&subOrder) : -1;
+    if (subColumn < 0) {
+        grid->setSortingEnabled(sorting); // sorts again by the header's column
+        return;
+    }
+    // The edited item may have moved among the rows that tie in the main column.
+    CGridModel* model = listWidget->gridModel;
+    model->viewSortsHeld = true;
+    grid->setSortingEnabled(true);
+    model->viewSortsHeld = false;
+    const QHeaderView* header = grid->horizontalHeader();
+    grid->sortRows(header->sortIndicatorSection(), header->sortIndicatorOrder(), subColumn, subOrder);
 }
 
 void CCollector::OnDelItem()

@@ -211,7 +211,9 @@ void CCollector::onSyncColnect()
 
 void CCollector::onSyncDropBox()
 {
-    if (CInfoDlgWin::showAskMessageBox(
+    // With no collection open the restore overwrites nothing of what the person is working on.
+    if (!dataFile->isDocEmpty()
+        && CInfoDlgWin::showAskMessageBox(
             translator->t(QStringLiteral("Warning")),
             translator->t(QStringLiteral("Your current database will be overwritten!")) + QStringLiteral("\r\n")
                 + translator->t(QStringLiteral("Would you like to proceed with previous DB restoration?")),

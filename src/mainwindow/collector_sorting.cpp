@@ -3,6 +3,7 @@
 #include "datagrid.h"
 #include "gridmodel.h"
 #include "listwidget.h"
+#include "menutext.h"
 #include "optionkeys.h"
 #include "translate.h"
 
@@ -52,7 +53,7 @@ void CCollector::slotSubSortingList(bool noPopup)
     QAction* subCheck = nullptr;
     // Hidden columns are listed too: a sort may use a column the grid does not show.
     for (int i = 0; i < columns.size(); ++i) {
-        const QString& title = columns[i].title;
+        const QString title = menuText(columns[i].title);
         QAction* up = addEntry(sortMenu, sortGroup, sortActions, title + ascending, i + 1);
         QAction* down = addEntry(sortMenu, sortGroup, sortActions, title + descending, -(i + 1));
         QAction* subUp = addEntry(subSortMenu, subSortGroup, subSortActions, title + ascending, i + 1);

@@ -280,8 +280,14 @@ void CCollector::OnEditTemplate()
     localRes->modified = true;
     // Filters, the category pane, the quick search and the sort name fields by position.
     const CFieldRemap remap(oldFields, docRecord->fields);
-    for (CDataFile::sFilter& filter : docRecord->filters)
-        remap.remapConditions(filter.conditions);
+    QVector<CDataFile::sFilter>& filters = docRecord->filters;
+    for (int k = filters.size() - 1; k >= 0; --k) {
+        const bool hadConditions = !filters[k].conditions.isEmpty();
+        remap.remapConditions(filters[k].conditions);
+        // Left without conditions it would pass every item under its old name.
+        if (hadConditions && filters[k].conditions.isEmpty())
+            removeSavedFilter(k);
+    }
     remap.remapConditions(localRes->activeFilter.conditions);
     docRecord->categoryField = remap.categoryPosition(docRecord->categoryField);
     const QString quickField = docRecord->options.value(OptionKeys::fastSearchFieldId);
@@ -319,6 +325,21 @@ void CCollector::OnEditTemplate()
     updateControlStatus(false);
     startTmr();
     fastEditFollowUp();
+}
+
+void CCollector::removeSavedFilter(int index)
+{
+    docRecord->filters.removeAt(index);
+    // Modes 0 (none) and 1 (quick search) come before the saved filters.
+    const int removed = index + 2;
+    for (int* mode : {&localRes->filterMode, &localRes->previousFilterMode}) {
+        if (*mode == removed)
+            *mode = 0;
+        else if (*mode > removed)
+            --*mode;
+    }
+    docRecord->options.insert(OptionKeys::filterId, QString::number(localRes->filterMode));
+    docRecord->options.insert(OptionKeys::lastFilterId, QString::number(localRes->previousFilterMode));
 }
 
 void CCollector::addThumbToCash(bool renewStamps)

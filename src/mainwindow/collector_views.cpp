@@ -11,6 +11,7 @@
 #include "layoutmanagerdlg.h"
 #include "listwidget.h"
 #include "managerthumbnaildlg.h"
+#include "menutext.h"
 #include "modalseam.h"
 #include "optionkeys.h"
 #include "statuswidget.h"
@@ -247,7 +248,7 @@ void CCollector::OnThumbSelSet()
     add(translator->t(QStringLiteral("Default")), choice == -1);
     // A design whose header does not read is not offered; each entry names its stored place.
     for (const CManagerThumbnailDlg::sDBFile& design : designs)
-        add(design.name, design.position == choice)->setData(design.position);
+        add(menuText(design.name), design.position == choice)->setData(design.position);
     cardSetMenu->popup(btnCardSet->mapToGlobal(QPoint(0, 23)));
 }
 

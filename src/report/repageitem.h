@@ -49,6 +49,8 @@ public:
     };
 
     explicit CREPageItem(CDataFile* collection);
+    // The font a new item starts with.
+    static QFont defaultFont() { return QFont(QStringLiteral("Times"), 16); }
     ~CREPageItem();
     CREPageItem(const CREPageItem&) = delete;
     CREPageItem& operator=(const CREPageItem&) = delete;
@@ -114,7 +116,7 @@ public:
     bool reservedFlag = true;
     bool fixedFrame = false;
     QString text;
-    QFont font = QFont(QStringLiteral("Times"), 16);
+    QFont font = defaultFont();
     int alignment = 1;
     int outlinePenStyle = 1;
     double outlineWidth = 1.0;

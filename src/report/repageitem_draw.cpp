@@ -4,6 +4,7 @@
 #include "repage.h"
 #include "reportstyle.h"
 #include "storage.h"
+#include "textfit.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -28,6 +29,10 @@ QLabel* valueLabel()
     }
     return label.get();
 }
+
+// A label's rich text keeps this many pixels free on every side of its box (the text document's
+// own margin): text fitted to the label must fit the box less these.
+constexpr int labelTextMargin = 4;
 
 // Item sizes in pixels; sizes beyond what a widget or an int can hold are cut (only damaged
 // designs hold them).
@@ -222,6 +227,13 @@ void CREPageItem::draw(QPainter* painter, CDrawMode* mode, CStyle* style, CDataF
             if (s.size() > fits)
                 s.truncate(int(fits));
         }
+        // A value wider than its frame ends in "…" on the last line that fits, rather than being
+        // cut through its letters or shown only to its first word. The label lays the value out
+        // as rich text: markup in a value is shown, not obeyed.
+        const QFontMetrics scaledMetrics(scaled);
+        s = fitTextToBox(s, scaled, lw - 2 * labelTextMargin, lh - 2 * labelTextMargin,
+                         qMax(scaledMetrics.height(), scaledMetrics.lineSpacing()))
+                .toHtmlEscaped();
         if (highlight) {
             const QVector<CDataFile::sdtype>* fields = collection ? &collection->doc.fields : nullptr;
             const bool marked = !element || (!fieldId.isEmpty() && element->fieldIds.contains(fieldId))
@@ -255,14 +267,18 @@ void CREPageItem::draw(QPainter* painter, CDrawMode* mode, CStyle* style, CDataF
         painter->setFont(font);
         painter->setPen(QPen(color, 1, Qt::SolidLine));
         const int flags = alignment | Qt::TextWordWrap;
-        if (ownText) {
-            painter->drawText(QRectF(2, 2, w - 3, h - 3), flags, text);
-        } else if (mode->preview || mode->showData) {
-            painter->drawText(QRectF(1, 0, w - 2, h), flags, text);
-        } else {
+        QRectF box(18, 0, w - 18, h);
+        if (ownText)
+            box = QRectF(2, 2, w - 3, h - 3);
+        else if (mode->preview || mode->showData)
+            box = QRectF(1, 0, w - 2, h);
+        else
             painter->drawImage(QPointF(0, 0), style->page.dataFieldTitleI);
-            painter->drawText(QRectF(18, 0, w - 18, h), flags, text);
-        }
+        // A text wider than the label ends in "…" rather than being cut or running over.
+        painter->drawText(box, flags,
+                          fitTextToBox(text, font, toPixels(box.width()), toPixels(box.height()),
+                                       qMax(painter->fontMetrics().height(), painter->fontMetrics().lineSpacing()),
+                                       painter->device()));
         break;
     }
 

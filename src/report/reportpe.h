@@ -98,8 +98,8 @@ public:
     int save(QDataStream& s);
     int load(QDataStream& s);
     // The name and preview image of a report file or card design, for the managers' lists;
-    // a missing preview becomes "noimage.png". Returns 0, or -1 when the data is not a report
-    // of a version this program reads.
+    // a missing preview becomes "noimage.png". Returns 0; -3 for a report of a newer version,
+    // -1 for other data that does not read as a report.
     static int readHeader(QDataStream& s, QString& name, QImage& preview, CAppSettings* settings);
 
     // The picture of one card: the document filled with the item at itemIndex, at the size of

@@ -30,7 +30,7 @@ const qint64 minPageBytes = 8 + 8 + 4;
 // small crafted file cannot make the loader hold gigabytes.
 const qint64 filePixelBudget = CStorage::maxDecodedPixels;
 
-enum class Head { Ok, NotReport, Damaged };
+enum class Head { Ok, NotReport, Newer, Damaged };
 
 Head readHead(QDataStream& s, int& version)
 {
@@ -45,7 +45,7 @@ Head readHead(QDataStream& s, int& version)
     if (!streamOk(s))
         return Head::Damaged;
     version = stored;
-    return stored > CReportPE::fileVersion ? Head::NotReport : Head::Ok;
+    return stored > CReportPE::fileVersion ? Head::Newer : Head::Ok;
 }
 
 } // namespace
@@ -93,7 +93,7 @@ int CReportPE::load(QDataStream& s)
     const Head head = readHead(s, version);
     if (head != Head::Ok) {
         newReport();
-        return head == Head::NotReport ? -1 : -2;
+        return head == Head::Damaged ? -2 : -1;
     }
     clear();
     if (loadBody(s, version) != 0) {
@@ -194,8 +194,9 @@ int CReportPE::readHeader(QDataStream& s, QString& name, QImage& preview, CAppSe
     s.setVersion(QDataStream::Qt_4_8);
     const LoadedDeviceScope sizeOnce(s.device());
     int version = 0;
-    if (readHead(s, version) != Head::Ok)
-        return -1;
+    const Head head = readHead(s, version);
+    if (head != Head::Ok)
+        return head == Head::Newer ? -3 : -1;
     QString storedName;
     qint32 constant = 0;
     QImage storedPreview;

@@ -24,9 +24,11 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QSet>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -37,6 +39,41 @@ constexpr int windowHeight = 590;
 constexpr double unitsPerInch = 4 * 25.4;
 // The report mode of the paper size dialog: a whole report in inches or millimetres.
 constexpr int paperReportMode = -5;
+
+// Names in the order a person reads them: letters without regard to case, and numbers by their
+// value, so that "Checklist 2" comes before "checklist 10". Negative, 0 or positive.
+int compareNames(const QString& a, const QString& b)
+{
+    int i = 0;
+    int j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a.at(i).isDigit() && b.at(j).isDigit()) {
+            // Leading zeros aside, the longer run of digits is the larger number.
+            auto number = [](const QString& text, int& at) {
+                while (at + 1 < text.size() && text.at(at) == QLatin1Char('0') && text.at(at + 1).isDigit())
+                    ++at;
+                const int start = at;
+                while (at < text.size() && text.at(at).isDigit())
+                    ++at;
+                return text.midRef(start, at - start);
+            };
+            const QStringRef x = number(a, i);
+            const QStringRef y = number(b, j);
+            if (x.size() != y.size())
+                return x.size() - y.size();
+            if (const int order = x.compare(y))
+                return order;
+            continue;
+        }
+        const QChar x = a.at(i).toCaseFolded();
+        const QChar y = b.at(j).toCaseFolded();
+        if (x != y)
+            return QString::localeAwareCompare(QString(x), QString(y));
+        ++i;
+        ++j;
+    }
+    return (a.size() - i) - (b.size() - j);
+}
 
 } // namespace
 
@@ -124,6 +161,31 @@ QString CCustomReport::firstFreeReportName(const QString& folder, int last, cons
     return QString();
 }
 
+QStringList CCustomReport::reportNames(const QString& folder, CAppSettings* settings)
+{
+    QStringList names;
+    for (const QString& file : QDir(folder).entryList({QStringLiteral("*.zrr")}, QDir::Files | QDir::NoSymLinks)) {
+        QFile report(folder + file);
+        if (!report.open(QIODevice::ReadOnly))
+            continue;
+        QDataStream stream(&report);
+        QString name;
+        QImage preview;
+        if (CReportPE::readHeader(stream, name, preview, settings) == 0)
+            names << name;
+    }
+    return names;
+}
+
+QString CCustomReport::freeName(const QString& name, const QStringList& taken)
+{
+    QString candidate = name;
+    // Each taken name rules out at most one number, so the search ends within their count.
+    for (int n = 2; taken.contains(candidate, Qt::CaseInsensitive); ++n)
+        candidate = name + QLatin1Char(' ') + QString::number(n);
+    return candidate;
+}
+
 void CCustomReport::loadDBPreviews()
 {
     reports.clear();
@@ -133,21 +195,42 @@ void CCustomReport::loadDBPreviews()
     const QStringList names = QDir(folder).entryList({QStringLiteral("*.zrr")}, QDir::Files | QDir::NoSymLinks, QDir::Unsorted);
     for (const QString& name : names) {
         sDBFile entry;
-        if (loadDBPreview(folder + name, entry))
-            reports.append(entry);
+        if (!loadDBPreview(folder + name, entry)) {
+            entry.name = name;
+            entry.path = folder + name;
+            entry.preview = CREPage::noImage(settings);
+        }
+        reports.append(entry);
     }
+    std::stable_sort(reports.begin(), reports.end(), [](const sDBFile& a, const sDBFile& b) {
+        const int order = compareNames(a.name, b.name);
+        return order != 0 ? order < 0 : a.path < b.path;
+    });
 }
 
 bool CCustomReport::loadDBPreview(QString path, CCustomReport::sDBFile& entry)
 {
+    entry.reading = sDBFile::Damaged;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    QDataStream stream(&file);
     QString name;
     QImage preview;
-    if (CReportPE::readHeader(stream, name, preview, settings) != 0)
+    {
+        QDataStream stream(&file);
+        const int head = CReportPE::readHeader(stream, name, preview, settings);
+        if (head == -3)
+            entry.reading = sDBFile::Newer;
+        if (head != 0)
+            return false;
+    }
+    // A header that reads says nothing of the pages behind it: the file is read whole, as Edit
+    // and the output read it, so that a damaged report is known as such from the start.
+    CReportPE reader(dataFile, settings);
+    QDataStream whole(&file);
+    if (!file.seek(0) || reader.load(whole) != 0)
         return false;
+    entry.reading = sDBFile::Readable;
     entry.path = path;
     entry.name = name;
     entry.preview = preview;
@@ -156,14 +239,17 @@ bool CCustomReport::loadDBPreview(QString path, CCustomReport::sDBFile& entry)
 
 void CCustomReport::updateList()
 {
+    // Refilling the list reports selection changes, which would move the current index.
+    const int wanted = currentIndex;
     list->clear();
     for (int i = 0; i < reports.size(); ++i) {
         auto* row = new QListWidgetItem(reports.at(i).name, list);
         row->setData(Qt::UserRole, i + 1);
     }
     previewLabel->clear();
-    if (currentIndex < reports.size()) {
-        list->setCurrentRow(currentIndex);
+    if (wanted < reports.size()) {
+        currentIndex = wanted;
+        list->setCurrentRow(wanted);
     } else if (!reports.isEmpty()) {
         currentIndex = 0;
         list->setCurrentRow(0);
@@ -213,10 +299,34 @@ void CCustomReport::OnOk()
         host->close();
 }
 
-void CCustomReport::reread()
+void CCustomReport::reread(const QString& select)
 {
+    const int before = selectedReport();
+    const QString kept = before >= 0 ? reports.at(before).path : QString();
     loadDBPreviews();
+    currentIndex = 0;
+    for (const QString& wanted : {select, kept}) {
+        if (wanted.isEmpty())
+            continue;
+        auto at = std::find_if(reports.cbegin(), reports.cend(), [&wanted](const sDBFile& e) { return e.path == wanted; });
+        if (at != reports.cend()) {
+            currentIndex = int(at - reports.cbegin());
+            break;
+        }
+    }
     updateList();
+}
+
+bool CCustomReport::refuseUnreadable(int index)
+{
+    const sDBFile::Reading reading = reports.at(index).reading;
+    if (reading == sDBFile::Readable)
+        return false;
+    const QString text = reading == sDBFile::Newer
+        ? QStringLiteral("The report was saved by a newer version of the program.")
+        : QStringLiteral("The report file is damaged and cannot be opened.");
+    CInfoDlgWin::showInfoMessageBox(translator->t(QStringLiteral("Error")), translator->t(text), settings, this);
+    return true;
 }
 
 void CCustomReport::OnNew()
@@ -232,6 +342,11 @@ void CCustomReport::OnNew()
     {
         std::unique_ptr<CPaperSizeDlgWin> paper(new CPaperSizeDlgWin(settings, this, false, paperReportMode));
         paper->dlg->selPaperCombo();
+        // A new report starts with a name none of the listed ones has.
+        QStringList taken;
+        for (const sDBFile& entry : qAsConst(reports))
+            taken << entry.name;
+        paper->dlg->nameEdit->setText(freeName(paper->dlg->nameEdit->text(), taken));
         CModalSeam::exec(paper.get());
         if (paper->dlg->result != 0)
             return;
@@ -250,15 +365,16 @@ void CCustomReport::OnNew()
         document->OnZoomNormal();
         CModalSeam::exec(designer.get());
     }
-    reread();
+    reread(folder + fileName);
 }
 
-void CCustomReport::copyIntoFolder(const QString& source)
+QString CCustomReport::copyIntoFolder(const QString& source)
 {
     const QString folder = reportFolder();
     const QString name = firstFreeReportName(folder);
-    if (!folder.isEmpty() && !name.isEmpty())
-        QFile::copy(source, folder + name);
+    if (folder.isEmpty() || name.isEmpty() || !QFile::copy(source, folder + name))
+        return QString();
+    return folder + name;
 }
 
 void CCustomReport::OnAdd()
@@ -268,18 +384,40 @@ void CCustomReport::OnAdd()
                                                      translator->t(QStringLiteral("Report files")) + QStringLiteral("(*.zrr)"));
     if (path.size() < 4)
         return;
-    // The content is not examined: a file whose header does not read stays out of the list.
-    copyIntoFolder(path);
-    reread();
+    // The content is not examined: a file that does not read is listed as such.
+    reread(copyIntoFolder(path));
 }
 
 void CCustomReport::OnCopy()
 {
     const int index = selectedReport();
-    if (index < 0)
+    const QString folder = reportFolder();
+    const QString fileName = firstFreeReportName(folder);
+    if (index < 0 || folder.isEmpty() || fileName.isEmpty())
         return;
-    copyIntoFolder(reports.at(index).path);
-    reread();
+    const sDBFile original = reports.at(index);
+    const QString copy = folder + fileName;
+    QStringList taken;
+    for (const sDBFile& entry : qAsConst(reports))
+        taken << entry.name;
+    // The copy is told apart by its name; a file that does not read is copied as it is.
+    if (original.reading != sDBFile::Readable
+        || !saveRenamedCopy(original.path, copy, freeName(original.name, taken)))
+        QFile::copy(original.path, copy);
+    reread(copy);
+}
+
+bool CCustomReport::saveRenamedCopy(const QString& source, const QString& target, const QString& name)
+{
+    CReportPE document(dataFile, settings);
+    QFile in(source);
+    QDataStream read(&in);
+    if (!in.open(QIODevice::ReadOnly) || document.load(read) != 0)
+        return false;
+    document.reportName = name;
+    QSaveFile out(target);
+    QDataStream write(&out);
+    return out.open(QIODevice::WriteOnly) && document.save(write) == 0 && out.commit();
 }
 
 void CCustomReport::OnDelete()
@@ -298,21 +436,23 @@ void CCustomReport::OnDelete()
 void CCustomReport::OnEdit()
 {
     const int index = selectedReport();
-    if (index < 0)
+    if (index < 0 || refuseUnreadable(index))
         return;
     const QString path = reports.at(index).path;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
     {
         std::unique_ptr<CReportCreatorWin> designer(new CReportCreatorWin(dataFile, settings, this, CReportCreator::ReportMode));
         CReportPE* document = designer->dlg->canvas;
         document->fileName = QFileInfo(path).fileName();
+        QFile file(path);
         QDataStream stream(&file);
-        // A report that does not load leaves an empty document; saving that from the designer
-        // would replace the damaged file, so the designer does not open.
-        if (document->load(stream) != 0)
+        // A report that no longer loads (changed since the listing) leaves an empty document;
+        // saving that from the designer would replace the file, so the designer does not open.
+        if (!file.open(QIODevice::ReadOnly) || document->load(stream) != 0) {
+            reports[index].reading = sDBFile::Damaged;
+            refuseUnreadable(index);
+            reread();
             return;
+        }
         file.close();
         designer->dlg->init();
         CModalSeam::exec(designer.get());

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -33,11 +34,14 @@ class CCustomReport : public QWidget
 {
     Q_OBJECT
 public:
-    // One listed report.
+    // One listed report. A file that does not read is listed all the same, by its file name and
+    // with the stand-by picture, so that it can be seen and deleted.
     struct sDBFile {
+        enum Reading { Readable, Damaged, Newer };
         QString name;
         QString path;
         QImage preview; // the stored thumbnail, or "noimage.png"
+        Reading reading = Readable;
     };
 
     enum Output { ToPrinter = 0, ToPdf = 1 };
@@ -53,9 +57,17 @@ public:
     // text when every name is taken.
     static QString firstFreeReportName(const QString& folder, int last = lastReportNumber,
                                        const QString& prefix = QStringLiteral("report"));
+    // The names stored in the report files of a folder.
+    static QStringList reportNames(const QString& folder, CAppSettings* settings);
+    // The name itself when none of the taken names is the same, else the name followed by the
+    // first number from 2 that makes it free ("Checklist 2").
+    static QString freeName(const QString& name, const QStringList& taken);
 
+    // Rereads the report list: every "*.zrr" file of the folder, ordered by name.
     void loadDBPreviews();
-    // False for a file that cannot be opened or is not a report of a readable version.
+    // Reads a report file whole, without changing it, and fills the entry with its name and
+    // preview. False, with the entry's reading saying why, for a file that cannot be opened, is
+    // damaged or was written by a newer version.
     bool loadDBPreview(QString path, CCustomReport::sDBFile& entry);
     void updateList();
     void updateStatus();
@@ -74,7 +86,8 @@ public:
     // Lays the document out over the records and draws every output page into pageImage, the
     // one image reused for the whole output (filled white first). beforePage runs when a page has
     // its records and values (its page number, the records used so far); false makes that page
-    // the last. afterPage receives the drawn image. Returns the number of pages drawn.
+    // the last, and it may give pageImage another size (paper of another size), which the page
+    // then fills. afterPage receives the drawn image. Returns the number of pages drawn.
     static int drawPages(CReportPE* document, const QList<int>& records, QImage& pageImage,
                          const std::function<bool(const CReportWalk::SOutputPage& page)>& beforePage,
                          const std::function<void(const QImage& image)>& afterPage);
@@ -121,9 +134,17 @@ private:
     QToolButton* makeButton(const QString& text, const char* icon);
     // The list position of the current row's report, or -1 without a valid current row.
     int selectedReport() const;
-    // Copies a file into the report folder under the first free name; nothing when none is left.
-    void copyIntoFolder(const QString& source);
-    void reread();
+    // Copies a file into the report folder under the first free file name; the new path, or an
+    // empty text when no name is left or the copy failed.
+    QString copyIntoFolder(const QString& source);
+    // Rereads the folder; the given report is selected when the folder has it, else the one
+    // selected before.
+    void reread(const QString& select = QString());
+    // Says that the listed report cannot be opened; false when it reads.
+    bool refuseUnreadable(int index);
+    // Writes the report at source as target under another name; false when it does not read or
+    // cannot be written.
+    bool saveRenamedCopy(const QString& source, const QString& target, const QString& name);
 };
 
 class CCustomReportWin : public CHostDialog

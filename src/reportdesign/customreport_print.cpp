@@ -5,6 +5,7 @@
 #include "datafile.h"
 #include "infodlg.h"
 #include "modalseam.h"
+#include "pdffile.h"
 #include "printmargins.h"
 #include "repage.h"
 #include "reportcreator.h"
@@ -22,24 +23,39 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStandardPaths>
 #include <QTableView>
-#include <QTemporaryFile>
 #include <QUrl>
 
-#include <cstdio>
+#include <cmath>
 #include <memory>
 
 namespace {
 
 constexpr int printResolution = 300;
+constexpr double unitsPerMillimetre = 4.0;
 
-// Replaces the target in one step, so that an older file stays whole until the new one is.
-bool moveIntoPlace(const QString& from, const QString& to)
+QSizeF pageSizeOf(const CREPage* page)
 {
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    return page ? QSizeF(page->width, page->height) : QSizeF();
+}
+
+// Gives the device the paper of a report page: the page's own size, across when the page is wider
+// than high. A size that matches a standard paper is that paper (840 x 1188 units is A4). The
+// margins stay. False when the page has no usable size or the margins leave it no room.
+bool usePaperOf(QPagedPaintDevice* device, const CREPage* page)
+{
+    const double w = page ? page->width / unitsPerMillimetre : 0;
+    const double h = page ? page->height / unitsPerMillimetre : 0;
+    if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h))
+        return true;
+    const QPageSize paper(QSizeF(qMin(w, h), qMax(w, h)), QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
+    device->setPageSize(paper);
+    device->setPageOrientation(w > h ? QPageLayout::Landscape : QPageLayout::Portrait);
+    return !device->pageLayout().paintRectPixels(device->logicalDpiX()).isEmpty();
 }
 
 } // namespace
@@ -103,7 +119,6 @@ int CCustomReport::drawPages(CReportPE* document, const QList<int>& records, QIm
     mode.showData = true;
     mode.boundaries = true;
     mode.collection = document->collection;
-    const QRectF whole(0, 0, pageImage.width(), pageImage.height());
     CReportWalk walk(document->sequences, records);
     CReportWalk::SOutputPage out;
     int pages = 0;
@@ -113,6 +128,8 @@ int CCustomReport::drawPages(CReportPE* document, const QList<int>& records, QIm
         // The page being prepared is still finished after a cancel.
         if (beforePage && !beforePage(out))
             walk.stop();
+        // beforePage may have given the image another size, for a page of other paper.
+        const QRectF whole(0, 0, pageImage.width(), pageImage.height());
         pageImage.fill(Qt::white);
         QPainter painter(&pageImage);
         out.page->draw(&painter, whole, &mode, document->style, true);
@@ -128,7 +145,7 @@ void CCustomReport::printReport(int output)
 {
     stopFlag = false;
     const int index = selectedReport();
-    if (index < 0)
+    if (index < 0 || refuseUnreadable(index))
         return;
     const bool pdf = output == ToPdf;
     QString pdfPath;
@@ -145,18 +162,19 @@ void CCustomReport::printReport(int output)
     if (itemArea && !rebuildPrintList())
         return;
 
-    QFile file(reports.at(index).path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
     // The designer window only holds the document; it is never shown.
     std::unique_ptr<CReportCreatorWin> holder(new CReportCreatorWin(dataFile, settings, nullptr, CReportCreator::ReportMode));
     CReportPE* document = holder->dlg->canvas;
     {
+        QFile file(reports.at(index).path);
         QDataStream stream(&file);
-        if (document->load(stream) != 0 || !document->currentPage)
+        // A file changed since the listing is said to be damaged, as the listing would have.
+        if (!file.open(QIODevice::ReadOnly) || document->load(stream) != 0 || !document->currentPage) {
+            reports[index].reading = sDBFile::Damaged;
+            refuseUnreadable(index);
             return;
+        }
     }
-    file.close();
 
     const QString error = translator->t(QStringLiteral("Error"));
     auto marginsDoNotFit = [&] {
@@ -164,31 +182,40 @@ void CCustomReport::printReport(int output)
                                         settings, this);
     };
 
+    // The paper follows the report: the first page printed sets it, and a later page of another
+    // size sets its own.
+    CREPage* firstPage = document->currentPage;
+    {
+        CReportWalk peek(document->sequences, printList);
+        CReportWalk::SOutputPage out;
+        if (peek.next(out) && out.page)
+            firstPage = out.page;
+    }
+
     QPrinter printer(QPrinter::HighResolution);
-    // A PDF is written beside its target and moved over it only when complete: a cancelled or
+    // A PDF is written beside its target and takes its place only when complete: a cancelled or
     // failed output must not cost the user a file of the same name.
-    std::unique_ptr<QTemporaryFile> partial;
+    std::unique_ptr<CPdfFile> pdfFile;
+    QPagedPaintDevice* device = &printer;
     if (pdf) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setResolution(printResolution);
-        printer.setDocName(dataFile ? dataFile->doc.title : QString());
         if (CInfoDlgWin::showAskPageSettings(translator->t(QStringLiteral("Margin")), settings, this) != 0)
             return;
-        if (!applyPrintMargins(&printer, settings)) {
+        pdfFile.reset(new CPdfFile(pdfPath));
+        QPdfWriter* writer = pdfFile->writer();
+        writer->setResolution(printResolution);
+        writer->setTitle(dataFile ? dataFile->doc.title : QString());
+        device = writer;
+        if (!applyPrintMargins(device, settings) || !usePaperOf(device, firstPage)) {
             marginsDoNotFit();
             return;
         }
-        const QFileInfo target(pdfPath);
-        partial.reset(new QTemporaryFile(target.absolutePath() + QStringLiteral("/.") + target.fileName()
-                                         + QStringLiteral(".XXXXXX")));
-        if (!partial->open()) {
+        if (!pdfFile->open()) {
             CInfoDlgWin::showInfoMessageBox(error, translator->t(QStringLiteral("Can't save report!")), settings, this);
             return;
         }
-        partial->close();
-        printer.setOutputFileName(partial->fileName());
     } else {
-        if (!applyPrintMargins(&printer, settings)) {
+        // The print dialog opens on the report's paper; what the user chooses there stands.
+        if (!applyPrintMargins(&printer, settings) || !usePaperOf(&printer, firstPage)) {
             marginsDoNotFit();
             return;
         }
@@ -198,8 +225,10 @@ void CCustomReport::printReport(int output)
             return;
         printer.setResolution(printResolution);
     }
+    // The area the page images fill: the paper less the margins, in device pixels.
+    auto printableArea = [device] { return device->pageLayout().paintRectPixels(device->logicalDpiX()).size(); };
     // Paper chosen in the print dialog may leave the margins no room either.
-    const QSize area = printer.pageLayout().paintRectPixels(printer.resolution()).size();
+    const QSize area = printableArea();
     if (area.width() < 1 || area.height() < 1) {
         marginsDoNotFit();
         return;
@@ -219,17 +248,25 @@ void CCustomReport::printReport(int output)
     QCoreApplication::processEvents();
 
     QPainter painter;
-    if (!painter.begin(&printer)) {
+    if (!painter.begin(device)) {
         progress.reset();
         CInfoDlgWin::showInfoMessageBox(error, translator->t(QStringLiteral("Can't save report!")), settings, this);
         return;
     }
     QImage pageImage(area, QImage::Format_ARGB32);
+    QSizeF paperOfPage = pageSizeOf(firstPage);
     drawPages(
         document, printList, pageImage,
         [&](const CReportWalk::SOutputPage& page) {
-            if (page.pageNumber >= 2)
-                printer.newPage();
+            if (page.pageNumber >= 2) {
+                // Only a page of other paper changes it, so a paper chosen for the whole job stays.
+                if (pageSizeOf(page.page) != paperOfPage && usePaperOf(device, page.page)) {
+                    paperOfPage = pageSizeOf(page.page);
+                    if (pageImage.size() != printableArea())
+                        pageImage = QImage(printableArea(), QImage::Format_ARGB32);
+                }
+                device->newPage();
+            }
             progress->setValue(page.cursor);
             QCoreApplication::processEvents();
             return !stopFlag;
@@ -241,21 +278,12 @@ void CCustomReport::printReport(int output)
     QCoreApplication::processEvents();
     const bool complete = painter.end() && !stopFlag && !progress->cancelFlag;
     progress.reset();
-    if (!pdf)
+    // A cancelled file goes with pdfFile; a cancel leaves no message.
+    if (!pdf || !complete)
         return;
-    // The temporary file is private to the user; the PDF gets the older file's permissions or
-    // those of a new document.
-    const QFileDevice::Permissions permissions = QFileInfo::exists(pdfPath)
-        ? QFile::permissions(pdfPath)
-        : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    if (complete)
-        QFile::setPermissions(partial->fileName(), permissions);
-    if (!complete || !moveIntoPlace(partial->fileName(), pdfPath)) {
-        // The temporary file removes itself; a cancel leaves no message.
-        if (complete)
-            CInfoDlgWin::showInfoMessageBox(error, translator->t(QStringLiteral("Can't save report!")), settings, this);
+    if (!pdfFile->commit()) {
+        CInfoDlgWin::showInfoMessageBox(error, translator->t(QStringLiteral("Can't save report!")), settings, this);
         return;
     }
-    partial->setAutoRemove(false);
     QDesktopServices::openUrl(QUrl::fromLocalFile(pdfPath));
 }

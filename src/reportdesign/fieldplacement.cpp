@@ -5,6 +5,12 @@
 #include "repageitem.h"
 #include "reportpe.h"
 
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainterPath>
+
+#include <cmath>
+
 namespace FieldPlacement {
 
 bool isValueType(int type)
@@ -31,6 +37,33 @@ CREPageItem* placeField(CReportPE* doc, CREPage* page, CDataFile* collection, QP
         content->alignment = 4;
     }
     return content;
+}
+
+int oneLineHeight(const QFont& font)
+{
+    // The output draws pages into an image of its default resolution, scaled so that a page
+    // unit covers one of its pixels before the scale: a font's height there is its height in
+    // page units. A label draws its text two units in and keeps one more below.
+    static const QImage pageImage(1, 1, QImage::Format_ARGB32);
+    const QFontMetricsF metrics(font, &pageImage);
+    return int(std::ceil(qMax(metrics.height(), metrics.lineSpacing()))) + 3;
+}
+
+void fitOneLine(CREPageItem* content, CREPage* page)
+{
+    CREPageItem* frame = content ? content->parent : nullptr;
+    if (!frame || !page)
+        return;
+    const QSizeF size = frame->getBoundSize();
+    const int needed = oneLineHeight(content->font);
+    if (size.height() >= needed)
+        return;
+    QPainterPath shape;
+    shape.addRect(0, 0, size.width(), needed);
+    frame->setShape(shape);
+    frame->setBoundSize(QSizeF(size.width(), needed));
+    content->setBoundSize(QSizeF(size.width(), needed));
+    page->moveToPage(frame);
 }
 
 } // namespace FieldPlacement

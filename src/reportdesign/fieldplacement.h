@@ -4,6 +4,7 @@
 #include <QSize>
 
 class CDataFile;
+class QFont;
 class CREPage;
 class CREPageItem;
 class CReportPE;
@@ -23,5 +24,14 @@ bool isValueType(int type);
 // past a collection's fields places nothing).
 CREPageItem* placeField(CReportPE* doc, CREPage* page, CDataFile* collection, QPoint viewPoint, int fieldIndex,
                         QSize size, int imageNumber);
+
+// The height a frame needs for one line of text in this font, with the few units a label keeps
+// free around its text. Measured as the page is drawn for output, where a page unit is a pixel of
+// the page image.
+int oneLineHeight(const QFont& font);
+// Makes a text item's frame (placed on page) as tall as one line of its font needs, pulled back
+// inside the page if the growth takes it past the bottom; a frame tall enough stays as it is.
+// The wizards and the designer make their text items so; stored reports keep their sizes.
+void fitOneLine(CREPageItem* content, CREPage* page);
 
 } // namespace FieldPlacement

@@ -247,6 +247,12 @@ void CPropertiesWidget::editFont(CPWItem* item)
         item->font = content->GetFont();
 }
 
+void CPropertiesWidget::commitEdit()
+{
+    // The view commits the editor of the cell it leaves.
+    table->setCurrentIndex(QModelIndex());
+}
+
 void CPropertiesWidget::OnItemsChanged(QTableWidgetItem*)
 {
     for (int row = 0; row < items.size(); ++row) {

@@ -78,6 +78,9 @@ public:
     void clear();
 
     const QVector<CPWItem*>& rows() const { return items; }
+    // Commits what a cell's open editor holds, as leaving the cell does; dataChanged() follows
+    // when it changed a row.
+    void commitEdit();
 
     CDataFile* dataFile;
     CAppSettings* settings;

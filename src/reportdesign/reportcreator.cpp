@@ -313,12 +313,14 @@ void CReportCreator::OnAddField(QPoint point)
     if (!ok)
         return;
 
+    // Text items are made tall enough for a line of their font.
     auto label = [&](const QString& caption, QSize size, const QString& fieldId, bool fixedText) {
         CREPageItem* item = canvas->addDataItem(caption, point, size);
         item->font.setPointSize(pointSize);
         item->fieldId = fieldId;
         item->fixedText = fixedText;
         item->type = CREPageItem::KIND_LABEL;
+        FieldPlacement::fitOneLine(item, canvas->currentPage);
         return item;
     };
 
@@ -337,9 +339,11 @@ void CReportCreator::OnAddField(QPoint point)
             item->type = CREPageItem::KIND_RECORD_IMAGE;
         else if (field.type == CDataFile::ET_ICON)
             item->type = CREPageItem::KIND_STRIP;
+        else
+            FieldPlacement::fitOneLine(item, canvas->currentPage);
         if (captionOption) {
             CREPageItem* caption = label(field.title, QSize(150, 25), field.fieldID, true);
-            caption->parent->move(0, -25);
+            caption->parent->move(0, -caption->parent->getBoundSize().height());
             canvas->currentPage->moveToPage(caption->parent);
         }
     } else if (id == ElementPageNumber) {

@@ -136,6 +136,9 @@ public:
     CReportPE* canvas;
     CPropertiesWidget* propertiesGrid;
     CReportPEPages* pagesPanel;
+    // The content item the grid's rows were made for, and the one they are written back to; null
+    // while the grid is empty.
+    CREPageItem* propertiesItem = nullptr;
 
     QList<QTreeWidgetItem*> draggableElements;
     QStringList barcodeFields;
@@ -184,9 +187,11 @@ private:
     // Pages and blocks.
     void connectPagesPanel();
     QVector<CREPage*>* firstPages() const;
-    // Makes page the edited one; the page left gets a fresh thumbnail first, and when it is a
-    // block every reference to it shows that thumbnail.
+    // Makes page the edited one with nothing selected on it; the page left gets a fresh thumbnail
+    // first, and when it is a block every reference to it shows that thumbnail.
     void switchCurrentPage(CREPage* page);
+    // Whether a page or block of the document still holds the content item.
+    bool documentHolds(const CREPageItem* content) const;
     // Every block reference of the document's pages that names block.
     QList<CREPageItem*> blockReferences(const CREPage* block) const;
     bool askDelete();

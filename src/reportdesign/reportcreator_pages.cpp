@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 constexpr double unitsPerInch = 101.6;
@@ -111,8 +113,24 @@ void CReportCreator::switchCurrentPage(CREPage* page)
             for (CREPageItem* reference : blockReferences(old))
                 reference->blockThumb = old->thumbnail;
     }
+    // The selection belongs to the page left: the grid empties, as with nothing selected.
+    if (old)
+        old->unselectAll();
     canvas->currentPage = page;
     canvas->updateView();
+    OnPageSelectionChanged();
+}
+
+bool CReportCreator::documentHolds(const CREPageItem* content) const
+{
+    auto holds = [content](const CREPage* page) {
+        return std::any_of(page->items.cbegin(), page->items.cend(),
+                           [content](const CREPageItem* frame) { return frame->child == content; });
+    };
+    for (const CReportPE::SPReport* sequence : qAsConst(canvas->sequences))
+        if (std::any_of(sequence->pages.cbegin(), sequence->pages.cend(), holds))
+            return true;
+    return std::any_of(canvas->blocks.cbegin(), canvas->blocks.cend(), holds);
 }
 
 void CReportCreator::updatePagesList()

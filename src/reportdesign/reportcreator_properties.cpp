@@ -163,17 +163,18 @@ QVector<CPWItem*> CReportCreator::propertyRows(CREPageItem* item)
 
 void CReportCreator::OnPageSelectionChanged()
 {
+    // A value still being typed belongs to the item its rows were made for.
+    propertiesGrid->commitEdit();
     QList<CREPageItem*> selected;
     if (canvas->currentPage)
         canvas->currentPage->getSelected(selected, false);
-    if (selected.size() != 1) {
+    propertiesItem = selected.size() == 1 ? selected.first()->child : nullptr;
+    const QVector<CPWItem*> rows = propertiesItem ? propertyRows(propertiesItem) : QVector<CPWItem*>();
+    if (rows.isEmpty()) {
+        propertiesItem = nullptr;
         propertiesGrid->clear();
-    } else if (CREPageItem* item = selected.first()->child) {
-        const QVector<CPWItem*> rows = propertyRows(item);
-        if (rows.isEmpty())
-            propertiesGrid->clear();
-        else
-            propertiesGrid->setList(rows);
+    } else {
+        propertiesGrid->setList(rows);
     }
     updateStates();
 }
@@ -257,12 +258,11 @@ void CReportCreator::writeProperties(CREPageItem* item, const QVector<CPWItem*>&
 
 void CReportCreator::OnPropertyChanged()
 {
-    QList<CREPageItem*> selected;
-    if (canvas->currentPage)
-        canvas->currentPage->getSelected(selected, false);
-    if (selected.size() != 1 || !selected.first()->child)
+    // The rows are written into the item they show, which may no longer be selected (a value
+    // committed as the selection moves on), and never into one deleted since.
+    CREPageItem* item = propertiesItem;
+    if (!item || !documentHolds(item))
         return;
-    CREPageItem* item = selected.first()->child;
     const QVector<CPWItem*>& rows = propertiesGrid->rows();
     const bool common = !isOwnTextLabel(item) && item->type != CREPageItem::KIND_PICTURE
                         && item->type != CREPageItem::KIND_RECORD_IMAGE && item->type != CREPageItem::KIND_BLOCK

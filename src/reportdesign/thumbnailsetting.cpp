@@ -2,6 +2,7 @@
 
 #include "appsettings.h"
 #include "appstyle.h"
+#include "customreport.h"
 #include "datafile.h"
 #include "fieldplacement.h"
 #include "fieldtilelist.h"
@@ -266,7 +267,11 @@ void CThumbnailSetting::OnOk()
     readFieldLists();
     CReportCreatorWin designer(dataFile, settings, this, CReportCreator::CardMode);
     CReportPE* doc = designer.dlg->canvas;
-    doc->reportName = QStringLiteral("Cards");
+    // Named apart from the collection's other designs ("Cards 2").
+    QStringList taken;
+    for (const CManagerThumbnailDlg::sDBFile& design : CManagerThumbnailDlg::getThimbSet(dataFile))
+        taken << design.name;
+    doc->reportName = CCustomReport::freeName(QStringLiteral("Cards"), taken);
     generateCard(doc, cardSizeSpin->value());
     CModalSeam::exec(&designer);
     if (designer.dlg->unsaved == 0)

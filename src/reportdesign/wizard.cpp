@@ -51,8 +51,11 @@ CWizardContentList::CWizardContentList(CDataFile* collection, CAppSettings* sett
     : QWidget(parent), mode(mode), settings(settings), translator(settings->translator), collection(collection)
 {
     auto t = [this](const char* text) { return translator->t(QLatin1String(text)); };
-    reportName = t("Untitled");
     const bool cards = mode == Cards;
+    // A generated report is named for its kind, with a number when the folder has one of that name.
+    const QString folder = collection && collection->storage ? collection->storage->settings.imagesFolder : QString();
+    reportName = CCustomReport::freeName(cards ? t("Cards") : t("Checklist"),
+                                         folder.isEmpty() ? QStringList() : CCustomReport::reportNames(folder, settings));
 
     okButton = new QPushButton(t("Ok"), this);
     okButton->setGeometry(300, height() - 30, 80, 20);
@@ -254,20 +257,28 @@ void CWizardContentList::generate(CReportPE* doc)
         addHeader(doc, mode == Cards ? x0 : x0 + 30, y0);
 }
 
+int CWizardContentList::rowHeight() const
+{
+    // The line height's cells, or more when a line of the fields' font needs more: a font's
+    // descenders are not cut off at the row's bottom.
+    return qMax(truncToInt((lineHeightSpin->value() + 1) * cellY),
+                FieldPlacement::oneLineHeight(CREPageItem::defaultFont()));
+}
+
 int CWizardContentList::rowsPerPage() const
 {
     const int a = truncToInt(pageHeight - 370);
     const int b = truncToInt(a / cellY);
     const int d = truncToInt(truncToInt(b * cellY) / cellY);
-    return d / (lineHeightSpin->value() + 1);
+    // Taller rows than the line height's take the same part of the page.
+    return qMin(d / (lineHeightSpin->value() + 1), truncToInt(d * cellY / rowHeight()));
 }
 
 void CWizardContentList::generateChecklist(CReportPE* doc, const QList<SOrderEntry>& order, int x0, int y0)
 {
     auto snap = [this](double v) { return truncToInt(truncToInt(v / cellX) * cellX); };
     const int columns = columnsSpin->value();
-    const int lh = lineHeightSpin->value();
-    const int rowHeight = truncToInt((lh + 1) * cellY);
+    const int rowHeight = this->rowHeight();
     const int rows = rowsPerPage();
 
     const int w = snap(truncToInt((pageWidth - 80) / columns));
@@ -318,8 +329,9 @@ void CWizardContentList::generateCards(CReportPE* doc, QList<SOrderEntry> order,
                            QSize(truncToInt(iw * cellX), truncToInt(cellY * ih)), j);
                 ++j;
             } else {
-                OnAddField(QPoint(truncToInt(tw * cellX) + 10, truncToInt((lh * q + 2) * cellY) + 10), entry.fieldIndex, block,
-                           doc, QSize(truncToInt(cellX * (tw - 1)), 8 * lh), -1);
+                FieldPlacement::fitOneLine(OnAddField(QPoint(truncToInt(tw * cellX) + 10, truncToInt((lh * q + 2) * cellY) + 10),
+                                                      entry.fieldIndex, block, doc, QSize(truncToInt(cellX * (tw - 1)), 8 * lh), -1),
+                                           block);
                 ++q;
             }
         }
@@ -336,8 +348,9 @@ void CWizardContentList::generateCards(CReportPE* doc, QList<SOrderEntry> order,
                            QSize(truncToInt(iw * cellX), truncToInt(cellY * ih)), j);
                 ++j;
             } else {
-                OnAddField(QPoint(17, truncToInt(truncToInt(lh * q + 3 + ih / toViewport) * cellY) + 10), entry.fieldIndex,
-                           block, doc, QSize(truncToInt(cellX * tv), 8 * lh), -1);
+                FieldPlacement::fitOneLine(OnAddField(QPoint(17, truncToInt(truncToInt(lh * q + 3 + ih / toViewport) * cellY) + 10),
+                                                      entry.fieldIndex, block, doc, QSize(truncToInt(cellX * tv), 8 * lh), -1),
+                                           block);
                 ++q;
             }
         }
@@ -357,27 +370,24 @@ void CWizardContentList::addHeader(CReportPE* doc, int left, int y0)
     const int y = titleCombo->currentIndex() == TitleTop ? y0 + 7 : lineHeight * (rowsPerPage() - 3) + y0;
     const QSize size(160, lineHeight);
 
-    CREPageItem* title =
-        doc->addDataItem(QStringLiteral("Text"), QPoint(truncToInt(left + pageWidth * 0.5 - 80 - 80), y), size);
-    title->fieldId = QStringLiteral("#text");
-    title->fixedText = false;
+    // Each header item is a line of its font high, at least.
+    auto headerItem = [&](const QString& text, QPoint at, const char* fieldId, bool fixedText) {
+        CREPageItem* item = doc->addDataItem(text, at, size);
+        item->fieldId = QLatin1String(fieldId);
+        item->fixedText = fixedText;
+        item->type = CREPageItem::KIND_LABEL;
+        FieldPlacement::fitOneLine(item, doc->currentPage);
+        return item;
+    };
+    CREPageItem* title = headerItem(QStringLiteral("Text"), QPoint(truncToInt(left + pageWidth * 0.5 - 80 - 80), y),
+                                    "#text", false);
     title->ownText = true;
     title->text = reportName;
-    title->type = CREPageItem::KIND_LABEL;
-
-    if (dateCheck->isChecked()) {
-        CREPageItem* date = doc->addDataItem(translator->t(QStringLiteral("DATE")), QPoint(left, y), size);
-        date->fieldId = QStringLiteral("#date");
-        date->fixedText = true;
-        date->type = CREPageItem::KIND_LABEL;
-    }
-    if (pageNumbersCheck->isChecked()) {
-        CREPageItem* number = doc->addDataItem(translator->t(QStringLiteral("PAGE ")) + QLatin1Char('#'),
-                                               QPoint(truncToInt(pageWidth - 220), y), size);
-        number->fieldId = QStringLiteral("#pagenumber");
-        number->fixedText = true;
-        number->type = CREPageItem::KIND_LABEL;
-    }
+    if (dateCheck->isChecked())
+        headerItem(translator->t(QStringLiteral("DATE")), QPoint(left, y), "#date", true);
+    if (pageNumbersCheck->isChecked())
+        headerItem(translator->t(QStringLiteral("PAGE ")) + QLatin1Char('#'), QPoint(truncToInt(pageWidth - 220), y),
+                   "#pagenumber", true);
 }
 
 bool CWizardContentList::saveReport(CReportPE* doc)

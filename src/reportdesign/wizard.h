@@ -56,6 +56,11 @@ public:
 
     // Lays the report out into doc, a new document, from the dialog's choices.
     void generate(CReportPE* doc);
+    // The height of a checklist's row: the line height's cells, and at least a line of the
+    // fields' font.
+    int rowHeight() const;
+    // Rows of a checklist page; the header's "Bottom" line follows them in both modes.
+    int rowsPerPage() const;
 
     int mode;
     QList<CWCLContainer*> lists; // [0] "Field order", [1] "Available fields"
@@ -112,8 +117,6 @@ private:
     QList<CFieldTileList*> tileLists() const;
     void generateChecklist(CReportPE* doc, const QList<SOrderEntry>& order, int x0, int y0);
     void generateCards(CReportPE* doc, QList<SOrderEntry> order, int x0, int y0);
-    // Rows of a checklist page; the header's "Bottom" line follows them in both modes.
-    int rowsPerPage() const;
     void addHeader(CReportPE* doc, int left, int y0);
     bool saveReport(CReportPE* doc);
 };

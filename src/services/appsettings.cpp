@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QDataStream>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -350,7 +349,6 @@ bool CAppSettings::getDefaultFolder(QString& folder)
 void CAppSettings::loadLangsList()
 {
     const QString path = resourcesFolder + QStringLiteral("languages/lang.cfg");
-    qDebug() << "path lang:" << path;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return;

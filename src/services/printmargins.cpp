@@ -4,9 +4,9 @@
 
 #include <QMarginsF>
 #include <QPageLayout>
-#include <QPrinter>
+#include <QPagedPaintDevice>
 
-bool applyPrintMargins(QPrinter* printer, const CAppSettings* settings)
+bool applyPrintMargins(QPagedPaintDevice* printer, const CAppSettings* settings)
 {
     if (!printer || !settings)
         return false;

@@ -1,9 +1,9 @@
 #pragma once
 
 class CAppSettings;
-class QPrinter;
+class QPagedPaintDevice;
 
-// Hands the four stored print margins to a printer, in millimetres, the one unit every printing
-// path of the program uses. False when a margin is negative or the printer refuses the set
-// (margins that leave no room on the page); the printer is then not to be printed on.
-bool applyPrintMargins(QPrinter* printer, const CAppSettings* settings);
+// Hands the four stored print margins to a printer or a PDF writer, in millimetres, the one unit
+// every printing path of the program uses. False when a margin is negative or the device refuses
+// the set (margins that leave no room on the page); the device is then not to be printed on.
+bool applyPrintMargins(QPagedPaintDevice* printer, const CAppSettings* settings);

@@ -63,7 +63,7 @@ QString askPdfFileName(const CReportContext& context)
     return fileName;
 }
 
-bool askPageMargins(const CReportContext& context, QPrinter* printer)
+bool askPageMargins(const CReportContext& context, QPagedPaintDevice* printer)
 {
     CTranslate* tr = context.settings->translator;
     if (CInfoDlgWin::showAskPageSettings(tr->t(QStringLiteral("Margin")), context.settings, context.parent) != 0)

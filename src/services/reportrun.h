@@ -9,7 +9,7 @@ class CAppSettings;
 class CDataFile;
 class CProgressDialog;
 class QObject;
-class QPrinter;
+class QPagedPaintDevice;
 class QTableView;
 class QWidget;
 
@@ -45,9 +45,10 @@ CProgressDialog* openProgress(const CReportContext& context, const QString& labe
 // without suffix. Empty when the user gave none.
 QString askPdfFileName(const CReportContext& context);
 
-// The "Margin" prompt over the four stored print margins; on Ok the printer gets them. False when
-// the prompt was not confirmed or the margins leave no room on the paper (which is said).
-bool askPageMargins(const CReportContext& context, QPrinter* printer);
+// The "Margin" prompt over the four stored print margins; on Ok the printer or PDF writer gets
+// them. False when the prompt was not confirmed or the margins leave no room on the paper (which
+// is said).
+bool askPageMargins(const CReportContext& context, QPagedPaintDevice* printer);
 
 // Item number of a grid row, read from its first cell; -1 when the cell carries none.
 int itemNumberOfRow(const QTableView* grid, int row);

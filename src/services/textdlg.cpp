@@ -9,11 +9,9 @@
 #include <QFontComboBox>
 #include <QFontDatabase>
 #include <QFontInfo>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyleOption>
 #include <QTextCharFormat>
 #include <QTextEdit>
@@ -106,18 +104,8 @@ void CTextDlg::setUpHost()
     host->resize(dialogWidth, dialogHeight);
     host->setFixedSize(dialogWidth, dialogHeight);
     host->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
-
-    int x = 0;
-    int y = 0;
-    if (QWidget* owner = host->parentWidget()) {
-        x = owner->x() + (owner->width() - dialogWidth) / 2;
-        y = owner->y() + (owner->height() - dialogHeight) / 2;
-    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect desktop = screen->virtualGeometry();
-        x = (desktop.width() - dialogWidth) / 2;
-        y = (desktop.height() - dialogHeight) / 2;
-    }
-    host->move(std::max(0, x), std::max(0, y));
+    // The owner may be a pane deep inside its window, whose position says nothing of the screen.
+    centreOverOwner(host);
 }
 
 void CTextDlg::paintEvent(QPaintEvent*)

@@ -188,20 +188,30 @@ void CBackupManagerDlg::checkDir(QString folder)
     collectionBox->addItem(QStringLiteral("All"), allEntry);
     collectionBox->blockSignals(false);
 
-    QString scanned = folder.isEmpty() ? settings->backupFolder : folder;
-    if (!scanned.endsWith(QLatin1Char('/')) && !scanned.endsWith(QLatin1Char('\\')))
-        scanned += QLatin1Char('/');
-
+    // Without a chosen folder, the settings' backup folder and the folder the last manual backup
+    // went to, which may be another: a backup just made is listed wherever it was put.
+    const QStringList candidates = folder.isEmpty()
+                                       ? QStringList{settings->backupFolder, CDataFile::lastBackupFolder(settings)}
+                                       : QStringList{folder};
+    QStringList scannedFolders;
     backups.clear();
-    const QDir dir(scanned);
-    const QStringList names = dir.entryList({QStringLiteral("*.zr?")},
-                                            QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::CaseSensitive,
-                                            QDir::Unsorted);
-    for (const QString& name : names) {
-        const QString backupName = name.left(name.indexOf(QLatin1Char('.')));
-        sDBFile record;
-        if (loadDBInfo(scanned + name + QLatin1Char('/') + backupName + QStringLiteral(".zr"), record))
-            backups.append(record);
+    for (QString scanned : candidates) {
+        const QString canonical = QDir(scanned).canonicalPath();
+        if (scanned.isEmpty() || canonical.isEmpty() || scannedFolders.contains(canonical))
+            continue;
+        scannedFolders.append(canonical);
+        if (!scanned.endsWith(QLatin1Char('/')) && !scanned.endsWith(QLatin1Char('\\')))
+            scanned += QLatin1Char('/');
+        const QDir dir(scanned);
+        const QStringList names = dir.entryList(
+            {QStringLiteral("*.zr?")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::CaseSensitive,
+            QDir::Unsorted);
+        for (const QString& name : names) {
+            const QString backupName = name.left(name.indexOf(QLatin1Char('.')));
+            sDBFile record;
+            if (loadDBInfo(scanned + name + QLatin1Char('/') + backupName + QStringLiteral(".zr"), record))
+                backups.append(record);
+        }
     }
 
     collectionBox->blockSignals(true);

@@ -12,7 +12,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDebug>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
@@ -291,7 +290,6 @@ void CDBStructureDlg::OnShowAll()
 {
     const QStringList names = allTypeIconFiles();
     const QImage mask = loadMask();
-    qDebug() << "imgPath: " << settings->resourceImagesFolder;
     iconList->clear();
     iconList->addItem(new QListWidgetItem(QIcon(QPixmap::fromImage(file->doc.picture)), QString()));
     for (const QString& name : names) {

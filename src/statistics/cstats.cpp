@@ -316,13 +316,26 @@ double CStats::barLengthOf(double value) const
     return qBound(0.0, 6.5144 * std::log(value), chartHeight);
 }
 
+QString CStats::fixedText(double value)
+{
+    // Totals of thousands of items reach millions: never in scientific notation, and to the cent.
+    if (!std::isfinite(value))
+        return QString::number(value);
+    QString text = QString::number(value, 'f', 2);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+}
+
 QString CStats::moneyText(double value) const
 {
     const CDataFile::sDocSettings& format = collection->doc.format;
     QString text;
     if (format.currencyPosition == 1)
         text += format.currencySymbol;
-    text += format.numberFormat == 1 ? QString::number(value, 'f', 2) : QString::number(value, 'g', 6);
+    text += format.numberFormat == 1 ? QString::number(value, 'f', 2) : fixedText(value);
     if (format.currencyPosition == 2)
         text += format.currencySymbol;
     return text;
@@ -337,13 +350,13 @@ QString CStats::valueText(const itemStats& item, double value) const
                                      : -1;
         if (field >= 0 && (collection->doc.fields.at(field).flags & 1))
             return moneyText(value);
-        return QString::number(value, 'g', 6);
+        return fixedText(value);
     }
     if (kind < KIND_SUMMATION || kind > KIND_SCRIPT)
-        return QString::number(value, 'g', 6);
+        return fixedText(value);
     switch (item.outputFormat) {
     case 1:
-        return collection ? moneyText(value) : QString::number(value, 'g', 6);
+        return collection ? moneyText(value) : fixedText(value);
     case 2: {
         const quint32 s = wholeSeconds(value);
         return twoDigits(s / 3600) + QLatin1Char(':') + twoDigits((s % 3600) / 60) + QLatin1Char(':')

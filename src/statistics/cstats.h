@@ -162,6 +162,8 @@ private:
     listItems defaultSet() const;
     double readNumber(int field, const void* value) const;
     QString moneyText(double value) const;
+    // A number in fixed notation, to the cent, without trailing zeros.
+    static QString fixedText(double value);
 
     QGraphicsScene* graphicsScene;
     CDataFile* collection;

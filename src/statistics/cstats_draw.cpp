@@ -35,6 +35,32 @@ bool isPlot(const CStats::listValDiag& result)
     return result.isDistribution == 1 && (result.kind == CStats::KIND_LINE || result.kind == CStats::KIND_BAR);
 }
 
+// The place of a result's name (and value) under its column or pie: the result's strip and half
+// of the gaps at either side, down to well above the pane's bottom.
+QRect labelSlot(int x, int w, int cy)
+{
+    return QRect(x - 5, cy + 60, 2 * w + 75, 64);
+}
+
+// Draws a label inside its slot, centred: a long name wraps at its words, and a line that still
+// does not fit (a long number) is written smaller, so that no edge cuts a letter off.
+void drawLabel(QPainter& painter, const QRect& slot, const QString& text)
+{
+    const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+    QFont font = painter.font();
+    for (int pixels = font.pixelSize(); pixels > 8; --pixels) {
+        font.setPixelSize(pixels);
+        const QRect needed = QFontMetrics(font).boundingRect(slot, flags, text);
+        if (needed.width() <= slot.width() && needed.height() <= slot.height())
+            break;
+    }
+    painter.save();
+    painter.setFont(font);
+    painter.setClipRect(slot);
+    painter.drawText(slot, flags, text);
+    painter.restore();
+}
+
 } // namespace
 
 double CStats::scaleFactor() const
@@ -121,14 +147,10 @@ void CStats::drawSingle(QPainter& painter, const listValDiag& result, int x, int
     }
     painter.setPen(Qt::black);
     painter.setBrush(Qt::NoBrush);
-    const QRect label(x - 15, cy + 60, 2 * w + 90, 30);
-    painter.drawText(label, Qt::AlignHCenter | Qt::AlignTop,
-                     result.name + QLatin1Char('\n') + (result.failed ? QString() : result.valueText));
-    // A failed script's mark stands where its number would, in red: it is no value.
-    if (result.failed) {
+    // A failed script has no number: its label, with the error mark in the number's place, is red.
+    if (result.failed)
         painter.setPen(Qt::red);
-        painter.drawText(label, Qt::AlignHCenter | Qt::AlignTop, QLatin1Char('\n') + result.valueText);
-    }
+    drawLabel(painter, labelSlot(x, w, cy), result.name + QLatin1Char('\n') + result.valueText);
 }
 
 void CStats::drawPie(QPainter& painter, const listValDiag& result, int x, int cy)
@@ -136,7 +158,7 @@ void CStats::drawPie(QPainter& painter, const listValDiag& result, int x, int cy
     const int w = result.width;
     const int X = x + w;
     painter.setPen(Qt::black);
-    painter.drawText(QRect(x - 15, cy + 60, 2 * w + 90, 30), Qt::AlignHCenter | Qt::AlignTop, result.name);
+    drawLabel(painter, labelSlot(x, w, cy), result.name);
 
     const QList<StatsChart::PieSlice> slices = StatsChart::pieSlices(result.entries, result.total);
     painter.setRenderHint(QPainter::Antialiasing, true);

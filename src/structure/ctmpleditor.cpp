@@ -4,6 +4,7 @@
 #include "appstyle.h"
 #include "dialogplacement.h"
 #include "fieldconversion.h"
+#include "fieldremap.h"
 #include "infodlg.h"
 #include "tepage.h"
 #include "translate.h"
@@ -189,9 +190,19 @@ void CTmplEditor::applyItems()
 void CTmplEditor::OnOk()
 {
     applyItems();
-    if (!collection->isDocEmpty()) {
-        const QString text = translator->t(QStringLiteral("Are You sure?")) + QStringLiteral("\r\n")
-                             + translator->t(QStringLiteral("Do You want to APPLY template changes?"));
+    // Conditions on removed fields go with them: the user is told which saved filters change.
+    const CFieldRemap remap(collection->doc.fields, workFields);
+    QStringList losing;
+    for (const CDataFile::sFilter& filter : qAsConst(collection->doc.filters)) {
+        if (remap.dropsConditions(filter.conditions))
+            losing << filter.name;
+    }
+    if (!collection->isDocEmpty() || !losing.isEmpty()) {
+        QString text = translator->t(QStringLiteral("Are You sure?")) + QStringLiteral("\r\n")
+                       + translator->t(QStringLiteral("Do You want to APPLY template changes?"));
+        if (!losing.isEmpty())
+            text += QStringLiteral("\r\n") + translator->t(QStringLiteral("Saved filters that lose conditions:"))
+                    + QLatin1Char(' ') + losing.join(QStringLiteral(", "));
         if (CInfoDlgWin::showAskMessageBox(translator->t(QStringLiteral("Question")), text, settings, this, nullptr)
             != 0)
             return;

@@ -5,6 +5,7 @@
 
 #include "appsettings.h"
 #include "infodlg.h"
+#include "menutext.h"
 #include "modalseam.h"
 #include "tefielddlg.h"
 #include "tepage.h"
@@ -88,7 +89,7 @@ void CTmplEditor::OnLoadPagesMenuList()
     pageActions.clear();
     movePageMenu->clear();
     for (int i = 0; i < workPages.size(); ++i) {
-        auto* action = new QAction(workPages.at(i).name, pageActionGroup);
+        auto* action = new QAction(menuText(workPages.at(i).name), pageActionGroup);
         action->setCheckable(true);
         action->setData(i);
         movePageMenu->addAction(action);

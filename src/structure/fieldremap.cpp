@@ -52,6 +52,15 @@ void CFieldRemap::remapConditions(QVector<CDataFile::sFormulaElement>& condition
     conditions = kept;
 }
 
+bool CFieldRemap::dropsConditions(const QVector<CDataFile::sFormulaElement>& conditions) const
+{
+    for (const CDataFile::sFormulaElement& condition : conditions) {
+        if (condition.nested.isEmpty() ? fieldIndex(condition.field) < 0 : dropsConditions(condition.nested))
+            return true;
+    }
+    return false;
+}
+
 int CFieldRemap::categoryPosition(int oldPosition) const
 {
     int seen = 0;

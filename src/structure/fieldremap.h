@@ -23,6 +23,8 @@ public:
     // dropped, and so is a group that loses all its conditions; a dropped first condition hands
     // its connector (which may invert the whole filter) to the condition that becomes first.
     void remapConditions(QVector<CDataFile::sFormulaElement>& conditions) const;
+    // Whether remapConditions would drop any of these conditions.
+    bool dropsConditions(const QVector<CDataFile::sFormulaElement>& conditions) const;
 
     // A position among the Category, Fixed Category and Tags fields, as the category pane counts
     // them; 0 (the first such field) when the field is gone or no longer of such a type.

@@ -52,8 +52,7 @@ struct ExportJob {
     QString delimiter = QStringLiteral(",");
     QString codecName = QStringLiteral("UTF-8");
     RatingMarks marks = RatingMarks::Stars;
-    // The all-items export logs each field ID and puts its progress window up before the open.
-    bool logFieldIds = false;
+    // The all-items export puts its progress window up before the open.
     bool progressBeforeOpen = false;
 };
 

@@ -13,7 +13,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
@@ -87,11 +86,8 @@ QString exportCellText(CDataFile* collection, CDataFile::slinedata* item, int fi
         return numberText(*static_cast<const double*>(value));
     case CDataFile::ET_INTEGER:
         return QString::number(*static_cast<const int*>(value));
-    case CDataFile::ET_DATE: {
-        const int packed = *static_cast<const int*>(value);
-        return CDataFile::dateToString(packed >> 16, (packed >> 8) & 0xff, packed & 0xff,
-                                       collection->doc.format.dateFormat);
-    }
+    case CDataFile::ET_DATE:
+        return CDataFile::packedDateText(*static_cast<const int*>(value), collection->doc.format.dateFormat);
     case CDataFile::ET_STRING:
     case CDataFile::ET_TEXT:
     case CDataFile::ET_CATEGORY:
@@ -232,8 +228,6 @@ ExportResult writeCsv(const CReportContext& context, const ExportJob& job, const
     for (const CDataFile::sdtype& field : fields) {
         ids << field.fieldID;
         titles << field.title;
-        if (job.logFieldIds)
-            qDebug().noquote() << QStringLiteral("Export \"%1\"").arg(field.fieldID);
     }
     QString row;
     appendRow(&row, ids, job.delimiter);
@@ -321,7 +315,6 @@ void runExport(const CReportContext& context, ExportScope scope)
 
     job.path = path;
     job.marks = allItemsExport ? RatingMarks::Asterisks : RatingMarks::Stars;
-    job.logFieldIds = allItemsExport;
     job.progressBeforeOpen = allItemsExport;
     const ExportRows rows = allItemsExport ? allItems(context.collection)
                                            : gridRows(context.grid, context.collection, scope == ExportScope::VisibleRows);

@@ -102,6 +102,11 @@ int datePart(const QString& text, int low, int high)
 
 void convertDate(const QString& text, const QString& pattern, int* packed)
 {
+    // What the export writes for no date.
+    if (text.isEmpty()) {
+        *packed = CDataFile::noDate;
+        return;
+    }
     const QStringList parts = text.split(QLatin1Char('/'));
     const QStringList order = pattern.toUpper().split(QLatin1Char('/'));
     if (parts.size() != 3 || order.size() != 3)

@@ -11,8 +11,10 @@
 #include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTableView>
 #include <QUrl>
@@ -64,7 +66,7 @@ const T* valueOf(CDataFile::slinedata* item, int field)
 }
 
 QString imageListHtml(CDataFile* collection, CDataFile::slinedata* item, int field, const QStringList& args,
-                      const QString& siteFolder, CCreatedPaths* created)
+                      CSiteFolder* site)
 {
     const auto* list = valueOf<CDataFile::SDTImageList>(item, field);
     if (!list || list->images.isEmpty() || args.size() != 8 || !collection->storage)
@@ -75,11 +77,10 @@ QString imageListHtml(CDataFile* collection, CDataFile::slinedata* item, int fie
     for (const idNameImg& image : list->images) {
         const QString source = collection->storage->getNamebyID(image.id, false);
         const QString file = QFileInfo(source).fileName();
-        const QString target = siteFolder + QStringLiteral("/items/images/") + file;
-        if (!QFileInfo::exists(target)) {
-            created->noteFile(target);
-            QFile::copy(source, target);
-        }
+        const QString copy = QStringLiteral("items/images/") + file;
+        // A picture missing from the store is left out; one that cannot be written fails the site.
+        if (!site->holds(copy) && QFileInfo(source).isFile())
+            site->note(QFile::copy(source, site->staged(copy)));
         const QString name = escaped(image.name);
         const QString src = QStringLiteral("images/") + escaped(file);
         if (namePlace == QLatin1String("top"))
@@ -109,9 +110,7 @@ QString valueHtml(CDataFile* collection, CDataFile::slinedata* item, int field)
     case CDataFile::ET_FORMULA:
         return escaped(collection->fieldToText(item, field, true));
     case CDataFile::ET_DATE: {
-        const int packed = *valueOf<int>(item, field);
-        return escaped(CDataFile::dateToString(packed >> 16, (packed >> 8) & 0xFF, packed & 0xFF,
-                                               collection->doc.format.dateFormat));
+        return escaped(CDataFile::packedDateText(*valueOf<int>(item, field), collection->doc.format.dateFormat));
     }
     case CDataFile::ET_STRING:
     case CDataFile::ET_CATEGORY:
@@ -164,52 +163,103 @@ bool isLinkStart(const QString& text, int i)
 
 } // namespace
 
-// ---- Paths made by a run ----
+// ---- The site folder ----
 
-bool CCreatedPaths::makeFolder(const QString& path)
+CSiteFolder::CSiteFolder(const QString& target) : target(QDir::cleanPath(QDir(target).absolutePath())) {}
+
+CSiteFolder::~CSiteFolder()
 {
-    // Record every missing level, outermost first, so removal can go innermost first.
-    QStringList missing;
-    QString level = QDir::cleanPath(QDir(path).absolutePath());
+    if (!staging.isEmpty())
+        CDataFile::removeDir(staging, nullptr, nullptr);
+    if (committed)
+        return;
+    // Only empty folders go: one that holds something now was not all this export's.
+    for (int i = madeFolders.size() - 1; i >= 0; --i)
+        QDir().rmdir(madeFolders[i]);
+}
+
+bool CSiteFolder::open()
+{
+    // Every missing level is recorded, outermost first, so that a failed export takes them away
+    // innermost first.
+    QString level = target;
     while (!level.isEmpty() && !QFileInfo::exists(level)) {
-        missing.prepend(level);
+        madeFolders.prepend(level);
         const QString up = QFileInfo(level).path();
         if (up == level)
             break;
         level = up;
     }
-    const bool made = QDir().mkpath(path);
-    for (const QString& folder : missing) {
-        if (QFileInfo(folder).isDir())
-            folders.append(folder);
+    if (!QDir().mkpath(target) || !QFileInfo(target).isDir())
+        return false;
+    QTemporaryDir hidden(target + QStringLiteral("/.zrsite-XXXXXX"));
+    if (!hidden.isValid())
+        return false;
+    hidden.setAutoRemove(false);
+    staging = hidden.path();
+    return QDir().mkpath(staging + QStringLiteral("/items/images"));
+}
+
+QString CSiteFolder::staged(const QString& relative) const
+{
+    return staging + QLatin1Char('/') + relative;
+}
+
+bool CSiteFolder::holds(const QString& relative) const
+{
+    return QFileInfo::exists(staged(relative)) || QFileInfo::exists(target + QLatin1Char('/') + relative);
+}
+
+void CSiteFolder::replaceWhole(const QString& relative)
+{
+    wholeFolders.append(relative);
+}
+
+void CSiteFolder::note(bool written)
+{
+    if (!written)
+        writeFailed = true;
+}
+
+bool CSiteFolder::commit()
+{
+    if (staging.isEmpty() || writeFailed)
+        return false;
+    committed = true;
+    auto moveInto = [](const QString& from, const QString& to) {
+        QDir().mkpath(QFileInfo(to).path());
+        return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    };
+    // A folder replaced whole trades places with the earlier one, which then goes with the
+    // hidden folder.
+    for (int i = 0; i < wholeFolders.size(); ++i) {
+        const QString fresh = staged(wholeFolders[i]);
+        const QString inPlace = target + QLatin1Char('/') + wholeFolders[i];
+        if (!QFileInfo(fresh).isDir())
+            continue;
+        if (QFileInfo::exists(inPlace) && !moveInto(inPlace, staging + QStringLiteral("/.earlier") + QString::number(i)))
+            return false;
+        if (!moveInto(fresh, inPlace))
+            return false;
     }
-    return made;
-}
-
-void CCreatedPaths::noteFile(const QString& path)
-{
-    if (!QFileInfo::exists(path))
-        files.append(path);
-}
-
-void CCreatedPaths::noteTree(const QString& path)
-{
-    trees.append(path);
-}
-
-void CCreatedPaths::removeAll()
-{
-    for (const QString& file : qAsConst(files))
-        QFile::remove(file);
-    for (int i = trees.size() - 1; i >= 0; --i)
-        CDataFile::removeDir(trees[i], nullptr, nullptr);
-    // Only empty folders go: a folder this run made holds nothing else once its files are gone,
-    // and one that still holds something was not all ours.
-    for (int i = folders.size() - 1; i >= 0; --i)
-        QDir().rmdir(folders[i]);
-    files.clear();
-    trees.clear();
-    folders.clear();
+    QDirIterator entries(staging, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    QStringList written;
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        if (path.startsWith(staging + QStringLiteral("/.earlier")))
+            continue;
+        // Folders are made in place (an empty one too); files move there.
+        if (entries.fileInfo().isDir())
+            QDir().mkpath(target + path.mid(staging.size()));
+        else
+            written.append(path);
+    }
+    for (const QString& path : qAsConst(written)) {
+        if (!moveInto(path, target + path.mid(staging.size())))
+            return false;
+    }
+    return true;
 }
 
 // ---- Text values ----
@@ -303,8 +353,7 @@ CPageTemplate parseTemplate(CDataFile* collection, const QString& cardTemplate)
     return page;
 }
 
-QString itemPage(CDataFile* collection, CDataFile::slinedata* item, const CPageTemplate& page,
-                 const QString& siteFolder, CCreatedPaths* created)
+QString itemPage(CDataFile* collection, CDataFile::slinedata* item, const CPageTemplate& page, CSiteFolder* site)
 {
     QString html;
     for (const CPageTemplate::Piece& piece : page.pieces) {
@@ -319,7 +368,7 @@ QString itemPage(CDataFile* collection, CDataFile::slinedata* item, const CPageT
         } else if (mode == QLatin1String("0")) {
             html += escaped(def.title);
         } else if (def.type == CDataFile::ET_IMAGELIST) {
-            html += imageListHtml(collection, item, piece.field, piece.args, siteFolder, created);
+            html += imageListHtml(collection, item, piece.field, piece.args, site);
         } else if (mode == QLatin1String("1")) {
             html += valueHtml(collection, item, piece.field);
         } else {
@@ -331,13 +380,13 @@ QString itemPage(CDataFile* collection, CDataFile::slinedata* item, const CPageT
 
 // ---- Index page ----
 
-bool buildIndex(CDataFile* collection, const QTableView* grid, const QList<int>& rows, const QString& siteFolder,
-                QString* html, CCreatedPaths* created, const bool* stop, CProgressDialog* progress)
+bool buildIndex(CDataFile* collection, const QTableView* grid, const QList<int>& rows, CSiteFolder* site,
+                QString* html, const bool* stop, CProgressDialog* progress)
 {
     const QAbstractItemModel* model = grid->model();
     const CReportColumns shown = ReportRun::columns(grid, collection);
     const ReportRun::ItemPositions positions(collection);
-    const QString imagesFolder = siteFolder + QStringLiteral("/items/images/");
+    const QString imagesFolder = QStringLiteral("items/images/");
 
     *html = QStringLiteral("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
                            "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">");
@@ -357,11 +406,9 @@ bool buildIndex(CDataFile* collection, const QTableView* grid, const QList<int>&
     }
     *html += QStringLiteral("</tr></thead>\r\n<tbody>");
 
-    if (!collection->noImage.isNull()) {
-        const QString path = imagesFolder + QStringLiteral("thumb-noimage.png");
-        created->noteFile(path);
-        collection->noImage.scaled(80, 80, Qt::KeepAspectRatio, Qt::SmoothTransformation).save(path, "PNG");
-    }
+    if (!collection->noImage.isNull())
+        site->note(collection->noImage.scaled(80, 80, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                       .save(site->staged(imagesFolder + QStringLiteral("thumb-noimage.png")), "PNG"));
 
     const double step = rows.isEmpty() ? 0 : 30.0 / rows.size();
     double done = 0;
@@ -386,12 +433,10 @@ bool buildIndex(CDataFile* collection, const QTableView* grid, const QList<int>&
                     for (int j = 0; j < thumbs.size(); ++j) {
                         const QString name = QStringLiteral("thumb") + QString::number(position)
                             + QString::number(j) + QStringLiteral(".jpg");
-                        if (thumbs[j] && !thumbs[j]->isNull()) {
-                            created->noteFile(imagesFolder + name);
-                            thumbs[j]
-                                ->scaled(80, 80, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                                .save(imagesFolder + name, "JPG");
-                        }
+                        if (thumbs[j] && !thumbs[j]->isNull())
+                            site->note(thumbs[j]
+                                           ->scaled(80, 80, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                           .save(site->staged(imagesFolder + name), "JPG"));
                         names.append(name);
                     }
                     if (names.isEmpty())
@@ -428,8 +473,7 @@ bool buildIndex(CDataFile* collection, const QTableView* grid, const QList<int>&
 
 // ---- Card frame folder ----
 
-bool copyFrameFolder(CDataFile* collection, QString* cardTemplate, const QString& siteFolder,
-                     CCreatedPaths* created)
+bool copyFrameFolder(CDataFile* collection, QString* cardTemplate, CSiteFolder* site)
 {
     const QString dataFolder = collection->settings ? collection->settings->dataFolder : QString();
     const QString templateFolder = dataFolder + QStringLiteral("/VarnelZR/templatePreview") + QStringLiteral(".zr")
@@ -444,13 +488,12 @@ bool copyFrameFolder(CDataFile* collection, QString* cardTemplate, const QString
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
         || name == QLatin1String("images") || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
         return false;
-    const QString itemsFolder = QDir::cleanPath(QDir(siteFolder + QStringLiteral("/items")).absolutePath());
+    const QString itemsFolder = QDir::cleanPath(QDir(site->staged(QStringLiteral("items"))).absolutePath());
     const QString target = QDir::cleanPath(itemsFolder + QLatin1Char('/') + name);
     if (!target.startsWith(itemsFolder + QLatin1Char('/')))
         return false;
 
-    created->makeFolder(target);
-    created->noteTree(target);
+    site->replaceWhole(QStringLiteral("items/") + name);
     if (!CDataFile::cpDir(templateFolder + name, target, nullptr, nullptr))
         return false;
     // The card view made the frame's references absolute; cut them back to "name/..." so they
@@ -475,10 +518,16 @@ void genHTMLReport(const CReportContext& context, bool useChosen, const QList<in
 
     std::unique_ptr<CProgressDialog> progress(
         ReportRun::openProgress(context, tr->t(QStringLiteral("Generating report..."))));
-    CCreatedPaths created;
-    created.makeFolder(siteFolder);
-    created.makeFolder(siteFolder + QStringLiteral("/items"));
-    created.makeFolder(siteFolder + QStringLiteral("/items/images"));
+    CSiteFolder site(siteFolder);
+    auto cantCreate = [&] {
+        progress.reset();
+        CInfoDlgWin::showInfoMessageBox(tr->t(QStringLiteral("Error")), tr->t(QStringLiteral("Can't create file!")),
+                                        context.settings, context.parent);
+    };
+    if (!site.open()) {
+        cantCreate();
+        return;
+    }
 
     QList<int> rows;
     if (useChosen)
@@ -487,17 +536,11 @@ void genHTMLReport(const CReportContext& context, bool useChosen, const QList<in
         return;
 
     QString index;
-    if (!buildIndex(collection, context.grid, rows, siteFolder, &index, &created, context.stopReport,
-                    progress.get())) {
-        created.removeAll();
+    if (!buildIndex(collection, context.grid, rows, &site, &index, context.stopReport, progress.get()))
         return;
-    }
-    const QString indexPath = siteFolder + QStringLiteral("/index.html");
-    created.noteFile(indexPath);
-    if (!saveQStringToFile(indexPath, index)) {
-        progress.reset();
-        CInfoDlgWin::showInfoMessageBox(tr->t(QStringLiteral("Error")), tr->t(QStringLiteral("Can't create file!")),
-                                        context.settings, context.parent);
+    site.note(saveQStringToFile(site.staged(QStringLiteral("index.html")), index));
+    if (site.failed()) {
+        cantCreate();
         return;
     }
 
@@ -505,7 +548,7 @@ void genHTMLReport(const CReportContext& context, bool useChosen, const QList<in
     const int current = collection->doc.currentLayout;
     if (current >= 0 && current < collection->layouts.size()
         && collection->layouts[current].htmlFrame != QLatin1String("default"))
-        copyFrameFolder(collection, &pageTemplate, siteFolder, &created);
+        copyFrameFolder(collection, &pageTemplate, &site);
     const CPageTemplate page = parseTemplate(collection, pageTemplate);
 
     const ReportRun::ItemPositions positions(collection);
@@ -516,18 +559,20 @@ void genHTMLReport(const CReportContext& context, bool useChosen, const QList<in
         const int position = positions.value(number, -1);
         if (position < 0)
             continue;
-        const QString path = siteFolder + QStringLiteral("/items/item") + QString::number(number)
-            + QStringLiteral(".html");
-        created.noteFile(path);
-        saveQStringToFile(path, itemPage(collection, collection->doc.items[position], page, siteFolder, &created));
-        if (context.stopReport && *context.stopReport) {
-            created.removeAll();
+        const QString path = site.staged(QStringLiteral("items/item") + QString::number(number) + QStringLiteral(".html"));
+        site.note(saveQStringToFile(path, itemPage(collection, collection->doc.items[position], page, &site)));
+        if (site.failed()) {
+            cantCreate();
             return;
         }
+        if (context.stopReport && *context.stopReport)
+            return;
         done += step;
         progress->setValue(done);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
+    if (!site.commit())
+        cantCreate();
 }
 
 } // namespace HtmlSite

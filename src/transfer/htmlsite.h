@@ -16,22 +16,40 @@ bool saveQStringToFile(const QString& path, const QString& text);
 
 namespace HtmlSite {
 
-// What this run made, so that a cancel takes away only that and never what the chosen folder
-// held before.
-class CCreatedPaths
+// A site is written into a hidden folder inside the chosen one and moved into place only when it
+// is complete: a cancelled or failed export leaves what the folder held before as it was, and
+// takes away the folders it made for itself.
+class CSiteFolder
 {
 public:
-    // Records a folder made (with its missing parents) or a file about to be written, when it
-    // does not exist yet.
-    bool makeFolder(const QString& path);
-    void noteFile(const QString& path);
-    void noteTree(const QString& path); // a folder this run filled whole
-    void removeAll();
+    explicit CSiteFolder(const QString& target);
+    // Without a commit, everything this export wrote and the folders it made go.
+    ~CSiteFolder();
+    CSiteFolder(const CSiteFolder&) = delete;
+    CSiteFolder& operator=(const CSiteFolder&) = delete;
+
+    // Makes the site folder when it is missing and the hidden folder the site is written into.
+    bool open();
+    // Where the file or folder at this path below the site folder is written while the export
+    // runs; its folder exists.
+    QString staged(const QString& relative) const;
+    // Whether the site holds that file: written by this export, or in place from an earlier one.
+    bool holds(const QString& relative) const;
+    // A folder that this export replaces whole (a copied frame folder) rather than file by file.
+    void replaceWhole(const QString& relative);
+    // Records whether a write succeeded; one failed write fails the export.
+    void note(bool written);
+    bool failed() const { return writeFailed; }
+    // Moves what was written into place, a file replacing the one of its name in one step.
+    bool commit();
 
 private:
-    QStringList files;
-    QStringList folders;
-    QStringList trees;
+    QString target;
+    QString staging;
+    QStringList madeFolders; // missing levels of the site folder made by open(), outermost first
+    QStringList wholeFolders;
+    bool writeFailed = false;
+    bool committed = false;
 };
 
 // The card template split once at its placeholders, with the field each one names.
@@ -45,23 +63,21 @@ struct CPageTemplate {
 };
 CPageTemplate parseTemplate(CDataFile* collection, const QString& cardTemplate);
 
-// One item page from the parsed template; images of image lists are copied into
-// siteFolder + "/items/images/".
-QString itemPage(CDataFile* collection, CDataFile::slinedata* item, const CPageTemplate& page,
-                 const QString& siteFolder, CCreatedPaths* created);
+// One item page from the parsed template; images of image lists are copied into the site's
+// "items/images/" unless the site holds them already.
+QString itemPage(CDataFile* collection, CDataFile::slinedata* item, const CPageTemplate& page, CSiteFolder* site);
 
 // A Text value as page markup: web and file addresses as links, line feeds as breaks, every
 // character of the value escaped.
 QString linkedText(const QString& text);
 
-// The index page of the given rows; writes the thumbnails. False when stopped.
-bool buildIndex(CDataFile* collection, const QTableView* grid, const QList<int>& rows, const QString& siteFolder,
-                QString* html, CCreatedPaths* created, const bool* stop, CProgressDialog* progress);
+// The index page of the given rows; writes the thumbnails into the site. False when stopped.
+bool buildIndex(CDataFile* collection, const QTableView* grid, const QList<int>& rows, CSiteFolder* site,
+                QString* html, const bool* stop, CProgressDialog* progress);
 
 // Points the template's references at a copy of its frame's folder beside the item pages; false
 // (and nothing copied) when the frame's name could lead anywhere else.
-bool copyFrameFolder(CDataFile* collection, QString* cardTemplate, const QString& siteFolder,
-                     CCreatedPaths* created);
+bool copyFrameFolder(CDataFile* collection, QString* cardTemplate, CSiteFolder* site);
 
 // The whole command. With `useChosen` the rows are `chosenRows` as given; otherwise they are
 // asked for. `cardTemplate` is the item card template of the current card layout.

@@ -3,6 +3,7 @@
 #include "appsettings.h"
 #include "categorymodel.h"
 #include "datafile.h"
+#include "menutext.h"
 #include "translate.h"
 
 #include <QAction>
@@ -103,7 +104,7 @@ void CCategoryList::updateMenu(CDataFile* file, int menuIndex)
                 continue;
             fieldTitles.append(field.title);
             fieldIds.append(field.fieldID);
-            auto* action = new QAction(field.title, fieldGroup);
+            auto* action = new QAction(menuText(field.title), fieldGroup);
             action->setCheckable(true);
             fieldMenu->addAction(action);
             fieldActions.append(action);

@@ -4,11 +4,11 @@
 #include "appstyle.h"
 #include "datagrid.h"
 #include "gridmodel.h"
+#include "textfit.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
 #include <QTextDocument>
-#include <QTextLayout>
 #include <QtMath>
 
 #include <algorithm>
@@ -38,41 +38,7 @@ QFont CGridDelegate::cellFont(const QModelIndex& index) const
 
 QString CGridDelegate::truncated(const QString& text, const QFont& font, int width, int height, int lineSpacing)
 {
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    QVector<int> lineStarts;
-    QVector<qreal> lineWidths;
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        lineStarts.append(line.textStart());
-        lineWidths.append(line.naturalTextWidth());
-    }
-    layout.endLayout();
-
-    int accepted = 0;
-    while (accepted < lineStarts.size() && (accepted + 1) * lineSpacing <= height)
-        ++accepted;
-    accepted = qMax(1, accepted);
-    // A word wider than the cell cannot wrap; drawn as it is the cell's edge would cut it without a
-    // trace (a date 01/01/2000 reading as 01/01/20), so the text is elided from that line on.
-    int cutLine = -1;
-    for (int i = 0; i < qMin(accepted, lineStarts.size()); ++i) {
-        if (lineWidths[i] > width) {
-            cutLine = i;
-            break;
-        }
-    }
-    if (cutLine < 0) {
-        if (lineStarts.size() <= accepted)
-            return text;
-        cutLine = accepted - 1;
-    }
-    const int cut = lineStarts[cutLine];
-    const QFontMetrics metrics(font);
-    return text.left(cut) + metrics.elidedText(text.mid(cut), Qt::ElideRight, width);
+    return fitTextToBox(text, font, width, height, lineSpacing);
 }
 
 bool CGridDelegate::highlights(const QString& fieldId) const
@@ -95,8 +61,10 @@ QString CGridDelegate::cellHtml(const QModelIndex& index, const QRect& cell, con
         alignment = 2;
 
     const QFont font = cellFont(index);
+    // A value is text: markup in it is shown, not obeyed.
     QString text = truncated(index.data(Qt::DisplayRole).toString(), font, cell.width() - 5, cell.height() - 6,
-                             painterMetrics.lineSpacing());
+                             painterMetrics.lineSpacing())
+                       .toHtmlEscaped();
     if (highlights(index.data(FieldIdRole).toString()))
         text = CDataFile::addFilterSelectBackground(collection, text, QStringLiteral("#F6CA29"));
     return CDataFile::styleToHtml(text, font, QColor(Qt::black), alignment);

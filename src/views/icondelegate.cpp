@@ -129,8 +129,8 @@ void iconDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
 
     const QImage picture = cellPicture(itemIndex);
-    if (!picture.isNull() && grid && grid->columnCount() >= 2) {
-        const int alignment = index.sibling(index.row(), 1).data(Qt::TextAlignmentRole).toInt();
+    if (!picture.isNull()) {
+        const int alignment = index.data(Qt::TextAlignmentRole).toInt();
         const QRect target = placement(option.rect, picture.size(), alignment);
         painter->drawImage(target, picture);
     }

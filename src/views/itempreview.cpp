@@ -3,6 +3,7 @@
 #include "appsettings.h"
 #include "fastedit.h"
 #include "infodlg.h"
+#include "menutext.h"
 #include "modalseam.h"
 #include "previewview.h"
 #include "stats.h"
@@ -154,7 +155,7 @@ void CItemPreview::loadMenuTemplates()
         return;
     for (int i = 0; i < collection->layouts.size(); ++i) {
         const QString& name = collection->layouts[i].name;
-        QAction* action = new QAction(i == 0 ? t(name) : name, layoutGroup);
+        QAction* action = new QAction(menuText(i == 0 ? t(name) : name), layoutGroup);
         action->setCheckable(true);
         layoutMenu->addAction(action);
         layoutActions.append(action);
@@ -281,7 +282,7 @@ void CItemPreview::popupStatSettings(const QPoint& at)
     diagramSetGroup = new QActionGroup(diagramSetMenu);
     diagramSetGroup->setExclusive(true);
     for (int i = 0; i < statsView->sets.size(); ++i) {
-        QAction* action = new QAction(t(statsView->sets[i].name), diagramSetGroup);
+        QAction* action = new QAction(menuText(t(statsView->sets[i].name)), diagramSetGroup);
         action->setCheckable(true);
         action->setChecked(i == statsView->currentSet);
         diagramSetMenu->addAction(action);

@@ -36,6 +36,18 @@ bool urlAt(const QString& text, int p)
            || startsWithAt(text, p, QLatin1String("ftp://")) || startsWithAt(text, p, QLatin1String("file://"));
 }
 
+// Values are text: what they hold is shown, never obeyed as markup.
+QString escapedChar(QChar c)
+{
+    switch (c.unicode()) {
+    case '<': return QStringLiteral("&lt;");
+    case '>': return QStringLiteral("&gt;");
+    case '&': return QStringLiteral("&amp;");
+    case '"': return QStringLiteral("&quot;");
+    default: return QString(c);
+    }
+}
+
 } // namespace
 
 QString CItemPreview::attachedFilesUrl() const
@@ -82,16 +94,16 @@ QString CItemPreview::linkedText(const QString& t) const
         const bool isEnd = k < starts.size() && k < ends.size() && p == ends[k];
         if (isStart) {
             const QString u = t.mid(starts[k], ends[k] - starts[k] + 1);
-            out += QStringLiteral("<a href=\"") + u + QStringLiteral("\">");
+            out += QStringLiteral("<a href=\"") + u.toHtmlEscaped() + QStringLiteral("\">");
             inFileLink = u.startsWith(QLatin1String("file://"), Qt::CaseInsensitive);
             if (inFileLink)
-                out += QLatin1Char('[') + QFileInfo(QUrl(u).toLocalFile()).fileName() + QLatin1Char(']');
+                out += QLatin1Char('[') + QFileInfo(QUrl(u).toLocalFile()).fileName().toHtmlEscaped() + QLatin1Char(']');
             else
-                out += c;
+                out += escapedChar(c);
         }
         if (isEnd) {
             if (!isStart && !inFileLink)
-                out += c;
+                out += escapedChar(c);
             out += QStringLiteral("</a>");
             inFileLink = false;
             ++k;
@@ -102,7 +114,7 @@ QString CItemPreview::linkedText(const QString& t) const
         if (c == QLatin1Char('\n'))
             out += QStringLiteral("<br />");
         else if (!inFileLink)
-            out += c;
+            out += escapedChar(c);
     }
     return out;
 }
@@ -137,8 +149,12 @@ void CItemPreview::genItemHTML(QString& html, CDataFile* collection, CDataFile::
     const bool hideEmpty = collection->hideEmptyFields;
     const double s = collection->settings ? collection->settings->sizeFactor : 1.0;
     const int fieldCount = qMin(collection->doc.fields.size(), item->values.size());
+    // Every value and title goes into the card escaped, and is then marked where the filter finds it.
     auto highlighted = [collection](const QString& text) {
-        return CDataFile::addFilterSelectBackground(collection, text, highlightColour);
+        return CDataFile::addFilterSelectBackground(collection, text.toHtmlEscaped(), highlightColour);
+    };
+    auto marked = [collection](const QString& html) {
+        return CDataFile::addFilterSelectBackground(collection, html, highlightColour);
     };
 
     for (int i = 0; i < parts.size(); ++i) {
@@ -169,7 +185,7 @@ void CItemPreview::genItemHTML(QString& html, CDataFile* collection, CDataFile::
             case CDataFile::ET_NONE12:
                 break;
             default:
-                parts[i] = field.title;
+                parts[i] = field.title.toHtmlEscaped();
                 break;
             }
             continue;
@@ -181,11 +197,11 @@ void CItemPreview::genItemHTML(QString& html, CDataFile* collection, CDataFile::
                 const QString w = QString::number(params[3].toInt() * s, 'g', 6);
                 const QString h = QString::number(params[4].toInt() * s, 'g', 6);
                 for (const idNameImg& image : list->images) {
-                    const QString path = collection->storage ? collection->storage->getNamePreviewbyID(image.id, false)
-                                                             : QString();
-                    const QString src = QStringLiteral("file://localhost") + path;
+                    const QString path =
+                        collection->storage ? collection->storage->previewNameMade(image.id) : QString();
+                    const QString src = (QStringLiteral("file://localhost") + path).toHtmlEscaped();
                     if (params[6] == QLatin1String("top"))
-                        boxes += image.name + QStringLiteral("<br>");
+                        boxes += image.name.toHtmlEscaped() + QStringLiteral("<br>");
                     boxes += params[5] + QStringLiteral("<div class=\"thumbnail\">");
                     boxes += params[5] + QStringLiteral("<span><img width = 1 ") + QStringLiteral("src=\"") + src
                              + QStringLiteral("\" /></span>");
@@ -193,7 +209,7 @@ void CItemPreview::genItemHTML(QString& html, CDataFile* collection, CDataFile::
                              + QStringLiteral("px;\" ") + QStringLiteral("src=\"") + src + QStringLiteral("\" />");
                     boxes += QStringLiteral("</div>");
                     if (params[6] == QLatin1String("bottom"))
-                        boxes += image.name + QStringLiteral("<br>");
+                        boxes += image.name.toHtmlEscaped() + QStringLiteral("<br>");
                     boxes += params[7];
                 }
             }
@@ -209,10 +225,9 @@ void CItemPreview::genItemHTML(QString& html, CDataFile* collection, CDataFile::
             parts[i] = highlighted(collection->fieldToText(item, f, true));
             break;
         case CDataFile::ET_DATE: {
-            const int d = *static_cast<const int*>(value);
             const QString text =
-                CDataFile::dateToString(d >> 16, (d >> 8) & 255, d & 255, collection->doc.format.dateFormat);
-            if (hideEmpty && text == QLatin1String("-/-/-"))
+                CDataFile::packedDateText(*static_cast<const int*>(value), collection->doc.format.dateFormat);
+            if (hideEmpty && (text.isEmpty() || text == QLatin1String("-/-/-")))
                 removeHtmRow(parts, i);
             else
                 parts[i] = highlighted(text);
@@ -234,7 +249,7 @@ void CItemPreview::genItemHTML(QString& html, CDataFile* collection, CDataFile::
             if (hideEmpty && text.isEmpty())
                 removeHtmRow(parts, i);
             else
-                parts[i] = highlighted(linkedText(text));
+                parts[i] = marked(linkedText(text));
             break;
         }
         case CDataFile::ET_TAGS: {
@@ -272,10 +287,10 @@ void CItemPreview::genItemHTML(QString& html, CDataFile* collection, CDataFile::
         }
         case CDataFile::ET_LOCATION: {
             const auto* place = static_cast<const CDataFile::SDTLocation*>(value);
-            parts[i] = highlighted(QStringLiteral("<a href=\"")
-                                   + CLocationWidget::genLocationURL(place->latitude, place->longitude)
-                                   + QStringLiteral("\">") + collection->fieldToText(item, f, false)
-                                   + QStringLiteral("</a>"));
+            parts[i] = marked(QStringLiteral("<a href=\"")
+                              + CLocationWidget::genLocationURL(place->latitude, place->longitude).toHtmlEscaped()
+                              + QStringLiteral("\">") + collection->fieldToText(item, f, false).toHtmlEscaped()
+                              + QStringLiteral("</a>"));
             break;
         }
         case CDataFile::ET_TIME:

@@ -67,7 +67,9 @@ CListWidget::CListWidget(CStorage* store_, CAppSettings* settings_, CDataFile* c
     textDelegate = new CGridDelegate(collection, grid, searchCondition, this);
     thumbDelegate = new iconDelegate(collection, grid, store, this);
     grid->setItemDelegate(textDelegate);
-    grid->setItemDelegateForColumn(1, thumbDelegate);
+    connect(gridModel, &QAbstractItemModel::columnsInserted, this, &CListWidget::placeThumbnailColumn);
+    connect(gridModel, &QAbstractItemModel::columnsRemoved, this, &CListWidget::placeThumbnailColumn);
+    connect(gridModel, &QAbstractItemModel::modelReset, this, &CListWidget::placeThumbnailColumn);
 
     cardsView = new CListView(this);
     cardsView->hide();
@@ -226,9 +228,17 @@ void CListWidget::updateThumbs(CDataFile* file)
         page->name = QStringLiteral("Cards");
         cardDesigner->updateView();
         const QPoint t = cardDesigner->calcDocViewTranslate().toPoint();
+        // The picture: the thumbnails of the first Icon field wherever that field stands, else the
+        // first picture of the first image list; a collection with neither keeps its second field there.
         reourtParamSet picture;
         picture.alignment = 1;
-        CThumbnailSetting::addField(t + QPoint(2, 2), 1, page, cardDesigner, collection, QSize(144, 75), picture);
+        int pictureField = collection->indexByFieldType(CDataFile::ET_ICON);
+        if (pictureField < 0) {
+            pictureField = collection->indexByFieldType(CDataFile::ET_IMAGELIST);
+            picture.imageNumber = 0;
+        }
+        CThumbnailSetting::addField(t + QPoint(2, 2), pictureField >= 0 ? pictureField : 1, page, cardDesigner,
+                                    collection, QSize(144, 75), picture);
         reourtParamSet title;
         title.alignment = 4;
         CThumbnailSetting::addField(t + QPoint(2, 60), 0, page, cardDesigner, collection, QSize(144, 60), title);
@@ -287,6 +297,21 @@ void CListWidget::slotPopupScaleThumbs()
 
 void CListWidget::slotPopupScaleGrid()
 {
+}
+
+void CListWidget::placeThumbnailColumn()
+{
+    if (thumbnailColumn >= 0)
+        grid->setItemDelegateForColumn(thumbnailColumn, nullptr);
+    thumbnailColumn = -1;
+    const int iconField = collection ? collection->indexByFieldType(CDataFile::ET_ICON) : -1;
+    for (int c = 0; iconField >= 0 && c < gridModel->columnCount(); ++c) {
+        if (gridModel->column(c)->fieldIndex == iconField) {
+            thumbnailColumn = c;
+            grid->setItemDelegateForColumn(c, thumbDelegate);
+            break;
+        }
+    }
 }
 
 void CListWidget::resizeEvent(QResizeEvent* event)

@@ -77,6 +77,9 @@ public:
     int cardIconSize = 0;
     int cardSize = 0;
     QIcon* noImageIcon = nullptr;
+    // The grid column that draws thumbnails, the one of the collection's first Icon field
+    // wherever it stands; -1 without one. Follows the grid's columns.
+    int thumbnailColumn = -1;
 
     // Rebuilds the cards from the chosen design (or the default card) and the grid's rows.
     void updateThumbs(CDataFile* collection);
@@ -95,4 +98,7 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void placeThumbnailColumn();
 };

@@ -208,8 +208,9 @@ void tst_Backup::emptyManualDestinationIsRefused()
 {
     const DiskCollection c = makeCollection(folders->path(QStringLiteral("docs")), QStringLiteral("Coins"), "v1");
     openOnDisk(data, storage, c);
-    data->manualBackup(QString());
+    QCOMPARE(data->manualBackup(QString()), QString());
     QVERIFY(shownTexts.contains(QStringLiteral("Wrong backup folder!")));
+    QCOMPARE(CDataFile::lastBackupFolder(settings), QString());
 }
 
 void tst_Backup::missingCollectionFileFailsTheBackup()
@@ -239,14 +240,20 @@ void tst_Backup::manualBackupNamesCarryTheClock()
     const QString target = folders->path(QStringLiteral("manual"));
     QDir().mkpath(target);
 
-    data->manualBackup(target);
+    // The backup says where it went, and its folder is remembered for the backup manager.
     const QString generation = target + QStringLiteral("/Coins_") + stamp + QStringLiteral(".zr0");
+    QCOMPARE(data->manualBackup(target), generation);
+    QCOMPARE(CDataFile::lastBackupFolder(settings), target);
     QCOMPARE(read(generation + QStringLiteral("/Coins_") + stamp + QStringLiteral(".zr")), QByteArray("v1"));
     QCOMPARE(read(generation + QStringLiteral("/Coins_") + stamp + QStringLiteral("/img00000001.jpg")),
              QByteArray("picture one of v1"));
 
     // The start window's form backs up a collection that is not open.
     const DiskCollection other = makeCollection(folders->path(QStringLiteral("docs")), QStringLiteral("Stamps"), "s1");
+    const QString elsewhere = folders->path(QStringLiteral("elsewhere"));
+    QDir().mkpath(elsewhere);
+    data->manualBackup(other.file(), elsewhere);
+    QCOMPARE(CDataFile::lastBackupFolder(settings), elsewhere);
     data->manualBackup(other.file(), target);
     QCOMPARE(read(target + QStringLiteral("/Stamps_") + stamp + QStringLiteral(".zr0/Stamps_") + stamp
                   + QStringLiteral(".zr")),

@@ -395,8 +395,14 @@ void tst_FieldText::selectBackground_data()
     QTest::newRow("empty search") << "abc" << "" << "abc";
     QTest::newRow("repeated matches") << "aaa" << "a" << open + "a" + close + open + "a" + close + open + "a" + close;
     QTest::newRow("match at end") << "xAb" << "ab" << "x" + open + "Ab" + close;
-    QTest::newRow("unclosed protected tag") << "<a href=\"coin" << "coin" << "<a href=\"coin";
-    QTest::newRow("search containing >") << "<img a>b" << ">b" << "<img a" + open + ">b" + close;
+    QTest::newRow("unclosed tag") << "<a href=\"coin" << "coin" << "<a href=\"coin";
+    QTest::newRow("search containing >: the tag's is markup, the text's an entity")
+        << "<img a>b &gt;b" << ">b" << "<img a>b " + open + "&gt;b" + close;
+    QTest::newRow("entities read as their characters")
+        << "A &lt;b&gt; &amp; &quot;q&quot;" << "<B> & \"" << "A " + open + "&lt;b&gt; &amp; &quot;" + close + "q&quot;";
+    QTest::newRow("no match inside an entity") << "&amp;" << "amp" << "&amp;";
+    QTest::newRow("every tag passed over") << "br<br />br" << "br" << open + "br" + close + "<br />" + open + "br" + close;
+    QTest::newRow("no match across a tag") << "a<b>b</b>" << "ab" << "a<b>b</b>";
 }
 
 void tst_FieldText::selectBackground()

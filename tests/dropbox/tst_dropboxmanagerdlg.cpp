@@ -30,6 +30,8 @@ namespace {
 const QString kUid = QStringLiteral("5eed");
 const QString kOwnStream = QStringLiteral("/Dumarovistelle/Coins_Stream_title_5eed.zrsync");
 const QString kOtherStream = QStringLiteral("/Dumarovistelle/Books_Shelf_77.zrsync");
+const QString kWithdrawn =
+    QStringLiteral("Access to your Dropbox folder was withdrawn.\nSign in to Dropbox again to continue.");
 
 // The main window as the dialog sees it: records what is asked of it.
 class FakeCollector : public QWidget, public CCollectorBase
@@ -74,6 +76,7 @@ private slots:
     void otherKeysDoNothing();
     void cancelledPlaceStartsNothing();
     void fullImportIntoANewPlace();
+    void successWithALeftoverCopyClosesTheWindow();
     void openCollectionUnchangedAfterAFailedRestore();
     void restoredFileIsNeverOverwrittenFromMemory_data();
     void restoredFileIsNeverOverwrittenFromMemory();
@@ -349,9 +352,11 @@ void TestDropboxManagerDlg::tokenRefusedDuringTheDownloadAfterALogOut()
     // A second Import: allow access, choose the stream; the service refuses the token once the
     // header is read, in the middle of the whole stream's download.
     modals.clear();
-    panelAllows = {true};
+    panelAllows = {true, true};
     makeDialog();
     QTRY_COMPARE(dlg()->rows->rowCount(), 2);
+    QCOMPARE(modals, QStringList{QStringLiteral("panel:Dropbox")});
+    modals.clear();
     selectRow(1);
     FakeDropbox::Fault refused;
     refused.status = 401;
@@ -359,21 +364,21 @@ void TestDropboxManagerDlg::tokenRefusedDuringTheDownloadAfterALogOut()
     fake->addFault(QStringLiteral("files"), refused);
     dlg()->importButton->click();
 
-    QCOMPARE(modals.filter(QStringLiteral("box:")), QStringList{QStringLiteral("box:Message|Connection ERROR")});
+    // The person is told what happened, and nothing changed on either side.
+    QCOMPARE(modals, QStringList{QStringLiteral("box:Message|") + kWithdrawn});
     QCOMPARE(requestsNamed(QStringLiteral("files")), 2);
     QCOMPARE(snapshot(place).keys(), before.keys());
     QCOMPARE(snapshot(place), before);
+    QCOMPARE(fake->file(kOwnStream), streamOf(QStringLiteral("Coins.zr"), streamCollection, {{"img00000001.jpg", "picture"}}));
     QCOMPARE(collector->opened, QStringList());
     QCOMPARE(collection->docFolder + QLatin1Char('/') + collection->fileName, known);
     QCOMPARE(collection->doc.title, title);
     QVERIFY(!collection->local.modified);
 
-    // The window goes on working: a second Import of the same stream succeeds.
-    modals.clear();
-    QCOMPARE(dlg()->rows->rowCount(), 2);
-    QCOMPARE(dlg()->grid->currentIndex().row(), 1);
-    dlg()->importButton->click();
-    QCOMPARE(modals, QStringList{QStringLiteral("box:Message|Synchronization successful")});
+    // Then the sign-in panel, once and on its own; signing in runs the Import again.
+    QTRY_COMPARE(modals.size(), 3);
+    QCOMPARE(modals, (QStringList{QStringLiteral("box:Message|") + kWithdrawn, "panel:Dropbox",
+                                  "box:Message|Synchronization successful"}));
     QCOMPARE(snapshot(QFileInfo(known).absolutePath()).value(QStringLiteral("Coins.zr")), streamCollection);
 }
 
@@ -473,6 +478,27 @@ void TestDropboxManagerDlg::fullImportIntoANewPlace()
     QCOMPARE(collector->opened, QStringList{QStringLiteral("1:") + restored});
     QVERIFY(!host->isVisible());
     QVERIFY(!dlg()->progressWindow->isVisible());
+}
+
+void TestDropboxManagerDlg::successWithALeftoverCopyClosesTheWindow()
+{
+    const QString known = folders->path(QStringLiteral("D/Coins.zr/Coins.zr"));
+    writeFile(known, collectionBytes(settings.get(), kUid, QStringLiteral("Old")));
+    settings->knownDatabases << known;
+    const QString backup = folders->path(QStringLiteral("D/Coins.zr/backUp"));
+    CDropBoxManager::RestoreFileOps& ops = CDropBoxManager::restoreFileOps();
+    const CDropBoxManager::RestoreFileOps real = ops;
+    ops.removeFolder = [real, backup](const QString& f) { return f != backup && real.removeFolder(f); };
+    makeDialog();
+    host->show();
+    selectRow(1);
+    dlg()->importButton->click();
+
+    QCOMPARE(modals, QStringList{QStringLiteral("box:Message|Synchronization successful\n"
+                                                "A leftover copy could not be removed:\n")
+                                 + QDir::toNativeSeparators(backup)});
+    QCOMPARE(collector->opened, QStringList{QStringLiteral("1:") + known});
+    QVERIFY(!host->isVisible());
 }
 
 void TestDropboxManagerDlg::openCollectionUnchangedAfterAFailedRestore()

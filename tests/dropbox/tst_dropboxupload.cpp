@@ -14,6 +14,9 @@ using Request = ZRTest::LocalHttpServer::Request;
 Q_DECLARE_METATYPE(FakeDropbox::Fault)
 
 namespace {
+const QString kWithdrawn =
+    QStringLiteral("Access to your Dropbox folder was withdrawn.\nSign in to Dropbox again to continue.");
+
 // Cancels the engine's running operation after a hard time-out, so that a hang fails the test
 // instead of blocking the run. Generous: the largest upload here takes seconds on a loaded machine.
 class HardTimeout
@@ -423,7 +426,9 @@ void TestDropboxUpload::failedUploads_data()
     QTest::newRow("500 on the first chunk") << "chunked_upload" << status(500) << false << "Connection ERROR" << true << 0;
     QTest::newRow("500 on the last chunk") << "chunked_upload+1" << status(500) << false << "Connection ERROR" << true << 0;
     QTest::newRow("dropped chunk") << "chunked_upload" << dropped << false << "Connection ERROR" << true << 0;
-    QTest::newRow("401 on the commit") << "commit_chunked_upload" << status(401) << false << "Connection ERROR" << false << 1;
+    QTest::newRow("401 on a chunk") << "chunked_upload+1" << status(401) << false << kWithdrawn << false << 0;
+    QTest::newRow("401 on the commit") << "commit_chunked_upload" << status(401) << false << kWithdrawn << false << 1;
+    QTest::newRow("401 on the account request") << "account_info" << status(401) << false << kWithdrawn << false << 0;
     QTest::newRow("cancel during the account request") << "account_info" << slow << true << "" << true << 0;
     QTest::newRow("cancel during a chunk") << "chunked_upload" << slow << true << "" << true << 0;
 }
@@ -452,6 +457,16 @@ void TestDropboxUpload::failedUploads()
                 QTimer::singleShot(100, engine.get(), [this] { engine->cancelConnect(); });
         });
     }
+    // The holder's message box stays open a while; the sign-in panel must not come on top of it.
+    bool boxOpen = false;
+    int panelsOverBox = 0;
+    QSignalSpy panels(engine.get(), &CDropBoxManager::signalTokenExpired);
+    connect(engine.get(), &CDropBoxManager::error, this, [&boxOpen] {
+        boxOpen = true;
+        QTest::qWait(300);
+        boxOpen = false;
+    });
+    connect(engine.get(), &CDropBoxManager::signalTokenExpired, this, [&] { panelsOverBox += boxOpen; });
     upload();
     QVERIFY(!timedOut);
     QCOMPARE(done->size(), 0);
@@ -463,8 +478,11 @@ void TestDropboxUpload::failedUploads()
     QCOMPARE(requestsNamed(QStringLiteral("commit_chunked_upload")).size(), commits);
     QCOMPARE(!settings->dropboxToken.isEmpty(), pairKept);
     QCOMPARE(!settings->dropboxTokenSecret.isEmpty(), pairKept);
-    if (!pairKept)
-        QTRY_COMPARE_WITH_TIMEOUT(requestsNamed(QStringLiteral("request_token")).size(), 1, 5000);
+    if (!pairKept) {
+        QTRY_COMPARE_WITH_TIMEOUT(panels.size(), 1, 5000);
+        QCOMPARE(requestsNamed(QStringLiteral("request_token")).size(), 1);
+        QCOMPARE(panelsOverBox, 0);
+    }
     if (cancel)
         QVERIFY(requestsNamed(QStringLiteral("request_token")).isEmpty());
 }

@@ -97,6 +97,8 @@ private slots:
     void failedReplacementStepKeepsTheKnownCopy_data();
     void failedReplacementStepKeepsTheKnownCopy();
     void rollBackThatFailsKeepsTheBackup();
+    void leftoverCopyIsNamedInTheMessage_data();
+    void leftoverCopyIsNamedInTheMessage();
     void refusedPermissionsKeepTheKnownCopy_data();
     void refusedPermissionsKeepTheKnownCopy();
     void brokenDownloadsChangeNothing_data();
@@ -415,6 +417,44 @@ void TestRestore::rollBackThatFailsKeepsTheBackup()
     QCOMPARE(after.value(QStringLiteral("backUp/Coins.zr/Coins.zr")), old);
     QCOMPARE(after.value(QStringLiteral("backUp/Coins.zr/Coins/img00000002.jpg")), QByteArray("old picture two"));
     QVERIFY(!after.contains(QStringLiteral("Coins.zr0")));
+}
+
+void TestRestore::leftoverCopyIsNamedInTheMessage_data()
+{
+    QTest::addColumn<bool>("flat");
+    QTest::addColumn<QString>("stays"); // below D
+    QTest::newRow("the download folder") << false << "Coins.zr/Coins.zr0";
+    QTest::newRow("the old copy's backup") << false << "Coins.zr/backUp";
+    QTest::newRow("the flat copy's pictures") << true << "Coins";
+    QTest::newRow("the flat copy's file") << true << "Coins.zr";
+}
+
+// The restore succeeded, but what it should have cleared away is a whole second copy: the person
+// is told where it lies.
+void TestRestore::leftoverCopyIsNamedInTheMessage()
+{
+    QFETCH(bool, flat);
+    QFETCH(QString, stays);
+    if (flat) {
+        writeFile(d() + QStringLiteral("/Coins.zr"), collectionBytes(settings.get(), kUid, QStringLiteral("Old title")));
+        writeFile(d() + QStringLiteral("/Coins/img00000001.jpg"), "old picture");
+        settings->knownDatabases = QStringList{d() + QStringLiteral("/Coins.zr")};
+    } else {
+        knownCopy(QStringLiteral("Coins"));
+    }
+    const QString left = d() + QLatin1Char('/') + stays;
+    CDropBoxManager::RestoreFileOps& ops = CDropBoxManager::restoreFileOps();
+    const CDropBoxManager::RestoreFileOps real = ops;
+    ops.removeFolder = [real, left](const QString& f) { return f != left && real.removeFolder(f); };
+    ops.removeFile = [real, left](const QString& f) { return f != left && real.removeFile(f); };
+    putStream(streamCollection);
+
+    QVERIFY(runSync());
+    QVERIFY(QFileInfo::exists(left));
+    QCOMPARE(signalsNamed(QStringLiteral("complite")),
+             QStringList{QStringLiteral("complite:Synchronization successful\nA leftover copy could not be removed:\n")
+                         + QDir::toNativeSeparators(left)});
+    QCOMPARE(signalsNamed(QStringLiteral("error")), QStringList());
 }
 
 void TestRestore::refusedPermissionsKeepTheKnownCopy_data()

@@ -554,17 +554,23 @@ void tst_ImageManager::refusedByTheStoreAddsNothing()
 void tst_ImageManager::unwritableFolderNamesFolderAndReason_data()
 {
     QTest::addColumn<bool>("full");
+    QTest::addColumn<int>("side");     // of the picture, in pixels
+    QTest::addColumn<int>("occupied"); // kilobytes of the small disk already taken
     QTest::addColumn<QString>("reason");
-    QTest::newRow("read-only folder") << false << QStringLiteral("Permission denied");
-    QTest::newRow("full disk") << true << QStringLiteral("No space left on device");
+    QTest::newRow("read-only folder") << false << 300 << 0 << QStringLiteral("Permission denied");
+    QTest::newRow("full disk") << true << 300 << 0 << QStringLiteral("No space left on device");
+    // Smaller than the file's write buffer: the disk fills only as the last bytes go out.
+    QTest::newRow("full disk at the last bytes") << true << 60 << 12 << QStringLiteral("No space left on device");
 }
 
 void tst_ImageManager::unwritableFolderNamesFolderAndReason()
 {
     QFETCH(bool, full);
+    QFETCH(int, side);
+    QFETCH(int, occupied);
     QFETCH(QString, reason);
-    // Noise does not compress: its picture file is far larger than the small file system.
-    QImage noise(300, 300, QImage::Format_RGB32);
+    // Noise does not compress: its picture file is larger than the room left.
+    QImage noise(side, side, QImage::Format_RGB32);
     quint32 seed = 7;
     for (int y = 0; y < noise.height(); ++y)
         for (int x = 0; x < noise.width(); ++x)
@@ -579,6 +585,11 @@ void tst_ImageManager::unwritableFolderNamesFolderAndReason()
         disk.reset(new ZRTest::SmallFileSystem(folder, 16));
         if (!disk->active())
             QSKIP("cannot mount a small file system here (needs root)");
+        // In a folder of its own: the images folder must show no file afterwards.
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("taken")));
+        QFile filler(folder + QStringLiteral("taken/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        filler.write(QByteArray(occupied * 1024, 'x'));
     } else {
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
         enforced.reset(new ZRTest::PermissionsEnforced);

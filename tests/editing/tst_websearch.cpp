@@ -127,6 +127,8 @@ private slots:
     void siteAnswersWithItsTable_data();
     void siteAnswersWithItsTable();
     void unreachableSiteShowsFailurePage();
+    void errorPageOfTheSiteIsReported_data();
+    void errorPageOfTheSiteIsReported();
     void requestEndingInsideTheLoadLeavesNoTimer();
     void stallingSiteTimesOutAndLatePageIsIgnored();
     void escapeDuringRequestEndsIt();
@@ -554,6 +556,41 @@ void tst_WebSearch::unreachableSiteShowsFailurePage()
     QVERIFY(form()->foundImages.isEmpty());
 }
 
+void tst_WebSearch::errorPageOfTheSiteIsReported_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("404") << 404 << "Unable to complete request! The site answered with an error page (HTTP 404)";
+    QTest::newRow("500") << 500 << "Unable to complete request! The site answered with an error page (HTTP 500)";
+    QTest::newRow("redirect to a result page") << 302 << "";
+}
+
+void tst_WebSearch::errorPageOfTheSiteIsReported()
+{
+    QFETCH(int, status);
+    QFETCH(QString, shown);
+    // The error page even holds a picture the rule would take; it is not a result page.
+    const QByteArray page = "<html><head><link rel='stylesheet' href='/ebay/missing.css'></head>"
+                            "<body><img src='http://x/thumbs/1.jpg'>Sorry</body></html>";
+    Response answer = htmlAnswer(page);
+    answer.status = status;
+    if (status == 302)
+        answer.redirectTo = "/ebay/found.html";
+    server->route("GET", "/ebay/sch/i.html", answer);
+    server->route("GET", "/ebay/found.html", htmlAnswer(page));
+    buildForm();
+    form()->phraseLine->setText(QStringLiteral("coin"));
+    form()->foundImages = {QStringLiteral("http://x/old.jpg")};
+    form()->eBayButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(form()->eBayButton->isEnabled(), 20000);
+    if (shown.isEmpty()) {
+        QCOMPARE(QStringList(form()->foundImages), QStringList{"http://x/thumbs/1.jpg"});
+        return;
+    }
+    QCOMPARE(textOfView(form()->webView), shown);
+    QVERIFY(form()->foundImages.isEmpty());
+}
+
 void tst_WebSearch::requestEndingInsideTheLoadLeavesNoTimer()
 {
     // An address the toolkit cannot parse ends the load before load() returns; a timer started
@@ -809,6 +846,15 @@ void tst_WebSearch::screenshot()
     QCOMPARE(form()->mainImageList->images.size(), 1);
     QTest::qWait(200);
     QVERIFY(win->grab().save(folder + QStringLiteral("/issue59-websearch.png")));
+
+    // A site that answers with an error page.
+    Response missing = htmlAnswer("<html><body><h1>Not Found</h1></body></html>");
+    missing.status = 404;
+    server->route("GET", "/ebay/sch/i.html", missing);
+    form()->eBayButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(form()->eBayButton->isEnabled(), 20000);
+    QTest::qWait(200);
+    QVERIFY(win->grab().save(folder + QStringLiteral("/issue94-websearch-error-page.png")));
 }
 
 QTEST_MAIN(tst_WebSearch)

@@ -10,6 +10,7 @@
 #include "modalanswerer.h"
 #include "netwait.h"
 #include "parserfilewriter.h"
+#include "statuswidget.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -100,14 +101,30 @@ private slots:
     void cancelDuringPicturesStopsAndRebuildsOnce();
     void menuListsFramesAndPickingStoresFrame();
     void menuEmptyWithoutLayouts();
+    void addOnRunSaysHowItEnded_data();
+    void addOnRunSaysHowItEnded();
 
     void updateCheckDue_data();
     void updateCheckDue();
     void startupAndMenuSendTheCheck();
     void answerRearmsAutosaveUnlessCommandRuns();
+    void updateCheckFromMenuSaysHowItEnded_data();
+    void updateCheckFromMenuSaysHowItEnded();
     void installerImageStoredPrivately();
 
 private:
+    // The status line's messages that tell how an add-on run or an update check ended.
+    QStringList endMessages() const
+    {
+        static const QStringList ends{"Add-ons updated", "Add-ons are up to date", "Could not reach the add-on server",
+                                      "Add-ons could not be updated", "Checked for updates",
+                                      "Could not reach the update server"};
+        QStringList said;
+        for (const CStatusWidget::stexts& m : c->statusWidget->messages())
+            if (ends.contains(m.text))
+                said.append(m.text);
+        return said;
+    }
     void startRun(bool forced);
     QString ownParser() const { return c->appSettings->dataFolder + QStringLiteral("/VarnelZR/parser.prm"); }
     QString cards() const { return CItemPreview::templateFolder(c->appSettings); }
@@ -410,6 +427,67 @@ void tst_AddOns::menuEmptyWithoutLayouts()
     QCOMPARE(c->docRecord->currentLayout, 0);
 }
 
+void tst_AddOns::addOnRunSaysHowItEnded_data()
+{
+    QTest::addColumn<bool>("fromMenu");
+    QTest::addColumn<Response>("parserList");
+    QTest::addColumn<Response>("parserFile");
+    QTest::addColumn<Response>("templateList");
+    QTest::addColumn<Response>("frame");
+    QTest::addColumn<QString>("said");
+
+    // The stored parser file is 2.0 and the one card frame on disk is Coins.html.
+    const Response list2 = ok("0[,]2.0[,]Parsers[,]p.prm");
+    const Response list3 = ok("0[,]3.0[,]Parsers[,]p.prm");
+    const Response file2 = ok(parserBytes(QStringLiteral("2.0")));
+    const Response file3 = ok(parserBytes(QStringLiteral("3.0")));
+    const Response coins = ok("Coins.html");
+    const Response frame = ok("<html>coins</html>");
+    Response silent;
+    silent.withhold = true;
+    ParserFileWriter badMagic;
+    badMagic.magic = 0x12345678;
+
+    QTest::newRow("new parser file") << true << list3 << file3 << coins << frame << "Add-ons updated";
+    QTest::newRow("new card frame") << true << list2 << file2 << ok("Coins.html[#]Plain.html") << frame
+                                    << "Add-ons updated";
+    QTest::newRow("nothing new") << true << list2 << file2 << coins << frame << "Add-ons are up to date";
+    QTest::newRow("parser list refused") << true << status(500) << file3 << coins << frame
+                                         << "Could not reach the add-on server";
+    QTest::newRow("parser file never comes") << true << list3 << silent << coins << frame
+                                             << "Could not reach the add-on server";
+    QTest::newRow("template list refused") << true << list3 << file3 << status(500) << frame
+                                           << "Could not reach the add-on server";
+    QTest::newRow("card frame missing") << true << list2 << file2 << coins << status(404)
+                                        << "Could not reach the add-on server";
+    QTest::newRow("parser file unusable") << true << list3 << ok(badMagic.bytes()) << coins << frame
+                                          << "Add-ons could not be updated";
+    QTest::newRow("start-up run says nothing") << false << list3 << file3 << coins << frame << "";
+}
+
+void tst_AddOns::addOnRunSaysHowItEnded()
+{
+    QFETCH(bool, fromMenu);
+    QFETCH(Response, parserList);
+    QFETCH(Response, parserFile);
+    QFETCH(Response, templateList);
+    QFETCH(Response, frame);
+    QFETCH(QString, said);
+    QVERIFY(QDir().mkpath(c->appSettings->dataFolder + QStringLiteral("/VarnelZR")));
+    QVERIFY(duWriteWhole(ownParser(), parserBytes(QStringLiteral("2.0"))));
+    QVERIFY(QDir().mkpath(cards()));
+    QVERIFY(duWriteWhole(cards() + QStringLiteral("Coins.html"), "<html>coins</html>"));
+    server->route("GET", "/zr/desk-parsers/1/index.php", parserList);
+    server->route("GET", "/zr/desk-parsers/1/p.prm", parserFile);
+    server->route("GET", "/zr/layouts/index.php", templateList);
+    server->route("GET", "/zr/layouts/Coins.html", frame);
+    server->route("GET", "/zr/layouts/Plain.html", ok("<html>plain</html>"));
+
+    startRun(fromMenu);
+
+    QCOMPARE(endMessages(), said.isEmpty() ? QStringList() : QStringList{said});
+}
+
 void tst_AddOns::updateCheckDue_data()
 {
     QTest::addColumn<int>("code");
@@ -476,6 +554,39 @@ void tst_AddOns::answerRearmsAutosaveUnlessCommandRuns()
     QVERIFY(c->autosaveSuspended);
     QVERIFY(c->dataFile->savePending);
     QVERIFY(QDir(c->dataFile->docFolder).entryList(QDir::Files).isEmpty());
+}
+
+void tst_AddOns::updateCheckFromMenuSaysHowItEnded_data()
+{
+    QTest::addColumn<bool>("serverThere");
+    QTest::addColumn<Response>("answer");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("answered") << true << ok("") << "Checked for updates";
+    QTest::newRow("error page") << true << status(500) << "Could not reach the update server";
+    QTest::newRow("no server") << false << ok("") << "Could not reach the update server";
+}
+
+void tst_AddOns::updateCheckFromMenuSaysHowItEnded()
+{
+    QFETCH(bool, serverThere);
+    QFETCH(Response, answer);
+    QFETCH(QString, said);
+    server->route("GET", "/update/check", answer);
+    QTcpServer closed;
+    if (!serverThere) {
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        c->appSettings->updateServerUrl = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
+        closed.close();
+    }
+    // An answer to a check that the program made by itself says nothing.
+    QSignalSpy answered(c->updateManager, &QNetworkAccessManager::finished);
+    c->checkForUpdates();
+    QVERIFY(answered.wait());
+    QCOMPARE(endMessages(), QStringList());
+
+    c->actCheckUpdates->trigger();
+    QVERIFY(answered.wait());
+    QCOMPARE(endMessages(), QStringList{said});
 }
 
 void tst_AddOns::installerImageStoredPrivately()

@@ -199,6 +199,8 @@ private slots:
     void viewsFollowEveryCommand();
     void addedItemGoesWhereARefillPutsIt_data();
     void addedItemGoesWhereARefillPutsIt();
+    void subSortSurvivesEveryCommand_data();
+    void subSortSurvivesEveryCommand();
 };
 
 void tst_CachedViews::viewsFollowEveryCommand_data()
@@ -408,6 +410,76 @@ void tst_CachedViews::addedItemGoesWhereARefillPutsIt()
         QCOMPARE(model->itemRows(), rows);
         QCOMPARE(currentNumber(), current);
     }
+}
+
+void tst_CachedViews::subSortSurvivesEveryCommand_data()
+{
+    viewsFollowEveryCommand_data();
+    const Command nothing = [](Views&) {};
+    auto search = [](Views& v, const QString& text) {
+        CCollector::searchDelayMs = 0;
+        v.c->slotOnSearch(text);
+        QTRY_COMPARE(v.c->searchTimerId, -1);
+    };
+    QTest::newRow("quick search") << nothing << Command([search](Views& v) { search(v, QStringLiteral("o")); });
+    QTest::newRow("filter off and on") << nothing << Command([search](Views& v) {
+        search(v, QStringLiteral("o"));
+        v.c->OnFilterTrig();
+        v.c->OnFilterTrig();
+    });
+}
+
+void tst_CachedViews::subSortSurvivesEveryCommand()
+{
+    QFETCH(Command, prepare);
+    QFETCH(Command, command);
+    Views v;
+    prepare(v);
+    // Price ties twice (5 and 12); the titles, descending, decide among them.
+    auto choose = [&](const QList<QAction*>& actions, const QString& text) {
+        for (QAction* action : actions) {
+            if (action->text() == text)
+                action->trigger();
+        }
+    };
+    v.c->slotSubSortingList(true);
+    choose(v.c->subSortActions, QStringLiteral("Title (Z-A)"));
+    choose(v.c->sortActions, QStringLiteral("Price (A-Z)"));
+
+    command(v);
+    CModalSeam::resetHooks();
+
+    // A fresh two-pass stable sort of the rows shown, from the items' own values.
+    CGridModel* model = v.c->listWidget->gridModel;
+    QVector<int> shown = model->itemRows();
+    std::sort(shown.begin(), shown.end());
+    int title = -1;
+    int price = -1;
+    for (int c = 0; c < v.df->local.columns.size(); ++c) {
+        if (v.df->local.columns.at(c).fieldID == QLatin1String("t"))
+            title = c;
+        if (v.df->local.columns.at(c).fieldID == QLatin1String("p"))
+            price = c;
+    }
+    QVERIFY(title >= 0 && price >= 0);
+    CGridModel fresh(v.df);
+    fresh.setColumns(v.df->local.columns);
+    fresh.setRows(shown);
+    {
+        Direct d;
+        fresh.sort(title, Qt::DescendingOrder);
+        fresh.sort(price, Qt::AscendingOrder);
+    }
+    QCOMPARE(model->itemRows(), fresh.itemRows());
+
+    // The menus, rebuilt, still name both choices.
+    v.c->slotSubSortingList(true);
+    QString checked;
+    for (QAction* action : qAsConst(v.c->subSortActions)) {
+        if (action->isChecked())
+            checked = action->text();
+    }
+    QCOMPARE(checked, QStringLiteral("Title (Z-A)"));
 }
 
 QTEST_MAIN(tst_CachedViews)

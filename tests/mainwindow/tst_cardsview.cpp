@@ -5,11 +5,14 @@
 #include "optionkeys.h"
 #include "repage.h"
 #include "repageitem.h"
+#include "storage.h"
 #include "reportpe.h"
 #include "viewlistmodel.h"
 #include "zr.h"
+#include "../report/reportframes.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -87,6 +90,8 @@ private slots:
     void cardSelectionReachesTheGrid();
     void cardSetChoiceRedrawsTheCards();
     void thumbnailCacheWithoutIconField();
+    void cardShowsThePictureWithoutAnIconField();
+    void longNamesEndInAnEllipsisOnTheCard();
     void screenshot();
 };
 
@@ -387,6 +392,72 @@ void tst_CardsView::thumbnailCacheWithoutIconField()
     w.c->addThumbToCash(false);
     w.c->OnThumb();
     QCOMPARE(w.c->listWidget->cardModel->rowCount(), 4);
+}
+
+void tst_CardsView::cardShowsThePictureWithoutAnIconField()
+{
+    ViewWindow w;
+    CStorage* store = w.c->storage;
+    store->settings.imagesFolder = w.f.folders.path(QStringLiteral("pictures/"));
+    store->settings.cacheFolder = w.f.folders.path(QStringLiteral("cache/"));
+    QVERIFY(QDir().mkpath(store->settings.imagesFolder) && QDir().mkpath(store->settings.cacheFolder));
+    // An image list, and still no Icon field: no thumbnail is made while such a collection loads.
+    w.df->doc.fields.append(ViewsFixture::field(CDataFile::ET_IMAGELIST, QStringLiteral("pics"), QStringLiteral("Pictures")));
+    for (CDataFile::slinedata* item : qAsConst(w.df->doc.items))
+        item->values.append(CDataFile::newField(CDataFile::ET_IMAGELIST));
+    w.df->doc.templateItem->values.append(CDataFile::newField(CDataFile::ET_IMAGELIST));
+    w.df->genLocalData();
+    QImage red(60, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const idNameImg front = store->addImage(&red, QStringLiteral("front"));
+    QVERIFY(front.id > 0);
+    const int pics = w.df->indexByFieldID(QStringLiteral("pics"));
+    static_cast<CDataFile::SDTImageList*>(w.df->doc.items.at(0)->values.at(pics))->images = {front};
+    QVERIFY(store->getThumbImage(0).isEmpty());
+
+    w.c->OnThumb();
+    auto reds = [&](int item) {
+        const QImage card = viewListItemWidget::getThumbImage(item, w.df, w.c->listWidget->cardDesigner, false, 1.0,
+                                                              nullptr, store);
+        int count = 0;
+        for (int y = 0; y < card.height(); ++y) {
+            for (int x = 0; x < card.width(); ++x) {
+                const QColor c = card.pixelColor(x, y);
+                count += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+            }
+        }
+        return count;
+    };
+    QVERIFY2(reds(0) > 100, qPrintable(QString::number(reds(0))));
+    // An item without pictures shows none.
+    QCOMPARE(reds(1), 0);
+}
+
+// The default card's name line holds long names in whole letters: one too long for it ends in
+// an ellipsis on the last line that fits, not in a line cut off at the card's edge.
+void tst_CardsView::longNamesEndInAnEllipsisOnTheCard()
+{
+    ViewWindow w;
+    const QStringList names{QStringLiteral("Web <script>alert(1)</script> result"),
+                            QStringLiteral("Crowned Lion Shilling of King George the Third"),
+                            QStringLiteral("a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/r/s/t"),
+                            QStringLiteral("Gypsy jig quay")};
+    for (int i = 0; i < names.size(); ++i)
+        *static_cast<QString*>(w.df->doc.items[i]->values[0]) = names[i];
+    w.c->OnThumb();
+    CReportPE* card = w.c->listWidget->cardDesigner;
+    QVERIFY(card && card->currentPage);
+    const CREPageItem* name = nullptr;
+    for (const CREPageItem* frame : card->currentPage->items)
+        if (frame->child->fieldId == QLatin1String("name"))
+            name = frame;
+    QVERIFY(name);
+    for (int i = 0; i < names.size(); ++i) {
+        const QImage image = card->renderCard(i, 1.0);
+        const double scale = image.width() / card->currentPage->width;
+        const QString why = ReportFrames::cutLetters(image, name->getBoundRect(), scale);
+        QVERIFY2(why.isEmpty(), qPrintable(names[i] + QStringLiteral(": ") + why));
+    }
 }
 
 void tst_CardsView::screenshot()

@@ -1,5 +1,11 @@
 #include "viewwindow.h"
 
+#include "backupmanagerdlg.h"
+#include "elistwidget.h"
+#include "openfiledlg.h"
+
+#include <QAction>
+#include <QListWidget>
 #include <QTreeView>
 #include <QUrl>
 #include <QtTest>
@@ -87,6 +93,8 @@ private slots:
     void cleanup() { CModalSeam::resetHooks(); }
     void oneItemEverywhere_data();
     void oneItemEverywhere();
+    void everyWayOfOpeningShowsOneItem_data();
+    void everyWayOfOpeningShowsOneItem();
 };
 
 void tst_CurrentItem::oneItemEverywhere_data()
@@ -136,6 +144,78 @@ void tst_CurrentItem::oneItemEverywhere()
     QCOMPARE(w.currentName(), current);
     QCOMPARE(w.selectedNames(), current.isEmpty() ? QStringList() : QStringList{current});
     QCOMPARE(w.shownName(), current);
+    QCOMPARE(boxes.texts(), QStringList());
+}
+
+void tst_CurrentItem::everyWayOfOpeningShowsOneItem_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("command line") << "command line";
+    QTest::newRow("start window") << "start window";
+    QTest::newRow("recent list") << "recent list";
+    QTest::newRow("File > Open") << "File > Open";
+    QTest::newRow("restore") << "restore";
+}
+
+void tst_CurrentItem::everyWayOfOpeningShowsOneItem()
+{
+    QFETCH(QString, way);
+
+    ViewWindow w;
+    DocBoxes boxes;
+    w.f.top->resize(1000, 700);
+    w.f.top->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.f.top.get()));
+    QVERIFY(w.c->saveDocument(false));
+    const QString path = w.f.path();
+    w.c->appSettings->addDatabase(path, false);
+
+    // The start window answers with the saved collection, chosen as the user would.
+    boxes.otherDialog = [&](QDialog* dialog) {
+        if (auto* start = qobject_cast<COpenFileDlgWin*>(dialog)) {
+            COpenFileDlg* content = start->openFileDlg;
+            for (int row = 0; row < content->summaries.size(); ++row) {
+                if (QFileInfo(content->summaries.at(row).filePath) != QFileInfo(path))
+                    continue;
+                content->listWidget->setCurrentRow(row);
+                if (way == QLatin1String("recent list"))
+                    content->OnThumbItemDoubleClicked(content->listWidget->item(row));
+                else
+                    content->OnOpen();
+            }
+        } else if (auto* backups = qobject_cast<CBackupManagerDlgWin*>(dialog)) {
+            backups->backupDlg->openCollectionReplaced = true;
+        }
+        dialog->close();
+        return 0;
+    };
+    // The start-up timer finishes its work on its fifth tick, whatever came before it.
+    auto startUp = [&] {
+        while (w.c->startupTimer)
+            w.c->OnLUTimer();
+    };
+
+    if (way == QLatin1String("command line")) {
+        // The desktop's request is handled before the start-up timer ends.
+        w.c->listenUPDParam(QUrl::fromLocalFile(path).toString());
+        startUp();
+    } else if (way == QLatin1String("start window")) {
+        w.df->fileName.clear();
+        w.df->docFolder.clear();
+        startUp();
+    } else if (way == QLatin1String("restore")) {
+        startUp();
+        w.c->OnBackupManager();
+    } else {
+        startUp();
+        w.c->actOpen->trigger();
+    }
+
+    QCOMPARE(w.f.path(), path);
+    QCOMPARE(w.gridNames(), (QStringList{"anna", "florin", "penny", "real"}));
+    QCOMPARE(w.currentName(), QStringLiteral("real"));
+    QCOMPARE(w.selectedNames(), QStringList{QStringLiteral("real")});
+    QCOMPARE(w.shownName(), QStringLiteral("real"));
     QCOMPARE(boxes.texts(), QStringList());
 }
 

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QScrollArea>
 #include <QSplitter>
@@ -96,6 +97,8 @@ private slots:
     void failedSaveStopsOpenCommand();
     void closedStartWindowKeepsCollectionAndRearms();
     void restoredBackupOfTheOpenCollectionIsReloaded();
+    void backupNowProposesTheBackupFolderAndTheManagerListsIt_data();
+    void backupNowProposesTheBackupFolderAndTheManagerListsIt();
     void documentEntriesReachTheirCommands();
 
     void openWithoutThumbnailsShowsTheItemsFirst();
@@ -747,6 +750,67 @@ void tst_Document::restoredBackupOfTheOpenCollectionIsReloaded()
     QVERIFY(!c->autosaveSuspended);
 }
 
+void tst_Document::backupNowProposesTheBackupFolderAndTheManagerListsIt_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("the folder proposed") << "";
+    QTest::newRow("another folder") << "elsewhere";
+}
+
+void tst_Document::backupNowProposesTheBackupFolderAndTheManagerListsIt()
+{
+    QFETCH(QString, chosen);
+    DocumentFixture f;
+    f.create(2);
+    CCollector* c = f.collector;
+    QVERIFY(c->saveDocument(false));
+    const QString backups = f.folders.path(QStringLiteral("backups/"));
+    QDir().mkpath(backups);
+    c->appSettings->backupFolder = backups;
+    c->appSettings->knownDatabases = QStringList{f.path()};
+    const QString target = chosen.isEmpty() ? backups : f.folders.path(chosen);
+    QDir().mkpath(target);
+    const auto clock = CDataFile::backupClock;
+    CDataFile::backupClock = [] { return qint64(0x5f5e1000); };
+
+    int choosers = 0;
+    CModalSeam::hooks().folder = [&](QWidget*, const QString&, const QString&, QFileDialog::Options) {
+        ++choosers;
+        return QString();
+    };
+    QString proposed;
+    QStringList told;
+    int listed = -1;
+    CModalSeam::hooks().exec = [&](QDialog* dialog) {
+        if (auto* box = qobject_cast<CInfoDlgWin*>(dialog)) {
+            if (auto* field = box->findChild<QLineEdit*>()) {
+                proposed = field->text();
+                field->setText(target);
+            } else {
+                told << box->windowTitle() + QLatin1Char('|') + box->infoDlg->textLabel->text();
+            }
+            box->infoDlg->okButton->click();
+        } else if (auto* manager = qobject_cast<CBackupManagerDlgWin*>(dialog)) {
+            listed = manager->backupDlg->backupList->count();
+        }
+        dialog->close();
+        return 0;
+    };
+    c->actBackupNow->trigger();
+    CDataFile::backupClock = clock;
+
+    QCOMPARE(choosers, 0);
+    QCOMPARE(proposed, backups);
+    const QString name = QFileInfo(f.path()).baseName() + QStringLiteral("_5f5e1000");
+    const QString made = QDir::cleanPath(target) + QLatin1Char('/') + name + QStringLiteral(".zr0");
+    QVERIFY2(QFileInfo::exists(made + QLatin1Char('/') + name + QStringLiteral(".zr")), qPrintable(made));
+    QCOMPARE(told, QStringList{QStringLiteral("Information|Backup saved in:\n") + QDir::toNativeSeparators(made)});
+    QCOMPARE(c->appSettings->backupFolder, backups);
+
+    c->OnBackupManager();
+    QCOMPARE(listed, 1);
+}
+
 void tst_Document::documentEntriesReachTheirCommands()
 {
     DocumentFixture f;
@@ -764,8 +828,13 @@ void tst_Document::documentEntriesReachTheirCommands()
 
     const QString backups = f.folders.path(QStringLiteral("backups"));
     QDir().mkpath(backups);
-    CModalSeam::hooks().folder = [&](QWidget*, const QString&, const QString&, QFileDialog::Options) {
-        return backups;
+    CModalSeam::hooks().exec = [&](QDialog* dialog) {
+        if (auto* box = qobject_cast<CInfoDlgWin*>(dialog)) {
+            if (auto* field = box->findChild<QLineEdit*>())
+                field->setText(backups);
+            box->infoDlg->okButton->click();
+        }
+        return 0;
     };
     c->actBackupNow->trigger();
     QVERIFY(!QDir(backups).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());

@@ -134,6 +134,7 @@ private slots:
     void referencesFollowTheirFields();
     void newFieldReachesTheViews();
     void cancelChangesNothing();
+    void deletedFieldDropsFilterConditions();
 };
 
 void tst_EditTemplate::entryRunsTheEditorOnAnOpenCollection()
@@ -377,6 +378,70 @@ void tst_EditTemplate::cancelChangesNothing()
     QCOMPARE(t.df->doc.filters.at(0).conditions.size(), 2);
     QCOMPARE(t.df->local.activeFilter.conditions.at(1).field, 2);
     QCOMPARE(t.df->doc.options.value(OptionKeys::fastSearchFieldId), QStringLiteral("6"));
+}
+
+void tst_EditTemplate::deletedFieldDropsFilterConditions()
+{
+    Template t;
+    // Beside "Dear" (Price and Notes): "Noted" on Notes alone, "Old" on Year alone.
+    DF::sFilter noted;
+    noted.name = QStringLiteral("Noted");
+    noted.conditions = {t.df->doc.filters.at(0).conditions.at(1)};
+    noted.conditions[0].connector = 1;
+    DF::sFilter old;
+    old.name = QStringLiteral("Old");
+    DF::sFormulaElement onYear;
+    onYear.op = DF::FO_LESS;
+    onYear.field = 1;
+    onYear.value = QStringLiteral("1930");
+    old.conditions = {onYear};
+    t.df->doc.filters << noted << old;
+    // "Noted" is chosen; "Old" was chosen before it.
+    t.df->local.filterMode = 3;
+    t.df->local.previousFilterMode = 4;
+    t.df->doc.options.insert(OptionKeys::filterId, QStringLiteral("3"));
+    t.df->doc.options.insert(OptionKeys::lastFilterId, QStringLiteral("4"));
+
+    QStringList questions;
+    CModalSeam::hooks().exec = [&](QDialog* dialog) {
+        if (auto* box = qobject_cast<CInfoDlgWin*>(dialog)) {
+            questions << box->infoDlg->textLabel->text();
+            box->infoDlg->okButton->click();
+            return 0;
+        }
+        auto* win = qobject_cast<CTmplEditorWin*>(dialog);
+        if (!win)
+            return -1;
+        win->show();
+        win->editor->workFields.remove(2); // Notes
+        win->editor->okButton->click();
+        return 0;
+    };
+    t.c->OnEditTemplate();
+    CModalSeam::resetHooks();
+
+    QCOMPARE(questions.size(), 1);
+    QVERIFY2(questions.first().contains(QStringLiteral("Dear")) && questions.first().contains(QStringLiteral("Noted")),
+             qPrintable(questions.first()));
+    QVERIFY2(!questions.first().contains(QStringLiteral("Old")), qPrintable(questions.first()));
+
+    auto check = [&] {
+        QCOMPARE(t.df->doc.filters.size(), 2);
+        QCOMPARE(t.df->doc.filters.at(0).name, QStringLiteral("Dear"));
+        QCOMPARE(t.df->doc.filters.at(0).conditions.size(), 1);
+        QCOMPARE(t.df->doc.filters.at(0).conditions.at(0).value, QStringLiteral("10"));
+        QCOMPARE(t.df->doc.filters.at(1).name, QStringLiteral("Old"));
+        QCOMPARE(t.df->doc.filters.at(1).conditions.size(), 1);
+        // The chosen filter is gone: nothing filters; the one before follows its filter's place.
+        QCOMPARE(t.df->local.filterMode, 0);
+        QCOMPARE(t.df->local.previousFilterMode, 3);
+        QCOMPARE(t.df->doc.options.value(OptionKeys::filterId), QStringLiteral("0"));
+        QCOMPARE(t.df->doc.options.value(OptionKeys::lastFilterId), QStringLiteral("3"));
+    };
+    check();
+    QCOMPARE(t.model->rowCount(), 3);
+    t.saveAndReopen();
+    check();
 }
 
 QTEST_MAIN(tst_EditTemplate)

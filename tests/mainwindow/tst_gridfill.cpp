@@ -1,12 +1,18 @@
+#include "../transfer/csvfixture.h"
 #include "../views/viewsfixture.h"
+#include "documentfixture.h"
 #include "mainwindowfixture.h"
 
 #include "categorylist.h"
 #include "datagrid.h"
+#include "griddelegate.h"
 #include "gridmodel.h"
+#include "htmlsite.h"
+#include "icondelegate.h"
 #include "itempreview.h"
 #include "listwidget.h"
 #include "optionkeys.h"
+#include "pdflistreport.h"
 #include "previewview.h"
 
 #include <QAction>
@@ -14,7 +20,9 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollArea>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QtTest>
 
@@ -89,6 +97,10 @@ private slots:
     void hiddenColumnQuirk();
     void alignmentMenu();
     void detailsAndStatisticsModes();
+    void noDateIsEmptyEverywhere();
+    void thumbnailsOnlyInTheIconColumn_data();
+    void thumbnailsOnlyInTheIconColumn();
+    void screenshots();
 };
 
 void tst_GridFill::columnsTakeTheirStoredOrder()
@@ -345,6 +357,194 @@ void tst_GridFill::detailsAndStatisticsModes()
     QCOMPARE(f.collector->dataFile->doc.options.value(OptionKeys::details), QStringLiteral("Details"));
     QVERIFY(f.collector->dataFile->local.modified);
     QVERIFY(f.collector->itemPreview->cardView->isVisibleTo(f.collector->itemPreview));
+}
+
+// -1 marks a date field that holds no date (conversions, parsed web values, unreadable CSV dates).
+void tst_GridFill::noDateIsEmptyEverywhere()
+{
+    Grid g;
+    DF::sdtype bought = field(DF::ET_DATE, QStringLiteral("d"), QStringLiteral("Bought"));
+    bought.gridPos = 4;
+    g.df->doc.fields.append(bought);
+    g.df->doc.templateItem->values.append(DF::newField(DF::ET_DATE));
+    g.df->genLocalData();
+    addItem(*g.df, {"dated", 1, QVariant(), packedDate(2020, 3, 7)});
+    addItem(*g.df, {"undated", 2, QVariant(), -1});
+    addItem(*g.df, {"old", 3, QVariant(), packedDate(1999, 1, 1)});
+    addItem(*g.df, {"undated too", 4, QVariant(), -1});
+    g.collector->UpdateList(false);
+    const int column = g.model->columnCount() - 1;
+    QCOMPARE(g.model->headerData(column, Qt::Horizontal).toString(), QStringLiteral("Bought"));
+
+    // The grid, sorted both ways: no date sorts with the empty dates, below every date; the two
+    // keep the order they had.
+    g.collector->OnGridMouseClicked(0, Qt::AscendingOrder);
+    g.collector->OnGridMouseClicked(column, Qt::AscendingOrder);
+    QCOMPARE(g.shown(), (QStringList{"undated", "undated too", "old", "dated"}));
+    QCOMPARE(g.shown(column), (QStringList{"", "", "01/01/1999", "03/07/2020"}));
+    g.collector->OnGridMouseClicked(0, Qt::DescendingOrder);
+    g.collector->OnGridMouseClicked(column, Qt::DescendingOrder);
+    QCOMPARE(g.shown(), (QStringList{"dated", "old", "undated too", "undated"}));
+
+    DF::slinedata* undated = g.df->doc.items.at(1);
+    QString card;
+    g.collector->itemPreview->cardTemplate = QStringLiteral("[%%%VARd,0%%%: %%%VARd,1%%%]");
+    g.collector->itemPreview->genItemHTML(card, g.df, undated);
+    QCOMPARE(card, QStringLiteral("[Bought: ]"));
+
+    HtmlSite::CSiteFolder site(g.folders.path(QStringLiteral("site")));
+    QVERIFY(site.open());
+    const QString page = HtmlSite::itemPage(g.df, undated, HtmlSite::parseTemplate(g.df, QStringLiteral("[%%%VARd,1%%%]")),
+                                            &site);
+    QCOMPARE(page, QStringLiteral("[]"));
+    const QList<int> rows = {0, 1, 2, 3};
+    QString index;
+    QVERIFY(HtmlSite::buildIndex(g.df, g.grid, rows, &site, &index, nullptr, nullptr));
+    QTextDocument document;
+    QString report;
+    QVERIFY(PdfListReport::buildHtml(g.df, g.grid, rows, &document, &report, nullptr, nullptr));
+
+    CsvFixture::Seam seam;
+    seam.path = g.folders.path(QStringLiteral("all.csv"));
+    g.collector->actExportAll->trigger();
+    QFile csv(seam.path);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QString exported = QString::fromUtf8(csv.readAll());
+    QVERIFY2(exported.contains(QStringLiteral("undated")), qPrintable(exported));
+
+    for (const QString& shown : {card, index, report, exported})
+        QVERIFY2(!shown.contains(QStringLiteral("255")), qPrintable(shown));
+}
+
+void tst_GridFill::thumbnailsOnlyInTheIconColumn_data()
+{
+    QTest::addColumn<QStringList>("kinds"); // field kinds in field order; each field is a column
+    QTest::addColumn<int>("iconColumn");
+    QTest::newRow("authors second") << QStringList{"string", "authors", "icon"} << 2;
+    QTest::newRow("icon at column 4") << QStringList{"string", "integer", "authors", "string", "icon"} << 4;
+    QTest::newRow("icon first of two") << QStringList{"icon", "authors", "icon"} << 0;
+    QTest::newRow("no icon field") << QStringList{"string", "authors"} << -1;
+}
+
+void tst_GridFill::thumbnailsOnlyInTheIconColumn()
+{
+    QFETCH(QStringList, kinds);
+    QFETCH(int, iconColumn);
+    Grid g;
+    const QMap<QString, int> types = {{"string", DF::ET_STRING}, {"integer", DF::ET_INTEGER},
+                                      {"authors", DF::ET_AUTHORS}, {"icon", DF::ET_ICON}};
+    QVector<DF::sdtype> fields;
+    QVariantList values;
+    for (int i = 0; i < kinds.size(); ++i) {
+        DF::sdtype f = field(types.value(kinds.at(i)), QStringLiteral("f%1").arg(i), kinds.at(i));
+        f.gridPos = i + 1;
+        fields.append(f);
+        values.append(kinds.at(i) == QLatin1String("authors") ? QVariant(QStringList{"Ann Lee"})
+                      : kinds.at(i) == QLatin1String("icon")  ? QVariant()
+                                                              : QVariant(QStringLiteral("7")));
+    }
+    g.df->freeDataLine(g.df->doc.templateItem); // the defaults follow the fields set here
+    g.df->doc.fields = fields;
+    open(*g.df, g.folders.path(QStringLiteral("Books.zr")));
+    g.df->genLocalData();
+    addItem(*g.df, values);
+    g.collector->UpdateList(false);
+    QCOMPARE(g.model->columnCount(), kinds.size());
+
+    CListWidget* area = g.collector->listWidget;
+    for (int column = 0; column < kinds.size(); ++column) {
+        QAbstractItemDelegate* expected = column == iconColumn ? static_cast<QAbstractItemDelegate*>(area->thumbDelegate)
+                                                               : static_cast<QAbstractItemDelegate*>(area->textDelegate);
+        QVERIFY2(g.grid->itemDelegate(g.model->index(0, column)) == expected, qPrintable(kinds.at(column)));
+        if (kinds.at(column) == QLatin1String("authors"))
+            QCOMPARE(g.model->index(0, column).data().toString(), QStringLiteral("Ann Lee"));
+    }
+}
+
+// Books with pictures as a person sees them: the grid, and the card of the second book.
+void tst_GridFill::screenshots()
+{
+    const QString shots = qEnvironmentVariable("ZR_SHOTS_DIR");
+    if (shots.isEmpty())
+        QSKIP("ZR_SHOTS_DIR names the folder for the pictures");
+    struct Collection {
+        const char* shot;
+        QVector<int> types;
+    };
+    const Collection collections[] = {
+        {"authors-second", {DF::ET_STRING, DF::ET_AUTHORS, DF::ET_IMAGELIST, DF::ET_ICON}},
+        {"icon-column-4", {DF::ET_STRING, DF::ET_INTEGER, DF::ET_AUTHORS, DF::ET_IMAGELIST, DF::ET_ICON}},
+        {"no-icon-field", {DF::ET_STRING, DF::ET_AUTHORS, DF::ET_IMAGELIST}}};
+    const QStringList titles = {"Title", "Year", "Authors", "Pictures", "Cover"};
+    for (const Collection& collection : collections) {
+        ZRTest::DocumentFixture f;
+        CDataFile* df = f.file();
+        CCollector* c = f.collector;
+        QVector<DF::sdtype> fields;
+        for (int i = 0; i < collection.types.size(); ++i) {
+            const int type = collection.types.at(i);
+            const QString title = type == DF::ET_STRING    ? titles.at(0)
+                                  : type == DF::ET_INTEGER ? titles.at(1)
+                                  : type == DF::ET_AUTHORS ? titles.at(2)
+                                  : type == DF::ET_ICON    ? titles.at(4)
+                                                           : titles.at(3);
+            DF::sdtype fieldDef = field(type, QStringLiteral("f%1").arg(i), title);
+            fieldDef.gridPos = type == DF::ET_IMAGELIST ? 0 : i + 1;
+            fieldDef.gridColumn = type == DF::ET_IMAGELIST ? 0 : 1;
+            fieldDef.gridWidth = type == DF::ET_ICON ? 90 : 160;
+            fieldDef.page = 1;
+            fields.append(fieldDef);
+        }
+        df->doc.fields = fields;
+        df->doc.forms = {{QStringLiteral("Main"), QIcon()}};
+        // Kept for a run of the program itself when a folder is named for them.
+        const QString kept = qEnvironmentVariable("ZR_SHOTS_COLLECTIONS");
+        const QString base = kept.isEmpty() ? f.folders.path(QStringLiteral("docs"))
+                                            : kept + QLatin1Char('/') + QString::fromLatin1(collection.shot);
+        QVERIFY(QDir().mkpath(base + QStringLiteral("/Books.zr")));
+        open(*df, base + QStringLiteral("/Books.zr"));
+        df->fileName = QStringLiteral("Books.zr");
+        df->genLocalData();
+        df->convertAndSyncLaySet(false);
+        CDataFile::loadLayTemplList(df, &df->layouts);
+        const char* const books[][2] = {{"Harbour Lights", "Ann Lee"}, {"The Salt Road", "Bo Brown; Cy Dunn"},
+                                        {"Winter Orchard", "Eve Fox"}};
+        for (const auto& book : books) {
+            QVariantList values;
+            for (int type : collection.types) {
+                values << (type == DF::ET_STRING    ? QVariant(QString::fromLatin1(book[0]))
+                           : type == DF::ET_INTEGER ? QVariant(1990)
+                           : type == DF::ET_AUTHORS ? QVariant(QString::fromLatin1(book[1]).split(QStringLiteral("; ")))
+                                                    : QVariant());
+            }
+            addItem(*df, values);
+        }
+        f.saveAndReopen();
+        // Covers, stored as the image manager stores them; thumbnails only as the program makes them.
+        const int pictures = df->indexByFieldType(DF::ET_IMAGELIST);
+        const QColor colours[] = {QColor(200, 60, 40), QColor(40, 120, 200), QColor(60, 160, 80)};
+        for (int i = 0; i < df->doc.items.size(); ++i) {
+            QImage cover(120, 160, QImage::Format_RGB32);
+            cover.fill(colours[i]);
+            QPainter painter(&cover);
+            painter.setPen(Qt::white);
+            painter.setFont(QFont(QStringLiteral("Liberation Sans"), 14, QFont::Bold));
+            painter.drawText(cover.rect(), Qt::AlignCenter | Qt::TextWordWrap, QString::fromLatin1(books[i][0]));
+            painter.end();
+            const idNameImg stored = c->storage->addImage(&cover, QStringLiteral("cover"));
+            QVERIFY(stored.id > 0);
+            static_cast<DF::SDTImageList*>(df->doc.items.at(i)->values.at(pictures))->images = {stored};
+        }
+        f.saveAndReopen();
+
+        f.top->resize(1300, 700);
+        f.top->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.top.get()));
+        c->onSelectItem(1);
+        QTest::qWait(400);
+        QVERIFY(f.top->grab().save(shots + QStringLiteral("/issue93-grid-") + QString::fromLatin1(collection.shot)
+                                   + QStringLiteral(".png")));
+    }
 }
 
 QTEST_MAIN(tst_GridFill)

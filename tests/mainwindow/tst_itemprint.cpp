@@ -4,22 +4,36 @@
 #include "cstats.h"
 #include "customreport.h"
 #include "datagrid.h"
+#include "fieldtilelist.h"
+#include "griddelegate.h"
+#include "failingfolder.h"
 #include "itempreview.h"
 #include "listwidget.h"
 #include "reportcreator.h"
 #include "reportdlg.h"
+#include "repage.h"
+#include "repageitem.h"
 #include "reportpe.h"
+#include "reportstyle.h"
+#include "reportwalk.h"
 #include "wizard.h"
+#include "../report/reportframes.h"
 
 #include <QAction>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QListWidget>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QSignalSpy>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
+#include <QWebElement>
+#include <QWebFrame>
 #include <QWebPage>
 #include <QtTest>
 
@@ -150,6 +164,28 @@ struct ReportSeam {
     }
 };
 
+// The text a browser shows of an HTML page, with the number of script and image elements it made.
+struct ShownPage {
+    QString text;
+    int scripts = 0;
+};
+
+ShownPage showPage(const QString& html, const QUrl& base = QUrl())
+{
+    QWebPage page;
+    page.settings()->setAttribute(QWebSettings::JavascriptEnabled, false);
+    QSignalSpy loaded(page.mainFrame(), &QWebFrame::loadFinished);
+    page.mainFrame()->setHtml(html, base);
+    if (loaded.isEmpty())
+        loaded.wait(10000);
+    return {page.mainFrame()->toPlainText(), page.mainFrame()->findAllElements(QStringLiteral("script")).count()};
+}
+
+QString withoutSpaces(QString text)
+{
+    return text.remove(QRegularExpression(QStringLiteral("\\s")));
+}
+
 } // namespace
 
 class tst_ItemPrint : public QObject
@@ -162,12 +198,15 @@ private slots:
     void savePdfPrintsTheSelectedCardsInScreenOrder();
     void fullReportWithoutSelectionTakesEveryRow();
     void nothingToPrintAsksForNoFile();
-    void cancelledPdfIsRemoved();
+    void unfinishedPdfKeepsTheOlderFile_data();
+    void unfinishedPdfKeepsTheOlderFile();
     void cardPictureIsDrawnIntoThePdf();
     void printPreviewPaintsEveryCardBeforeReturning_data();
     void printPreviewPaintsEveryCardBeforeReturning();
     void previewDialogOpensOverTheWindow();
     void saveToHtmlExportsTheSelectedRows();
+    void storedCharactersComeOutLiterally_data();
+    void storedCharactersComeOutLiterally();
     void statisticsOfSelectedAndVisibleItems();
     void reportChoiceReachesItsOutput_data();
     void reportChoiceReachesItsOutput();
@@ -251,26 +290,58 @@ void tst_ItemPrint::nothingToPrintAsksForNoFile()
     QVERIFY(!QFile::exists(seam.path));
 }
 
-void tst_ItemPrint::cancelledPdfIsRemoved()
+// A PDF written over a file the user kept: a cancel or a failed write leaves that file as it was
+// and nothing beside it.
+void tst_ItemPrint::unfinishedPdfKeepsTheOlderFile_data()
 {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("cancel after the first card") << QStringLiteral("cancel");
+    QTest::newRow("read-only folder") << QStringLiteral("read-only");
+    QTest::newRow("full disk") << QStringLiteral("full");
+}
+
+void tst_ItemPrint::unfinishedPdfKeepsTheOlderFile()
+{
+    QFETCH(QString, how);
     DocumentFixture f;
     f.openWithTitledItems(5);
     selectTitles(f, {"Item 0", "Item 1", "Item 2", "Item 3", "Item 4"});
+    const QString folder = f.folders.path(QStringLiteral("out"));
+    std::unique_ptr<FailingFolder> failing;
+    if (how != QLatin1String("cancel"))
+        failing.reset(new FailingFolder(folder, how == QLatin1String("full") ? FailingFolder::FullDisk
+                                                                            : FailingFolder::ReadOnly));
+    QDir().mkpath(folder);
     PdfSeam seam;
-    seam.path = f.folders.path(QStringLiteral("cancelled.pdf"));
+    seam.path = folder + QStringLiteral("/cards.pdf");
+    const QByteArray older = "%PDF- the cards the user kept";
+    {
+        QFile file(seam.path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(older);
+    }
+    if (failing && !failing->block())
+        QSKIP("the failing folder cannot be made here");
     CCollector* c = f.collector;
     int rendered = 0;
     // After the renderer has painted the first card, Cancel is pressed.
     QMetaObject::Connection cancelAfterFirst = connect(c->pdfPage, &QWebPage::loadFinished, c, [&] {
-        if (++rendered == 1 && c->pdfProgress)
+        if (++rendered == 1 && c->pdfProgress && !failing)
             c->pdfProgress->cancel();
     });
     c->OnSavePDFItem();
     QTRY_VERIFY(!c->pdfPainter);
     disconnect(cancelAfterFirst);
-    QCOMPARE(rendered, 2);
-    QVERIFY(!QFile::exists(seam.path));
+    QCOMPARE(rendered, failing ? (how == QLatin1String("full") ? 5 : 0) : 2);
+    QFile file(seam.path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), older);
+    QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    entries.removeAll(FailingFolder::fillerName());
+    QCOMPARE(entries, QStringList{QStringLiteral("cards.pdf")});
     QVERIFY(f.urls.urls.isEmpty());
+    const QStringList expected = failing ? QStringList{QStringLiteral("Can't create file!")} : QStringList();
+    QCOMPARE(seam.boxes.texts().mid(1), expected);
 }
 
 void tst_ItemPrint::cardPictureIsDrawnIntoThePdf()
@@ -395,6 +466,112 @@ void tst_ItemPrint::saveToHtmlExportsTheSelectedRows()
                          QStringLiteral("item%1.html").arg(numberOfTitle(f, QStringLiteral("Item 3")))};
     expected.sort();
     QCOMPARE(pages, expected);
+}
+
+// One title with markup, quotes, an ampersand, an accent and a script goes through every output;
+// each shows exactly the stored characters and obeys none of them.
+void tst_ItemPrint::storedCharactersComeOutLiterally_data()
+{
+    QTest::addColumn<QString>("output");
+    for (const char* output : {"grid", "item card", "cards view", "checklist", "list PDF", "HTML site", "Save to HTML"})
+        QTest::newRow(output) << QString::fromLatin1(output);
+}
+
+void tst_ItemPrint::storedCharactersComeOutLiterally()
+{
+    QFETCH(QString, output);
+    const QString stored = QStringLiteral("A <b>bold</b> & \"quoted\" caf\u00e9 <script>x()</script>");
+    DocumentFixture f;
+    f.create(1);
+    CDataFile* df = f.file();
+    const int title = df->indexByFieldID(QStringLiteral("title"));
+    *static_cast<QString*>(df->doc.items[0]->values[title]) = stored;
+    f.saveAndReopen();
+    CCollector* c = f.collector;
+    CDataGrid* grid = c->listWidget->grid;
+    selectTitles(f, {stored});
+    int titleColumn = -1;
+    for (int column = 0; column < grid->model()->columnCount(); ++column)
+        if (grid->model()->headerData(column, Qt::Horizontal, Qt::UserRole).toInt() == title)
+            titleColumn = column;
+    QVERIFY(titleColumn >= 0);
+
+    QString shown;
+    int scripts = 0;
+    if (output == QLatin1String("grid")) {
+        auto* delegate = qobject_cast<CGridDelegate*>(grid->itemDelegateForColumn(titleColumn));
+        if (!delegate)
+            delegate = qobject_cast<CGridDelegate*>(grid->itemDelegate());
+        QVERIFY(delegate);
+        QTextDocument cell;
+        cell.setHtml(delegate->cellHtml(grid->model()->index(0, titleColumn), QRect(0, 0, 4000, 60),
+                                        QFontMetrics(grid->font())));
+        shown = cell.toPlainText();
+    } else if (output == QLatin1String("item card")) {
+        QString html;
+        c->itemPreview->genItemHTML(html, df, df->doc.items[0]);
+        const ShownPage page = showPage(html);
+        shown = page.text;
+        scripts = page.scripts;
+    } else if (output == QLatin1String("cards view")) {
+        c->OnThumb();
+        CReportPE* cards = c->listWidget->cardDesigner;
+        QVERIFY(cards && cards->currentPage);
+        shown = ReportFrames::drawnText(f.folders.path(QStringLiteral("card.pdf")), cards->currentPage, cards->style,
+                                        df, 0, true);
+    } else if (output == QLatin1String("checklist")) {
+        CWizardContentListWin wizard(df, c->appSettings, 0, nullptr);
+        wizard.dlg->lists.at(0)->tileList()->addTile(title, df->doc.fields[title].title, df->doc.fields[title].type, false);
+        CReportPE document(df, c->appSettings);
+        document.resize(550, 500);
+        wizard.dlg->generate(&document);
+        QCOMPARE(document.blocks.size(), 1);
+        // A checklist's line ends a long value with an ellipsis: the line is made wide.
+        CREPageItem* frame = document.blocks.first()->items.first();
+        QPainterPath wide;
+        wide.addRect(0, 0, 3000, frame->getBoundSize().height());
+        frame->setShape(wide);
+        frame->setBoundSize(wide.boundingRect().size());
+        frame->child->setBoundSize(wide.boundingRect().size());
+        document.blocks.first()->setPageSize(wide.boundingRect().size());
+        shown = ReportFrames::drawnText(f.folders.path(QStringLiteral("checklist.pdf")), document.blocks.first(),
+                                        document.style, df, 0);
+    } else if (output == QLatin1String("list PDF")) {
+        PdfSeam seam;
+        seam.path = f.folders.path(QStringLiteral("list.pdf"));
+        seam.boxes.answers = QStringList{QStringLiteral("Visible"), QStringLiteral("Ok")};
+        c->genPDFReport();
+        shown = run(QStringLiteral("pdftotext"), {seam.path, QStringLiteral("-")});
+    } else {
+        const QString site = f.folders.path(QStringLiteral("site"));
+        CModalSeam::hooks().saveFile = [&](QWidget*, const QString&, const QString&, const QString&) { return site; };
+        DocBoxes boxes;
+        boxes.answers = QStringList{QStringLiteral("Visible")};
+        if (output == QLatin1String("HTML site"))
+            c->genHTMLReport(false);
+        else
+            c->OnSaveHTMLItem();
+        for (const QString& page : {QStringLiteral("/index.html"),
+                                    QStringLiteral("/items/item%1.html").arg(df->doc.items[0]->number)}) {
+            QFile file(site + page);
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(page));
+            const ShownPage seen = showPage(QString::fromUtf8(file.readAll()), QUrl::fromLocalFile(site + page));
+            QVERIFY2(seen.text.contains(stored), qPrintable(page + QLatin1Char(':') + seen.text));
+            scripts += seen.scripts;
+        }
+        shown = stored;
+    }
+    // A card's frame may end the value in an ellipsis; up to it, the characters are the stored ones.
+    QString seen = withoutSpaces(shown);
+    const int ellipsis = seen.indexOf(QChar(0x2026));
+    if (ellipsis >= 0) {
+        seen.truncate(ellipsis);
+        const QString start = withoutSpaces(stored).left(seen.size());
+        QVERIFY2(seen.endsWith(start) && start.contains(QStringLiteral("<b>bold</b>&\"quoted\"")), qPrintable(shown));
+    } else {
+        QVERIFY2(seen.contains(withoutSpaces(stored)), qPrintable(shown));
+    }
+    QCOMPARE(scripts, 0);
 }
 
 void tst_ItemPrint::statisticsOfSelectedAndVisibleItems()

@@ -1,3 +1,4 @@
+#include "../views/viewsfixture.h"
 #include "mainwindowfixture.h"
 
 #include "appstyle.h"
@@ -12,6 +13,7 @@
 #include "listwidget.h"
 #include "modalseam.h"
 #include "settingsdlg.h"
+#include "cstats.h"
 
 #include <QAction>
 #include <QLayout>
@@ -115,6 +117,8 @@ private slots:
     void themeChoice();
     void scaleReachesSheetsAndIcons();
     void restylingKeepsOneCancelButton();
+    void userTextsShowAsTyped_data();
+    void userTextsShowAsTyped();
 };
 
 void tst_Menus::menuBarSnapshot()
@@ -496,6 +500,55 @@ void tst_Menus::restylingKeepsOneCancelButton()
     QSignalSpy spy(c->downloadProgress, &CProgressDialog::canceled);
     c->downloadCancelButton->click();
     QCOMPARE(spy.count(), 1);
+}
+
+void tst_Menus::userTextsShowAsTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("&") << "&";
+    QTest::newRow("&&") << "&&";
+    QTest::newRow("a&b") << "a&b";
+    QTest::newRow("Third & \"p\"") << "Third & \"p\"";
+}
+
+void tst_Menus::userTextsShowAsTyped()
+{
+    QFETCH(QString, typed);
+    MainWindowFixture fixture;
+    CCollector* c = fixture.collector;
+    CDataFile* df = c->dataFile;
+    df->doc.fields = {ViewsFixture::field(CDataFile::ET_CATEGORY, QStringLiteral("k"), typed)};
+    ViewsFixture::open(*df, fixture.folders.path(QStringLiteral("Coins.zr")));
+    df->genLocalData();
+    CDataFile::layoutType own;
+    own.name = typed;
+    own.htmlFrame = QStringLiteral("default");
+    df->layouts = {own, own};
+    CStats::listItems set;
+    set.name = typed;
+    c->itemPreview->statsView->sets = {set};
+    c->UpdateList(false);
+    c->categoryList->updateMenu(df);
+    c->itemPreview->loadMenuTemplates();
+    c->itemPreview->popupStatSettings(QPoint(0, 0));
+    c->itemPreview->diagramSetMenu->hide();
+    c->slotSubSortingList(true);
+
+    // A menu shows an entry as its text less the shortcut marks, as iconText() gives it.
+    const QList<QPair<QString, QAction*>> entries = {
+        {QStringLiteral("category field"), c->categoryList->fieldActions.value(0)},
+        {QStringLiteral("layout"), c->itemPreview->layoutActions.value(1)},
+        {QStringLiteral("diagram set"), c->itemPreview->diagramSetActions.value(0)},
+        {QStringLiteral("sort"), c->sortActions.value(0)},
+        {QStringLiteral("sub-sort"), c->subSortActions.value(1)}};
+    for (const auto& entry : entries) {
+        QVERIFY2(entry.second, qPrintable(entry.first));
+        const QString expected = entry.first.contains(QLatin1String("sort")) ? typed + QStringLiteral(" (A-Z)") : typed;
+        QVERIFY2(entry.second->iconText() == expected, qPrintable(entry.first + QStringLiteral(": ") + entry.second->text()));
+    }
+    // The category pane's button repeats the chosen field.
+    c->categoryList->fieldActions.value(0)->trigger();
+    QCOMPARE(c->categoryList->fieldButton->text(), c->categoryList->fieldActions.value(0)->text());
 }
 
 QTEST_MAIN(tst_Menus)

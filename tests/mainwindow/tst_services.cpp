@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardItemModel>
@@ -130,6 +131,9 @@ private slots:
     void closingAuthorisationCancels();
     void doneRetriesOnceAfterTheUploadReturned();
     void realUploadReachesTheService();
+    void withdrawnAccessDuringSendSaysSoThenOneSignIn_data();
+    void withdrawnAccessDuringSendSaysSoThenOneSignIn();
+    void importFromDropboxAsksFirst_data();
     void importFromDropboxAsksFirst();
     void importFromDropboxReopensTheRestoredCollection();
     void screenshots();
@@ -636,22 +640,111 @@ void tst_Services::realUploadReachesTheService()
     QVERIFY(fake.refused.isEmpty());
 }
 
-void tst_Services::importFromDropboxAsksFirst()
+void tst_Services::withdrawnAccessDuringSendSaysSoThenOneSignIn_data()
 {
+    QTest::addColumn<QString>("request");
+    QTest::newRow("while the stream is committed") << "commit_chunked_upload";
+    QTest::newRow("while the free space is read") << "account_info";
+}
+
+void tst_Services::withdrawnAccessDuringSendSaysSoThenOneSignIn()
+{
+    QFETCH(QString, request);
+    FakeDropbox fake;
     DocumentFixture f;
     CCollector* c = f.collector;
-    QVERIFY(c->actImportDropbox->isEnabled());
+    QVERIFY(RestoreFixture::startService(fake, c->appSettings));
     openTitled(f, {QStringLiteral("A")});
+    QVERIFY(c->saveDocument(false));
+    {
+        DocBoxes boxes;
+        c->OnSendDropBox();
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Synchronization successful")});
+    }
+    const QByteArray onDisk = DocumentFixture::bytes(f.path());
+    const QMap<QString, QByteArray> remote = [&fake] {
+        QMap<QString, QByteArray> files;
+        for (const QString& path : fake.paths())
+            files.insert(path, fake.file(path));
+        return files;
+    }();
+
+    // The service withdraws the access during the next send. A box stays open a while, as a
+    // person reads it; nothing may open on top of it or of the progress window.
+    FakeDropbox::Fault refused;
+    refused.status = 401;
+    fake.addFault(request, refused);
+    QStringList shown;
+    bool boxOpen = false;
+    int stacked = 0;
+    CModalSeam::hooks().exec = [&](QDialog* dialog) {
+        if (auto* box = qobject_cast<CInfoDlgWin*>(dialog)) {
+            shown << QStringLiteral("box:%1|%2").arg(box->windowTitle(), box->infoDlg->textLabel->text());
+            boxOpen = true;
+            QTest::qWait(300);
+            boxOpen = false;
+            box->infoDlg->okButton->click();
+            return 0;
+        }
+        shown << QStringLiteral("panel:") + dialog->windowTitle();
+        for (CProgressDialog* progress : c->findChildren<CProgressDialog*>())
+            stacked += progress->isVisible();
+        stacked += boxOpen;
+        dialog->reject();
+        return 0;
+    };
+    c->OnSendDropBox();
+
+    QTRY_COMPARE(shown.size(), 2);
+    QCOMPARE(shown, (QStringList{"box:Message|Access to your Dropbox folder was withdrawn.\n"
+                                 "Sign in to Dropbox again to continue.",
+                                 "panel:Login on Dropbox"}));
+    QCOMPARE(stacked, 0);
+    QTest::qWait(200);
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(DocumentFixture::bytes(f.path()), onDisk);
+    for (auto it = remote.cbegin(); it != remote.cend(); ++it)
+        QCOMPARE(fake.file(it.key()), it.value());
+    QVERIFY(c->appSettings->dropboxToken.isEmpty());
+    QVERIFY(!c->autosaveSuspended);
+}
+
+void tst_Services::importFromDropboxAsksFirst_data()
+{
+    QTest::addColumn<bool>("open");
+    QTest::newRow("a collection open: asked, declined") << true;
+    QTest::newRow("nothing open: nothing to overwrite, no question") << false;
+}
+
+void tst_Services::importFromDropboxAsksFirst()
+{
+    QFETCH(bool, open);
+    FakeDropbox fake;
+    DocumentFixture f;
+    CCollector* c = f.collector;
+    QVERIFY(RestoreFixture::startService(fake, c->appSettings));
+    QVERIFY(c->actImportDropbox->isEnabled());
+    if (open)
+        openTitled(f, {QStringLiteral("A")});
     QVERIFY(c->actImportDropbox->isEnabled());
     DocBoxes boxes;
-    int windows = 0;
-    boxes.otherDialog = [&](QDialog*) { return ++windows, 0; };
+    QStringList windows;
+    boxes.otherDialog = [&](QDialog* dialog) {
+        windows << QString::fromLatin1(dialog->metaObject()->className());
+        dialog->close();
+        return 0;
+    };
     c->actImportDropbox->trigger();
-    QCOMPARE(windows, 0);
-    QCOMPARE(boxes.seen.size(), 1);
-    QCOMPARE(boxes.seen.first().title, QStringLiteral("Warning"));
-    QCOMPARE(boxes.seen.first().text, QStringLiteral("Your current database will be overwritten!\r\n"
-                                                     "Would you like to proceed with previous DB restoration?"));
+    if (open) {
+        QCOMPARE(windows, QStringList());
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen.first().title, QStringLiteral("Warning"));
+        QCOMPARE(boxes.seen.first().text, QStringLiteral("Your current database will be overwritten!\r\n"
+                                                         "Would you like to proceed with previous DB restoration?"));
+    } else {
+        QCOMPARE(boxes.seen.size(), 0);
+        QCOMPARE(windows, QStringList{QStringLiteral("CDropBoxManagerDlgWin")});
+    }
     QVERIFY(!c->autosaveSuspended);
 }
 
@@ -732,6 +825,33 @@ void tst_Services::screenshots()
     };
     c->actImportDropbox->trigger();
     QCOMPARE(shot, 2);
+
+    // A send during which the service withdraws the access: the message, then the sign-in panel
+    // on its own. Each picture shows every window open at that moment, as they lie on the screen.
+    FakeDropbox::Fault refused;
+    refused.status = 401;
+    fake.addFault(QStringLiteral("commit_chunked_upload"), refused);
+    QStringList names{QStringLiteral("issue94-send-withdrawn"), QStringLiteral("issue94-send-signin")};
+    CModalSeam::hooks().exec = [&](QDialog* dialog) {
+        dialog->show();
+        [&] { QVERIFY(QTest::qWaitForWindowExposed(dialog)); }();
+        if (!names.isEmpty()) {
+            QPixmap picture = f.top->grab();
+            QPainter painter(&picture);
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window != f.top.get() && window->isVisible() && window != dialog)
+                    painter.drawPixmap(window->geometry().topLeft() - f.top->geometry().topLeft(), window->grab());
+            painter.drawPixmap(dialog->geometry().topLeft() - f.top->geometry().topLeft(), dialog->grab());
+            painter.end();
+            picture.save(folder + QLatin1Char('/') + names.takeFirst() + QStringLiteral(".png"));
+        }
+        if (auto* box = qobject_cast<CInfoDlgWin*>(dialog))
+            box->infoDlg->okButton->click();
+        dialog->close();
+        return 0;
+    };
+    c->OnSendDropBox();
+    QTRY_VERIFY(names.isEmpty());
 }
 
 QTEST_MAIN(tst_Services)

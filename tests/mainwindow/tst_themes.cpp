@@ -4,9 +4,11 @@
 #include "appstyle.h"
 #include "datagrid.h"
 #include "gridmodel.h"
+#include "itempreview.h"
 #include "legibility.h"
 #include "listwidget.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -60,6 +62,8 @@ private slots:
     void gridRowsAreReadable();
     void disabledToolBarCommandsLookDisabled_data();
     void disabledToolBarCommandsLookDisabled();
+    void themeSwitchKeepsHighlightAndCard_data();
+    void themeSwitchKeepsHighlightAndCard();
 
 private:
     std::unique_ptr<Themed> w;
@@ -150,6 +154,48 @@ void tst_Themes::disabledToolBarCommandsLookDisabled()
     if (qobject_cast<QToolButton*>(widget))
         QVERIFY2(frame[1] <= 0.85 * frame[0],
                  qPrintable(QStringLiteral("outline %1 enabled, %2 disabled").arg(frame[0], 0, 'f', 2).arg(frame[1], 0, 'f', 2)));
+}
+
+void tst_Themes::themeSwitchKeepsHighlightAndCard_data()
+{
+    gridRowsAreReadable_data();
+}
+
+void tst_Themes::themeSwitchKeepsHighlightAndCard()
+{
+    QFETCH(int, theme);
+    CCollector* collector = w->collector;
+    CDataGrid* grid = w->grid;
+    const int position = 2;
+    collector->onSelectItem(position);
+    const int row = grid->currentIndex().row();
+    QVERIFY(row >= 0);
+    const int number = w->df->doc.items.at(position)->number;
+    QCOMPARE(collector->itemPreview->shownItemNumber(), number);
+
+    // As the "Style" menu does it.
+    QVERIFY(theme < collector->styleActions.size());
+    collector->styleActions.at(theme)->trigger();
+
+    QCOMPARE(grid->currentIndex().row(), row);
+    const QModelIndexList selected = grid->selectionModel()->selectedRows();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first().row(), row);
+    QCOMPARE(collector->itemPreview->shownItemNumber(), number);
+
+    // The highlight is seen: the highlighted row stands apart from both kinds of row around it.
+    QWidget* window = grid->window();
+    const QImage shot =
+        window->grab(QRect(grid->viewport()->mapTo(window, QPoint(0, 0)), grid->viewport()->size())).toImage();
+    auto background = [&](int r) {
+        return ZRTest::dominantColour(shot, grid->visualRect(grid->model()->index(r, 0)).adjusted(1, 1, -1, -1));
+    };
+    const QColor highlight = background(row);
+    for (int other : {row - 1, row + 1}) {
+        const QColor plain = background(other);
+        QVERIFY2(ZRTest::contrastRatio(highlight, plain) >= 1.2,
+                 qPrintable(QStringLiteral("highlight %1, row %2 %3").arg(highlight.name()).arg(other).arg(plain.name())));
+    }
 }
 
 QTEST_MAIN(tst_Themes)

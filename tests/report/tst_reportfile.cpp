@@ -704,7 +704,7 @@ void tst_ReportFile::headerReader()
     newer[34] = char(0x07);
     QDataStream refused(newer);
     name.clear();
-    QCOMPARE(CReportPE::readHeader(refused, name, preview, m_settings.get()), -1);
+    QCOMPARE(CReportPE::readHeader(refused, name, preview, m_settings.get()), -3);
     QVERIFY(name.isEmpty());
     QDataStream truncated(bytes.left(40));
     QCOMPARE(CReportPE::readHeader(truncated, name, preview, m_settings.get()), -1);

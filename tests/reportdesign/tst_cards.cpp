@@ -375,6 +375,8 @@ void tst_Cards::okWithoutItemsUsesTheListsAsArranged()
 void tst_Cards::savedCardGivesResultOne()
 {
     Collection c(standardFields, 1);
+    // Each saved card is named apart from the designs before it.
+    c.file->doc.cardDesigns << c.design(QStringLiteral("Cards"));
     for (const bool save : {false, true}) {
         CThumbnailSettingWin win(c.file.get(), &c.settings, nullptr);
         onDesigner([save](CReportCreator* designer) {
@@ -383,13 +385,13 @@ void tst_Cards::savedCardGivesResultOne()
         });
         win.dlg->OnOk();
         QCOMPARE(win.dlg->result, save ? 1 : 0);
-        QCOMPARE(c.file->doc.cardDesigns.size(), save ? 1 : 0);
+        QCOMPARE(c.file->doc.cardDesigns.size(), save ? 2 : 1);
     }
     QList<CManagerThumbnailDlg::sDBFile> set = CManagerThumbnailDlg::getThimbSet(c.file.get());
-    QCOMPARE(set.size(), 1);
-    QCOMPARE(set.first().name, QStringLiteral("Cards"));
-    QVERIFY(set.first().text.isEmpty());
-    QVERIFY(!set.first().preview.isNull());
+    QCOMPARE(set.size(), 2);
+    QCOMPARE(set.last().name, QStringLiteral("Cards 2"));
+    QVERIFY(set.last().text.isEmpty());
+    QVERIFY(!set.last().preview.isNull());
 }
 
 void tst_Cards::emptyCollectionListsNothingAndNewWorks()

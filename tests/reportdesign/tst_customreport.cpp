@@ -12,6 +12,7 @@
 #include "storage.h"
 #include "testfolders.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,6 +45,19 @@ QImage filled(QSize size, QColor colour)
     return image;
 }
 
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
 // A report folder of a collection with no items, and the manager over it.
 struct Manager {
     ZRTest::TestFolders folders;
@@ -68,10 +82,13 @@ struct Manager {
     void open() { host.reset(new CCustomReportWin(collection.get(), &settings, nullptr)); }
 
     // A complete report drawn by the engine, with its own preview.
-    void writeDocument(const QString& name, const QString& reportName, const QStringList& texts = {})
+    void writeDocument(const QString& name, const QString& reportName, const QStringList& texts = {},
+                       QSizeF pageSize = QSizeF())
     {
         CReportPE document(collection.get(), &settings);
         document.reportName = reportName;
+        if (pageSize.isValid())
+            document.currentPage->setPageSize(pageSize);
         int y = 60;
         for (const QString& text : texts) {
             document.addTextItem(text, document.calcDocViewTransform().map(QPointF(60, y)).toPoint());
@@ -83,6 +100,14 @@ struct Manager {
         QCOMPARE(document.save(s), 0);
     }
 
+    // The names as the list shows them, top to bottom.
+    QStringList shown() const
+    {
+        QStringList names;
+        for (int r = 0; r < d()->list->count(); ++r)
+            names << d()->list->item(r)->text();
+        return names;
+    }
     QStringList names() const
     {
         QStringList names;
@@ -118,10 +143,13 @@ private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
     void emptyFolderLeavesOnlyNewAndAdd();
-    void listsReadableReportsOfTheFolderOnly();
+    void listsEveryReportFileInNameOrder();
+    void damagedReportSaysSoAndCanBeDeleted_data();
+    void damagedReportSaysSoAndCanBeDeleted();
     void selectionShowsPreviewAndEnablesCommands();
     void newAddAndCopyTakeTheFirstFreeName_data();
     void newAddAndCopyTakeTheFirstFreeName();
+    void newReportsGetFreeNames();
     void noFreeNameLeft();
     void cancelledPaperDialogWritesNothing();
     void cancelledAddCopiesNothing();
@@ -149,46 +177,165 @@ void tst_CustomReport::emptyFolderLeavesOnlyNewAndAdd()
     QVERIFY(t.files().isEmpty());
 }
 
-void tst_CustomReport::listsReadableReportsOfTheFolderOnly()
+void tst_CustomReport::listsEveryReportFileInNameOrder()
 {
     Manager t;
-    writeHeader(t.path(QStringLiteral("current.zrr")), QStringLiteral("Current"), 262, filled(QSize(40, 30), Qt::red));
-    writeHeader(t.path(QStringLiteral("nopreview.zrr")), QStringLiteral("No preview"));
-    writeHeader(t.path(QStringLiteral("old.zrr")), QStringLiteral("Old"), 256, filled(QSize(10, 10), Qt::blue));
+    t.writeDocument(QStringLiteral("b.zrr"), QStringLiteral("checklist 10"));
+    t.writeDocument(QStringLiteral("a.zrr"), QStringLiteral("Checklist 2"));
+    t.writeDocument(QStringLiteral("c.zrr"), QStringLiteral("Album"));
+    // Files that do not read are listed by their file names.
+    writeHeader(t.path(QStringLiteral("header.zrr")), QStringLiteral("Only a header"));
     writeHeader(t.path(QStringLiteral("newer.zrr")), QStringLiteral("Newer"), 263);
     writeHeader(t.path(QStringLiteral("magic.zrr")), QStringLiteral("Wrong magic"), 262, QImage(),
                 QByteArray("DumarovistelleReportFile-<"));
+    writeBytes(t.path(QStringLiteral("empty.zrr")), QByteArray());
+    // Not report files of the folder.
     writeHeader(t.path(QStringLiteral("report.txt")), QStringLiteral("Other suffix"));
-    QVERIFY(QFile::link(t.path(QStringLiteral("current.zrr")), t.path(QStringLiteral("x.zrr"))));
+    QVERIFY(QFile::link(t.path(QStringLiteral("a.zrr")), t.path(QStringLiteral("x.zrr"))));
     QVERIFY(QDir().mkpath(t.path(QStringLiteral("folder.zrr"))));
-    QFile empty(t.path(QStringLiteral("empty.zrr")));
-    QVERIFY(empty.open(QIODevice::WriteOnly));
-    empty.close();
+    QMap<QString, QByteArray> before;
+    for (const QString& file : t.files())
+        before.insert(file, bytesOf(t.path(file)));
 
     t.open();
-    QCOMPARE(t.names(), (QStringList{QStringLiteral("Current"), QStringLiteral("No preview"), QStringLiteral("Old")}));
+    QCOMPARE(t.shown(), (QStringList{QStringLiteral("Album"), QStringLiteral("Checklist 2"), QStringLiteral("checklist 10"),
+                                     QStringLiteral("empty.zrr"), QStringLiteral("header.zrr"), QStringLiteral("magic.zrr"),
+                                     QStringLiteral("newer.zrr")}));
+    const QImage standBy = CREPage::noImage(&t.settings);
+    QVERIFY(!standBy.isNull());
     for (const CCustomReport::sDBFile& entry : qAsConst(t.d()->reports)) {
         QCOMPARE(QFileInfo(entry.path).path() + QLatin1Char('/'), t.folder());
-        if (entry.name == QLatin1String("Current"))
-            QCOMPARE(entry.preview.pixelColor(5, 5), QColor(Qt::red));
-        if (entry.name == QLatin1String("No preview")) {
-            const QImage standBy = CREPage::noImage(&t.settings);
-            QVERIFY(!standBy.isNull());
-            QCOMPARE(entry.preview, standBy);
-        }
+        const bool damaged = entry.name.endsWith(QLatin1String(".zrr"));
+        QCOMPARE(entry.reading == CCustomReport::sDBFile::Readable, !damaged);
+        QCOMPARE(entry.preview == standBy, damaged);
     }
     // Rows carry their entry's position + 1.
     for (int r = 0; r < t.d()->list->count(); ++r) {
         const int number = t.d()->list->item(r)->data(Qt::UserRole).toInt();
         QCOMPARE(t.d()->reports.at(number - 1).name, t.d()->list->item(r)->text());
     }
+    // Reading changed no file.
+    for (auto f = before.cbegin(); f != before.cend(); ++f)
+        QCOMPARE(bytesOf(t.path(f.key())), f.value());
+}
+
+void tst_CustomReport::damagedReportSaysSoAndCanBeDeleted_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("message");
+    const QString damaged = QStringLiteral("The report file is damaged and cannot be opened.");
+    QTest::newRow("only its header") << QStringLiteral("header") << damaged;
+    QTest::newRow("cut in its pages") << QStringLiteral("cut") << damaged;
+    QTest::newRow("bytes flipped in its pages") << QStringLiteral("flipped pages") << damaged;
+    QTest::newRow("byte flipped in its preview") << QStringLiteral("flipped preview") << damaged;
+    QTest::newRow("wrong magic") << QStringLiteral("magic") << damaged;
+    QTest::newRow("empty") << QStringLiteral("empty") << damaged;
+    QTest::newRow("newer version") << QStringLiteral("newer")
+                                   << QStringLiteral("The report was saved by a newer version of the program.");
+}
+
+void tst_CustomReport::damagedReportSaysSoAndCanBeDeleted()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, message);
+    Manager t;
+    t.writeDocument(QStringLiteral("good.zrr"), QStringLiteral("Good"), {QStringLiteral("Top shelf")});
+    const QString name = QStringLiteral("A damaged one");
+    t.writeDocument(QStringLiteral("broken.zrr"), name, {QStringLiteral("Coin labels")});
+    QByteArray bytes = bytesOf(t.path(QStringLiteral("broken.zrr")));
+    // Where the header ends and its preview picture starts.
+    int headerEnd = 0;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QDataStream s(&buffer);
+        QString stored;
+        QImage preview;
+        QCOMPARE(CReportPE::readHeader(s, stored, preview, &t.settings), 0);
+        headerEnd = int(buffer.pos());
+    }
+    const int previewStart = 4 + 27 + 4 + 4 + 2 * name.size() + 4 + 4;
+    auto loads = [&t](const QByteArray& data) {
+        CReportPE document(t.collection.get(), &t.settings);
+        QDataStream s(data);
+        return document.load(s) == 0;
+    };
+    if (damage == QLatin1String("header")) {
+        bytes.truncate(headerEnd);
+    } else if (damage == QLatin1String("cut")) {
+        bytes.truncate(headerEnd + (bytes.size() - headerEnd) / 2);
+    } else if (damage == QLatin1String("flipped pages")) {
+        // The first place in the pages where four flipped bytes break the report.
+        QByteArray flipped;
+        for (int at = headerEnd; at + 4 <= bytes.size() && flipped.isEmpty(); ++at) {
+            QByteArray candidate = bytes;
+            for (int k = 0; k < 4; ++k)
+                candidate[at + k] = char(~candidate[at + k]);
+            if (!loads(candidate))
+                flipped = candidate;
+        }
+        QVERIFY(!flipped.isEmpty());
+        bytes = flipped;
+    } else if (damage == QLatin1String("flipped preview")) {
+        const int at = (previewStart + headerEnd) / 2;
+        bytes[at] = char(~bytes[at]);
+    } else if (damage == QLatin1String("magic")) {
+        bytes[4 + 3] = 'X';
+    } else if (damage == QLatin1String("empty")) {
+        bytes.clear();
+    } else if (damage == QLatin1String("newer")) {
+        bytes[34] = char(bytes[34] + 1);
+    }
+    QVERIFY(!loads(bytes));
+    writeBytes(t.path(QStringLiteral("broken.zrr")), bytes);
+    const QByteArray good = bytesOf(t.path(QStringLiteral("good.zrr")));
+
+    QStringList boxes;
+    bool designerOpened = false;
+    int fileDialogs = 0;
+    CModalSeam::hooks().exec = [&](QDialog* dialog) {
+        if (auto* box = qobject_cast<CInfoDlgWin*>(dialog)) {
+            boxes << box->windowTitle() + QLatin1Char('|') + box->infoDlg->textLabel->text();
+            box->infoDlg->okButton->click();
+        } else if (qobject_cast<CReportCreatorWin*>(dialog)) {
+            designerOpened = true;
+        }
+        return 0;
+    };
+    CModalSeam::hooks().saveFile = [&](QWidget*, const QString&, const QString&, const QString&) {
+        ++fileDialogs;
+        return QString();
+    };
+    t.open();
+    QCOMPARE(t.shown(), (QStringList{QStringLiteral("broken.zrr"), QStringLiteral("Good")}));
+    t.select(QStringLiteral("broken.zrr"));
+    QCOMPARE(t.enabled(), (QList<bool>{true, true, true, true, true, true, true}));
+    QCOMPARE(t.d()->previewLabel->pixmap()->toImage(), CREPage::noImage(&t.settings).convertToFormat(
+                                                            t.d()->previewLabel->pixmap()->toImage().format()));
+    t.d()->editButton->click();
+    t.d()->printButton->click();
+    t.d()->pdfButton->click();
+    const QString said = QStringLiteral("Error|") + message;
+    QCOMPARE(boxes, (QStringList{said, said, said}));
+    QVERIFY(!designerOpened);
+    QCOMPARE(fileDialogs, 0);
+    QCOMPARE(bytesOf(t.path(QStringLiteral("broken.zrr"))), bytes);
+    QCOMPARE(bytesOf(t.path(QStringLiteral("good.zrr"))), good);
+
+    boxes.clear();
+    t.d()->deleteButton->click();
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().endsWith(QStringLiteral("broken.zrr")), qPrintable(boxes.first()));
+    QCOMPARE(t.files(), QStringList{QStringLiteral("good.zrr")});
+    QCOMPARE(t.shown(), QStringList{QStringLiteral("Good")});
 }
 
 void tst_CustomReport::selectionShowsPreviewAndEnablesCommands()
 {
     Manager t;
-    writeHeader(t.path(QStringLiteral("a.zrr")), QStringLiteral("A"), 262, filled(QSize(40, 30), Qt::red));
-    writeHeader(t.path(QStringLiteral("b.zrr")), QStringLiteral("B"), 262, filled(QSize(60, 20), Qt::green));
+    // Pages of other shapes give previews of other sizes.
+    t.writeDocument(QStringLiteral("a.zrr"), QStringLiteral("A"), {}, QSizeF(400, 300));
+    t.writeDocument(QStringLiteral("b.zrr"), QStringLiteral("B"), {}, QSizeF(600, 200));
     t.open();
     // The first row is selected at once.
     QVERIFY(t.d()->list->currentItem());
@@ -196,9 +343,9 @@ void tst_CustomReport::selectionShowsPreviewAndEnablesCommands()
 
     t.select(QStringLiteral("b.zrr"));
     QCOMPARE(t.d()->list->currentItem()->text(), QStringLiteral("B"));
-    QCOMPARE(t.d()->previewLabel->pixmap()->size(), QSize(60, 20));
+    QCOMPARE(t.d()->previewLabel->pixmap()->size(), QSize(256, 85));
     t.select(QStringLiteral("a.zrr"));
-    QCOMPARE(t.d()->previewLabel->pixmap()->size(), QSize(40, 30));
+    QCOMPARE(t.d()->previewLabel->pixmap()->size(), QSize(256, 192));
     const int current = t.d()->currentIndex;
     QCOMPARE(t.d()->reports.at(current).name, QStringLiteral("A"));
 
@@ -223,10 +370,11 @@ void tst_CustomReport::newAddAndCopyTakeTheFirstFreeName()
 {
     QFETCH(QString, command);
     Manager t;
-    writeHeader(t.path(QStringLiteral("report1.zrr")), QStringLiteral("First"));
-    writeHeader(t.path(QStringLiteral("report3.zrr")), QStringLiteral("Third"));
+    t.writeDocument(QStringLiteral("report1.zrr"), QStringLiteral("First"));
+    t.writeDocument(QStringLiteral("report3.zrr"), QStringLiteral("Third"));
     t.open();
 
+    QString made;
     if (command == QLatin1String("new")) {
         QString seenName;
         QString seenFile;
@@ -249,10 +397,12 @@ void tst_CustomReport::newAddAndCopyTakeTheFirstFreeName()
         QCOMPARE(seenFile, QStringLiteral("report2.zrr"));
         // Letter, 8.5 x 11 inches, in quarter millimetres.
         QCOMPARE(seenSize, QSizeF(8.5 * 101.6, 11 * 101.6));
-        QCOMPARE(t.names(), (QStringList{QStringLiteral("First"), QStringLiteral("Shelf list"), QStringLiteral("Third")}));
+        made = QStringLiteral("Shelf list");
     } else if (command == QLatin1String("add")) {
         const QString outside = t.folders.documentsFolder() + QStringLiteral("/shared.zrr");
-        writeHeader(outside, QStringLiteral("Shared"));
+        t.writeDocument(QStringLiteral("shared.zrr"), QStringLiteral("Shared"));
+        QVERIFY(QFile::rename(t.path(QStringLiteral("shared.zrr")), outside));
+        t.d()->loadDBPreviews();
         QString seenFilter;
         CModalSeam::hooks().openFile = [&](QWidget*, const QString&, const QString&, const QString& filter) {
             seenFilter = filter;
@@ -261,14 +411,42 @@ void tst_CustomReport::newAddAndCopyTakeTheFirstFreeName()
         t.d()->addButton->click();
         QCOMPARE(seenFilter, QStringLiteral("Report files(*.zrr)"));
         QVERIFY(QFile::exists(outside));
-        QCOMPARE(t.names(), (QStringList{QStringLiteral("First"), QStringLiteral("Shared"), QStringLiteral("Third")}));
+        made = QStringLiteral("Shared");
     } else {
         t.select(QStringLiteral("report1.zrr"));
         t.d()->copyButton->click();
-        // The copy keeps its stored name.
-        QCOMPARE(t.names(), (QStringList{QStringLiteral("First"), QStringLiteral("First"), QStringLiteral("Third")}));
+        // The copy is told apart from its original by its name.
+        made = QStringLiteral("First 2");
     }
     QCOMPARE(t.files(), (QStringList{QStringLiteral("report1.zrr"), QStringLiteral("report2.zrr"), QStringLiteral("report3.zrr")}));
+    // The list goes by name, and what the command made is selected.
+    QStringList expected{QStringLiteral("First"), made, QStringLiteral("Third")};
+    QCOMPARE(t.shown(), expected);
+    QCOMPARE(t.d()->list->currentItem()->text(), made);
+    QCOMPARE(t.d()->reports.at(t.d()->list->currentItem()->data(Qt::UserRole).toInt() - 1).path,
+             t.path(QStringLiteral("report2.zrr")));
+}
+
+// New offers a name that no listed report has.
+void tst_CustomReport::newReportsGetFreeNames()
+{
+    Manager t;
+    t.writeDocument(QStringLiteral("report1.zrr"), QStringLiteral("Untitled"));
+    t.writeDocument(QStringLiteral("report2.zrr"), QStringLiteral("Untitled 2"));
+    t.open();
+    QString offered;
+    CModalSeam::hooks().exec = [&](QDialog* dialog) {
+        if (auto* paper = qobject_cast<CPaperSizeDlgWin*>(dialog)) {
+            offered = paper->dlg->nameEdit->text();
+            paper->dlg->OnCancel();
+        }
+        return 0;
+    };
+    t.d()->newButton->click();
+    QCOMPARE(offered, QStringLiteral("Untitled 3"));
+    QCOMPARE(CCustomReport::freeName(QStringLiteral("Cards"), {QStringLiteral("cards"), QStringLiteral("Cards 2")}),
+             QStringLiteral("Cards 3"));
+    QCOMPARE(CCustomReport::freeName(QStringLiteral("Cards"), {QStringLiteral("Cards 2")}), QStringLiteral("Cards"));
 }
 
 void tst_CustomReport::noFreeNameLeft()
@@ -337,8 +515,8 @@ void tst_CustomReport::deleteAsksFirst()
     QFETCH(QString, answer);
     QFETCH(bool, removed);
     Manager t;
-    writeHeader(t.path(QStringLiteral("keep.zrr")), QStringLiteral("Keep"));
-    writeHeader(t.path(QStringLiteral("gone.zrr")), QStringLiteral("Old checklist"));
+    t.writeDocument(QStringLiteral("keep.zrr"), QStringLiteral("Keep"));
+    t.writeDocument(QStringLiteral("gone.zrr"), QStringLiteral("Old checklist"));
     t.open();
     t.select(QStringLiteral("gone.zrr"));
 
@@ -360,7 +538,7 @@ void tst_CustomReport::editOpensTheDesignerOnTheFile()
 {
     Manager t;
     t.writeDocument(QStringLiteral("report7.zrr"), QStringLiteral("Shelf list"), {QStringLiteral("Top shelf")});
-    writeHeader(t.path(QStringLiteral("other.zrr")), QStringLiteral("Other"));
+    t.writeDocument(QStringLiteral("other.zrr"), QStringLiteral("Other"));
     t.open();
     t.select(QStringLiteral("report7.zrr"));
 
@@ -391,17 +569,19 @@ void tst_CustomReport::editOpensTheDesignerOnTheFile()
 void tst_CustomReport::editOfDamagedReportOpensNoDesigner()
 {
     Manager t;
-    // Its header reads, so it is listed; its body is missing.
-    writeHeader(t.path(QStringLiteral("damaged.zrr")), QStringLiteral("Damaged"));
-    const QByteArray before = [&] {
-        QFile f(t.path(QStringLiteral("damaged.zrr")));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
+    t.writeDocument(QStringLiteral("report1.zrr"), QStringLiteral("Shelf list"), {QStringLiteral("Top shelf")});
     t.open();
-    QCOMPARE(t.names(), QStringList{QStringLiteral("Damaged")});
+    t.select(QStringLiteral("report1.zrr"));
+    // Damaged after the listing: Edit finds it out, says so and opens nothing.
+    QVERIFY(QFile::resize(t.path(QStringLiteral("report1.zrr")), 300));
+    const QByteArray before = bytesOf(t.path(QStringLiteral("report1.zrr")));
+    QStringList boxes;
     bool designerOpened = false;
     CModalSeam::hooks().exec = [&](QDialog* dialog) {
-        if (auto* designer = qobject_cast<CReportCreatorWin*>(dialog)) {
+        if (auto* box = qobject_cast<CInfoDlgWin*>(dialog)) {
+            boxes << box->infoDlg->textLabel->text();
+            box->infoDlg->okButton->click();
+        } else if (auto* designer = qobject_cast<CReportCreatorWin*>(dialog)) {
             designerOpened = true;
             designer->dlg->OnOk();
         }
@@ -409,12 +589,12 @@ void tst_CustomReport::editOfDamagedReportOpensNoDesigner()
     };
     t.d()->OnEdit();
     QVERIFY(!designerOpened);
-    QFile f(t.path(QStringLiteral("damaged.zrr")));
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), before);
+    QCOMPARE(boxes, QStringList{QStringLiteral("The report file is damaged and cannot be opened.")});
+    QCOMPARE(bytesOf(t.path(QStringLiteral("report1.zrr"))), before);
+    QCOMPARE(t.shown(), QStringList{QStringLiteral("report1.zrr")});
 
     // A file that went away since the listing opens nothing either.
-    QVERIFY(QFile::remove(t.path(QStringLiteral("damaged.zrr"))));
+    QVERIFY(QFile::remove(t.path(QStringLiteral("report1.zrr"))));
     t.d()->OnEdit();
     QVERIFY(!designerOpened);
 }
@@ -441,6 +621,7 @@ void tst_CustomReport::screenshots()
                     {QStringLiteral("Books on the second shelf"), QStringLiteral("Title"), QStringLiteral("Author")});
     t.writeDocument(QStringLiteral("report2.zrr"), QStringLiteral("Coin labels"), {QStringLiteral("Coin labels")});
     writeHeader(t.path(QStringLiteral("report3.zrr")), QStringLiteral("Insurance inventory"));
+    // Listed by its file name: only its header was written.
     t.open();
     t.select(QStringLiteral("report1.zrr"));
     t.host->show();

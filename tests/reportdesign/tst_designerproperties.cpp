@@ -1,8 +1,11 @@
 #include "propertieswidget.h"
 
 #include "designerfixture.h"
+#include "iconlist.h"
+#include "reportpepages.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTableWidget>
 #include <QtTest>
@@ -95,6 +98,7 @@ private slots:
     void blockOrder_data();
     void blockOrder();
     void barcodeOwnText();
+    void gridFollowsPagesBlocksAndSelection();
 };
 
 void tst_DesignerProperties::rows_data()
@@ -215,14 +219,82 @@ void tst_DesignerProperties::writeBack()
     QCOMPARE(code->barcodeType, 5);
     QCOMPARE(code->fieldId, QStringLiteral("PRICE"));
 
-    // Rows left over from another item (the selection changed without a rebuild) write nothing.
+    // Rows still shown after the selection moved on (before the grid hears of it) write into the
+    // item they were made for, never into the one now selected.
     t.select({photo->parent});
     t.page()->unselectAll();
     code->parent->selected = true;
     t.rows().at(0)->combo->setCurrentIndex(3);
     QCOMPARE(code->imageNumber, 0);
     QCOMPARE(code->barcodeType, 5);
-    QCOMPARE(photo->imageNumber, 28);
+    QCOMPARE(photo->imageNumber, 3);
+    // Nor into an item that is gone.
+    t.select({photo->parent});
+    t.page()->items.removeOne(photo->parent);
+    t.rows().at(0)->combo->setCurrentIndex(5);
+    QCOMPARE(photo->imageNumber, 3);
+    delete photo->parent;
+}
+
+// Typing into the grid and then choosing another page, block or item: the grid empties (or shows
+// the new item) and what was typed is in the item it was typed for.
+void tst_DesignerProperties::gridFollowsPagesBlocksAndSelection()
+{
+    Grid t;
+    CREPageItem* first = t.make(QStringLiteral("own text"));
+    CREPageItem* second = t.make(QStringLiteral("own text"));
+    CREPage* page = t.page();
+    CREPage* block = t.canvas()->addBlock(QSizeF(300, 100), QStringLiteral("Row"));
+    t.d()->updatePagesList();
+    auto tileOf = [](CIconList* list, const void* key) {
+        for (CILItem* tile : list->tiles())
+            if (tile->pData == key)
+                return tile;
+        return static_cast<CILItem*>(nullptr);
+    };
+    // Types into the Text cell without leaving it.
+    auto type = [&t](const QString& text) {
+        QTableWidget* table = t.grid()->table;
+        table->setCurrentCell(0, 1);
+        table->editItem(table->item(0, 1));
+        // Editors closed before are still on their way out, hidden.
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* open : table->viewport()->findChildren<QLineEdit*>())
+            if (!open->isHidden())
+                editor = open;
+        QVERIFY(editor);
+        editor->setText(text);
+    };
+
+    t.select({first->parent});
+    type(QStringLiteral("typed on the page"));
+    t.d()->OnPageSelected(tileOf(t.d()->pagesPanel->blocksList, block));
+    QCOMPARE(t.page(), block);
+    QVERIFY(t.rows().isEmpty());
+    QCOMPARE(first->text, QStringLiteral("typed on the page"));
+
+    // Back on the page nothing is selected any more.
+    t.d()->OnPageSelected(tileOf(t.d()->pagesPanel->pagesList, page));
+    QCOMPARE(t.page(), page);
+    QVERIFY(t.rows().isEmpty());
+
+    t.select({first->parent});
+    type(QStringLiteral("first"));
+    t.select({second->parent});
+    QCOMPARE(t.rows().at(0)->text, QStringLiteral("Hello"));
+    QCOMPARE(first->text, QStringLiteral("first"));
+    type(QStringLiteral("second"));
+    t.select({});
+    QVERIFY(t.rows().isEmpty());
+    QCOMPARE(second->text, QStringLiteral("second"));
+    QCOMPARE(first->text, QStringLiteral("first"));
+
+    // A new page is a change of page too.
+    t.select({first->parent});
+    type(QStringLiteral("before the new page"));
+    t.d()->OnAddPage();
+    QVERIFY(t.rows().isEmpty());
+    QCOMPARE(first->text, QStringLiteral("before the new page"));
 }
 
 void tst_DesignerProperties::variablesAndMissingFields()

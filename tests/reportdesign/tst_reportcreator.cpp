@@ -2,6 +2,7 @@
 #include "appstyle.h"
 #include "ccolordialog.h"
 #include "datafile.h"
+#include "fieldplacement.h"
 #include "fixturefields.h"
 #include "iconlist.h"
 #include "infodlg.h"
@@ -143,6 +144,7 @@ private slots:
     void addField_data();
     void addField();
     void captionAbove();
+    void droppedTextShowsWholeLetters();
     void dropFromTree();
     void pictures();
     void updateStates();
@@ -244,6 +246,9 @@ void tst_ReportCreator::addField()
     CREPageItem* item = added.first()->child;
     QCOMPARE(item->type, kind);
     const QSizeF box = added.first()->getBoundRect().size();
+    // A text item is at least a line of its font high, so that its descenders are not cut.
+    if (kind == CREPageItem::KIND_FIELD || kind == CREPageItem::KIND_LABEL)
+        size.setHeight(qMax(size.height(), double(FieldPlacement::oneLineHeight(item->font))));
     QVERIFY2(qAbs(box.width() - size.width()) < 0.01 && qAbs(box.height() - size.height()) < 0.01,
              qPrintable(QStringLiteral("%1 x %2").arg(box.width()).arg(box.height())));
     QCOMPARE(item->font.pointSize(), points);
@@ -258,6 +263,39 @@ void tst_ReportCreator::addField()
     t.page()->getSelected(selected, false);
     QVERIFY(selected.isEmpty());
     QCOMPARE(t.d()->unsaved, -1);
+}
+
+// A field, its caption, a text and the date dropped at 16 points show whole letters for a value
+// with descenders, and a value longer than its frame ends in an ellipsis.
+void tst_ReportCreator::droppedTextShowsWholeLetters()
+{
+    Designer t(0);
+    const char* const titles[] = {"Gypsy jig quay", "Crowned Lion Shilling of King George the Third",
+                                  "Web <script>alert(1)</script> result", "a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/r",
+                                  "Coin 999 of a long series", "Unbreakablewordwiderthanitsframeisendedtoo"};
+    for (const char* title : titles) {
+        auto* record = new CDataFile::slinedata;
+        t.collection->construcDataLine(record);
+        *static_cast<QString*>(record->values[1]) = QLatin1String(title);
+        t.collection->doc.items.append(record);
+    }
+    QList<CREPageItem*> frames = t.drop(2, QPointF(100, 200), true);
+    frames += t.drop(CReportCreator::ElementText, QPointF(100, 400));
+    frames.last()->child->text = QStringLiteral("Typography");
+    frames += t.drop(CReportCreator::ElementDate, QPointF(100, 500));
+    QCOMPARE(frames.size(), 4);
+    // Every value shows whole letters in its one line, however it is cut short.
+    for (int record = 0; record < t.collection->doc.items.size(); ++record) {
+        const QImage page = ReportFrames::drawnPage(t.page(), t.canvas()->style, t.collection.get(), record);
+        for (const CREPageItem* frame : qAsConst(frames)) {
+            const QString why = ReportFrames::cutLetters(page, frame->getBoundRect());
+            QVERIFY2(why.isEmpty(), qPrintable(QStringLiteral("%1, item %2: %3").arg(frame->child->fieldId).arg(record).arg(why)));
+        }
+    }
+    const QString text = ReportFrames::drawnText(t.folders.path(QStringLiteral("page.pdf")), t.page(),
+                                                 t.canvas()->style, t.collection.get(), 1);
+    QVERIFY2(text.contains(QStringLiteral("Crowned")) && text.contains(QChar(0x2026)) && !text.contains(QStringLiteral("Third")),
+             qPrintable(text));
 }
 
 void tst_ReportCreator::captionAbove()
@@ -279,7 +317,8 @@ void tst_ReportCreator::captionAbove()
     QCOMPARE(caption->child->fieldId, QStringLiteral("TITLE"));
     QVERIFY(caption->child->fixedText);
     QCOMPARE(caption->child->text, QStringLiteral("Title"));
-    QCOMPARE(caption->getBoundRect().top(), value->getBoundRect().top() - 25);
+    // The caption stands right above the value.
+    QCOMPARE(caption->getBoundRect().bottom(), value->getBoundRect().top());
     QCOMPARE(caption->getBoundRect().left(), value->getBoundRect().left());
 
     // At the top edge the caption stays on the page.

@@ -2,6 +2,7 @@
 #include "modalanswerer.h"
 #include "cprogressdialog.h"
 #include "customreport.h"
+#include "failingfolder.h"
 #include "papersizedlg.h"
 #include "reportcreator.h"
 #include "repage.h"
@@ -193,6 +194,11 @@ private slots:
     void pdfPathGetsItsSuffix();
     void emptyPrintListStillWritesAPdf();
     void cancelKeepsTheOlderFile();
+    void failedWriteKeepsTheOlderFile_data();
+    void failedWriteKeepsTheOlderFile();
+    void pdfTakesEachPagesPaper_data();
+    void pdfTakesEachPagesPaper();
+    void printDialogOpensOnTheReportsPaper();
     void outputsEndingWithoutFile_data();
     void outputsEndingWithoutFile();
     void printerPath_data();
@@ -426,6 +432,113 @@ void tst_ReportOutput::cancelKeepsTheOlderFile()
              QStringList{QStringLiteral("older.pdf")});
 }
 
+void tst_ReportOutput::failedWriteKeepsTheOlderFile_data()
+{
+    QTest::addColumn<int>("cause");
+    QTest::newRow("read-only folder") << int(ZRTest::FailingFolder::ReadOnly);
+    QTest::newRow("full disk") << int(ZRTest::FailingFolder::FullDisk);
+}
+
+void tst_ReportOutput::failedWriteKeepsTheOlderFile()
+{
+    QFETCH(int, cause);
+    Output t(3);
+    t.writeReport(RepeatingPage);
+    t.printAll();
+    const QString folder = t.c.folders.path(QStringLiteral("out"));
+    ZRTest::FailingFolder failing(folder, ZRTest::FailingFolder::Cause(cause));
+    t.savePath = folder + QStringLiteral("/older.pdf");
+    {
+        QFile older(t.savePath);
+        QVERIFY(older.open(QIODevice::WriteOnly));
+        older.write("older content");
+    }
+    if (!failing.block())
+        QSKIP("the failing folder cannot be made here");
+    t.answers = QStringList{QStringLiteral("Ok"), QStringLiteral("Ok")};
+    t.d()->OnPDF();
+    QCOMPARE(t.boxes, (QStringList{QStringLiteral("Margin"), QStringLiteral("Error")}));
+    QVERIFY(t.urls.urls.isEmpty());
+    QFile older(t.savePath);
+    QVERIFY(older.open(QIODevice::ReadOnly));
+    QCOMPARE(older.readAll(), QByteArray("older content"));
+    QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    entries.removeAll(ZRTest::FailingFolder::fillerName());
+    QCOMPARE(entries, QStringList{QStringLiteral("older.pdf")});
+}
+
+// Each printed page takes its report page's paper: its size and whether it stands upright.
+void tst_ReportOutput::pdfTakesEachPagesPaper_data()
+{
+    QTest::addColumn<QList<QSizeF>>("pages");
+    QTest::addColumn<QStringList>("papers");
+    QTest::newRow("A4 across") << QList<QSizeF>{{1188, 840}} << QStringList{QStringLiteral("842 x 595 pts (A4)")};
+    QTest::newRow("Letter") << QList<QSizeF>{{863.6, 1117.6}} << QStringList{QStringLiteral("612 x 792 pts (letter)")};
+    QTest::newRow("A4 cover, then Letter across")
+        << QList<QSizeF>{{840, 1188}, {1117.6, 863.6}}
+        << QStringList{QStringLiteral("595 x 842 pts (A4)"), QStringLiteral("792 x 612 pts (letter)")};
+}
+
+void tst_ReportOutput::pdfTakesEachPagesPaper()
+{
+    QFETCH(QList<QSizeF>, pages);
+    QFETCH(QStringList, papers);
+    Output t(1);
+    {
+        CReportPE doc(t.c.data.get(), t.c.settings.get());
+        for (int i = 0; i < pages.size(); ++i) {
+            CREPage* page = i == 0 ? doc.sequences.first()->pages.first()
+                                   : doc.addPage(pages[i], QStringLiteral("Page %1").arg(i + 1));
+            page->setPageSize(pages[i]);
+            ReportFrames::addFrame(page, CREPageItem::KIND_TEXT, QRectF(100, 100, 400, 60))->text = QStringLiteral("Page");
+        }
+        QFile file(t.folder() + QStringLiteral("report1.zrr"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QDataStream s(&file);
+        QCOMPARE(doc.save(s), 0);
+    }
+    t.host.reset(new CCustomReportWin(t.c.data.get(), t.c.settings.get(), nullptr));
+    t.printAll();
+    t.savePath = t.c.folders.path(QStringLiteral("paper.pdf"));
+    t.answers = QStringList{QStringLiteral("Ok")};
+    t.d()->OnPDF();
+    QCOMPARE(t.urls.urls.size(), 1);
+    const QString info = runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                           QString::number(pages.size()), t.savePath});
+    QStringList found;
+    for (auto m = QRegularExpression(QStringLiteral("Page +\\d+ size: +([^\\n]+)")).globalMatch(info); m.hasNext();)
+        found << m.next().captured(1).trimmed();
+    QCOMPARE(found, papers);
+}
+
+// The print dialog opens on the report's paper, so that a report across the page prints across.
+void tst_ReportOutput::printDialogOpensOnTheReportsPaper()
+{
+    Output t(1);
+    t.writeReport(RepeatingPage);
+    {
+        QFile file(t.folder() + QStringLiteral("report1.zrr"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        CReportPE doc(t.c.data.get(), t.c.settings.get());
+        QDataStream in(&file);
+        QCOMPARE(doc.load(in), 0);
+        file.close();
+        doc.currentPage->setPageSize(QSizeF(1188, 840));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QDataStream out(&file);
+        QCOMPARE(doc.save(out), 0);
+    }
+    t.printAll();
+    QPageLayout offered;
+    t.printDialog = [&](QPrintDialog* dialog) {
+        offered = dialog->printer()->pageLayout();
+        return int(QDialog::Rejected);
+    };
+    t.d()->OnPrint();
+    QCOMPARE(offered.orientation(), QPageLayout::Landscape);
+    QCOMPARE(offered.pageSize().id(), QPageSize::A4);
+}
+
 void tst_ReportOutput::outputsEndingWithoutFile_data()
 {
     QTest::addColumn<QString>("how");
@@ -433,7 +546,8 @@ void tst_ReportOutput::outputsEndingWithoutFile_data()
     const QStringList margin{QStringLiteral("Margin")};
     QTest::newRow("no report selected") << QStringLiteral("unselected") << QStringList{};
     QTest::newRow("save dialog cancelled") << QStringLiteral("no path") << QStringList{};
-    QTest::newRow("report does not load") << QStringLiteral("damaged") << QStringList{};
+    // Damaged after the listing: found out by the output and said.
+    QTest::newRow("report does not load") << QStringLiteral("damaged") << QStringList{QStringLiteral("Error")};
     QTest::newRow("margins cancelled") << QStringLiteral("margins cancelled") << margin;
     QTest::newRow("margins closed") << QStringLiteral("margins closed") << margin;
     QTest::newRow("margins leave no page") << QStringLiteral("oversized") << margin + QStringList{QStringLiteral("Error")};

@@ -1,5 +1,7 @@
 #include "appsettings.h"
+#include "customreport.h"
 #include "datafile.h"
+#include "fieldplacement.h"
 #include "fixturefields.h"
 #include "fieldtilelist.h"
 #include "infodlg.h"
@@ -12,6 +14,7 @@
 #include "storage.h"
 #include "testfolders.h"
 #include "wizard.h"
+#include "../report/reportframes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -155,12 +158,14 @@ private slots:
     void modesOfferTheirFieldsAndControls_data();
     void modesOfferTheirFieldsAndControls();
     void checklistOnLetter();
+    void checklistShowsWholeLettersAndEllipses();
     void header_data();
     void header();
     void cardsPlaceImagesAndTexts_data();
     void cardsPlaceImagesAndTexts();
     void smallCardPagesKeepCellsOfOneGrid();
     void okWritesTheFirstFreeNumberAndReloads();
+    void reportsAreNamedApartFromTheFolders();
     void failedSaveKeepsTheDialogAndRetryKeepsTheImageCount();
     void everyNumberTakenRefusesInsteadOfOverwriting();
     void okWithoutFieldsEndsLikeCancel();
@@ -217,7 +222,7 @@ void tst_Wizard::modesOfferTheirFieldsAndControls()
     QCOMPARE(d->lists.at(1)->geometry(), QRect(206, 26, 178, 188));
     QCOMPARE(d->pageWidth, 863.6);
     QCOMPARE(d->pageHeight, 1117.6);
-    QCOMPARE(d->reportName, QStringLiteral("Untitled"));
+    QCOMPARE(d->reportName, mode == 1 ? QStringLiteral("Cards") : QStringLiteral("Checklist"));
 
     // The counts divide the page: they stop at 1.
     d->columnsSpin->setValue(0);
@@ -245,31 +250,84 @@ void tst_Wizard::checklistOnLetter()
     std::unique_ptr<CReportPE> doc = w.generated();
     QCOMPARE(doc->calcDocViewTranslate(), QPointF(10, 10));
     QCOMPARE(doc->gridStepX, 10.0);
-    QCOMPARE(doc->reportName, QStringLiteral("Untitled"));
+    QCOMPARE(doc->reportName, QStringLiteral("Checklist"));
     QCOMPARE(doc->currentPage->width, 863.6);
 
     QCOMPARE(doc->blocks.size(), 1);
     const CREPage* block = doc->blocks.first();
-    QCOMPARE(QSizeF(block->width, block->height), QSizeF(390, 30));
+    // A row is the line height's 30 units, or more where a line of the fields' font needs more.
+    const int row = qMax(30, FieldPlacement::oneLineHeight(CREPageItem::defaultFont()));
+    QCOMPARE(QSizeF(block->width, block->height), QSizeF(390, row));
     // Side by side in the user's order, each a third of the block; the last is pulled back
     // inside the block's right edge.
-    QCOMPARE(describe(block), (QStringList{"5 TITLE 0 0.00,0.00 130x30",
-                                           "5 PRICE 0 130.67,0.00 130x30",
+    QCOMPARE(describe(block), (QStringList{QStringLiteral("5 TITLE 0 0.00,0.00 130x%1").arg(row),
+                                           QStringLiteral("5 PRICE 0 130.67,0.00 130x%1").arg(row),
                                            // An Image List field in a checklist is a record image.
-                                           "7 PHOTOS -1 259.00,0.00 130x30"}));
+                                           QStringLiteral("7 PHOTOS -1 259.00,0.00 130x%1").arg(row)}));
     QCOMPARE(block->items.at(2)->child->alignment, 4);
 
-    // 24 rows in each of the 2 columns: x 40 and 440, y from 60 in steps of 40.
+    // Two columns at x 40 and 440, rows from y 60 down; 24 rows of 40 units when the font fits the
+    // line height, fewer when the rows are taller, never overlapping nor past the page.
+    const int rows = w.d()->rowsPerPage();
+    if (row == 30)
+        QCOMPARE(rows, 24);
+    QVERIFY(rows <= 24 && rows >= 20);
     const QList<const CREPageItem*> references = framesOfKind(doc->currentPage, CREPageItem::KIND_BLOCK);
-    QCOMPARE(references.size(), 48);
-    QCOMPARE(doc->currentPage->items.size(), 48);
+    QCOMPARE(references.size(), 2 * rows);
+    QCOMPARE(doc->currentPage->items.size(), 2 * rows);
     for (int i = 0; i < references.size(); ++i) {
-        const int column = i / 24;
-        const int row = i % 24;
+        const QRectF place = placeOf(references.at(i));
         QCOMPARE(references.at(i)->child->block, block);
         QCOMPARE(references.at(i)->child->blockOrder, i);
-        QCOMPARE(placeOf(references.at(i)), QRectF(40 + 400 * column, 60 + 40 * row, 390, 30));
+        QCOMPARE(place.x(), double(40 + 400 * (i / rows)));
+        QCOMPARE(place.size(), QSizeF(390, row));
+        if (i % rows == 0)
+            QCOMPARE(place.y(), 60.0);
+        else
+            QVERIFY(place.y() >= placeOf(references.at(i - 1)).bottom());
+        if (row == 30)
+            QCOMPARE(place.y(), double(60 + 40 * (i % rows)));
+        QVERIFY(place.bottom() <= doc->currentPage->height);
     }
+}
+
+// A generated checklist shows its header and every value on its line in whole letters, and a
+// value longer than its column ends in an ellipsis rather than at its first word.
+void tst_Wizard::checklistShowsWholeLettersAndEllipses()
+{
+    Wizard w(0);
+    for (const char* title : {"Crowned Lion Shilling of King George the Third", "Gypsy jig quay"}) {
+        auto* record = new CDataFile::slinedata;
+        w.collection->construcDataLine(record);
+        *static_cast<QString*>(record->values[Title]) = QLatin1String(title);
+        *static_cast<double*>(record->values[Price]) = 12.5;
+        w.collection->doc.items.append(record);
+    }
+    w.choose({Title, Price, Title});
+    w.d()->titleCombo->setCurrentIndex(CWizardContentList::TitleTop);
+    w.d()->dateCheck->setChecked(true);
+    w.d()->pageNumbersCheck->setChecked(true);
+    std::unique_ptr<CReportPE> doc = w.generated();
+    CREPage* block = doc->blocks.first();
+    for (int record : {0, 1}) {
+        const QImage line = ReportFrames::drawnPage(block, doc->style, w.collection.get(), record);
+        for (const CREPageItem* frame : block->items) {
+            const QString why = ReportFrames::cutLetters(line, placeOf(frame));
+            QVERIFY2(why.isEmpty(), qPrintable(QStringLiteral("%1 of item %2: %3").arg(frame->child->fieldId).arg(record).arg(why)));
+        }
+    }
+    const QImage page = ReportFrames::drawnPage(doc->currentPage, doc->style, w.collection.get(), 0);
+    for (const CREPageItem* frame : doc->currentPage->items) {
+        if (frame->child->type == CREPageItem::KIND_BLOCK)
+            continue;
+        const QString why = ReportFrames::cutLetters(page, placeOf(frame));
+        QVERIFY2(why.isEmpty(), qPrintable(frame->child->fieldId + QStringLiteral(": ") + why));
+    }
+    const QString text = ReportFrames::drawnText(w.folders.path(QStringLiteral("line.pdf")), block, doc->style,
+                                                 w.collection.get(), 0);
+    QVERIFY2(text.contains(QStringLiteral("Crowned")) && text.contains(QChar(0x2026))
+                 && !text.contains(QStringLiteral("Third")),
+             qPrintable(text));
 }
 
 void tst_Wizard::header_data()
@@ -279,25 +337,27 @@ void tst_Wizard::header_data()
     QTest::addColumn<double>("pageHeight");
     QTest::addColumn<QStringList>("header");
     QTest::newRow("hidden") << 0 << int(CWizardContentList::TitleHide) << 1117.6 << QStringList();
+    // Each header item is the line height's cells high, or a line of its font where that is more
+    // (%H); "Bottom" puts the line three rows above the last row (%B).
     // The page number ends one unit before the right edge: 863.6 - 160 - 1.
     QTest::newRow("top") << 0 << int(CWizardContentList::TitleTop) << 1117.6
-                         << QStringList{"6 #text 401.33,9.33 160x22 Untitled own",
-                                        "6 #date 40.00,9.33 160x22 DATE fixed",
-                                        "6 #pagenumber 702.60,9.33 160x22 PAGE # fixed"};
+                         << QStringList{"6 #text 401.33,9.33 160x%H Checklist own",
+                                        "6 #date 40.00,9.33 160x%H DATE fixed",
+                                        "6 #pagenumber 702.60,9.33 160x%H PAGE # fixed"};
     QTest::newRow("bottom") << 0 << int(CWizardContentList::TitleBottom) << 1117.6
-                            << QStringList{"6 #text 401.33,616.00 160x22 Untitled own",
-                                           "6 #date 40.00,616.00 160x22 DATE fixed",
-                                           "6 #pagenumber 702.60,616.00 160x22 PAGE # fixed"};
+                            << QStringList{"6 #text 401.33,%B 160x%H Checklist own",
+                                           "6 #date 40.00,%B 160x%H DATE fixed",
+                                           "6 #pagenumber 702.60,%B 160x%H PAGE # fixed"};
     // A page of one row puts the line above the page's top; the items come down onto it.
     QTest::newRow("bottom above the page") << 0 << int(CWizardContentList::TitleBottom) << 410.0
-                                           << QStringList{"6 #text 401.33,0.00 160x22 Untitled own",
-                                                          "6 #date 40.00,0.00 160x22 DATE fixed",
-                                                          "6 #pagenumber 702.60,0.00 160x22 PAGE # fixed"};
+                                           << QStringList{"6 #text 401.33,0.00 160x%H Checklist own",
+                                                          "6 #date 40.00,0.00 160x%H DATE fixed",
+                                                          "6 #pagenumber 702.60,0.00 160x%H PAGE # fixed"};
     // Cards start the header at the view offset itself; their default line height is 4.
     QTest::newRow("cards top") << 1 << int(CWizardContentList::TitleTop) << 1117.6
-                               << QStringList{"6 #text 361.33,9.33 160x30 Untitled own",
-                                              "6 #date 0.00,9.33 160x30 DATE fixed",
-                                              "6 #pagenumber 702.60,9.33 160x30 PAGE # fixed"};
+                               << QStringList{"6 #text 361.33,9.33 160x%H Cards own",
+                                              "6 #date 0.00,9.33 160x%H DATE fixed",
+                                              "6 #pagenumber 702.60,9.33 160x%H PAGE # fixed"};
 }
 
 void tst_Wizard::header()
@@ -330,6 +390,11 @@ void tst_Wizard::header()
                     .arg(c->text)
                     .arg(c->ownText ? "own" : (c->fixedText ? "fixed" : "none"));
     }
+    const int lineHeight = int(w.d()->lineHeightSpin->value() * 7.5);
+    const QString height = QString::number(qMax(lineHeight, FieldPlacement::oneLineHeight(CREPageItem::defaultFont())));
+    const QString bottom = QString::number(lineHeight * (w.d()->rowsPerPage() - 3) / 0.75, 'f', 2);
+    for (QString& line : header)
+        line.replace(QStringLiteral("%H"), height).replace(QStringLiteral("%B"), bottom);
     QCOMPARE(seen, header);
 }
 
@@ -427,7 +492,7 @@ void tst_Wizard::okWritesTheFirstFreeNumberAndReloads()
     std::unique_ptr<CReportPE> expected = w.generated();
     std::unique_ptr<CReportPE> saved = w.load(w.d()->reportPath);
     QVERIFY(saved);
-    QCOMPARE(saved->reportName, QStringLiteral("Untitled"));
+    QCOMPARE(saved->reportName, QStringLiteral("Checklist"));
     QCOMPARE(saved->blocks.size(), 1);
     QCOMPARE(describe(saved->blocks.first()), describe(expected->blocks.first()));
     QCOMPARE(describe(saved->currentPage), describe(expected->currentPage));
@@ -439,6 +504,28 @@ void tst_Wizard::okWritesTheFirstFreeNumberAndReloads()
     again.d()->OnOk();
     QCOMPARE(again.d()->reportPath, w.folder() + QStringLiteral("wizard_report4.zrr"));
     QVERIFY(again.load(again.d()->reportPath));
+}
+
+// Each wizard report is named for its kind, with the first number that no report of the folder
+// has with it.
+void tst_Wizard::reportsAreNamedApartFromTheFolders()
+{
+    Wizard first(0);
+    first.choose({Title});
+    first.d()->OnOk();
+    QCOMPARE(first.d()->result, 0);
+    for (const int mode : {0, 0, 1}) {
+        Wizard next(mode);
+        next.storage->settings.imagesFolder = first.folder();
+        next.host.reset(new CWizardContentListWin(next.collection.get(), &next.settings, mode, nullptr));
+        next.choose({Title});
+        next.d()->OnOk();
+        QCOMPARE(next.d()->result, 0);
+    }
+    QStringList names = CCustomReport::reportNames(first.folder(), &first.settings);
+    names.sort();
+    QCOMPARE(names, (QStringList{QStringLiteral("Cards"), QStringLiteral("Checklist"), QStringLiteral("Checklist 2"),
+                                 QStringLiteral("Checklist 3")}));
 }
 
 void tst_Wizard::failedSaveKeepsTheDialogAndRetryKeepsTheImageCount()
@@ -512,7 +599,7 @@ void tst_Wizard::pageSettings_data()
     QTest::addColumn<double>("width");
     QTest::addColumn<double>("height");
     QTest::newRow("A4") << true << "Shelf list" << 840.0 << 1188.0;
-    QTest::newRow("cancelled") << false << "Untitled" << 863.6 << 1117.6;
+    QTest::newRow("cancelled") << false << "Checklist" << 863.6 << 1117.6;
 }
 
 void tst_Wizard::pageSettings()
@@ -537,7 +624,7 @@ void tst_Wizard::pageSettings()
         return 0;
     };
     w.d()->pageSettingsButton->click();
-    QCOMPARE(shown, (QStringList{"Report Properties", "Untitled", "8.50", "11.00", "Letter (8.5\" x 11\")"}));
+    QCOMPARE(shown, (QStringList{"Report Properties", "Checklist", "8.50", "11.00", "Letter (8.5\" x 11\")"}));
     QCOMPARE(w.d()->reportName, name);
     QVERIFY2(qAbs(w.d()->pageWidth - width) < 0.01, qPrintable(QString::number(w.d()->pageWidth)));
     QVERIFY2(qAbs(w.d()->pageHeight - height) < 0.01, qPrintable(QString::number(w.d()->pageHeight)));

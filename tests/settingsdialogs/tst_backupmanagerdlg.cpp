@@ -78,6 +78,8 @@ private slots:
     void loadDBInfoFromAFile();
     void scanFindsGenerationsAndGroupsThem();
     void noKnownCollectionsGivesOnlyAll();
+    void scanAlsoListsTheFolderLastUsed_data();
+    void scanAlsoListsTheFolderLastUsed();
     void restoreFromCustomPathScansTheChosenFolder();
     void restoreResults_data();
     void restoreResults();
@@ -297,6 +299,36 @@ void tst_BackupManagerDlg::noKnownCollectionsGivesOnlyAll()
     dlg->checkDir(QString());
     QCOMPARE(dlg->collectionBox->count(), 1);
     QCOMPARE(dlg->collectionBox->itemText(0), QStringLiteral("All"));
+    QCOMPARE(rows(dlg->backupList), QStringList{"Alpha gen 0"});
+}
+
+void tst_BackupManagerDlg::scanAlsoListsTheFolderLastUsed_data()
+{
+    QTest::addColumn<QString>("lastUsed");
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("another folder") << "manual" << QStringList{"Alpha gen 0", "Alpha manual"};
+    QTest::newRow("the backup folder itself, listed once") << "bk" << QStringList{"Alpha gen 0"};
+    QTest::newRow("the same, spelt otherwise") << "bk/../bk/" << QStringList{"Alpha gen 0"};
+    QTest::newRow("none yet") << "" << QStringList{"Alpha gen 0"};
+    QTest::newRow("gone since") << "gone" << QStringList{"Alpha gen 0"};
+}
+
+void tst_BackupManagerDlg::scanAlsoListsTheFolderLastUsed()
+{
+    QFETCH(QString, lastUsed);
+    QFETCH(QStringList, listed);
+    QVERIFY(writeCollection(bk("A.zr0", "A.zr"), "Alpha gen 0", "U1"));
+    QVERIFY(writeCollection(folders->path("manual/A_65f1a2b3.zr0/A_65f1a2b3.zr"), "Alpha manual", "U1"));
+    if (!lastUsed.isEmpty())
+        settings->namedValues.insert(QStringLiteral("lastBackupFolder"), folders->path(lastUsed));
+    open();
+    dlg->checkDir(QString());
+    QStringList all = rows(dlg->backupList);
+    all.sort();
+    QCOMPARE(all, listed);
+
+    // A folder the person chose is scanned alone.
+    dlg->checkDir(folders->path("bk"));
     QCOMPARE(rows(dlg->backupList), QStringList{"Alpha gen 0"});
 }
 

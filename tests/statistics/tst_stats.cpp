@@ -162,22 +162,29 @@ void tst_Stats::valueTexts_data()
     QTest::addColumn<double>("value");
     QTest::addColumn<bool>("moneyField");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("numberFormat"); // the collection's: 0 as needed, 1 two decimals
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    QTest::newRow("hours, minutes, seconds") << 11 << 2 << 3725.9 << false << "01:02:05";
-    QTest::newRow("minutes as hours and minutes") << 11 << 3 << 125.0 << false << "02:05";
-    QTest::newRow("hours beyond a day") << 12 << 3 << 443040.0 << false << "7384:00";
-    QTest::newRow("time of not a number") << 13 << 2 << nan << false << "00:00:00";
-    QTest::newRow("negative time") << 13 << 2 << -5.0 << false << "00:00:00";
-    QTest::newRow("time past the unsigned range") << 14 << 2 << 1e12 << false << "1193046:28:15";
-    QTest::newRow("currency") << 11 << 1 << 1234.5 << false << "$1234.50";
-    QTest::newRow("summation in 11 digits") << 11 << 0 << 1234567.891 << false << "1234567.891";
-    QTest::newRow("average with a fraction") << 12 << 0 << 2.5 << false << "2.50";
-    QTest::newRow("average, whole") << 12 << 0 << 42.0 << false << "42";
-    QTest::newRow("script, large") << 14 << 0 << 1234567.0 << false << "1234567.00";
-    QTest::newRow("formula, unknown format") << 13 << 9 << 7.0 << false << "7";
-    QTest::newRow("price of a money field") << 6 << 0 << 12.5 << true << "$12.50";
-    QTest::newRow("price of a plain field") << 6 << 0 << 12.5 << false << "12.5";
-    QTest::newRow("count in 6 digits") << 0 << 2 << 1234567.0 << false << "1.23457e+06";
+    QTest::newRow("hours, minutes, seconds") << 11 << 2 << 3725.9 << false << "01:02:05" << 1;
+    QTest::newRow("minutes as hours and minutes") << 11 << 3 << 125.0 << false << "02:05" << 1;
+    QTest::newRow("hours beyond a day") << 12 << 3 << 443040.0 << false << "7384:00" << 1;
+    QTest::newRow("time of not a number") << 13 << 2 << nan << false << "00:00:00" << 1;
+    QTest::newRow("negative time") << 13 << 2 << -5.0 << false << "00:00:00" << 1;
+    QTest::newRow("time past the unsigned range") << 14 << 2 << 1e12 << false << "1193046:28:15" << 1;
+    QTest::newRow("currency") << 11 << 1 << 1234.5 << false << "$1234.50" << 1;
+    QTest::newRow("summation in 11 digits") << 11 << 0 << 1234567.891 << false << "1234567.891" << 1;
+    QTest::newRow("average with a fraction") << 12 << 0 << 2.5 << false << "2.50" << 1;
+    QTest::newRow("average, whole") << 12 << 0 << 42.0 << false << "42" << 1;
+    QTest::newRow("script, large") << 14 << 0 << 1234567.0 << false << "1234567.00" << 1;
+    QTest::newRow("formula, unknown format") << 13 << 9 << 7.0 << false << "7" << 1;
+    QTest::newRow("price of a money field") << 6 << 0 << 12.5 << true << "$12.50" << 1;
+    QTest::newRow("price of a plain field") << 6 << 0 << 12.5 << false << "12.5" << 1;
+    // Totals of thousands of items: fixed notation, with the collection's currency settings.
+    QTest::newRow("count of millions") << 0 << 2 << 1234567.0 << false << "1234567" << 1;
+    QTest::newRow("total price of a money field, as needed") << 6 << 0 << 6123520.5 << true << "$6123520.5" << 0;
+    QTest::newRow("total price of a money field, two decimals") << 6 << 0 << 6123520.5 << true << "$6123520.50" << 1;
+    QTest::newRow("total price of a plain field") << 6 << 0 << 6123520.5 << false << "6123520.5" << 1;
+    QTest::newRow("valuation, whole") << 7 << 0 << 6123520.0 << false << "6123520" << 1;
+    QTest::newRow("money output of a script") << 14 << 1 << 98765432.1 << false << "$98765432.1" << 0;
 }
 
 void tst_Stats::valueTexts()
@@ -187,12 +194,13 @@ void tst_Stats::valueTexts()
     QFETCH(double, value);
     QFETCH(bool, moneyField);
     QFETCH(QString, expected);
+    QFETCH(int, numberFormat);
     Collection c;
     c.addField(DF::ET_NUMBER, QStringLiteral("price"), {}, moneyField ? 1 : 0);
     c.open();
     c.file.doc.format.currencyPosition = 1;
     c.file.doc.format.currencySymbol = QStringLiteral("$");
-    c.file.doc.format.numberFormat = 1;
+    c.file.doc.format.numberFormat = numberFormat;
     CStats view(&c.file);
     itemStats item = single(kind);
     item.outputFormat = format;

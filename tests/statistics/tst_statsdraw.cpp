@@ -130,6 +130,8 @@ private slots:
     void emptyDistributionDrawsAxesOnly();
     void legendKeepsSliceColours();
     void sliceColoursComeFromTheSeed();
+    void labelsFitTheirPlace_data();
+    void labelsFitTheirPlace();
 };
 
 void tst_StatsDraw::scaleStep_data()
@@ -407,6 +409,69 @@ void tst_StatsDraw::sliceColoursComeFromTheSeed()
         QCOMPARE(colour.alpha(), 255);
         QVERIFY(colour.red() < 255 && colour.green() < 255 && colour.blue() < 255);
     }
+}
+
+// Names and totals of single numbers, and pie titles, stand whole under their results: drawn
+// in a narrow column they keep every letter they show in a wide one (a long name wraps) and stay
+// in the result's place, which reaches halfway into the gaps beside it.
+void tst_StatsDraw::labelsFitTheirPlace_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("width");
+    QTest::newRow("long name, narrow column") << QStringLiteral("Sum. Valuation") << QStringLiteral("6123520") << 7 << 0;
+    QTest::newRow("pie title") << QStringLiteral("Countries of the world") << QString() << int(CStats::KIND_PIE) << 0;
+    QTest::newRow("short name") << QStringLiteral("Items") << QStringLiteral("12") << 0 << 10;
+}
+
+void tst_StatsDraw::labelsFitTheirPlace()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(int, kind);
+    QFETCH(int, width);
+    // The ink of the middle result's label, and where it lies.
+    struct Label {
+        int ink = 0;
+        int first = -1;
+        int last = -1;
+    };
+    auto labelOf = [&](int resultWidth) {
+        Collection c;
+        c.open();
+        Pane p(c);
+        CStats::listValDiag result = kind == CStats::KIND_PIE ? chart(kind, 0, {3, 2}, resultWidth) : single(60, 0, resultWidth);
+        result.kind = kind;
+        result.name = name;
+        result.valueText = value;
+        CStats::listValDiag neighbour = single(0, 0, 0);
+        neighbour.name.clear();
+        neighbour.valueText.clear();
+        p.show({neighbour, result, neighbour});
+        // The first paint widens the pane to its content.
+        p.paint();
+        const QImage image = p.paint();
+        const int cy = image.height() / 2;
+        Label label;
+        for (int y = cy + 60; y < qMin(image.height(), cy + 124); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 160) {
+                    ++label.ink;
+                    label.first = label.first < 0 ? x : qMin(label.first, x);
+                    label.last = qMax(label.last, x);
+                }
+        return label;
+    };
+    const Label wide = labelOf(100);
+    const Label label = labelOf(width);
+    QVERIFY2(wide.ink > 0 && label.ink > 0, "no label drawn");
+    QVERIFY2(qAbs(label.ink - wide.ink) * 10 <= wide.ink,
+             qPrintable(QStringLiteral("%1 pixels of ink, %2 in a wide column").arg(label.ink).arg(wide.ink)));
+    const int left = 15 + 75 - 5;
+    const int right = left + 2 * width + 75 - 1;
+    QVERIFY2(label.first >= left && label.last <= right,
+             qPrintable(QStringLiteral("ink from %1 to %2 in a place from %3 to %4").arg(label.first).arg(label.last).arg(left).arg(right)));
 }
 
 QTEST_MAIN(tst_StatsDraw)

@@ -117,6 +117,8 @@ private slots:
     void cleanup() { CModalSeam::resetHooks(); }
 
     void pageShowsItsFieldsBoxes();
+    void pageNamesShowAsTyped_data();
+    void pageNamesShowAsTyped();
     void hitTests();
     void rectIntersects_data();
     void rectIntersects();
@@ -286,6 +288,26 @@ void tst_EditorCanvas::rightClick()
     ed->contextMenu->hide();
     QCOMPARE(ed->movePageMenu->actions().size(), 2);
     QCOMPARE(ed->movePageMenu->actions().at(1)->text(), QStringLiteral("More"));
+}
+
+void tst_EditorCanvas::pageNamesShowAsTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("&") << "&";
+    QTest::newRow("&&") << "&&";
+    QTest::newRow("a&b") << "a&b";
+    QTest::newRow("Third & \"p\"") << "Third & \"p\"";
+}
+
+void tst_EditorCanvas::pageNamesShowAsTyped()
+{
+    QFETCH(QString, typed);
+    Editor e;
+    CTmplEditor* ed = e.editor;
+    ed->workPages[1].name = typed;
+    ed->OnLoadPagesMenuList();
+    // "Move to page" shows an entry as its text less the shortcut marks, as iconText() gives it.
+    QCOMPARE(ed->movePageMenu->actions().at(1)->iconText(), typed);
 }
 
 void tst_EditorCanvas::listAndCanvasFollowEachOther()

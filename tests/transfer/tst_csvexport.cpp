@@ -63,7 +63,7 @@ QStringList pennyCells(const QString& mark)
 }
 QStringList plainCells()
 {
-    return {"\"", "", "0.1", "0", "255/255/-0001", "", "", "", "", "", "", "", "0", "0; 0", ""};
+    return {"\"", "", "0.1", "0", "", "", "", "", "", "", "", "", "0", "0; 0", ""};
 }
 
 // Rows as written by hand, so that a fault in the quoting shows in the comparison.
@@ -75,7 +75,7 @@ QByteArray pennyRow(const QString& mark)
         .arg(mark.repeated(3))
         .toUtf8();
 }
-const QByteArray plainRow = "\"\"\"\",\"\",\"0.1\",\"0\",\"255/255/-0001\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"0\",\"0; 0\",\"\"\r\n";
+const QByteArray plainRow = "\"\"\"\",\"\",\"0.1\",\"0\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"0\",\"0; 0\",\"\"\r\n";
 QByteArray thirdRow(const QString& mark)
 {
     return QStringLiteral("\"Third\",\"\",\"0\",\"0\",\"01/01/2000\",\"\",\"\",\"\",\"\",\"\",\"%1\",\"\",\"0\",\"0; 0\","
@@ -125,7 +125,7 @@ private slots:
         QTest::newRow("integer negative") << int(Count) << QVariant(-42) << false << "-42";
         QTest::newRow("date") << int(Bought) << QVariant(packedDate(2020, 3, 7)) << false << "03/07/2020";
         QTest::newRow("date, year only") << int(Bought) << QVariant(packedDate(2020, 0, 0)) << false << "-/-/2020";
-        QTest::newRow("date empty") << int(Bought) << QVariant(-1) << false << "255/255/-0001";
+        QTest::newRow("no date") << int(Bought) << QVariant(-1) << false << "";
         QTest::newRow("rating asterisks") << int(Rating) << QVariant(3) << false << "***";
         QTest::newRow("rating stars") << int(Rating) << QVariant(3) << true << star.repeated(3);
         QTest::newRow("rating zero") << int(Rating) << QVariant(0) << true << "";

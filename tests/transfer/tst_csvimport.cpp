@@ -153,7 +153,8 @@ private slots:
         QTest::newRow("integer too large") << int(Count) << "99999999999" << "0";
         QTest::newRow("date") << int(Bought) << "03/07/2020" << QString::number(packedDate(2020, 3, 7));
         QTest::newRow("date unset parts") << int(Bought) << "-/-/2020" << QString::number(packedDate(2020, 0, 0));
-        QTest::newRow("date empty") << int(Bought) << "255/255/-0001" << "-1";
+        QTest::newRow("date empty, as older versions wrote it") << int(Bought) << "255/255/-0001" << "-1";
+        QTest::newRow("date empty") << int(Bought) << "" << "-1";
         QTest::newRow("date two parts keeps default") << int(Bought) << "03/2020"
                                                       << QString::number(packedDate(2000, 1, 1));
         QTest::newRow("date wild year stays in its part") << int(Bought) << "03/07/99999999"

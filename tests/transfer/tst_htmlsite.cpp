@@ -1,9 +1,11 @@
 #include "cprogressdialog.h"
+#include "failingfolder.h"
 #include "htmlsite.h"
 #include "locationwidget.h"
 #include "reportfixture.h"
 #include "reportrun.h"
 
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QUrl>
@@ -128,12 +130,26 @@ private:
             c.data->layouts.append(layout);
         }
         CDataFile::slinedata* item(int i) { return c.data->doc.items[i]; }
+        // One item page; the pictures it copied are moved into the site.
         QString page(int i, const QString& cardTemplate)
         {
-            HtmlSite::CCreatedPaths created;
-            QDir().mkpath(site + QStringLiteral("/items/images"));
-            return HtmlSite::itemPage(c.data.get(), item(i), HtmlSite::parseTemplate(c.data.get(), cardTemplate),
-                                      site, &created);
+            HtmlSite::CSiteFolder folder(site);
+            if (!folder.open())
+                return QStringLiteral("<no site folder>");
+            const QString html = HtmlSite::itemPage(c.data.get(), item(i),
+                                                    HtmlSite::parseTemplate(c.data.get(), cardTemplate), &folder);
+            folder.commit();
+            return html;
+        }
+        // The index page of the rows; its thumbnails are moved into the site.
+        QString index(const QList<int>& rows)
+        {
+            HtmlSite::CSiteFolder folder(site);
+            QString html;
+            if (!folder.open() || !HtmlSite::buildIndex(c.data.get(), &grid->view, rows, &folder, &html, nullptr, nullptr))
+                return QStringLiteral("<no index>");
+            folder.commit();
+            return html;
         }
         void run(bool chosen = false, QList<int> rows = {}, const QString& cardTemplate = QStringLiteral(
                                                                   "<p>%%%VARtitle,1%%%</p>"))
@@ -163,11 +179,7 @@ private slots:
         s.grid->view.horizontalHeader()->moveSection(3, 0); // Price first
         s.grid->model.item(0, 0)->setText(QString());
         s.grid->model.setItem(2, 3, nullptr); // a row without a price cell
-        HtmlSite::CCreatedPaths created;
-        QDir().mkpath(s.site + QStringLiteral("/items/images"));
-        QString html;
-        QVERIFY(HtmlSite::buildIndex(s.c.data.get(), &s.grid->view, {0, 1, 2}, s.site, &html, &created, nullptr,
-                                     nullptr));
+        const QString html = s.index({0, 1, 2});
         const QString noImage = QStringLiteral("<img src=\"items/images/thumb-noimage.png\" hspace=\"1\" vspace=\"1\" />");
         const QString expected = header
             + QStringLiteral("<th>Price</th><th>Title</th><th>Picture</th><th>Rating</th></tr></thead>\r\n<tbody>"
@@ -191,10 +203,7 @@ private slots:
     {
         Setup s;
         s.grid->view.horizontalHeader()->moveSection(1, 0);
-        HtmlSite::CCreatedPaths created;
-        QString html;
-        QDir().mkpath(s.site + QStringLiteral("/items/images"));
-        QVERIFY(HtmlSite::buildIndex(s.c.data.get(), &s.grid->view, {1}, s.site, &html, &created, nullptr, nullptr));
+        const QString html = s.index({1});
         QVERIFY2(html.contains(QStringLiteral("<tr><td><a href=\"items/item1.html\"><img src=\"items/images/"
                                               "thumb10.jpg\" hspace=\"1\" vspace=\"1\" /></a></td><td>Coin 1</td>")),
                  qPrintable(html));
@@ -369,14 +378,14 @@ private slots:
                  (QStringList{QStringLiteral("images"), QStringLiteral("images/thumb-noimage.png")}));
     }
 
-    void questionClosedKeepsEmptyFolders()
+    void questionClosedLeavesNothing()
     {
         Setup s;
         s.grid->selectRows({1});
         Answers a({QString()});
         a.saveAs(s.site);
         s.run();
-        QCOMPARE(treeOf(s.site), (QStringList{QStringLiteral("items"), QStringLiteral("items/images")}));
+        QVERIFY(!QFileInfo::exists(s.site));
     }
 
     void unwritableIndexIsReported()
@@ -390,31 +399,78 @@ private slots:
         QVERIFY(!QFile::exists(s.site + QStringLiteral("/items/item0.html")));
     }
 
-    void cancelRemovesOnlyThisRunsOutput_data()
+    // An export that does not complete leaves the site of an earlier one as it was, byte for byte,
+    // and nothing of its own.
+    void unfinishedExportLeavesTheEarlierSite_data()
     {
-        QTest::addColumn<bool>("duringPages");
-        QTest::newRow("during index rows") << false;
-        QTest::newRow("during item pages") << true;
+        QTest::addColumn<QString>("how");
+        QTest::newRow("cancel during index rows") << QStringLiteral("cancel rows");
+        QTest::newRow("cancel during item pages") << QStringLiteral("cancel pages");
+        QTest::newRow("read-only folder") << QStringLiteral("read-only");
+        QTest::newRow("full disk") << QStringLiteral("full");
     }
-    void cancelRemovesOnlyThisRunsOutput()
+    void unfinishedExportLeavesTheEarlierSite()
     {
-        QFETCH(bool, duringPages);
+        QFETCH(QString, how);
         Setup s;
+        std::unique_ptr<ZRTest::FailingFolder> failing;
+        if (how == QLatin1String("read-only") || how == QLatin1String("full"))
+            failing.reset(new ZRTest::FailingFolder(s.site, how == QLatin1String("full") ? ZRTest::FailingFolder::FullDisk
+                                                                                          : ZRTest::FailingFolder::ReadOnly));
+        writeText(s.site + QStringLiteral("/index.html"), "earlier index");
+        writeText(s.site + QStringLiteral("/items/item0.html"), "earlier page");
         writeText(s.site + QStringLiteral("/keep.txt"), "mine");
-        Answers a({});
+        const QStringList earlier{QStringLiteral("index.html"), QStringLiteral("items"),
+                                  QStringLiteral("items/item0.html"), QStringLiteral("keep.txt")};
+        if (failing && !failing->block())
+            QSKIP("the failing folder cannot be made here");
+        Answers a({QStringLiteral("Ok")});
         a.saveAs(s.site);
-        const QString index = s.site + QStringLiteral("/index.html");
-        cancelWhen([=] { return !duringPages || QFile::exists(index); });
+        if (how == QLatin1String("cancel rows"))
+            cancelWhen([] { return true; });
+        else if (how == QLatin1String("cancel pages"))
+            cancelWhen([] {
+                auto* progress = qobject_cast<CProgressDialog*>(QApplication::activeModalWidget());
+                return progress && progress->bar->value() > 30;
+            });
         s.run();
-        QVERIFY(s.sink.stop);
-        QCOMPARE(treeOf(s.site), QStringList{QStringLiteral("keep.txt")});
+        QCOMPARE(a.seen, failing ? QStringList{QStringLiteral("Error")} : QStringList());
+        QCOMPARE(s.sink.stop, !failing);
+        QStringList tree = treeOf(s.site);
+        tree.removeAll(ZRTest::FailingFolder::fillerName());
+        QCOMPARE(tree, earlier);
+        QCOMPARE(readText(s.site + QStringLiteral("/index.html")), QStringLiteral("earlier index"));
+        QCOMPARE(readText(s.site + QStringLiteral("/items/item0.html")), QStringLiteral("earlier page"));
+        QCOMPARE(readText(s.site + QStringLiteral("/keep.txt")), QStringLiteral("mine"));
+    }
 
-        // A fresh folder goes whole.
+    // A site folder made for an export that does not complete goes whole.
+    void cancelledExportTakesItsNewFolder()
+    {
+        Setup s;
+        Answers a({});
         const QString fresh = s.c.folders.path(QStringLiteral("fresh/site"));
         a.saveAs(fresh);
-        cancelWhen([=] { return !duringPages || QFile::exists(fresh + QStringLiteral("/index.html")); });
+        cancelWhen([] { return true; });
         s.run();
+        QVERIFY(s.sink.stop);
         QVERIFY(!QFileInfo::exists(s.c.folders.path(QStringLiteral("fresh"))));
+    }
+
+    // A second export replaces the pages of the first and keeps the pictures already copied.
+    void secondExportReplacesTheFirst()
+    {
+        Setup s;
+        writeText(s.site + QStringLiteral("/items/item0.html"), "earlier page");
+        writeText(s.site + QStringLiteral("/items/images/old.jpg"), "old");
+        Answers a({});
+        a.saveAs(s.site);
+        s.run();
+        QCOMPARE(readText(s.site + QStringLiteral("/items/item0.html")), QStringLiteral("<p>Coin 0</p>"));
+        QCOMPARE(readText(s.site + QStringLiteral("/items/images/old.jpg")), QStringLiteral("old"));
+        QVERIFY(readText(s.site + QStringLiteral("/index.html")).endsWith(QStringLiteral("</html>")));
+        // Nothing of the export's own stays hidden in the folder.
+        QCOMPARE(QDir(s.site).entryList({QStringLiteral(".zr*")}, QDir::AllEntries | QDir::Hidden), QStringList());
     }
 
     void downloadedFrameFolderIsCopiedBeside()

@@ -1,9 +1,12 @@
 #include "cprogressdialog.h"
+#include "failingfolder.h"
 #include "pdflistreport.h"
 #include "reportfixture.h"
 #include "reportrun.h"
 
 #include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QProgressBar>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -42,6 +45,29 @@ public slots:
         ++calls;
     }
 };
+
+const QByteArray olderPdf = "%PDF- the list the user kept";
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// What the folder holds besides a full disk's filler.
+QStringList entriesOf(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    names.removeAll(ZRTest::FailingFolder::fillerName());
+    return names;
+}
 
 } // namespace
 
@@ -352,6 +378,168 @@ private slots:
         PdfListReport::genPDFReport(s.context, &document);
         QVERIFY(!s.sink.stop);
         QVERIFY(QFile::exists(s.c.folders.path(QStringLiteral("stopped.pdf"))));
+    }
+
+    // A run that does not complete never costs the user the file of that name, and leaves
+    // nothing beside it.
+    void failedWriteKeepsTheOlderFile_data()
+    {
+        QTest::addColumn<int>("cause");
+        QTest::newRow("read-only folder") << int(ZRTest::FailingFolder::ReadOnly);
+        QTest::newRow("full disk") << int(ZRTest::FailingFolder::FullDisk);
+    }
+    void failedWriteKeepsTheOlderFile()
+    {
+        QFETCH(int, cause);
+        Setup s;
+        const QString folder = s.c.folders.path(QStringLiteral("out"));
+        ZRTest::FailingFolder failing(folder, ZRTest::FailingFolder::Cause(cause));
+        const QString path = folder + QStringLiteral("/list.pdf");
+        writeBytes(path, olderPdf);
+        if (!failing.block())
+            QSKIP("the failing folder cannot be made here");
+        Answers a({QStringLiteral("Ok"), QStringLiteral("Ok")});
+        a.saveAs(path);
+        UrlCatcher catcher;
+        QTextDocument* document = nullptr;
+        PdfListReport::genPDFReport(s.context, &document);
+        QCOMPARE(a.seen, (QStringList{QStringLiteral("Margin"), QStringLiteral("Error")}));
+        QCOMPARE(bytesOf(path), olderPdf);
+        QCOMPARE(entriesOf(folder), QStringList{QStringLiteral("list.pdf")});
+        QVERIFY(catcher.urls.isEmpty());
+        QVERIFY(!document);
+    }
+
+    // Five thousand rows: the pages are written with the progress moving, and Cancel during the
+    // writing ends the run at once, the older file as it was and nothing beside it.
+    void longListWritesWithProgressAndCancels()
+    {
+        Collection c;
+        const int title = c.addField(CDataFile::ET_STRING, QStringLiteral("Title"), QStringLiteral("title"));
+        const int year = c.addField(CDataFile::ET_INTEGER, QStringLiteral("Year"), QStringLiteral("year"));
+        const int notes = c.addField(CDataFile::ET_TEXT, QStringLiteral("Notes"), QStringLiteral("notes"));
+        for (int i = 0; i < 5000; ++i) {
+            CDataFile::slinedata* item = c.addItem();
+            c.value<QString>(item, title) = QStringLiteral("Crowned Lion Shilling %1").arg(i);
+            c.value<int>(item, year) = 1800 + i % 200;
+            c.value<QString>(item, notes) = QStringLiteral("A note of some length about coin %1").arg(i);
+        }
+        Grid grid(c.data.get(), {title, year, notes});
+        StopSink sink;
+        CReportContext context;
+        context.collection = c.data.get();
+        context.settings = c.settings.get();
+        context.grid = &grid.view;
+        context.stopReceiver = &sink;
+        context.stopSlot = SLOT(onStopReport());
+        context.stopReport = &sink.stop;
+        const QString path = c.folders.path(QStringLiteral("out/list.pdf"));
+        QDir().mkpath(QFileInfo(path).path());
+        writeBytes(path, olderPdf);
+        Answers a({QStringLiteral("Ok")});
+        a.saveAs(path);
+
+        // The writing follows the rows (a fifth of the bar): Cancel comes when it is under way.
+        QList<int> writing;
+        QElapsedTimer sinceCancel;
+        QTimer clicker;
+        clicker.setInterval(0);
+        connect(&clicker, &QTimer::timeout, [&] {
+            auto* progress = qobject_cast<CProgressDialog*>(QApplication::activeModalWidget());
+            if (!progress || a.seen.isEmpty())
+                return;
+            const int value = progress->bar->value();
+            if (value > 20 && (writing.isEmpty() || writing.last() != value))
+                writing << value;
+            if (writing.size() < 3)
+                return;
+            clicker.stop();
+            sinceCancel.start();
+            for (QPushButton* b : progress->findChildren<QPushButton*>())
+                if (b != progress->cancelButton)
+                    b->click();
+        });
+        clicker.start();
+        QTextDocument* document = nullptr;
+        PdfListReport::genPDFReport(context, &document);
+        QVERIFY2(sinceCancel.isValid(), "the writing showed no progress");
+        QVERIFY2(sinceCancel.elapsed() < 1000, qPrintable(QString::number(sinceCancel.elapsed())));
+        QVERIFY(writing.last() < 100);
+        QVERIFY(sink.stop);
+        QCOMPARE(bytesOf(path), olderPdf);
+        QCOMPARE(entriesOf(QFileInfo(path).path()), QStringList{QStringLiteral("list.pdf")});
+        QVERIFY(!document);
+    }
+
+    // Every page shows the header row and its columns where the first page has them, and every
+    // row is printed once.
+    void pagesShareTheHeaderAndColumns()
+    {
+        Collection c;
+        const int title = c.addField(CDataFile::ET_STRING, QStringLiteral("Title"), QStringLiteral("title"));
+        const int notes = c.addField(CDataFile::ET_TEXT, QStringLiteral("Notes"), QStringLiteral("notes"));
+        for (int i = 0; i < 400; ++i) {
+            CDataFile::slinedata* item = c.addItem();
+            c.value<QString>(item, title) = QStringLiteral("Row%1").arg(i, 3, 10, QLatin1Char('0'));
+            // Now and then a note long enough to wrap, so that rows differ in height.
+            c.value<QString>(item, notes) = i % 7 ? QStringLiteral("short") : QString(60, QLatin1Char('w')) + QLatin1Char(' ') + QString(60, QLatin1Char('w'));
+        }
+        Grid grid(c.data.get(), {title, notes});
+        CReportContext context;
+        context.collection = c.data.get();
+        context.settings = c.settings.get();
+        context.grid = &grid.view;
+        const QString path = c.folders.path(QStringLiteral("pages.pdf"));
+        Answers a({QStringLiteral("Ok")});
+        a.saveAs(path);
+        UrlCatcher catcher;
+        QTextDocument* document = nullptr;
+        PdfListReport::genPDFReport(context, &document);
+        QCOMPARE(catcher.urls.size(), 1);
+
+        const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        QVERIFY2(!tool.isEmpty(), "pdftotext (poppler-utils) is not installed; run scripts/deps");
+        QProcess p;
+        p.start(tool, {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+        QVERIFY(p.waitForFinished(60000));
+        const QString boxes = QString::fromUtf8(p.readAllStandardOutput());
+        // Each page: where its words "Title" and "Notes" and its first row's name stand.
+        const QRegularExpression word(QStringLiteral("<page |xMin=\"([\\d.]+)\"[^>]*>([^<]*)</word>"));
+        QStringList rows;
+        QList<double> titleX;
+        QList<double> notesX;
+        QList<double> rowX;
+        int pages = 0;
+        for (auto m = word.globalMatch(boxes); m.hasNext();) {
+            const QRegularExpressionMatch w = m.next();
+            if (w.captured(0).startsWith(QLatin1String("<page"))) {
+                ++pages;
+                continue;
+            }
+            const double x = w.captured(1).toDouble();
+            const QString text = w.captured(2);
+            if (text == QLatin1String("Title"))
+                titleX << x;
+            else if (text == QLatin1String("Notes"))
+                notesX << x;
+            else if (text.startsWith(QLatin1String("Row"))) {
+                rows << text;
+                rowX << x;
+            }
+        }
+        QVERIFY(pages > 3);
+        QCOMPARE(titleX.size(), pages);
+        QCOMPARE(notesX.size(), pages);
+        for (int i = 1; i < pages; ++i) {
+            QVERIFY(qAbs(titleX[i] - titleX[0]) < 0.5);
+            QVERIFY(qAbs(notesX[i] - notesX[0]) < 0.5);
+        }
+        for (double x : qAsConst(rowX))
+            QVERIFY(qAbs(x - rowX.first()) < 0.5);
+        QCOMPARE(rows.size(), 400);
+        for (int i = 0; i < rows.size(); ++i)
+            QCOMPARE(rows[i], QStringLiteral("Row%1").arg(i, 3, 10, QLatin1Char('0')));
+        delete document;
     }
 
     void previewPrintsOnlyWithDocument()

@@ -216,9 +216,10 @@ void tst_GridDelegates::truncation()
     QFont font(QStringLiteral("Liberation Sans"));
     font.setPixelSize(12);
     const int width = 120;
+    // The elided line keeps its spaces from breaking again.
     const QString cut = CGridDelegate::truncated(text, font, width, height, 15);
     QCOMPARE(cut.endsWith(QChar(0x2026)), elided);
-    QVERIFY(text.startsWith(cut.left(cut.size() - (elided ? 1 : 0))));
+    QVERIFY(text.startsWith(QString(cut).replace(QChar(0x00A0), QLatin1Char(' ')).left(cut.size() - (elided ? 1 : 0))));
     // The kept text lays out in exactly the accepted lines.
     QTextLayout layout(cut, font);
     layout.beginLayout();

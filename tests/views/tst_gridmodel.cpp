@@ -122,6 +122,8 @@ void tst_GridModel::textAndKeyPerType_data()
     QTest::newRow("date") << int(DF::ET_DATE) << QVariant(packedDate(2005, 3, 15)) << "03/15/2005"
                           << QVariant(packedDate(2005, 3, 15));
     QTest::newRow("date all zero") << int(DF::ET_DATE) << QVariant(0) << "-/-/-" << QVariant(0);
+    // The key of a missing value: it sorts with the empty dates.
+    QTest::newRow("no date") << int(DF::ET_DATE) << QVariant(-1) << "" << QVariant();
     QTest::newRow("string") << int(DF::ET_STRING) << QVariant("Abc") << "Abc" << QVariant("Abc");
     QTest::newRow("text") << int(DF::ET_TEXT) << QVariant("l1\nl2") << "l1\nl2" << QVariant("l1\nl2");
     QTest::newRow("category") << int(DF::ET_CATEGORY) << QVariant("Novel") << "Novel" << QVariant("Novel");

@@ -4,6 +4,8 @@
 #include "storage.h"
 #include "viewsfixture.h"
 
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -87,6 +89,7 @@ private slots:
     void renderingPerType_data();
     void renderingPerType();
     void imageBoxes();
+    void pictureWithoutAThumbnailGetsOne();
     void links_data();
     void links();
     void attachedFileLinks();
@@ -316,7 +319,9 @@ void tst_ItemCard::renderingPerType_data()
     QTest::addColumn<QString>("shown");
 
     const QString gone;
-    QTest::newRow("string") << int(DF::ET_STRING) << QVariant("<b>Ag</b>") << false << "<b>Ag</b>";
+    // A value is text: its markup is shown, not obeyed.
+    QTest::newRow("string") << int(DF::ET_STRING) << QVariant("<b>Ag</b> & \"x\"") << false
+                            << "&lt;b&gt;Ag&lt;/b&gt; &amp; &quot;x&quot;";
     QTest::newRow("empty string kept") << int(DF::ET_STRING) << QVariant("") << false << "";
     QTest::newRow("empty string hidden") << int(DF::ET_STRING) << QVariant("") << true << gone;
     QTest::newRow("empty category hidden") << int(DF::ET_CATEGORY) << QVariant("") << true << gone;
@@ -325,6 +330,8 @@ void tst_ItemCard::renderingPerType_data()
     QTest::newRow("date") << int(DF::ET_DATE) << QVariant(packedDate(2001, 2, 3)) << true << "02/03/2001";
     QTest::newRow("no date kept") << int(DF::ET_DATE) << QVariant(0) << false << "-/-/-";
     QTest::newRow("no date hidden") << int(DF::ET_DATE) << QVariant(0) << true << gone;
+    QTest::newRow("date unset kept") << int(DF::ET_DATE) << QVariant(-1) << false << "";
+    QTest::newRow("date unset hidden") << int(DF::ET_DATE) << QVariant(-1) << true << gone;
     QTest::newRow("formula nan kept") << int(DF::ET_FORMULA) << QVariant(qQNaN()) << false << "nan";
     QTest::newRow("formula nan hidden") << int(DF::ET_FORMULA) << QVariant(qQNaN()) << true << gone;
     QTest::newRow("tags in stored order") << int(DF::ET_TAGS) << QVariant(QVariantList{2, 0}) << false
@@ -337,7 +344,8 @@ void tst_ItemCard::renderingPerType_data()
     QTest::newRow("empty image list keeps its row") << int(DF::ET_IMAGELIST) << QVariant() << true << crlf;
     QTest::newRow("time") << int(DF::ET_TIME) << QVariant(9 * 65536 + 30 * 256) << true << "09:30";
     QTest::newRow("location") << int(DF::ET_LOCATION) << QVariant(QPointF(48.5, 2.25)) << true
-                              << "<a href=\"" + CLocationWidget::genLocationURL(48.5, 2.25) + "\">48.5; 2.25</a>";
+                              << "<a href=\"" + CLocationWidget::genLocationURL(48.5, 2.25).toHtmlEscaped()
+                                     + "\">48.5; 2.25</a>";
     QTest::newRow("authors") << int(DF::ET_AUTHORS) << QVariant(QStringList{"Ann Lee", "Bo"}) << true
                              << "Ann Lee; Bo";
     QTest::newRow("no authors hidden") << int(DF::ET_AUTHORS) << QVariant(QStringList{}) << true << gone;
@@ -415,6 +423,41 @@ void tst_ItemCard::imageBoxes()
     c.df.storage = nullptr;
 }
 
+void tst_ItemCard::pictureWithoutAThumbnailGetsOne()
+{
+    // A collection whose pictures never had thumbnails made (no Icon field) shows them all the same.
+    Card c;
+    c.df.freeDataLine(c.df.doc.templateItem); // made again by open() for the fields below
+    c.df.doc.fields.removeAt(1);
+    QTemporaryDir cache;
+    QTemporaryDir pictures;
+    CStorageSettings ss;
+    ss.cacheFolder = cache.path() + QLatin1Char('/');
+    ss.imagesFolder = pictures.path() + QLatin1Char('/');
+    CStorage store(nullptr, ss);
+    c.df.storage = &store;
+    const auto forget = qScopeGuard([&] { c.df.storage = nullptr; });
+    c.df.doc.fields.append(field(DF::ET_IMAGELIST, QStringLiteral("images"), QStringLiteral("Images")));
+    open(c.df, c.dir.path());
+    c.layout({block(QStringLiteral("images"), 0)});
+    c.pane->OnTemplateChange();
+    QImage picture(50, 40, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    const idNameImg front = store.addImage(&picture, QStringLiteral("Front"));
+    QVERIFY(front.id > 0);
+    const QString thumbnail = store.getNamePreviewbyID(front.id, false);
+    QVERIFY(!QFileInfo::exists(thumbnail));
+    QVariantList images;
+    images.append(QVariant(QVariantList{front.id, QStringLiteral("Front")}));
+    DF::slinedata* item = addItem(c.df, {QVariant("N"), images});
+
+    const QString html = c.html(item);
+    QVERIFY(QFileInfo::exists(thumbnail));
+    QVERIFY2(html.contains(QStringLiteral("src=\"file://localhost") + thumbnail + QLatin1Char('"')), qPrintable(html));
+    QImage shown;
+    QVERIFY(shown.load(thumbnail));
+}
+
 void tst_ItemCard::links_data()
 {
     QTest::addColumn<QString>("text");
@@ -425,8 +468,9 @@ void tst_ItemCard::links_data()
     QTest::newRow("at the end") << "go https://a.example/y" << "go <a href=\"https://a.example/y\">https://a.example/y</a>";
     QTest::newRow("trailing white space belongs to the last link") << "ftp://h/f\n"
                                                                    << "<a href=\"ftp://h/f\n\">ftp://h/f\n</a>";
-    QTest::newRow("after a quote") << "<a href=\"http://x.example\">site</a>"
-                                   << "<a href=\"http://x.example\">site</a>";
+    // Markup typed into a value is shown as typed; an address quoted in it starts no link.
+    QTest::newRow("markup in the text") << "<a href=\"http://x.example\">site</a> & more"
+                                        << "&lt;a href=&quot;http://x.example&quot;&gt;site&lt;/a&gt; &amp; more";
     QTest::newRow("letter case") << "FILE:///tmp/a%20b.pdf x" << "<a href=\"FILE:///tmp/a%20b.pdf\">[a b.pdf]</a> x";
     QTest::newRow("line feeds") << "a\nb\n\nc" << "a<br />b<br /><br />c";
     QTest::newRow("two links") << "http://a b http://c"

@@ -323,19 +323,23 @@ void tst_ItemPreview::rightColumnKeepsItsLinesWhole()
              qPrintable(QStringLiteral("%1 against %2").arg(status.geometry().height()).arg(name.geometry().height())));
 }
 
+// Values are text: markup and scripts in them show as typed and never become part of the card.
 void tst_ItemPreview::scriptsInItemTextsNeverRun()
 {
     Pane p;
     p.pane->loadMenuTemplates();
-    DF::slinedata* item =
-        addItem(p.df, {QVariant("<b id=\"n\">Aureus</b>"),
-                       QVariant("<script>document.getElementById('n').innerHTML='ran';</script>"
-                                "<img src=\"x\" onerror=\"document.getElementById('n').innerHTML='ran'\">")});
+    const QString name = QStringLiteral("<b id=\"n\">Aureus</b> & \"caf\u00e9\"");
+    const QString notes = QStringLiteral("<script>document.getElementById('n').innerHTML='ran';</script>"
+                                         "<img src=\"x\" onerror=\"document.getElementById('n').innerHTML='ran'\">");
+    DF::slinedata* item = addItem(p.df, {QVariant(name), QVariant(notes)});
     QVERIFY(p.show(item));
     QTest::qWait(50);
-    const QWebElement name = p.pane->cardView->page()->mainFrame()->findFirstElement(QStringLiteral("#n"));
-    QVERIFY(!name.isNull());
-    QCOMPARE(name.toPlainText(), QStringLiteral("Aureus"));
+    const QWebFrame* frame = p.pane->cardView->page()->mainFrame();
+    QVERIFY(frame->findFirstElement(QStringLiteral("#n")).isNull());
+    QCOMPARE(frame->findAllElements(QStringLiteral("script")).count(), 0);
+    QCOMPARE(frame->findAllElements(QStringLiteral("img")).count(), 0);
+    const QString shown = frame->toPlainText();
+    QVERIFY2(shown.contains(name) && shown.contains(notes), qPrintable(shown));
     QVERIFY(!p.pane->cardView->page()->settings()->testAttribute(QWebSettings::JavascriptEnabled));
     QVERIFY(!p.pane->cardView->page()->settings()->testAttribute(QWebSettings::LocalContentCanAccessRemoteUrls));
 }

@@ -434,15 +434,19 @@ void tst_LayoutManager::fontAndColorDialogs()
     QFETCH(bool, confirm);
     Manager m;
     m.open();
+    // Away from the screen's middle, where a dialog placed by the screen would land as well.
+    m.win->move(40, 30);
     const QFont chosenFont(QStringLiteral("Liberation Serif"), 20, QFont::Bold);
     const QColor chosenColor(200, 10, 90);
     QStringList seen;
     QFont offeredFont;
     QString offeredText;
     QColor offeredColor;
+    QRect fontDialogAt;
     CModalSeam::hooks().exec = [&](QDialog* dialog) {
         seen << QString::fromLatin1(dialog->metaObject()->className());
         if (auto* fonts = qobject_cast<CTextDlgWin*>(dialog)) {
+            fontDialogAt = fonts->geometry();
             offeredFont = fonts->textDlg->GetFont();
             offeredText = fonts->textDlg->GetText();
             fonts->textDlg->SetFont(chosenFont);
@@ -469,6 +473,10 @@ void tst_LayoutManager::fontAndColorDialogs()
     const DF::layoutBlock* b = m.editedBlock(QStringLiteral("notes"));
     if (button.endsWith(QLatin1String("Font"))) {
         QCOMPARE(seen, QStringList{"CTextDlgWin"});
+        // Over the manager, centred on it.
+        const QPoint offset = fontDialogAt.center() - m.win->frameGeometry().center();
+        QVERIFY2(offset.manhattanLength() <= 4,
+                 qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
         QCOMPARE(offeredFont.family(), stored.titleFont.family());
         QCOMPARE(offeredText, QStringLiteral("Example Text"));
         const QFont& changed = button == QLatin1String("titleFont") ? b->titleFont : b->valueFont;

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+namespace ZRTest {
+
+class PermissionsEnforced;
+class SmallFileSystem;
+
+// A folder where writing fails the way it does for a user: the folder is read-only, or its disk
+// is full. The test fills the folder as it needs (a disk to be filled is mounted at once, so the
+// folder starts empty), then calls block(); the destructor makes the folder writable again.
+class FailingFolder
+{
+public:
+    enum Cause { ReadOnly, FullDisk };
+
+    FailingFolder(const QString& folder, Cause cause);
+    ~FailingFolder();
+    FailingFolder(const FailingFolder&) = delete;
+    FailingFolder& operator=(const FailingFolder&) = delete;
+
+    // False where the condition cannot be made (a small disk needs root, a read-only folder a
+    // process that respects permissions).
+    bool block();
+
+    // The file that takes a full disk's last free bytes; it is not the program's.
+    static QString fillerName() { return QStringLiteral(".zrfiller"); }
+
+private:
+    QString folder;
+    Cause cause;
+    std::unique_ptr<SmallFileSystem> disk;
+    std::unique_ptr<PermissionsEnforced> enforced;
+};
+
+} // namespace ZRTest
