@@ -676,6 +676,20 @@ struct RankKey {
     bool usable = false;
 };
 
+// Whether dates in `pattern` read as any text at all (a pattern without a day, month or year part
+// shows every date as empty).
+bool datesHaveText(const QString& pattern)
+{
+    // Asked once per item without a date, on several threads: the last answer is kept per thread.
+    thread_local QString last;
+    thread_local bool shown = false;
+    if (last.isNull() || last != pattern) {
+        last = pattern.isNull() ? QStringLiteral("") : pattern;
+        shown = !CDataFile::dateToString(2000, 1, 1, pattern).isEmpty();
+    }
+    return shown;
+}
+
 RankKey rankKey(CDataFile* df, CDataFile::slinedata* item, const CDataFile::snames& column)
 {
     RankKey k;
@@ -701,7 +715,9 @@ RankKey rankKey(CDataFile* df, CDataFile::slinedata* item, const CDataFile::snam
         break;
     case CGridSortKey::Int:
         k.integer = key.toInt();
-        k.usable = true;
+        // A stored date below zero (a damaged file) would sort after "no date" one way round and
+        // before it the other: such a column is sorted the direct way.
+        k.usable = column.type != CDataFile::ET_DATE || k.integer >= 0;
         break;
     case CGridSortKey::Null:
         // No value, or a null text, in a column of plain texts, or a Tags value without tags: the
@@ -709,6 +725,12 @@ RankKey rankKey(CDataFile* df, CDataFile::slinedata* item, const CDataFile::snam
         if (isPlainTextType(column.type) || column.type == CDataFile::ET_TAGS) {
             k.kind = CGridSortKey::String;
             k.text = QStringLiteral("");
+            k.usable = true;
+        } else if (column.type == CDataFile::ET_DATE && datesHaveText(df->doc.format.dateFormat)) {
+            // "No date": its empty display sorts before every date's text, and a date's number
+            // after the null key's zero, so it goes before every date.
+            k.kind = CGridSortKey::Int;
+            k.integer = std::numeric_limits<qint64>::min();
             k.usable = true;
         }
         break;

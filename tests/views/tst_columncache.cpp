@@ -673,25 +673,40 @@ void tst_ColumnCache::longTextsAnswerAsDirectly()
 
 // A column the cache cannot rank is sorted the direct way, a hundred times slower on a large
 // collection: a header click on it made a person wait seconds. In a tidy collection only the
-// Image List's column, whose cells have no key, is left to the direct way; untagged items and
-// author lists among them.
+// Image List's column, whose cells have no key, is left to the direct way; untagged items, items
+// without a date and author lists among them, in the order the direct sort gives.
 void tst_ColumnCache::tidyColumnsSortByRanks()
 {
     World w(4);
     w.build();
     DF& df = w.df;
     bool untagged = false;
-    for (DF::slinedata* item : qAsConst(df.doc.items))
+    bool undated = false;
+    for (DF::slinedata* item : qAsConst(df.doc.items)) {
         untagged = untagged || static_cast<DF::SDTCategorySet*>(item->values[Tags])->values.isEmpty();
-    QVERIFY(untagged);
+        undated = undated || *static_cast<int*>(item->values[Date]) == DF::noDate;
+    }
+    QVERIFY(untagged && undated);
     QVector<int> rows;
     for (int p = 0; p < df.doc.items.size(); ++p)
         rows.append(p);
-    for (const DF::snames& column : qAsConst(df.local.columns)) {
-        QVector<int> order;
-        const bool ranked = df.columnCache()->sortedOrder(rows, column, Qt::AscendingOrder, nullptr,
-                                                          Qt::AscendingOrder, &order);
-        QVERIFY2(ranked == (column.type != DF::ET_IMAGELIST), qPrintable(column.fieldID));
+    for (int c = 0; c < df.local.columns.size(); ++c) {
+        const DF::snames& column = df.local.columns.at(c);
+        for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            QVector<int> ranked;
+            const bool byRanks = df.columnCache()->sortedOrder(rows, column, order, nullptr, Qt::AscendingOrder, &ranked);
+            QVERIFY2(byRanks == (column.type != DF::ET_IMAGELIST), qPrintable(column.fieldID));
+            if (!byRanks)
+                continue;
+            CGridModel direct(&df);
+            direct.setColumns(df.local.columns);
+            direct.setRows(rows);
+            {
+                Direct d;
+                direct.sortRows(c, order, -1, Qt::AscendingOrder);
+            }
+            QVERIFY2(ranked == direct.itemRows(), qPrintable(column.fieldID));
+        }
     }
 }
 
