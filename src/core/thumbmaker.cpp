@@ -25,16 +25,9 @@ void CThumbMaker::add(const QVector<Job>& newJobs, const QString& imagesFolder, 
     int added = 0;
     {
         const std::lock_guard<std::mutex> guard(lock);
-        if (doneCount == jobs.size()) {
-            // Counted afresh from an empty queue; the ids made before are on disk by now.
-            jobs.clear();
-            states.clear();
-            byId.clear();
-            urgent.clear();
-            next = 0;
-            doneCount = 0;
-            reported = 0;
-        }
+        // Counted afresh from an empty queue; the ids made before are on disk by now.
+        if (doneCount == jobs.size())
+            clearQueue();
         folder = imagesFolder;
         size = square;
         for (const Job& job : newJobs) {
@@ -170,15 +163,20 @@ void CThumbMaker::stop()
     {
         const std::lock_guard<std::mutex> guard(lock);
         stopping = false;
-        jobs.clear();
-        states.clear();
-        byId.clear();
-        urgent.clear();
-        next = 0;
-        doneCount = 0;
-        reported = 0;
+        clearQueue();
     }
     pulse.stop();
+}
+
+void CThumbMaker::clearQueue()
+{
+    jobs.clear();
+    states.clear();
+    byId.clear();
+    urgent.clear();
+    next = 0;
+    doneCount = 0;
+    reported = 0;
 }
 
 int CThumbMaker::remaining() const

@@ -76,6 +76,8 @@ private:
     void work();
     // The next job for a thread, taken; -1 when none is left. Called with the lock held.
     int take();
+    // Forgets every job. Called with the lock held.
+    void clearQueue();
     void make(const Job& job, const QString& imagesFolder, const QSize& square);
     void onPulse();
 
