@@ -102,87 +102,6 @@ void rounds(benchmark::State& state, const std::function<void()>& measured, cons
     state.counters["wall_ms"] = median(walls) * 1000;
 }
 
-// The plain read: the item values of the collection file, from a stream holding nothing else,
-// into items built the way the loader builds them.
-QVector<CDataFile::slinedata*> bareRead(const Collection& c)
-{
-    QFile file(c.barePath);
-    file.open(QIODevice::ReadOnly);
-    QDataStream in(&file);
-    in.setVersion(QDataStream::Qt_4_8);
-    qint32 count = 0;
-    in >> count;
-    QVector<CDataFile::slinedata*> items;
-    items.reserve(count);
-    for (int n = 0; n < count; ++n) {
-        auto* item = new CDataFile::slinedata;
-        item->values.reserve(FieldCount);
-        for (int f = 0; f < FieldCount; ++f)
-            item->values.append(CDataFile::newField(CDataFile::EntryTypes(typeOf(f))));
-        item->number = n;
-        item->lastChange = QDateTime::currentDateTimeUtc();
-        in >> item->lastChange >> item->staticId;
-        for (int f = 0; f < FieldCount; ++f) {
-            void* v = item->values[f];
-            switch (typeOf(f)) {
-            case CDataFile::ET_NUMBER:
-                in >> *static_cast<double*>(v);
-                break;
-            case CDataFile::ET_INTEGER:
-            case CDataFile::ET_DATE:
-            case CDataFile::ET_RATING:
-            case CDataFile::ET_TIME:
-                in >> *static_cast<int*>(v);
-                break;
-            case CDataFile::ET_IMAGELIST: {
-                qint32 k = 0;
-                in >> k;
-                for (int i = 0; i < k; ++i) {
-                    idNameImg ref;
-                    in >> ref.id >> ref.name;
-                    static_cast<CDataFile::SDTImageList*>(v)->images << ref;
-                }
-                break;
-            }
-            case CDataFile::ET_TAGS: {
-                qint32 k = 0;
-                in >> k;
-                for (int i = 0; i < k; ++i) {
-                    qint32 tag = 0;
-                    in >> tag;
-                    static_cast<CDataFile::SDTCategorySet*>(v)->values << tag;
-                }
-                break;
-            }
-            case CDataFile::ET_ICON:
-                in >> static_cast<CDataFile::SDTIcon*>(v)->iconId >> static_cast<CDataFile::SDTIcon*>(v)->stamp;
-                break;
-            case CDataFile::ET_AUTHORS: {
-                qint32 k = 0;
-                in >> k;
-                for (int i = 0; i < k; ++i) {
-                    QString name;
-                    in >> name;
-                    static_cast<CDataFile::SDTStringList*>(v)->values << name;
-                }
-                break;
-            }
-            case CDataFile::ET_LOCATION:
-                in >> static_cast<CDataFile::SDTLocation*>(v)->latitude
-                    >> static_cast<CDataFile::SDTLocation*>(v)->longitude;
-                break;
-            default:
-                in >> *static_cast<QString*>(v);
-                break;
-            }
-        }
-        items.append(item);
-    }
-    if (in.status() != QDataStream::Ok || items.size() != c.items)
-        qFatal("the plain stream did not read back");
-    return items;
-}
-
 // The allocator merges the small blocks freed before into larger ones at the next large request;
 // made here, that work falls on neither side of a comparison.
 void settleHeap()
@@ -213,11 +132,7 @@ void BM_Open(benchmark::State& state)
         bareTimes << threadSeconds() - t0;
         bareWalls << wallSeconds() - w0;
         bareBytes = heapInUse() - bareBefore;
-        for (CDataFile::slinedata* item : plain) {
-            for (int f = 0; f < FieldCount; ++f)
-                CDataFile::deleteField(item->values[f], CDataFile::EntryTypes(typeOf(f)));
-            delete item;
-        }
+        freeBare(plain);
         settleHeap();
         const qint64 before = heapInUse();
         df->docFolder = c.folder;
