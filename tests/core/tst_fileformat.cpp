@@ -526,6 +526,7 @@ private slots:
     void textPoolSharesEqualTexts();
     void manyItemsReadOnThreadsAsOneByOne_data();
     void manyItemsReadOnThreadsAsOneByOne();
+    void manyItemsSavedOnThreadsAsOneByOne();
     void damageAmongManyItemsIsFound_data();
     void damageAmongManyItemsIsFound();
 };
@@ -1986,6 +1987,33 @@ void tst_FileFormat::manyItemsReadOnThreadsAsOneByOne()
     QCOMPARE(b.format.dateFormat, a.format.dateFormat);
     QCOMPARE(b.sortState, a.sortState);
     QCOMPARE(b.categoryField, a.categoryField);
+}
+
+// A large collection's items are turned into bytes on threads, a batch ahead of the write: the file
+// holds the bytes one item after another would have given, in item order, across batches.
+void tst_FileFormat::manyItemsSavedOnThreadsAsOneByOne()
+{
+    Env env;
+    const int count = 20000; // more than one batch
+    CDataFile df(&env.storage, &env.settings, false);
+    QCOMPARE(loadBytes(df, Fixture::write(manyItems(count), 535), env.folder(), env.path()), int(CDataFile::LOAD_OK));
+    QByteArray oneByOne;
+    {
+        QDataStream out(&oneByOne, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_4_8);
+        for (CDataFile::slinedata* item : qAsConst(df.doc.items))
+            df.saveDataLine(out, item);
+    }
+    QByteArray saved;
+    {
+        QDataStream out(&saved, QIODevice::WriteOnly);
+        QVERIFY(df.save(out, env.folder(), env.path(), false, true));
+    }
+    QVERIFY(saved.contains(oneByOne));
+    CDataFile reread(&env.storage, &env.settings, false);
+    QCOMPARE(loadBytes(reread, saved, env.folder(), env.path()), int(CDataFile::LOAD_OK));
+    QCOMPARE(reread.doc.items.size(), count);
+    QCOMPARE(reread.doc.items.last()->number, df.doc.items.last()->number);
 }
 
 void tst_FileFormat::damageAmongManyItemsIsFound_data()
