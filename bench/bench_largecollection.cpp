@@ -466,43 +466,18 @@ void BM_CsvExport10000(benchmark::State& state)
     QDir(folder).removeRecursively();
 }
 
-// Every benchmark of one size before the next size: building a collection of a million items
-// takes minutes, and the data of one size is built once.
-const bool registered = [] {
-    // Memory a collection frees stays with the process: on a virtual machine every page the
-    // system hands out again costs a fault, which would swamp the work measured here.
-    // ZR_BENCH_NATURAL_HEAP=1 leaves the allocator as a program finds it.
-    if (!qEnvironmentVariableIsSet("ZR_BENCH_NATURAL_HEAP")) {
-        mallopt(M_TRIM_THRESHOLD, 1 << 30);
-        mallopt(M_MMAP_THRESHOLD, 1 << 25);
-    }
-    struct Entry {
-        const char* name;
-        void (*run)(benchmark::State&);
-        int iterations;
-    };
-    const Entry entries[] = {{"BM_Open", BM_Open, 5},
-                             {"BM_FillAfterChange", BM_FillAfterChange, 5},
-                             {"BM_Refill", BM_Refill, 5},
-                             {"BM_QuickSearch", BM_QuickSearch, 5},
-                             {"BM_Filter", BM_Filter, 5},
-                             {"BM_SortWithSubSort", BM_SortWithSubSort, 5},
-                             {"BM_CategoryTree", BM_CategoryTree, 5},
-                             {"BM_AddOneItem", BM_AddOneItem, 5},
-                             {"BM_Copy10000Items", BM_Copy10000Items, 3},
-                             {"BM_CsvExport10000", BM_CsvExport10000, 3}};
-    // More rounds for a profiler: ZR_LARGE_ITERATIONS=n.
-    const int more = qEnvironmentVariableIntValue("ZR_LARGE_ITERATIONS");
-    for (int size : {10000, 100000, 1000000}) {
-        for (const Entry& e : entries)
-            benchmark::RegisterBenchmark(e.name, e.run)
-                ->Arg(size)
-                ->Iterations(more > 0 ? more : e.iterations)
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond);
-    }
-    return true;
-}();
+const bool registered = registerAtEverySize({
+    {"BM_Open", BM_Open, 5},
+    {"BM_FillAfterChange", BM_FillAfterChange, 5},
+    {"BM_Refill", BM_Refill, 5},
+    {"BM_QuickSearch", BM_QuickSearch, 5},
+    {"BM_Filter", BM_Filter, 5},
+    {"BM_SortWithSubSort", BM_SortWithSubSort, 5},
+    {"BM_CategoryTree", BM_CategoryTree, 5},
+    {"BM_AddOneItem", BM_AddOneItem, 5},
+    {"BM_Copy10000Items", BM_Copy10000Items, 3},
+    {"BM_CsvExport10000", BM_CsvExport10000, 3},
+});
 
 } // namespace
 

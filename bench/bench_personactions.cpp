@@ -579,37 +579,22 @@ void BM_FirstOpen(benchmark::State& state)
         state.counters["all_made_s"] = median(allMade);
 }
 
-// Every benchmark of one size before the next size: building a collection of a million items
-// takes minutes, and the data of one size is built once.
-const bool registered = [] {
-    // As in bench_largecollection: freed memory stays with the process.
-    if (!qEnvironmentVariableIsSet("ZR_BENCH_NATURAL_HEAP")) {
-        mallopt(M_TRIM_THRESHOLD, 1 << 30);
-        mallopt(M_MMAP_THRESHOLD, 1 << 25);
-    }
-    struct Entry {
-        const char* name;
-        void (*run)(benchmark::State&);
-        int iterations;
-    };
-    const Entry entries[] = {{"BM_HeaderClick", BM_HeaderClick, 5},   {"BM_SubSortChoice", BM_SubSortChoice, 5},
-                             {"BM_TreeClick", BM_TreeClick, 5},       {"BM_QuickSearch", BM_QuickSearch, 5},
-                             {"BM_FilterOn", BM_FilterOn, 5},         {"BM_FilterOff", BM_FilterOff, 5},
-                             {"BM_AddItemOk", BM_AddItemOk, 5},       {"BM_Delete1000", BM_Delete1000, 5},
-                             {"BM_CopyOne", BM_CopyOne, 5},           {"BM_StyleChange", BM_StyleChange, 5},
-                             {"BM_Save", BM_Save, 5},                 {"BM_Open", BM_Open, 5},
-                             {"BM_Close", BM_Close, 3},               {"BM_FirstOpen", BM_FirstOpen, 3}};
-    const int more = qEnvironmentVariableIntValue("ZR_LARGE_ITERATIONS");
-    for (int size : {10000, 100000, 1000000}) {
-        for (const Entry& e : entries)
-            benchmark::RegisterBenchmark(e.name, e.run)
-                ->Arg(size)
-                ->Iterations(more > 0 ? more : e.iterations)
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond);
-    }
-    return true;
-}();
+const bool registered = registerAtEverySize({
+    {"BM_HeaderClick", BM_HeaderClick, 5},
+    {"BM_SubSortChoice", BM_SubSortChoice, 5},
+    {"BM_TreeClick", BM_TreeClick, 5},
+    {"BM_QuickSearch", BM_QuickSearch, 5},
+    {"BM_FilterOn", BM_FilterOn, 5},
+    {"BM_FilterOff", BM_FilterOff, 5},
+    {"BM_AddItemOk", BM_AddItemOk, 5},
+    {"BM_Delete1000", BM_Delete1000, 5},
+    {"BM_CopyOne", BM_CopyOne, 5},
+    {"BM_StyleChange", BM_StyleChange, 5},
+    {"BM_Save", BM_Save, 5},
+    {"BM_Open", BM_Open, 5},
+    {"BM_Close", BM_Close, 3},
+    {"BM_FirstOpen", BM_FirstOpen, 3},
+});
 
 } // namespace
 

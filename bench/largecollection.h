@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <initializer_list>
 #include <memory>
 #include <random>
 
@@ -133,6 +134,37 @@ inline double median(QVector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.isEmpty() ? 0 : values[values.size() / 2];
+}
+
+// A benchmark of the large collections: its name, its body and its rounds.
+struct SizedBenchmark {
+    const char* name;
+    void (*run)(benchmark::State&);
+    int iterations;
+};
+
+// Registers every benchmark at 10,000, 100,000 and 1,000,000 items, every benchmark of one size
+// before the next: building a collection of a million items takes minutes, and the data of one
+// size is built once. More rounds for a profiler: ZR_LARGE_ITERATIONS=n.
+inline bool registerAtEverySize(std::initializer_list<SizedBenchmark> benchmarks)
+{
+    // Memory a collection frees stays with the process: on a virtual machine every page the
+    // system hands out again costs a fault, which would swamp the work measured here.
+    // ZR_BENCH_NATURAL_HEAP=1 leaves the allocator as a program finds it.
+    if (!qEnvironmentVariableIsSet("ZR_BENCH_NATURAL_HEAP")) {
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        mallopt(M_MMAP_THRESHOLD, 1 << 25);
+    }
+    const int more = qEnvironmentVariableIntValue("ZR_LARGE_ITERATIONS");
+    for (int size : {10000, 100000, 1000000}) {
+        for (const SizedBenchmark& b : benchmarks)
+            benchmark::RegisterBenchmark(b.name, b.run)
+                ->Arg(size)
+                ->Iterations(more > 0 ? more : b.iterations)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+    }
+    return true;
 }
 
 // A window whose item entry form is answered with Ok at once.
