@@ -42,6 +42,8 @@ QString offsetText(const QDropboxJson& json)
     default: return QStringLiteral("0");
     }
 }
+
+const char kReceivedProperty[] = "zrReceivedBytes";
 } // namespace
 
 class QDropboxFile::ReplySignalScope
@@ -272,6 +274,11 @@ QNetworkReply* QDropboxFile::sendRequest(Operation op, const QString& pathArgume
     } else {
         reply = manager->get(request);
     }
+    // When the connection closes in the middle of a body, the network layer can end the reply as
+    // if it were complete: what arrives is counted, so that a short body is taken for the broken
+    // transfer it is.
+    connect(reply, &QNetworkReply::downloadProgress, reply,
+            [reply](qint64 received, qint64) { reply->setProperty(kReceivedProperty, received); });
     if (op == OpDownload)
         connect(reply, &QNetworkReply::downloadProgress, this, &QDropboxFile::clacProgress);
     else if (op == OpPutFile || op == OpChunk)
@@ -305,8 +312,11 @@ int QDropboxFile::replyStatus(QNetworkReply* reply) const
 {
     const QVariant attribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = attribute.isValid() ? attribute.toInt() : 0;
-    if (status >= 200 && status <= 299)
-        return reply->error() == QNetworkReply::NoError ? 0 : TransportFailure;
+    if (status >= 200 && status <= 299) {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        const bool cutShort = length.isValid() && reply->property(kReceivedProperty).toLongLong() < length.toLongLong();
+        return reply->error() == QNetworkReply::NoError && !cutShort ? 0 : TransportFailure;
+    }
     return status > 0 ? status : TransportFailure;
 }
 
