@@ -213,26 +213,6 @@ void BM_QuickSearch(benchmark::State& state)
     state.counters["shown"] = shown;
 }
 
-CDataFile::sFilter fiveConditions(int round)
-{
-    auto condition = [](int connector, int op, int field, const QString& value) {
-        CDataFile::sFormulaElement c;
-        c.connector = connector;
-        c.op = op;
-        c.field = field;
-        c.value = value;
-        return c;
-    };
-    CDataFile::sFilter filter;
-    filter.name = QStringLiteral("Five");
-    filter.conditions = {condition(1, CDataFile::FO_CONTAINS, Title, round % 2 ? QStringLiteral("gold") : QStringLiteral("silver")),
-                         condition(3, CDataFile::FO_GREATER_EQUAL, Price, QStringLiteral("100")),
-                         condition(3, CDataFile::FO_LESS, Rating, QStringLiteral("5")),
-                         condition(2, CDataFile::FO_STARTS_WITH, Country, QStringLiteral("b")),
-                         condition(3, CDataFile::FO_NOT_CONTAINS, Notes, QStringLiteral("poor"))};
-    return filter;
-}
-
 void BM_Filter(benchmark::State& state)
 {
     Collection& c = collection(int(state.range(0)));
@@ -345,26 +325,7 @@ void BM_AddOneItem(benchmark::State& state)
     CCollector* w = window().collector;
     CDataFile* df = window().df;
     rounds(state, [&] { w->OnAddItemNoWeb(); }, {},
-           [&] {
-               // Back to the same size for the next round, the way the delete command leaves it.
-               const int last = df->doc.items.size() - 1;
-               CDataFile::slinedata* added = df->doc.items.takeLast();
-               df->itemsRemoved({last});
-               df->freeDataLine(added);
-               delete added;
-               w->refreshRows(true);
-           });
-}
-
-// The first `count` rows of the grid as the selection.
-void selectFirstRows(int count)
-{
-    QTableView* grid = window().collector->listWidget->grid;
-    QAbstractItemModel* model = grid->model();
-    const int last = qMin(count, model->rowCount()) - 1;
-    grid->selectionModel()->select(
-        QItemSelection(model->index(0, 0), model->index(last, model->columnCount() - 1)),
-        QItemSelectionModel::ClearAndSelect);
+           [&] { dropAddedItem(w, df); });
 }
 
 const int copiedItems = 10000;
@@ -380,7 +341,7 @@ void BM_Copy10000Items(benchmark::State& state)
     rounds(
         state,
         [&] {
-            selectFirstRows(copiedItems);
+            selectFirstRows(window().collector->listWidget->grid, copiedItems);
             w->OnCopyItem();
         },
         {},
@@ -436,7 +397,7 @@ void BM_CsvExport10000(benchmark::State& state)
     rounds(
         state,
         [&] {
-            selectFirstRows(copiedItems);
+            selectFirstRows(window().collector->listWidget->grid, copiedItems);
             CsvTransfer::ExportJob job;
             job.path = path;
             CsvTransfer::writeCsv(context, job, CsvTransfer::gridRows(context.grid, df, false), &written);

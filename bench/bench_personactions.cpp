@@ -265,26 +265,6 @@ void BM_QuickSearch(benchmark::State& state)
     CCollector::searchDelayMs = pause;
 }
 
-CDataFile::sFilter fiveConditions()
-{
-    auto condition = [](int connector, int op, int field, const QString& value) {
-        CDataFile::sFormulaElement c;
-        c.connector = connector;
-        c.op = op;
-        c.field = field;
-        c.value = value;
-        return c;
-    };
-    CDataFile::sFilter filter;
-    filter.name = QStringLiteral("Five");
-    filter.conditions = {condition(1, CDataFile::FO_CONTAINS, Title, QStringLiteral("silver")),
-                         condition(3, CDataFile::FO_GREATER_EQUAL, Price, QStringLiteral("100")),
-                         condition(3, CDataFile::FO_LESS, Rating, QStringLiteral("5")),
-                         condition(2, CDataFile::FO_STARTS_WITH, Country, QStringLiteral("b")),
-                         condition(3, CDataFile::FO_NOT_CONTAINS, Notes, QStringLiteral("poor"))};
-    return filter;
-}
-
 // The on/off button with a saved filter as the last filter mode: `on` times switching it on (and
 // switches it off untimed), else the other way round.
 void filterSwitch(benchmark::State& state, bool on)
@@ -293,7 +273,7 @@ void filterSwitch(benchmark::State& state, bool on)
     openOnce(c);
     CCollector* w = mainWindow();
     CDataFile* df = window().df;
-    df->doc.filters = {fiveConditions()};
+    df->doc.filters = {fiveConditions(0)};
     df->local.filterMode = 0;
     df->local.previousFilterMode = 2;
     QToolButton* button = w->btnFilterOnOff;
@@ -328,26 +308,15 @@ void BM_AddItemOk(benchmark::State& state)
     CCollector* w = mainWindow();
     CDataFile* df = window().df;
     actionRounds(state, [&] { QTest::mouseClick(w->btnAdd, Qt::LeftButton); },
-                 [&] {
-                     // Back to the same size for the next round, the way the delete command leaves it.
-                     const int last = df->doc.items.size() - 1;
-                     CDataFile::slinedata* added = df->doc.items.takeLast();
-                     df->itemsRemoved({last});
-                     df->freeDataLine(added);
-                     delete added;
-                     w->refreshRows(true);
-                 });
+                 [&] { dropAddedItem(w, df); });
 }
 
-// The first `count` rows of the grid as the selection.
+// The first `count` rows as the selection, the first of them current, as a click leaves them.
 void selectFirstRows(int count)
 {
     QTableView* grid = mainWindow()->listWidget->grid;
-    QAbstractItemModel* model = grid->model();
-    const int last = qMin(count, model->rowCount()) - 1;
-    grid->selectionModel()->setCurrentIndex(model->index(0, 0), QItemSelectionModel::NoUpdate);
-    grid->selectionModel()->select(QItemSelection(model->index(0, 0), model->index(last, model->columnCount() - 1)),
-                                   QItemSelectionModel::ClearAndSelect);
+    grid->selectionModel()->setCurrentIndex(grid->model()->index(0, 0), QItemSelectionModel::NoUpdate);
+    LargeCollection::selectFirstRows(grid, count);
 }
 
 void BM_Delete1000(benchmark::State& state)

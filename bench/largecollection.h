@@ -20,8 +20,10 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QVector>
 
@@ -520,6 +522,49 @@ inline Collection& collection(int items)
         current.reset(new Collection(items));
     }
     return *current;
+}
+
+// A saved filter of five conditions over text, number and rating columns; `round` changes its
+// first word, so that a cache cannot answer one round from the round before.
+inline CDataFile::sFilter fiveConditions(int round)
+{
+    auto condition = [](int connector, int op, int field, const QString& value) {
+        CDataFile::sFormulaElement c;
+        c.connector = connector;
+        c.op = op;
+        c.field = field;
+        c.value = value;
+        return c;
+    };
+    CDataFile::sFilter filter;
+    filter.name = QStringLiteral("Five");
+    filter.conditions = {condition(1, CDataFile::FO_CONTAINS, Title, round % 2 ? QStringLiteral("gold") : QStringLiteral("silver")),
+                         condition(3, CDataFile::FO_GREATER_EQUAL, Price, QStringLiteral("100")),
+                         condition(3, CDataFile::FO_LESS, Rating, QStringLiteral("5")),
+                         condition(2, CDataFile::FO_STARTS_WITH, Country, QStringLiteral("b")),
+                         condition(3, CDataFile::FO_NOT_CONTAINS, Notes, QStringLiteral("poor"))};
+    return filter;
+}
+
+// The first `count` rows of the grid as the selection.
+inline void selectFirstRows(QTableView* grid, int count)
+{
+    QAbstractItemModel* model = grid->model();
+    const int last = qMin(count, model->rowCount()) - 1;
+    grid->selectionModel()->select(QItemSelection(model->index(0, 0), model->index(last, model->columnCount() - 1)),
+                                   QItemSelectionModel::ClearAndSelect);
+}
+
+// Takes away the item an add appended, the way the delete command leaves the collection, so that
+// the next round starts at the same size.
+inline void dropAddedItem(CCollector* collector, CDataFile* df)
+{
+    const int last = df->doc.items.size() - 1;
+    CDataFile::slinedata* added = df->doc.items.takeLast();
+    df->itemsRemoved({last});
+    df->freeDataLine(added);
+    delete added;
+    collector->refreshRows(true);
 }
 
 } // namespace LargeCollection
