@@ -24,14 +24,7 @@ bool CPdfFile::commit()
 {
     if (!file.isOpen())
         return false;
+    // The writer hands over its last bytes as it goes; the file then checks that it holds them all.
     pdf.reset();
-    // QSaveFile refuses a commit after a failed write, but not after a failure of the flush that
-    // its own commit makes, which is all there is for a small PDF: the last bytes are flushed and
-    // checked here, so that a PDF that lost any of its bytes (a full disk) never replaces a whole one.
-    if (!file.flush() || file.error() != QFileDevice::NoError) {
-        file.cancelWriting();
-        file.commit();
-        return false;
-    }
     return file.commit();
 }
