@@ -24,7 +24,9 @@ bool CPdfFile::commit()
 {
     if (!file.isOpen())
         return false;
-    // The writer hands over its last bytes as it goes; the file then checks that it holds them all.
+    // The writer refers to the file, so it goes first. The file then refuses the rename unless it
+    // holds every byte the writer handed over: the writer's stream stops at the first write the
+    // disk takes only in part and never says so.
     pdf.reset();
     return file.commit();
 }
