@@ -5,6 +5,7 @@
 #include "columncache.h"
 #include "ranges.h"
 #include "cprogressdialog.h"
+#include "savefile.h"
 #include "storage.h"
 
 #include <QBuffer>
@@ -17,7 +18,6 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QPixmap>
-#include <QSaveFile>
 #include <QSet>
 
 #include <atomic>
@@ -446,7 +446,7 @@ bool CDataFile::save(QDataStream& stream, QString folder, QString filePath, bool
 
 bool CDataFile::saveToFile(QString folder, QString filePath, bool withoutItems, bool keepUnusedFiles, QString* error)
 {
-    QSaveFile file(filePath);
+    CSaveFile file(filePath);
     auto fail = [&file, error]() {
         if (error)
             *error = file.errorString();

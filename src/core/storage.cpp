@@ -1,6 +1,7 @@
 #include "storage.h"
 
 #include "diskutils.h"
+#include "savefile.h"
 #include "thumbmaker.h"
 #include "translate.h"
 
@@ -13,7 +14,6 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -67,7 +67,7 @@ bool writePicture(const QString& path, const QImage& image, const QByteArray& fo
 {
     if (path.isEmpty() || image.isNull())
         return false;
-    QSaveFile file(path);
+    CSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         *reason = file.errorString();
         return false;

@@ -10,6 +10,7 @@
 #include "reportcreator.h"
 #include "reportdlg.h"
 #include "reportpe.h"
+#include "savefile.h"
 #include "storage.h"
 #include "translate.h"
 
@@ -24,7 +25,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSet>
 #include <QToolButton>
 
@@ -415,7 +415,7 @@ bool CCustomReport::saveRenamedCopy(const QString& source, const QString& target
     if (!in.open(QIODevice::ReadOnly) || document.load(read) != 0)
         return false;
     document.reportName = name;
-    QSaveFile out(target);
+    CSaveFile out(target);
     QDataStream write(&out);
     return out.open(QIODevice::WriteOnly) && document.save(write) == 0 && out.commit();
 }

@@ -14,6 +14,7 @@
 #include "repageitem.h"
 #include "reportpe.h"
 #include "reportpepages.h"
+#include "savefile.h"
 #include "storage.h"
 #include "translate.h"
 
@@ -25,7 +26,6 @@
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -468,7 +468,7 @@ bool CReportCreator::saveReportFile()
     const bool bare = !folder.isEmpty() && !name.isEmpty() && !name.contains(QLatin1Char('/'))
         && !name.contains(QLatin1Char('\\')) && name != QLatin1String(".") && name != QLatin1String("..");
     if (bare) {
-        QSaveFile file(folder + name);
+        CSaveFile file(folder + name);
         if (file.open(QIODevice::WriteOnly)) {
             QDataStream stream(&file);
             if (canvas->save(stream) == 0 && stream.status() == QDataStream::Ok && file.commit())

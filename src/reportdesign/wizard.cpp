@@ -13,6 +13,7 @@
 #include "repage.h"
 #include "repageitem.h"
 #include "reportpe.h"
+#include "savefile.h"
 #include "storage.h"
 #include "translate.h"
 
@@ -23,7 +24,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSpinBox>
 
 namespace {
@@ -399,7 +399,7 @@ bool CWizardContentList::saveReport(CReportPE* doc)
     const QString name = folder.isEmpty() ? QString() : CCustomReport::firstFreeReportName(folder, lastReportNumber, QStringLiteral("wizard_report"));
     if (!name.isEmpty()) {
         doc->fileName = name;
-        QSaveFile file(folder + name);
+        CSaveFile file(folder + name);
         if (file.open(QIODevice::WriteOnly)) {
             QDataStream stream(&file);
             if (doc->save(stream) == 0 && stream.status() == QDataStream::Ok && file.commit()) {

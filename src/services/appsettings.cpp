@@ -1,6 +1,7 @@
 #include "appsettings.h"
 
 #include "appstyle.h"
+#include "savefile.h"
 #include "translate.h"
 
 #include <QCoreApplication>
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QTextStream>
@@ -597,7 +597,7 @@ CAppSettings::SettingsStatus CAppSettings::saveSettings()
 
     // The file holds the Dropbox token pair: only the user may read it, and it is replaced only
     // once the new content is complete.
-    QSaveFile file(path);
+    CSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return SettingsNotWritten;
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);

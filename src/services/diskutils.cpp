@@ -1,9 +1,10 @@
 #include "diskutils.h"
 
+#include "savefile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -145,7 +146,7 @@ void debug_out(const char* text)
 
 bool duWriteWhole(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
+    CSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     if (file.write(bytes) != bytes.size()) {

@@ -24,14 +24,9 @@ bool CPdfFile::commit()
 {
     if (!file.isOpen())
         return false;
+    // The writer refers to the file, so it goes first. The file then refuses the rename unless it
+    // holds every byte the writer handed over: the writer's stream stops at the first write the
+    // disk takes only in part and never says so.
     pdf.reset();
-    // QSaveFile refuses a commit after a failed write, but not after a failure of the flush that
-    // its own commit makes, which is all there is for a small PDF: the last bytes are flushed and
-    // checked here, so that a PDF that lost any of its bytes (a full disk) never replaces a whole one.
-    if (!file.flush() || file.error() != QFileDevice::NoError) {
-        file.cancelWriting();
-        file.commit();
-        return false;
-    }
     return file.commit();
 }

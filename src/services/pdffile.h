@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QSaveFile>
+#include "savefile.h"
+
 #include <QString>
 
 #include <memory>
@@ -28,6 +29,6 @@ public:
     bool commit();
 
 private:
-    QSaveFile file;
+    CSaveFile file;
     std::unique_ptr<QPdfWriter> pdf;
 };

@@ -6,6 +6,7 @@
 #include "diskutils.h"
 #include "infodlg.h"
 #include "modalseam.h"
+#include "savefile.h"
 #include "storage.h"
 #include "translate.h"
 
@@ -17,7 +18,6 @@
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLocale>
-#include <QSaveFile>
 #include <QTableView>
 #include <QTextCodec>
 #include <QTextStream>
@@ -206,7 +206,7 @@ ExportResult writeCsv(const CReportContext& context, const ExportJob& job, const
 
     if (job.progressBeforeOpen)
         openProgress();
-    QSaveFile file(job.path);
+    CSaveFile file(job.path);
     if (!file.open(QIODevice::WriteOnly)) {
         showCantCreate();
         return ExportOpenFailed;

@@ -338,6 +338,7 @@ void tst_Document::failedSaveNamesFileAndReason_data()
     QTest::addColumn<QString>("reason");
     QTest::newRow("read-only folder") << "read-only" << "Permission denied";
     QTest::newRow("full disk") << "full" << "No space left on device";
+    QTest::newRow("disk filling midway, many small items") << "many" << "No space left on device";
     QTest::newRow("folder gone") << "gone" << "No such file or directory";
 }
 
@@ -350,7 +351,7 @@ void tst_Document::failedSaveNamesFileAndReason()
     CCollector* c = f.collector;
     const QString folder = f.file()->docFolder;
     std::unique_ptr<SmallFileSystem> disk;
-    if (cause == QLatin1String("full")) {
+    if (cause == QLatin1String("full") || cause == QLatin1String("many")) {
         disk.reset(new SmallFileSystem(folder, 64));
         if (!disk->active())
             QSKIP("cannot mount a small file system here (needs root)");
@@ -370,6 +371,15 @@ void tst_Document::failedSaveNamesFileAndReason()
         // More text than the small disk holds.
         const int title = f.file()->indexByFieldID(QStringLiteral("title"));
         *static_cast<QString*>(f.file()->doc.items[0]->values[title]) = QString(200000, QLatin1Char('x'));
+    } else if (cause == QLatin1String("many")) {
+        // Many short items: the bytes reach the disk through the file's buffer, a block at a time.
+        const int title = f.file()->indexByFieldID(QStringLiteral("title"));
+        for (int i = 0; i < 3000; ++i) {
+            auto* item = new CDataFile::slinedata;
+            f.file()->construcDataLine(item);
+            *static_cast<QString*>(item->values[title]) = QStringLiteral("Item %1").arg(i);
+            f.file()->doc.items.append(item);
+        }
     } else {
         QVERIFY(QDir(folder).removeRecursively());
         QFile::setPermissions(parent, QFile::ReadOwner | QFile::ExeOwner);

@@ -291,24 +291,54 @@ void tst_ItemPrint::nothingToPrintAsksForNoFile()
 }
 
 // A PDF written over a file the user kept: a cancel or a failed write leaves that file as it was
-// and nothing beside it.
+// and nothing beside it. A disk that fills while the cards are written cuts the PDF in the middle
+// of a write the system takes only in part; a full disk refuses the buffered bytes of a small PDF
+// only when the file is finished.
 void tst_ItemPrint::unfinishedPdfKeepsTheOlderFile_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("cancel after the first card") << QStringLiteral("cancel");
-    QTest::newRow("read-only folder") << QStringLiteral("read-only");
-    QTest::newRow("full disk") << QStringLiteral("full");
+    QTest::addColumn<bool>("fullReport");
+    QTest::newRow("cancel after the first card") << QStringLiteral("cancel") << false;
+    QTest::newRow("read-only folder") << QStringLiteral("read-only") << false;
+    QTest::newRow("full disk") << QStringLiteral("full") << false;
+    QTest::newRow("disk filling midway") << QStringLiteral("filling") << false;
+    QTest::newRow("full report, disk filling midway") << QStringLiteral("filling") << true;
 }
 
 void tst_ItemPrint::unfinishedPdfKeepsTheOlderFile()
 {
     QFETCH(QString, how);
+    QFETCH(bool, fullReport);
     DocumentFixture f;
     f.openWithTitledItems(5);
-    selectTitles(f, {"Item 0", "Item 1", "Item 2", "Item 3", "Item 4"});
     const QString folder = f.folders.path(QStringLiteral("out"));
+    const bool filling = how == QLatin1String("filling");
+    if (filling) {
+        // Cards with a large picture each: the PDF is several times larger than the room left.
+        CDataFile* df = f.file();
+        const int images = df->indexByFieldID(QStringLiteral("images"));
+        for (int i = 0; i < 5; ++i) {
+            QImage noise(480, 360, QImage::Format_RGB32);
+            quint32 seed = 7 + i;
+            for (int y = 0; y < noise.height(); ++y)
+                for (int x = 0; x < noise.width(); ++x) {
+                    seed = seed * 1103515245u + 12345u;
+                    noise.setPixel(x, y, seed >> 8);
+                }
+            const idNameImg picture = df->storage->addImage(&noise, QStringLiteral("noise%1").arg(i));
+            QVERIFY(picture.id >= 0);
+            static_cast<CDataFile::SDTImageList*>(df->doc.items[i]->values[images])->images = {picture};
+        }
+        f.saveAndReopen();
+    }
+    if (fullReport)
+        f.collector->listWidget->grid->selectionModel()->clearSelection();
+    else
+        selectTitles(f, {"Item 0", "Item 1", "Item 2", "Item 3", "Item 4"});
     std::unique_ptr<FailingFolder> failing;
-    if (how != QLatin1String("cancel"))
+    if (filling)
+        failing.reset(new FailingFolder(folder, FailingFolder::FillingDisk, 160 * 1024));
+    else if (how != QLatin1String("cancel"))
         failing.reset(new FailingFolder(folder, how == QLatin1String("full") ? FailingFolder::FullDisk
                                                                             : FailingFolder::ReadOnly));
     QDir().mkpath(folder);
@@ -329,10 +359,13 @@ void tst_ItemPrint::unfinishedPdfKeepsTheOlderFile()
         if (++rendered == 1 && c->pdfProgress && !failing)
             c->pdfProgress->cancel();
     });
-    c->OnSavePDFItem();
+    if (fullReport)
+        c->OnGenFullPDFReport();
+    else
+        c->OnSavePDFItem();
     QTRY_VERIFY(!c->pdfPainter);
     disconnect(cancelAfterFirst);
-    QCOMPARE(rendered, failing ? (how == QLatin1String("full") ? 5 : 0) : 2);
+    QCOMPARE(rendered, failing ? (how == QLatin1String("read-only") ? 0 : 5) : 2);
     QFile file(seam.path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), older);

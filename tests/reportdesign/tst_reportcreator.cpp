@@ -2,6 +2,7 @@
 #include "appstyle.h"
 #include "ccolordialog.h"
 #include "datafile.h"
+#include "failingfolder.h"
 #include "fieldplacement.h"
 #include "fixturefields.h"
 #include "iconlist.h"
@@ -152,6 +153,7 @@ private slots:
     void layout_data();
     void layout();
     void saveReport();
+    void saveReportUnwritable_data();
     void saveReportUnwritable();
     void saveCardTwice();
     void cardProperties_data();
@@ -551,36 +553,41 @@ void tst_ReportCreator::saveReport()
     QVERIFY(!QFile::exists(t.folders.path(QStringLiteral("escape.zrr"))));
 }
 
+// A report of a few kilobytes waits in the file's buffer: a full disk refuses it only at the flush
+// that finishes the file.
+void tst_ReportCreator::saveReportUnwritable_data()
+{
+    QTest::addColumn<int>("cause");
+    QTest::newRow("read-only folder") << int(ZRTest::FailingFolder::ReadOnly);
+    QTest::newRow("full disk") << int(ZRTest::FailingFolder::FullDisk);
+}
+
 void tst_ReportCreator::saveReportUnwritable()
 {
+    QFETCH(int, cause);
     Designer t(0);
     t.canvas()->fileName = QStringLiteral("report1.zrr");
     const QString folder = t.storage->settings.imagesFolder;
+    ZRTest::FailingFolder failing(folder, ZRTest::FailingFolder::Cause(cause));
     QFile old(t.reportPath());
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write("the old report");
     old.close();
     t.drop(2, QPointF(100, 100));
-    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    {
-        ZRTest::PermissionsEnforced enforced;
-        if (!enforced.active()) {
-            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-            QSKIP("running with rights that ignore folder permissions");
-        }
-        t.d()->OnOk();
-        QCOMPARE(t.messages, QStringList{QStringLiteral("Error|Can't save report!")});
-        QCOMPARE(t.d()->unsaved, -1);
+    if (!failing.block())
+        QSKIP("the failing folder cannot be made here");
+    t.d()->OnOk();
+    QCOMPARE(t.messages, QStringList{QStringLiteral("Error|Can't save report!")});
+    QCOMPARE(t.d()->unsaved, -1);
 
-        // Yes to "Save changes?" whose save fails keeps the window open.
-        t.messages.clear();
-        t.host->show();
-        QVERIFY(QTest::qWaitForWindowExposed(t.host.get()));
-        t.d()->OnCancel();
-        QCOMPARE(t.messages, (QStringList{"Warning|Save changes?", "Error|Can't save report!"}));
-        QVERIFY(t.host->isVisible());
-    }
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Yes to "Save changes?" whose save fails keeps the window open.
+    t.messages.clear();
+    t.host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(t.host.get()));
+    t.d()->OnCancel();
+    QCOMPARE(t.messages, (QStringList{"Warning|Save changes?", "Error|Can't save report!"}));
+    QVERIFY(t.host->isVisible());
+
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("the old report"));
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("report1.zrr")});

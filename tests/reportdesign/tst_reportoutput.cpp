@@ -35,7 +35,7 @@ namespace {
 
 // The layouts the output tests print, in page units (a Letter page is 863.6 x 1117.6): every
 // record-bound frame is a QR Code of the item's title, so that the printed pages can be read back.
-enum Layout { RepeatingPage, RepeatTwice, CoverThenList, FourBlocks };
+enum Layout { RepeatingPage, RepeatTwice, CoverThenList, FourBlocks, SmallPage };
 
 QString runTool(const QString& tool, const QStringList& arguments)
 {
@@ -144,6 +144,11 @@ struct Output {
             pageNumber(list, QRectF(100, 1000, 200, 50));
             break;
         }
+        case SmallPage:
+            // A page of 5 x 5 cm: its PDF is a few kilobytes.
+            first->setPageSize(QSizeF(200, 200));
+            pageNumber(first, QRectF(20, 20, 150, 50));
+            break;
         case FourBlocks: {
             CREPage* block = doc.addBlock(QSizeF(400, 400), QStringLiteral("Row"));
             qr(block, QRectF(50, 50, 300, 300));
@@ -432,21 +437,31 @@ void tst_ReportOutput::cancelKeepsTheOlderFile()
              QStringList{QStringLiteral("older.pdf")});
 }
 
+// A full disk refuses a small PDF's bytes only at the flush that finishes the file; a disk that
+// fills while the pages are written takes a page's picture only in part.
 void tst_ReportOutput::failedWriteKeepsTheOlderFile_data()
 {
     QTest::addColumn<int>("cause");
-    QTest::newRow("read-only folder") << int(ZRTest::FailingFolder::ReadOnly);
-    QTest::newRow("full disk") << int(ZRTest::FailingFolder::FullDisk);
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<qint64>("room");
+    QTest::newRow("read-only folder") << int(ZRTest::FailingFolder::ReadOnly) << int(RepeatingPage) << qint64(0);
+    QTest::newRow("full disk") << int(ZRTest::FailingFolder::FullDisk) << int(RepeatingPage) << qint64(0);
+    QTest::newRow("full disk, small page") << int(ZRTest::FailingFolder::FullDisk) << int(SmallPage) << qint64(0);
+    // Three pages of about 170 KB each.
+    QTest::newRow("disk filling midway") << int(ZRTest::FailingFolder::FillingDisk) << int(RepeatingPage)
+                                         << qint64(160 * 1024);
 }
 
 void tst_ReportOutput::failedWriteKeepsTheOlderFile()
 {
     QFETCH(int, cause);
+    QFETCH(int, layout);
+    QFETCH(qint64, room);
     Output t(3);
-    t.writeReport(RepeatingPage);
+    t.writeReport(Layout(layout));
     t.printAll();
     const QString folder = t.c.folders.path(QStringLiteral("out"));
-    ZRTest::FailingFolder failing(folder, ZRTest::FailingFolder::Cause(cause));
+    ZRTest::FailingFolder failing(folder, ZRTest::FailingFolder::Cause(cause), room);
     t.savePath = folder + QStringLiteral("/older.pdf");
     {
         QFile older(t.savePath);

@@ -1,13 +1,13 @@
 #include "appsettings.h"
 #include "customreport.h"
 #include "datafile.h"
+#include "failingfolder.h"
 #include "fieldplacement.h"
 #include "fixturefields.h"
 #include "fieldtilelist.h"
 #include "infodlg.h"
 #include "modalseam.h"
 #include "papersizedlg.h"
-#include "permissionsenforced.h"
 #include "repage.h"
 #include "repageitem.h"
 #include "reportpe.h"
@@ -166,6 +166,7 @@ private slots:
     void smallCardPagesKeepCellsOfOneGrid();
     void okWritesTheFirstFreeNumberAndReloads();
     void reportsAreNamedApartFromTheFolders();
+    void failedSaveKeepsTheDialogAndRetryKeepsTheImageCount_data();
     void failedSaveKeepsTheDialogAndRetryKeepsTheImageCount();
     void everyNumberTakenRefusesInsteadOfOverwriting();
     void okWithoutFieldsEndsLikeCancel();
@@ -528,17 +529,25 @@ void tst_Wizard::reportsAreNamedApartFromTheFolders()
                                  QStringLiteral("Checklist 3")}));
 }
 
+// A new report of a few kilobytes waits in the file's buffer: a full disk refuses it only at the
+// flush that finishes the file.
+void tst_Wizard::failedSaveKeepsTheDialogAndRetryKeepsTheImageCount_data()
+{
+    QTest::addColumn<int>("cause");
+    QTest::newRow("read-only folder") << int(ZRTest::FailingFolder::ReadOnly);
+    QTest::newRow("full disk") << int(ZRTest::FailingFolder::FullDisk);
+}
+
 void tst_Wizard::failedSaveKeepsTheDialogAndRetryKeepsTheImageCount()
 {
-    ZRTest::PermissionsEnforced enforced;
-    if (!enforced.active())
-        QSKIP("permissions cannot be enforced here");
+    QFETCH(int, cause);
     Wizard w(1);
     w.choose({Title});
     w.d()->imagesSpin->setValue(2);
     const QString readOnly = w.folders.path(QStringLiteral("locked/"));
-    QVERIFY(QDir().mkpath(readOnly));
-    QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner));
+    ZRTest::FailingFolder failing(readOnly, ZRTest::FailingFolder::Cause(cause));
+    if (!failing.block())
+        QSKIP("the failing folder cannot be made here");
     const QString writable = w.folder();
     w.storage->settings.imagesFolder = readOnly;
     w.host->show();
@@ -556,7 +565,6 @@ void tst_Wizard::failedSaveKeepsTheDialogAndRetryKeepsTheImageCount()
     QVERIFY(saved);
     QCOMPARE(framesOfKind(saved->blocks.first(), CREPageItem::KIND_RECORD_IMAGE).size(), 2);
     QCOMPARE(framesOfKind(saved->blocks.first(), CREPageItem::KIND_FIELD).size(), 1);
-    QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 }
 
 void tst_Wizard::everyNumberTakenRefusesInsteadOfOverwriting()

@@ -1,5 +1,6 @@
 #include "appsettings.h"
 #include "appstyle.h"
+#include "failingfolder.h"
 #include "permissionsenforced.h"
 #include "testfolders.h"
 #include "translate.h"
@@ -482,18 +483,28 @@ void tst_AppSettings::failedWriteKeepsOldFile_data()
     QTest::addColumn<QString>("how");
     QTest::newRow("read-only data folder") << "readonly";
     QTest::newRow("disk refuses the bytes") << "filesize";
+    // The settings fit in the file's buffer: the flush that finishes the file is refused.
+    QTest::newRow("full disk") << "full";
 }
 
 void tst_AppSettings::failedWriteKeepsOldFile()
 {
     QFETCH(QString, how);
     CAppSettings s;
+    std::unique_ptr<ZRTest::FailingFolder> full;
+    if (how == QLatin1String("full"))
+        full.reset(new ZRTest::FailingFolder(s.dataFolder, ZRTest::FailingFolder::FullDisk));
     const QByteArray old = FileBuilder::typical().upTo(35);
     writeSettingsFile(s, old);
     // Larger than the write limit below.
-    s.spareBytes = QByteArray(64 * 1024, 'z');
+    if (how != QLatin1String("full"))
+        s.spareBytes = QByteArray(64 * 1024, 'z');
     CAppSettings::SettingsStatus result;
-    if (how == QLatin1String("readonly")) {
+    if (how == QLatin1String("full")) {
+        if (!full->block())
+            QSKIP("cannot mount a small file system here (needs root)");
+        result = s.saveSettings();
+    } else if (how == QLatin1String("readonly")) {
         QFile::setPermissions(s.dataFolder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         {
             ZRTest::PermissionsEnforced enforced;
@@ -522,7 +533,9 @@ void tst_AppSettings::failedWriteKeepsOldFile()
     QFile f(settingsPath(s));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), old);
-    QCOMPARE(QDir(s.dataFolder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("zrset.cfg")});
+    QStringList files = QDir(s.dataFolder).entryList(QDir::Files | QDir::Hidden);
+    files.removeAll(ZRTest::FailingFolder::fillerName());
+    QCOMPARE(files, QStringList{QStringLiteral("zrset.cfg")});
 }
 
 void tst_AppSettings::addAndRemoveSaveAsDocumented()

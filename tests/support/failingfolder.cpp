@@ -6,13 +6,28 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/statvfs.h>
+
 namespace ZRTest {
 
-FailingFolder::FailingFolder(const QString& folder, Cause cause) : folder(folder), cause(cause)
+namespace {
+
+qint64 freeBytes(const QString& folder)
+{
+    struct statvfs st;
+    if (::statvfs(QFile::encodeName(folder).constData(), &st) != 0)
+        return -1;
+    return qint64(st.f_bavail) * qint64(st.f_frsize);
+}
+
+} // namespace
+
+FailingFolder::FailingFolder(const QString& folder, Cause cause, qint64 room)
+    : folder(folder), cause(cause), room(room)
 {
     QDir().mkpath(folder);
-    if (cause == FullDisk)
-        disk.reset(new SmallFileSystem(folder, 512));
+    if (cause != ReadOnly)
+        disk.reset(new SmallFileSystem(folder, cause == FullDisk ? 512 : int(room / 1024) + 4096));
 }
 
 FailingFolder::~FailingFolder()
@@ -37,6 +52,18 @@ bool FailingFolder::block()
         while (filler.write(block.left(1)) == 1) {
         }
         return true;
+    }
+    if (cause == FillingDisk) {
+        if (!disk->active())
+            return false;
+        QFile filler(folder + QLatin1Char('/') + fillerName());
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return false;
+        const QByteArray block(4096, 'x');
+        while (freeBytes(folder) > room)
+            if (filler.write(block) != block.size())
+                return false;
+        return freeBytes(folder) <= room;
     }
     enforced.reset(new PermissionsEnforced);
     if (!enforced->active())

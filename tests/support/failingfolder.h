@@ -9,15 +9,17 @@ namespace ZRTest {
 class PermissionsEnforced;
 class SmallFileSystem;
 
-// A folder where writing fails the way it does for a user: the folder is read-only, or its disk
-// is full. The test fills the folder as it needs (a disk to be filled is mounted at once, so the
+// A folder where writing fails the way it does for a user: the folder is read-only, its disk is
+// full, or its disk has room for only part of what comes (the disk fills in the middle of the
+// writes). The test fills the folder as it needs (a disk to be filled is mounted at once, so the
 // folder starts empty), then calls block(); the destructor makes the folder writable again.
 class FailingFolder
 {
 public:
-    enum Cause { ReadOnly, FullDisk };
+    enum Cause { ReadOnly, FullDisk, FillingDisk };
 
-    FailingFolder(const QString& folder, Cause cause);
+    // `room`: the bytes a FillingDisk leaves free, in whole blocks of 4 KB.
+    FailingFolder(const QString& folder, Cause cause, qint64 room = 0);
     ~FailingFolder();
     FailingFolder(const FailingFolder&) = delete;
     FailingFolder& operator=(const FailingFolder&) = delete;
@@ -32,6 +34,7 @@ public:
 private:
     QString folder;
     Cause cause;
+    qint64 room;
     std::unique_ptr<SmallFileSystem> disk;
     std::unique_ptr<PermissionsEnforced> enforced;
 };

@@ -2,6 +2,7 @@
 #include "csvfixture.h"
 #include "csvtransfer.h"
 #include "diskutils.h"
+#include "failingfolder.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -320,27 +321,34 @@ private slots:
     void failedWritesReportAndKeepTheOldFile_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("diskFull");
-        QTest::newRow("folder missing") << QStringLiteral("missing/out.csv") << false;
-        QTest::newRow("disk full after the open") << QStringLiteral("full.csv") << true;
+        QTest::addColumn<QString>("how");
+        QTest::newRow("folder missing") << QStringLiteral("missing/out.csv") << QString();
+        QTest::newRow("disk full after the open") << QStringLiteral("full.csv") << QStringLiteral("limit");
+        QTest::newRow("disk filling midway") << QStringLiteral("disk/full.csv") << QStringLiteral("filling");
     }
     void failedWritesReportAndKeepTheOldFile()
     {
         QFETCH(QString, name);
-        QFETCH(bool, diskFull);
+        QFETCH(QString, how);
         Setup s;
-        // Enough text to pass the limit below.
-        s.c.value<QString>(s.c.data->doc.items[0], Notes) = QString(20000, QLatin1Char('x'));
+        // Enough text to pass the limits below.
+        s.c.value<QString>(s.c.data->doc.items[0], Notes) = QString(how == QLatin1String("filling") ? 200000 : 20000,
+                                                                    QLatin1Char('x'));
         Seam seam;
         seam.path = s.file(name);
-        if (diskFull)
+        std::unique_ptr<ZRTest::FailingFolder> disk;
+        if (how == QLatin1String("filling"))
+            disk.reset(new ZRTest::FailingFolder(QFileInfo(seam.path).path(), ZRTest::FailingFolder::FillingDisk, 65536));
+        if (!how.isEmpty())
             writeAll(seam.path, "old content");
+        if (disk && !disk->block())
+            QSKIP("cannot mount a small file system here (needs root)");
         {
-            std::unique_ptr<FileSizeLimit> limit(diskFull ? new FileSizeLimit(4096) : nullptr);
+            std::unique_ptr<FileSizeLimit> limit(how == QLatin1String("limit") ? new FileSizeLimit(4096) : nullptr);
             CsvTransfer::runExport(s.context, CsvTransfer::ExportScope::AllItems);
         }
         QCOMPARE(seam.messages, QStringList{"Error: Can't create file!"});
-        QCOMPARE(readAll(seam.path), QByteArray(diskFull ? "old content" : ""));
+        QCOMPARE(readAll(seam.path), QByteArray(how.isEmpty() ? "" : "old content"));
     }
 };
 

@@ -408,12 +408,19 @@ private slots:
         QTest::newRow("cancel during item pages") << QStringLiteral("cancel pages");
         QTest::newRow("read-only folder") << QStringLiteral("read-only");
         QTest::newRow("full disk") << QStringLiteral("full");
+        QTest::newRow("disk filling midway") << QStringLiteral("filling");
     }
     void unfinishedExportLeavesTheEarlierSite()
     {
         QFETCH(QString, how);
         Setup s;
         std::unique_ptr<ZRTest::FailingFolder> failing;
+        if (how == QLatin1String("filling")) {
+            // Titles long enough that the index alone needs several times the room left.
+            for (int i = 0; i < 3; ++i)
+                s.c.value<QString>(s.item(i), s.title) = QString(100000, QLatin1Char('a' + i));
+            failing.reset(new ZRTest::FailingFolder(s.site, ZRTest::FailingFolder::FillingDisk, 64 * 1024));
+        }
         if (how == QLatin1String("read-only") || how == QLatin1String("full"))
             failing.reset(new ZRTest::FailingFolder(s.site, how == QLatin1String("full") ? ZRTest::FailingFolder::FullDisk
                                                                                           : ZRTest::FailingFolder::ReadOnly));

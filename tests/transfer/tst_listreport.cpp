@@ -381,19 +381,30 @@ private slots:
     }
 
     // A run that does not complete never costs the user the file of that name, and leaves
-    // nothing beside it.
+    // nothing beside it. Without its thumbnails and rating stars the list's PDF (about 15 KB) waits
+    // in the file's buffer until the flush that finishes the file, which a full disk then refuses.
     void failedWriteKeepsTheOlderFile_data()
     {
         QTest::addColumn<int>("cause");
-        QTest::newRow("read-only folder") << int(ZRTest::FailingFolder::ReadOnly);
-        QTest::newRow("full disk") << int(ZRTest::FailingFolder::FullDisk);
+        QTest::addColumn<bool>("textOnly");
+        QTest::addColumn<qint64>("room");
+        QTest::newRow("read-only folder") << int(ZRTest::FailingFolder::ReadOnly) << false << qint64(0);
+        QTest::newRow("full disk") << int(ZRTest::FailingFolder::FullDisk) << false << qint64(0);
+        QTest::newRow("full disk, text only") << int(ZRTest::FailingFolder::FullDisk) << true << qint64(0);
+        QTest::newRow("disk filling midway") << int(ZRTest::FailingFolder::FillingDisk) << false << qint64(8192);
     }
     void failedWriteKeepsTheOlderFile()
     {
         QFETCH(int, cause);
+        QFETCH(bool, textOnly);
+        QFETCH(qint64, room);
         Setup s;
+        if (textOnly) {
+            s.grid->view.setColumnHidden(1, true);
+            s.grid->view.setColumnHidden(2, true);
+        }
         const QString folder = s.c.folders.path(QStringLiteral("out"));
-        ZRTest::FailingFolder failing(folder, ZRTest::FailingFolder::Cause(cause));
+        ZRTest::FailingFolder failing(folder, ZRTest::FailingFolder::Cause(cause), room);
         const QString path = folder + QStringLiteral("/list.pdf");
         writeBytes(path, olderPdf);
         if (!failing.block())

@@ -1,0 +1,55 @@
+#include "savefile.h"
+
+#include <cerrno>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
+CSaveFile::CSaveFile(const QString& name) : QSaveFile(name)
+{
+}
+
+CSaveFile::~CSaveFile() = default;
+
+qint64 CSaveFile::writeData(const char* data, qint64 len)
+{
+    end = qMax(end, pos() + len);
+    errno = 0;
+    const qint64 written = QSaveFile::writeData(data, len);
+    if (written != len && !shortWrite) {
+        shortWrite = true;
+        shortWriteErrno = errno;
+    }
+    return written;
+}
+
+bool CSaveFile::commit()
+{
+    if (!isOpen())
+        return QSaveFile::commit();
+    errno = 0;
+    bool whole = !shortWrite && flush() && error() == QFileDevice::NoError;
+    int reason = shortWrite ? shortWriteErrno : errno;
+    if (whole) {
+        // Single bytes (QDataStream's qint8 and bool) reach the buffer without writeData; pos()
+        // counts them.
+        const qint64 expected = qMax(end, pos());
+        qint64 onDisk = -1;
+#ifdef Q_OS_UNIX
+        struct stat st;
+        if (handle() >= 0 && ::fstat(handle(), &st) == 0)
+            onDisk = st.st_size;
+#endif
+        if (onDisk < 0)
+            onDisk = size();
+        whole = onDisk == expected;
+    }
+    if (whole)
+        return QSaveFile::commit();
+    const QString why = reason != 0 ? qt_error_string(reason) : QStringLiteral("The file was not written completely");
+    cancelWriting();
+    QSaveFile::commit();
+    setErrorString(why);
+    return false;
+}
