@@ -17,6 +17,7 @@ int CDropBoxManager::watchdogInterval = CDropBoxManager::kDefaultWatchdogInterva
 namespace {
 const QString kConnectionError = QStringLiteral("Connection ERROR");
 const QString kAccessWithdrawn = QStringLiteral("Access to your Dropbox folder was withdrawn.");
+const QString kSignInCancelled = QStringLiteral("Dropbox sign-in was cancelled.");
 const QString kSignInAgain = QStringLiteral("Sign in to Dropbox again to continue.");
 
 QString appFolderPath()
@@ -119,6 +120,7 @@ void CDropBoxManager::openBrowserLink()
 void CDropBoxManager::requestToken()
 {
     Busy busy(this);
+    ++refusals;
     if (!tokenRequestArmed || !dropbox)
         return;
     if (dataFile && dataFile->settings) {
@@ -172,6 +174,7 @@ void CDropBoxManager::requestAccessToken()
     // A wait ended by the watchdog or a cancel leaves the request token in the client; storing
     // it as the access token would only make the next operation fail.
     if (ok && !client->aborted && !client->token().isEmpty()) {
+        signInCancelled = false;
         if (dataFile->settings) {
             dataFile->settings->dropboxToken = client->token();
             dataFile->settings->dropboxTokenSecret = client->tokenSecret();
@@ -201,6 +204,7 @@ void CDropBoxManager::getDataList()
     if (!client || client->aborted)
         return;
 
+    const int refusalsBefore = refusals;
     watchdog.start(watchdogInterval);
     const QDropboxFileInfo folder = client->requestMetadataAndWait(appFolderPath());
     remoteList = folder.contents();
@@ -210,10 +214,31 @@ void CDropBoxManager::getDataList()
         remoteList.clear();
         return;
     }
-    if (!remoteList.isEmpty())
+    if (!remoteList.isEmpty()) {
         updateList();
-    else if (authRequested)
+    } else if (authRequested) {
         emit error(translated(QStringLiteral("List Empty")));
+    } else if (!folder.isValid() && refusals == refusalsBefore) {
+        // An empty table would tell the person that nothing is stored.
+        const QString why = listingFailure(client);
+        if (!why.isEmpty())
+            emit error(translated(QStringLiteral("The Dropbox folder could not be listed:")) + QLatin1Char(' ') + why);
+    }
+}
+
+QString CDropBoxManager::listingFailure(const QDropbox* client) const
+{
+    const int status = client->lastHttpStatus();
+    // No application folder yet means nothing was ever stored, which the empty table says; a
+    // refused token brings the sign-in panel instead.
+    if (status == 404 || status == 401 || client->error() == QDropbox::ErrTokenExpired)
+        return QString();
+    const QString failure = client->lastFailure();
+    if (client->error() == QDropbox::ErrApiAnswer || failure.isEmpty())
+        return translated(QStringLiteral("its answer could not be read."));
+    if (status > 0 && (status < 200 || status > 299))
+        return translated(QStringLiteral("the service answered with an error")) + QStringLiteral(" (%1).").arg(failure);
+    return translated(QStringLiteral("the network failed")) + QStringLiteral(" (%1).").arg(failure);
 }
 
 void CDropBoxManager::updateList()
@@ -251,6 +276,12 @@ void CDropBoxManager::removePath(QString path)
     getDataList();
 }
 
+void CDropBoxManager::cancelSignIn()
+{
+    signInCancelled = true;
+    cancelConnect();
+}
+
 void CDropBoxManager::cancelConnect()
 {
     watchdog.stop();
@@ -283,7 +314,9 @@ void CDropBoxManager::accessWithdrawn()
 {
     Busy busy(this);
     holdSignIn = true;
-    emit error(translated(kAccessWithdrawn) + QLatin1Char('\n') + translated(kSignInAgain));
+    // A refusal after a cancelled sign-in is the lack of one, not a withdrawal.
+    emit error(translated(signInCancelled ? kSignInCancelled : kAccessWithdrawn) + QLatin1Char('\n')
+               + translated(kSignInAgain));
     // A refused transfer reaches no handler of the client: unless a refusal the client saw has
     // already asked for it, the sign-in starts here.
     if (!signInAsked) {

@@ -83,6 +83,9 @@ public:
 
 public slots:
     virtual void cancelConnect();
+    // The person turned the sign-in panel down: a cancel, after which a refusal of the service
+    // means that no sign-in took place, not that access was taken back.
+    void cancelSignIn();
 
 signals:
     void clear();
@@ -199,4 +202,12 @@ private:
     bool signInAsked = false;
     // What the last restore should have removed and could not: a whole second copy each.
     QStringList leftovers;
+    // Refusals of the token that reached the engine so far: a listing that met one says nothing
+    // of its own, the sign-in follows.
+    int refusals = 0;
+    // Set when the person cancelled the sign-in panel, cleared when a sign-in stores a token.
+    bool signInCancelled = false;
+    // Why a listing that brought no folder record failed, for the person; empty when nothing
+    // failed that the person has to hear of (no folder yet, a refused token).
+    QString listingFailure(const QDropbox* client) const;
 };

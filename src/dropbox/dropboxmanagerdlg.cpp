@@ -147,6 +147,8 @@ QString CDropBoxManagerDlg::currentStream() const
 
 void CDropBoxManagerDlg::OnClear()
 {
+    // No row is chosen in an emptied table; a listing that then fails must leave no Import behind.
+    importButton->setEnabled(false);
     rows->clear();
     rows->setColumnCount(2);
     rows->setRowCount(0);
@@ -323,8 +325,8 @@ void CDropBoxManagerDlg::tokenExpired(QString link)
     connect(done, &QPushButton::clicked, &panel, &QDialog::accept);
     connect(done, &QPushButton::clicked, this, &CDropBoxManagerDlg::regDropBox);
     connect(cancel, &QPushButton::clicked, &panel, &QDialog::close);
-    connect(cancel, &QPushButton::clicked, manager, &CDropBoxManager::cancelConnect);
-    connect(&panel, &QDialog::rejected, manager, &CDropBoxManager::cancelConnect);
+    connect(cancel, &QPushButton::clicked, manager, &CDropBoxManager::cancelSignIn);
+    connect(&panel, &QDialog::rejected, manager, &CDropBoxManager::cancelSignIn);
     CModalSeam::exec(&panel);
 }
 
@@ -367,8 +369,10 @@ void CDropBoxManagerDlg::regDropBox()
     if (importRunning)
         return;
     const QList<QStandardItem*> found = rows->findItems(chosen, Qt::MatchExactly, 0);
-    if (!chosen.isEmpty() && !found.isEmpty())
+    if (!chosen.isEmpty() && !found.isEmpty()) {
         grid->setCurrentIndex(found.first()->index());
+        importButton->setEnabled(true);
+    }
     OnSync();
 }
 

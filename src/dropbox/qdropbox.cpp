@@ -1,6 +1,7 @@
 #include "qdropbox.h"
 
 #include "appsettings.h"
+#include "netwait.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -225,6 +226,8 @@ void QDropbox::requestFinished(int nr, QNetworkReply* rply)
         bytes.truncate(zero);
     const QString response = QString::fromUtf8(bytes);
     const int status = rply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    lastStatus = status;
+    lastFailureText = CNetWait::replySucceeded(rply) ? QString() : CNetWait::failureText(rply);
 
     qdropbox_request record = pendingRequests.value(nr);
     // The request a caller waits for: a redirect stands for the request it repeats.

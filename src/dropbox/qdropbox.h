@@ -119,6 +119,11 @@ public:
     QString tokenSecret() const { return currentTokenSecret; }
     Error error() const { return lastError; }
     QString errorString() const { return lastErrorText; }
+    // The HTTP status of the last reply read (0 when none came with one), and why that reply
+    // failed in a few words ("HTTP 500 Internal Server Error", "Connection refused"); empty for
+    // a success. Unlike the error text they never carry the signed address.
+    int lastHttpStatus() const { return lastStatus; }
+    QString lastFailure() const { return lastFailureText; }
     void clearError();
 
     int sendRequest(QUrl url, const QString& method = QStringLiteral("GET"), const QByteArray& body = QByteArray(),
@@ -205,6 +210,8 @@ private:
     QNetworkReply* currentReply = nullptr;
     Error lastError = ErrNone;
     QString lastErrorText;
+    int lastStatus = 0;
+    QString lastFailureText;
     QString consumerKey;
     QString consumerSecret;
     QUrl apiBaseUrl;

@@ -137,10 +137,21 @@ public:
     scriptStruct parserHeader;
     // How the run is going, for the status line at its end. Only a run that the person started
     // ("Update Add-ons") is reported; the start-up run stays silent.
+    enum class AddOnProblem {
+        None,
+        NotStored,   // a usable download could not be written
+        Unusable,    // the server answered, but not with a listing, parser file or picture of ours
+        Unreachable, // no HTTP answer: the connection failed or broke off
+        ServerError, // the server answered with an error status
+        NoAnswer     // nothing within the time limit
+    };
+    struct AddOnFailure {
+        AddOnProblem problem = AddOnProblem::None;
+        QString detail; // the status line of a ServerError, the time limit in seconds of a NoAnswer
+    };
     struct AddOnOutcome {
         bool reported = false;
-        bool unreachable = false; // a request failed or timed out
-        bool notStored = false;   // a download could not be used or written
+        AddOnFailure failure;     // the first thing that went wrong
         QString parserBefore;     // name and version of the stored parser file when the run began
         QStringList framesBefore; // the card frames on disk when the run began
     } addOnOutcome;
@@ -148,6 +159,8 @@ public:
     static constexpr int addOnWatchdogMs = 30000;
     static constexpr int templateFileWaitMs = 20000;
     static constexpr int updateQuietMs = 30000;
+    // How long "Check for updates" waits for the update server.
+    static constexpr int updateCheckWaitMs = 30000;
     QWebPage* pdfPage = nullptr;
     // Set by onStopReport while a long list output runs; each output clears it when it starts.
     bool stopReport = false;
@@ -531,8 +544,8 @@ public:
     void slotLoadParsersList(QNetworkReply* reply);
     void slotLoadItemTemplates(QNetworkReply* reply);
     // The body of a GET that finished with HTTP 200 within the wait, at most maxBytes long; empty
-    // otherwise.
-    QByteArray qerRequest(QString url, qint64 maxBytes = 0);
+    // otherwise, and then `failure`, when given, says why.
+    QByteArray qerRequest(QString url, qint64 maxBytes = 0, AddOnFailure* failure = nullptr);
     void slotDownloadDataClose();
     void OnUpdateTemplatesSet();
     void OnTemplateSelected();
@@ -542,12 +555,16 @@ public:
     QNetworkReply* checkForUpdates();
     void onUpdate();
     void replyFinished(QNetworkReply* reply);
+    // What the status line says about a finished check the person asked for.
+    QString updateCheckResult(QNetworkReply* reply);
     // Path of the stored installer image; empty when none was stored.
     QString OnDownloadUpdate();
     void setValueUpdateRpogress(qint64 received, qint64 total);
     // Whether a check falls due at start-up: a code above 0 and the last check advanced by the
     // code in days before now.
     static bool updateCheckDue(int code, const QDateTime& lastCheck, const QDateTime& now);
+    // The version of this program, as the About box shows it and the update check compares it.
+    static QString programVersion();
 
 signals:
     void updateSize(int size);
@@ -715,6 +732,8 @@ private:
     bool storeParserFile(const QByteArray& bytes);
     void requestTemplateList();
     void endAddOnRun();
+    // Keeps the first failure of a run; the status line names that one.
+    void noteAddOnFailure(const AddOnFailure& failure);
     // The status line's last word on a run that the person started.
     void reportAddOnRun();
     void fetchTemplates(const QList<AddOnLists::TemplateRecord>& templates);

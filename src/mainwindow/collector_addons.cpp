@@ -27,6 +27,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
 
 #include <climits>
 
@@ -85,8 +87,67 @@ QStringList cardFrames(const CAppSettings* settings)
         .entryList(QStringList() << QStringLiteral("*.html"), QDir::Files, QDir::Name);
 }
 
-// Marks an update check whose end the status line reports.
+// Why a finished reply gave nothing to use: an error status of the server, no HTTP answer at all,
+// or an answer that is not what was asked for (too large, or a success without content).
+CCollector::AddOnFailure replyFailure(const QNetworkReply* reply)
+{
+    CCollector::AddOnFailure failure;
+    const QVariant status = reply ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute) : QVariant();
+    if (reply && CNetWait::replyTooLarge(reply)) {
+        failure.problem = CCollector::AddOnProblem::Unusable;
+    } else if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
+        failure.problem = CCollector::AddOnProblem::ServerError;
+        failure.detail = CNetWait::failureText(reply);
+    } else if (!reply || !status.isValid() || reply->error() != QNetworkReply::NoError) {
+        failure.problem = CCollector::AddOnProblem::Unreachable;
+    } else {
+        failure.problem = CCollector::AddOnProblem::Unusable;
+    }
+    return failure;
+}
+
+CCollector::AddOnFailure addOnFailure(CCollector::AddOnProblem problem, const QString& detail = QString())
+{
+    CCollector::AddOnFailure failure;
+    failure.problem = problem;
+    failure.detail = detail;
+    return failure;
+}
+
+bool isParserFile(const QByteArray& bytes)
+{
+    scriptStruct parsed;
+    return bytes.size() <= ParserFile::MaxFileBytes && ParserFile::parse(bytes, parsed) == ParserFile::Read;
+}
+
+// Marks an update check whose end the status line reports, and one that the time limit ended.
 const char kReportedCheck[] = "reportedCheck";
+const char kTimedOutCheck[] = "timedOutCheck";
+// The update server answers with the newest version's number; anything longer is not that.
+constexpr qint64 kMaxUpdateAnswerBytes = 64 * 1024;
+
+// The version number on the first line of the update server's answer ("5.12.11"); empty when
+// the answer is not one.
+QString newestVersion(const QByteArray& body)
+{
+    static const QRegularExpression number(QStringLiteral("^\\d{1,6}(\\.\\d{1,6}){0,3}$"));
+    const QString first = QString::fromLatin1(body.left(body.indexOf('\n') < 0 ? body.size() : body.indexOf('\n'))).trimmed();
+    return number.match(first).hasMatch() ? first : QString();
+}
+
+// Whether version a is above version b, part by part ("5.12.100" is above "5.12.11").
+bool versionAbove(const QString& a, const QString& b)
+{
+    const QStringList pa = a.split(QLatin1Char('.'));
+    const QStringList pb = b.split(QLatin1Char('.'));
+    for (int i = 0; i < qMax(pa.size(), pb.size()); ++i) {
+        const int x = i < pa.size() ? pa.at(i).toInt() : 0;
+        const int y = i < pb.size() ? pb.at(i).toInt() : 0;
+        if (x != y)
+            return x > y;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -99,6 +160,12 @@ void CCollector::connectAddOnStage(void (CCollector::*stage)(QNetworkReply*))
     disconnect(addOnManager, &QNetworkAccessManager::finished, this, &CCollector::slotLoadItemTemplates);
     if (stage)
         connect(addOnManager, &QNetworkAccessManager::finished, this, stage);
+}
+
+void CCollector::noteAddOnFailure(const AddOnFailure& failure)
+{
+    if (addOnOutcome.failure.problem == AddOnProblem::None)
+        addOnOutcome.failure = failure;
 }
 
 void CCollector::sendAddOnRequest(const QString& path, bool withWatchdog)
@@ -120,13 +187,15 @@ void CCollector::onUpdateAddOns()
         old->deleteLater();
     }
     connectAddOnStage(&CCollector::slotRepFinPars);
+    // A run that an earlier one's cancel left marked would ignore its own watchdog.
+    addOnCancelled = false;
     parserHeader = CParserTools::loadParsers(appSettings);
     localTemplateNames = cardFrames(appSettings);
     addOnOutcome = AddOnOutcome();
     addOnOutcome.parserBefore = parserKey(parserHeader);
     addOnOutcome.framesBefore = localTemplateNames;
-    // The parser list is small and answered at once; it has no watchdog and shows no progress.
-    sendAddOnRequest(kParserPath + kListPage, false);
+    // The parser list shows no progress, but a server that never answers it must still end the run.
+    sendAddOnRequest(kParserPath + kListPage, true);
 }
 
 void CCollector::onForcedUpdate()
@@ -141,17 +210,33 @@ void CCollector::reportAddOnRun()
     if (!addOnOutcome.reported)
         return;
     addOnOutcome.reported = false;
+    auto t = [this](const char* text) { return translator->t(QString::fromLatin1(text)); };
+    const AddOnFailure& failure = addOnOutcome.failure;
     QString text;
-    if (addOnOutcome.unreachable) {
-        text = QStringLiteral("Could not reach the add-on server");
-    } else if (addOnOutcome.notStored) {
-        text = QStringLiteral("Add-ons could not be updated");
-    } else {
+    switch (failure.problem) {
+    case AddOnProblem::NoAnswer:
+        text = t("No answer from the add-on server within %1 s").arg(failure.detail);
+        break;
+    case AddOnProblem::ServerError:
+        text = t("Add-on server error") + QStringLiteral(": ") + failure.detail;
+        break;
+    case AddOnProblem::Unreachable:
+        text = t("Could not reach the add-on server");
+        break;
+    case AddOnProblem::Unusable:
+        text = t("The add-on server's answer could not be used");
+        break;
+    case AddOnProblem::NotStored:
+        text = t("Add-ons could not be updated");
+        break;
+    case AddOnProblem::None: {
         const bool changed = parserKey(CParserTools::loadParsers(appSettings)) != addOnOutcome.parserBefore
                              || cardFrames(appSettings) != addOnOutcome.framesBefore;
-        text = changed ? QStringLiteral("Add-ons updated") : QStringLiteral("Add-ons are up to date");
+        text = changed ? t("Add-ons updated") : t("Add-ons are up to date");
+        break;
     }
-    statusWidget->addStatus(translator->t(text));
+    }
+    statusWidget->addLastingStatus(text);
 }
 
 // A reply that is no longer the current one (aborted by a cancel or by a new run) ends nothing.
@@ -175,7 +260,7 @@ void CCollector::slotRepFinPars(QNetworkReply* reply)
     bool listed = false;
     const QByteArray body = acceptedBody(reply, AddOnLists::MaxListBytes, &listed);
     if (!listed) {
-        addOnOutcome.unreachable = true;
+        noteAddOnFailure(replyFailure(reply));
         reportAddOnRun();
         return;
     }
@@ -198,6 +283,10 @@ void CCollector::slotRepFinPars(QNetworkReply* reply)
     if (!record.fileName.isEmpty())
         parserFilesToFetch.append(record.fileName);
     const bool current = record.version == stored.parserVersion && record.name == stored.parserName;
+    // A page that is not our listing (a portal's login page, an error page sent as a success)
+    // names no parser file: the templates may still come, but the run does not count as current.
+    if (!record.valid || (record.fileName.isEmpty() && (!current || forcedAddOnUpdate)))
+        noteAddOnFailure(addOnFailure(AddOnProblem::Unusable));
 
     // With nothing to fetch the parser stage has nothing to do; the templates still come.
     if ((current && !forcedAddOnUpdate) || parserFilesToFetch.isEmpty()) {
@@ -224,12 +313,12 @@ void CCollector::slotLoadParsersList(QNetworkReply* reply)
     if (reply) {
         bool fetched = false;
         const QByteArray body = acceptedBody(reply, ParserFile::MaxFileBytes, &fetched);
-        if (!body.isEmpty())
-            fetchedParserFiles.append(body);
-        else if (fetched)
-            addOnOutcome.notStored = true;
+        if (!fetched)
+            noteAddOnFailure(replyFailure(reply));
+        else if (!isParserFile(body))
+            noteAddOnFailure(addOnFailure(AddOnProblem::Unusable));
         else
-            addOnOutcome.unreachable = true;
+            fetchedParserFiles.append(body);
     } else {
         if (parserFilesToFetch.isEmpty())
             return;
@@ -247,7 +336,7 @@ void CCollector::slotLoadParsersList(QNetworkReply* reply)
     downloadProgress->setValue(50);
     QCoreApplication::processEvents();
     if (!QDir().mkpath(ownFolder(appSettings))) {
-        addOnOutcome.notStored = true;
+        noteAddOnFailure(addOnFailure(AddOnProblem::NotStored));
         reportAddOnRun();
         return;
     }
@@ -255,7 +344,7 @@ void CCollector::slotLoadParsersList(QNetworkReply* reply)
         return;
     for (const QByteArray& body : qAsConst(fetchedParserFiles)) {
         if (!storeParserFile(body))
-            addOnOutcome.notStored = true;
+            noteAddOnFailure(addOnFailure(AddOnProblem::NotStored));
     }
     fetchedParserFiles.clear();
     if (addOnCancelled)
@@ -267,8 +356,7 @@ bool CCollector::storeParserFile(const QByteArray& bytes)
 {
     // The file holds scripts the look-up will run: only a complete parser file of our format
     // replaces the stored one, and only once it is fully written.
-    scriptStruct parsed;
-    if (bytes.size() > ParserFile::MaxFileBytes || ParserFile::parse(bytes, parsed) != ParserFile::Read)
+    if (!isParserFile(bytes))
         return false;
     const QString folder = ownFolder(appSettings);
     if (!QDir().mkpath(folder) || !duWriteWhole(folder + kParserFileName, bytes))
@@ -310,11 +398,18 @@ void CCollector::slotLoadItemTemplates(QNetworkReply* reply)
     const QByteArray body = acceptedBody(reply, AddOnLists::MaxListBytes, &listed);
     // Without a list a forced run keeps the templates it has.
     if (!listed) {
-        addOnOutcome.unreachable = true;
+        noteAddOnFailure(replyFailure(reply));
         endAddOnRun();
         return;
     }
-    QList<AddOnLists::TemplateRecord> records = AddOnLists::parseTemplateList(body);
+    int refused = 0;
+    QList<AddOnLists::TemplateRecord> records = AddOnLists::parseTemplateList(body, &refused);
+    // Nothing of it names a template: not a list of ours (a web page), so it is no list either.
+    if (records.isEmpty() && refused > 0) {
+        noteAddOnFailure(addOnFailure(AddOnProblem::Unusable));
+        endAddOnRun();
+        return;
+    }
 
     const QString folder = CItemPreview::templateFolder(appSettings);
     if (forcedAddOnUpdate) {
@@ -368,24 +463,25 @@ void CCollector::fetchTemplates(const QList<AddOnLists::TemplateRecord>& templat
         if (frameFile.isEmpty() || pictureFolder.isEmpty())
             continue;
         QDir().mkpath(pictureFolder);
+        AddOnFailure failure;
         const QByteArray html =
-            qerRequest(serverUrl(base, kLayoutsPath + record.frame).toString(), CItemPreview::maxFrameBytes);
+            qerRequest(serverUrl(base, kLayoutsPath + record.frame).toString(), CItemPreview::maxFrameBytes, &failure);
         if (html.isEmpty()) {
-            addOnOutcome.unreachable = true;
+            noteAddOnFailure(failure);
         } else {
             if (!duWriteWhole(frameFile, html))
-                addOnOutcome.notStored = true;
+                noteAddOnFailure(addOnFailure(AddOnProblem::NotStored));
             for (const QString& picture : record.pictures) {
                 if (addOnCancelled)
                     break;
                 const QByteArray bytes =
                     qerRequest(serverUrl(base, kLayoutsPath + record.name + QLatin1Char('/') + picture).toString(),
-                               AddOnLists::MaxPictureBytes);
+                               AddOnLists::MaxPictureBytes, &failure);
                 const QString pictureFile = AddOnLists::pathInside(pictureFolder, picture);
                 if (bytes.isEmpty())
-                    addOnOutcome.unreachable = true;
+                    noteAddOnFailure(failure);
                 else if (!pictureFile.isEmpty() && !duWriteWhole(pictureFile, bytes))
-                    addOnOutcome.notStored = true;
+                    noteAddOnFailure(addOnFailure(AddOnProblem::NotStored));
             }
         }
         running += step;
@@ -394,18 +490,30 @@ void CCollector::fetchTemplates(const QList<AddOnLists::TemplateRecord>& templat
     }
 }
 
-QByteArray CCollector::qerRequest(QString url, qint64 maxBytes)
+QByteArray CCollector::qerRequest(QString url, qint64 maxBytes, AddOnFailure* failure)
 {
+    AddOnFailure unused;
+    AddOnFailure& why = failure ? *failure : unused;
+    why = AddOnFailure();
     const QUrl address(url);
-    if (!AddOnLists::acceptedBase(address))
+    if (!AddOnLists::acceptedBase(address)) {
+        why.problem = AddOnProblem::Unreachable;
         return QByteArray();
+    }
     if (maxBytes <= 0)
         maxBytes = AddOnLists::MaxPictureBytes;
     QNetworkAccessManager manager;
     QNetworkReply* reply = manager.get(QNetworkRequest(address));
     CNetWait::boundReply(reply, maxBytes);
-    CNetWait::waitReply(reply, templateFileWaitMs);
-    const QByteArray body = acceptedBody(reply, maxBytes);
+    const CNetWait::Outcome outcome = CNetWait::waitReply(reply, templateFileWaitMs);
+    bool fetched = false;
+    const QByteArray body = acceptedBody(reply, maxBytes, &fetched);
+    if (outcome == CNetWait::TimedOut)
+        why = addOnFailure(AddOnProblem::NoAnswer, QString::number(templateFileWaitMs / 1000));
+    else if (!fetched)
+        why = replyFailure(reply);
+    else if (body.isEmpty())
+        why.problem = AddOnProblem::Unusable;
     delete reply;
     return body;
 }
@@ -418,7 +526,7 @@ void CCollector::slotDownloadDataClose()
     addOnCancelled = true;
     // The person's own Cancel needs no report; a server that stopped answering does.
     if (sender() == &downloadWatchdog)
-        addOnOutcome.unreachable = true;
+        noteAddOnFailure(addOnFailure(AddOnProblem::NoAnswer, QString::number(addOnWatchdogMs / 1000)));
     else
         addOnOutcome.reported = false;
     downloadWatchdog.stop();
@@ -496,16 +604,45 @@ QNetworkReply* CCollector::checkForUpdates()
         return nullptr;
     QNetworkRequest request(serverUrl(appSettings->updateServerUrl, kUpdatePage));
     request.setRawHeader("User-Agent", "Check for updates");
-    return updateManager->get(request);
+    QNetworkReply* reply = updateManager->get(request);
+    CNetWait::boundReply(reply, kMaxUpdateAnswerBytes);
+    // A server that takes the request and never answers must not leave the check open for good.
+    QTimer::singleShot(CNetWait::scaled(updateCheckWaitMs), reply, [reply] {
+        if (reply->isFinished())
+            return;
+        reply->setProperty(kTimedOutCheck, true);
+        reply->abort();
+    });
+    return reply;
 }
 
 void CCollector::onUpdate()
 {
-    // The answer is not read: the status line can only say whether the server answered.
     if (QNetworkReply* reply = checkForUpdates())
         reply->setProperty(kReportedCheck, true);
     else
-        statusWidget->addStatus(translator->t(QStringLiteral("Could not reach the update server")));
+        statusWidget->addLastingStatus(translator->t(QStringLiteral("Could not reach the update server")));
+}
+
+QString CCollector::updateCheckResult(QNetworkReply* reply)
+{
+    auto t = [this](const char* text) { return translator->t(QString::fromLatin1(text)); };
+    if (reply->property(kTimedOutCheck).toBool())
+        return t("No answer from the update server within %1 s").arg(updateCheckWaitMs / 1000);
+    if (!CNetWait::replySucceeded(reply)) {
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (CNetWait::replyTooLarge(reply))
+            return t("The update server's answer could not be used");
+        if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
+            return t("Update server error") + QStringLiteral(": ") + CNetWait::failureText(reply);
+        return t("Could not reach the update server");
+    }
+    const QString newest = newestVersion(reply->read(kMaxUpdateAnswerBytes));
+    if (newest.isEmpty())
+        return t("The update server's answer could not be used");
+    if (versionAbove(newest, programVersion()))
+        return t("Version %1 is available").arg(newest);
+    return t("Varnel Dumarovistelle is up to date");
 }
 
 void CCollector::replyFinished(QNetworkReply* reply)
@@ -513,9 +650,7 @@ void CCollector::replyFinished(QNetworkReply* reply)
     if (reply) {
         reply->deleteLater();
         if (reply->property(kReportedCheck).toBool())
-            statusWidget->addStatus(translator->t(CNetWait::replySucceeded(reply)
-                                                      ? QStringLiteral("Checked for updates")
-                                                      : QStringLiteral("Could not reach the update server")));
+            statusWidget->addLastingStatus(updateCheckResult(reply));
     }
     // A running command holds autosave back and re-arms it when it ends; re-arming here could save
     // its half-done change.

@@ -55,6 +55,11 @@ void openTolerant(const QString& text)
 
 } // namespace
 
+QString CCollector::programVersion()
+{
+    return kVersion;
+}
+
 std::function<CDropBoxManager*(QObject*)> CCollector::dropboxManagerFactory = [](QObject* parent) {
     return new CDropBoxManager(parent);
 };

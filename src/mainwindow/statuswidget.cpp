@@ -8,9 +8,10 @@
 
 namespace {
 
-// A message keeps its line and full strength for this long, then rises while it fades.
+// A message keeps its line and full strength for its steady time (this long unless it is held),
+// then rises while it fades, and is dropped this long after its steady time ended.
 constexpr int kSteadyMs = 1000;
-constexpr int kLifeMs = 2000;
+constexpr int kFadeMs = 1000;
 // Rising one pixel per quarter tick keeps the fade smooth at the 40 ms repaint rate.
 constexpr int kRiseDivisor = CStatusWidget::tick / 4;
 constexpr int kAlphaPerPixel = 6;
@@ -32,7 +33,20 @@ CStatusWidget::~CStatusWidget()
 
 void CStatusWidget::addStatus(QString text)
 {
-    list.prepend(stexts{text, 0});
+    endHolds();
+    list.prepend(stexts{text, 0, kSteadyMs});
+}
+
+void CStatusWidget::addLastingStatus(QString text)
+{
+    endHolds();
+    list.prepend(stexts{text, 0, lastingMs});
+}
+
+void CStatusWidget::endHolds()
+{
+    for (stexts& message : list)
+        message.steady = qMin(message.steady, qMax(kSteadyMs, message.age));
 }
 
 void CStatusWidget::updateLastStatus(QString text)
@@ -40,9 +54,23 @@ void CStatusWidget::updateLastStatus(QString text)
     if (!list.isEmpty() && list.first().age < kSteadyMs) {
         list.first().text = text;
         list.first().age = 0;
+        list.first().steady = kSteadyMs;
         return;
     }
     addStatus(text);
+}
+
+namespace {
+int shiftOf(const CStatusWidget::stexts& message)
+{
+    const int h = CStatusWidget::lineHeight;
+    return message.age <= message.steady ? h : h + (message.age - message.steady) / kRiseDivisor;
+}
+} // namespace
+
+int CStatusWidget::alphaOf(const stexts& message)
+{
+    return qMax(0, 255 - kAlphaPerPixel * (shiftOf(message) - lineHeight));
 }
 
 void CStatusWidget::OnPTmr()
@@ -51,7 +79,7 @@ void CStatusWidget::OnPTmr()
         return;
     for (stexts& message : list)
         message.age += tick;
-    list.erase(std::remove_if(list.begin(), list.end(), [](const stexts& m) { return m.age > kLifeMs; }),
+    list.erase(std::remove_if(list.begin(), list.end(), [](const stexts& m) { return m.age > m.steady + kFadeMs; }),
                list.end());
     if (!list.isEmpty())
         repaint();
@@ -73,10 +101,8 @@ void CStatusWidget::paintEvent(QPaintEvent*)
     const int h = height();
     const int w = width();
     for (int i = 0; i < list.size(); ++i) {
-        const int age = list.at(i).age;
-        const int shift = age <= kSteadyMs ? lineHeight : lineHeight + (age - kSteadyMs) / kRiseDivisor;
-        const int alpha = qMax(0, 255 - kAlphaPerPixel * (shift - lineHeight));
-        painter.setPen(QColor(0, 0, 0, alpha));
+        const int shift = shiftOf(list.at(i));
+        painter.setPen(QColor(0, 0, 0, alphaOf(list.at(i))));
         // Inclusive corners (3, top) and (w - 4, top + 10): one 11-pixel line.
         const QRect line(QPoint(3, h - shift - lineHeight * i), QPoint(w - 4, h - shift - lineHeight * i + 10));
         painter.save();

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTcpServer>
 #include <QtTest>
 
 #include <memory>
@@ -70,6 +71,9 @@ private slots:
     void doneAfterAnImportRepeatsTheImport();
     void panelDuringARunningImportStartsNoSecond();
     void tokenRefusedDuringTheDownloadAfterALogOut();
+    void failedListingSaysWhy_data();
+    void failedListingSaysWhy();
+    void importAfterACancelledSignInSaysSo();
     void deleteKey_data();
     void deleteKey();
     void otherKeysDoNothing_data();
@@ -380,6 +384,112 @@ void TestDropboxManagerDlg::tokenRefusedDuringTheDownloadAfterALogOut()
     QCOMPARE(modals, (QStringList{QStringLiteral("box:Message|") + kWithdrawn, "panel:Dropbox",
                                   "box:Message|Synchronization successful"}));
     QCOMPARE(snapshot(QFileInfo(known).absolutePath()).value(QStringLiteral("Coins.zr")), streamCollection);
+}
+
+void TestDropboxManagerDlg::failedListingSaysWhy_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("serviceThere");
+    QTest::addColumn<bool>("streamsStored");
+    QTest::addColumn<QString>("said");
+    const QString failed = QStringLiteral("The Dropbox folder could not be listed: ");
+    QTest::newRow("service error") << 500 << QByteArray() << true << true
+                                   << failed + "the service answered with an error (HTTP 500 Internal Server Error).";
+    QTest::newRow("service busy") << 503 << QByteArray() << true << true
+                                  << failed + "the service answered with an error (HTTP 503 Service Unavailable).";
+    QTest::newRow("broken answer") << 0 << QByteArray("{\"contents\": [{\"path\": ") << true << true
+                                   << failed + "its answer could not be read.";
+    QTest::newRow("connection refused") << 0 << QByteArray() << false << true
+                                        << failed + "the network failed (Connection refused).";
+    // What is true says nothing: an empty folder, or none yet.
+    QTest::newRow("nothing stored") << 0 << QByteArray() << true << false << QString();
+    QTest::newRow("no folder yet") << 404 << QByteArray() << true << true << QString();
+}
+
+void TestDropboxManagerDlg::failedListingSaysWhy()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, serviceThere);
+    QFETCH(bool, streamsStored);
+    QFETCH(QString, said);
+    openCollection(folders->path(QStringLiteral("D/Coins.zr/Coins.zr")));
+    FakeDropbox::Fault fault;
+    fault.status = status;
+    fault.body = body;
+    if (status > 0 || !body.isEmpty())
+        fake->addFault(QStringLiteral("metadata"), fault);
+    if (!streamsStored) {
+        fake.reset(new FakeDropbox);
+        QVERIFY(startService(*fake, settings.get()));
+    }
+    if (!serviceThere) {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        settings->namedValues.insert(QStringLiteral("dropbox.apiHost"), QStringLiteral("127.0.0.1:%1").arg(closed.serverPort()));
+    }
+
+    makeDialog();
+
+    QCOMPARE(modals, said.isEmpty() ? QStringList() : QStringList{QStringLiteral("box:Message|") + said});
+    QCOMPARE(dlg()->rows->rowCount(), 0);
+    QVERIFY(!dlg()->importButton->isEnabled());
+    QCOMPARE(settings->dropboxToken, fake->accessToken);
+    QVERIFY(fake->refused.isEmpty());
+
+    // A later listing that fails leaves no Import behind that the earlier one enabled.
+    if (serviceThere && streamsStored) {
+        modals.clear();
+        dlg()->manager->getDataList();
+        QCOMPARE(dlg()->rows->rowCount(), 2);
+        selectRow(1);
+        QVERIFY(dlg()->importButton->isEnabled());
+        if (status > 0 || !body.isEmpty())
+            fake->addFault(QStringLiteral("metadata"), fault);
+        dlg()->manager->getDataList();
+        QCOMPARE(dlg()->rows->rowCount(), status > 0 || !body.isEmpty() ? 0 : 2);
+        QCOMPARE(dlg()->importButton->isEnabled(), false);
+    }
+}
+
+void TestDropboxManagerDlg::importAfterACancelledSignInSaysSo()
+{
+    const QString known = folders->path(QStringLiteral("D/Coins.zr/Coins.zr"));
+    writeFile(known, collectionBytes(settings.get(), kUid, QStringLiteral("Old")));
+    settings->knownDatabases << known;
+    const auto before = snapshot(folders->path(QStringLiteral("D")));
+    makeDialog();
+    selectRow(1);
+
+    // The service refuses the token of the Import; the person cancels the sign-in that follows.
+    FakeDropbox::Fault refused;
+    refused.status = 401;
+    fake->addFault(QStringLiteral("files"), refused);
+    dlg()->importButton->click();
+    QTRY_COMPARE(modals, (QStringList{QStringLiteral("box:Message|") + kWithdrawn, "panel:Dropbox"}));
+
+    // A new Import meets the refusal of a sign-in that never happened: it says so, and offers the
+    // sign-in again; this time the person signs in and the Import runs.
+    modals.clear();
+    panelAllows = {true};
+    QVERIFY(dlg()->importButton->isEnabled());
+    dlg()->importButton->click();
+    QTRY_COMPARE(modals.size(), 3);
+    QCOMPARE(modals, (QStringList{QStringLiteral("box:Message|Dropbox sign-in was cancelled.\nSign in to Dropbox again to continue."),
+                                  "panel:Dropbox", "box:Message|Synchronization successful"}));
+    QCOMPARE(settings->dropboxToken, fake->accessToken);
+    QVERIFY(snapshot(folders->path(QStringLiteral("D"))) != before);
+
+    // Signed in, a refusal is a withdrawal again.
+    host.reset();
+    modals.clear();
+    panelAllows.clear();
+    makeDialog();
+    selectRow(1);
+    fake->addFault(QStringLiteral("files"), refused);
+    dlg()->importButton->click();
+    QTRY_COMPARE(modals, (QStringList{QStringLiteral("box:Message|") + kWithdrawn, "panel:Dropbox"}));
 }
 
 void TestDropboxManagerDlg::deleteKey_data()

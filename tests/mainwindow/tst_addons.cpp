@@ -17,6 +17,7 @@
 #include <QDirIterator>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -116,14 +117,35 @@ private:
     // The status line's messages that tell how an add-on run or an update check ended.
     QStringList endMessages() const
     {
-        static const QStringList ends{"Add-ons updated", "Add-ons are up to date", "Could not reach the add-on server",
-                                      "Add-ons could not be updated", "Checked for updates",
-                                      "Could not reach the update server"};
+        static const QRegularExpression ends(QStringLiteral(
+            "^(Add-ons? |The add-on server|Could not reach the|No answer from the|Update server|The update server"
+            "|Checked for updates|Varnel Dumarovistelle is up to date|Version .* is available)"));
         QStringList said;
         for (const CStatusWidget::stexts& m : c->statusWidget->messages())
-            if (ends.contains(m.text))
+            if (ends.match(m.text).hasMatch())
                 said.append(m.text);
         return said;
+    }
+    // The end messages still drawn at full strength after the status line's clock moved on by ms.
+    QStringList endMessagesAfter(int ms)
+    {
+        c->statusWidget->tickTimer()->stop();
+        for (int t = 0; t < ms; t += CStatusWidget::tick)
+            c->statusWidget->OnPTmr();
+        QStringList shown;
+        for (const CStatusWidget::stexts& m : c->statusWidget->messages())
+            if (endMessages().contains(m.text))
+                shown.append(m.text);
+        c->statusWidget->tickTimer()->start();
+        return shown;
+    }
+    // An address on this machine where nothing listens.
+    static QString closedAddress()
+    {
+        QTcpServer closed;
+        if (!closed.listen(QHostAddress::LocalHost))
+            return QString();
+        return QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
     }
     void startRun(bool forced);
     QString ownParser() const { return c->appSettings->dataFolder + QStringLiteral("/VarnelZR/parser.prm"); }
@@ -430,10 +452,12 @@ void tst_AddOns::menuEmptyWithoutLayouts()
 void tst_AddOns::addOnRunSaysHowItEnded_data()
 {
     QTest::addColumn<bool>("fromMenu");
+    QTest::addColumn<bool>("serverThere");
     QTest::addColumn<Response>("parserList");
     QTest::addColumn<Response>("parserFile");
     QTest::addColumn<Response>("templateList");
     QTest::addColumn<Response>("frame");
+    QTest::addColumn<bool>("frameKept");
     QTest::addColumn<QString>("said");
 
     // The stored parser file is 2.0 and the one card frame on disk is Coins.html.
@@ -443,35 +467,51 @@ void tst_AddOns::addOnRunSaysHowItEnded_data()
     const Response file3 = ok(parserBytes(QStringLiteral("3.0")));
     const Response coins = ok("Coins.html");
     const Response frame = ok("<html>coins</html>");
+    const Response page = ok("<!DOCTYPE html><html><body>Welcome to our network</body></html>");
     Response silent;
     silent.withhold = true;
     ParserFileWriter badMagic;
     badMagic.magic = 0x12345678;
+    const QString unusable = QStringLiteral("The add-on server's answer could not be used");
 
-    QTest::newRow("new parser file") << true << list3 << file3 << coins << frame << "Add-ons updated";
-    QTest::newRow("new card frame") << true << list2 << file2 << ok("Coins.html[#]Plain.html") << frame
+    QTest::newRow("new parser file") << true << true << list3 << file3 << coins << frame << true << "Add-ons updated";
+    QTest::newRow("new card frame") << true << true << list2 << file2 << ok("Coins.html[#]Plain.html") << frame << true
                                     << "Add-ons updated";
-    QTest::newRow("nothing new") << true << list2 << file2 << coins << frame << "Add-ons are up to date";
-    QTest::newRow("parser list refused") << true << status(500) << file3 << coins << frame
-                                         << "Could not reach the add-on server";
-    QTest::newRow("parser file never comes") << true << list3 << silent << coins << frame
-                                             << "Could not reach the add-on server";
-    QTest::newRow("template list refused") << true << list3 << file3 << status(500) << frame
-                                           << "Could not reach the add-on server";
-    QTest::newRow("card frame missing") << true << list2 << file2 << coins << status(404)
-                                        << "Could not reach the add-on server";
-    QTest::newRow("parser file unusable") << true << list3 << ok(badMagic.bytes()) << coins << frame
-                                          << "Add-ons could not be updated";
-    QTest::newRow("start-up run says nothing") << false << list3 << file3 << coins << frame << "";
+    QTest::newRow("nothing new") << true << true << list2 << file2 << coins << frame << true << "Add-ons are up to date";
+    QTest::newRow("parser list refused") << true << true << status(500) << file3 << coins << frame << true
+                                         << "Add-on server error: HTTP 500 Internal Server Error";
+    QTest::newRow("web page for the lists") << true << true << page << file3 << page << frame << true << unusable;
+    QTest::newRow("web page for the parser list") << true << true << page << file3 << coins << frame << true << unusable;
+    QTest::newRow("parser list never comes") << true << true << silent << file3 << coins << frame << true
+                                             << "No answer from the add-on server within 30 s";
+    QTest::newRow("server not there") << true << false << list3 << file3 << coins << frame << true
+                                      << "Could not reach the add-on server";
+    QTest::newRow("parser file never comes") << true << true << list3 << silent << coins << frame << true
+                                             << "No answer from the add-on server within 30 s";
+    QTest::newRow("template list refused") << true << true << list3 << file3 << status(500) << frame << true
+                                           << "Add-on server error: HTTP 500 Internal Server Error";
+    QTest::newRow("web page for the template list") << true << true << list2 << file2 << page << frame << true
+                                                    << unusable;
+    QTest::newRow("card frame missing") << true << true << list2 << file2 << coins << status(404) << false
+                                        << "Add-on server error: HTTP 404 Not Found";
+    QTest::newRow("card frame never comes") << true << true << list2 << file2 << coins << silent << false
+                                            << "No answer from the add-on server within 20 s";
+    QTest::newRow("parser file unusable") << true << true << list3 << ok(badMagic.bytes()) << coins << frame << true
+                                          << unusable;
+    QTest::newRow("start-up run says nothing") << false << true << list3 << file3 << coins << frame << true << "";
+    QTest::newRow("start-up run with a web page says nothing") << false << true << page << file3 << page << frame
+                                                               << true << "";
 }
 
 void tst_AddOns::addOnRunSaysHowItEnded()
 {
     QFETCH(bool, fromMenu);
+    QFETCH(bool, serverThere);
     QFETCH(Response, parserList);
     QFETCH(Response, parserFile);
     QFETCH(Response, templateList);
     QFETCH(Response, frame);
+    QFETCH(bool, frameKept);
     QFETCH(QString, said);
     QVERIFY(QDir().mkpath(c->appSettings->dataFolder + QStringLiteral("/VarnelZR")));
     QVERIFY(duWriteWhole(ownParser(), parserBytes(QStringLiteral("2.0"))));
@@ -482,10 +522,17 @@ void tst_AddOns::addOnRunSaysHowItEnded()
     server->route("GET", "/zr/layouts/index.php", templateList);
     server->route("GET", "/zr/layouts/Coins.html", frame);
     server->route("GET", "/zr/layouts/Plain.html", ok("<html>plain</html>"));
+    if (!serverThere)
+        c->appSettings->addOnServerUrl = closedAddress();
 
     startRun(fromMenu);
 
-    QCOMPARE(endMessages(), said.isEmpty() ? QStringList() : QStringList{said});
+    const QStringList expected = said.isEmpty() ? QStringList() : QStringList{said};
+    QCOMPARE(endMessages(), expected);
+    // Long enough to be read: still there three seconds later.
+    QCOMPARE(endMessagesAfter(3000), expected);
+    QCOMPARE(QFile::exists(cards() + QStringLiteral("Coins.html")), frameKept);
+    QVERIFY(!c->downloadProgress->isVisible());
 }
 
 void tst_AddOns::updateCheckDue_data()
@@ -561,9 +608,17 @@ void tst_AddOns::updateCheckFromMenuSaysHowItEnded_data()
     QTest::addColumn<bool>("serverThere");
     QTest::addColumn<Response>("answer");
     QTest::addColumn<QString>("said");
-    QTest::newRow("answered") << true << ok("") << "Checked for updates";
-    QTest::newRow("error page") << true << status(500) << "Could not reach the update server";
+    Response silent;
+    silent.withhold = true;
+    QTest::newRow("this version") << true << ok("5.12.11\n") << "Varnel Dumarovistelle is up to date";
+    QTest::newRow("an older version") << true << ok("5.9") << "Varnel Dumarovistelle is up to date";
+    QTest::newRow("a newer version") << true << ok(" 5.12.100\r\nnotes") << "Version 5.12.100 is available";
+    QTest::newRow("web page") << true << ok("<html><body>Welcome</body></html>")
+                              << "The update server's answer could not be used";
+    QTest::newRow("empty answer") << true << ok("") << "The update server's answer could not be used";
+    QTest::newRow("error page") << true << status(500) << "Update server error: HTTP 500 Internal Server Error";
     QTest::newRow("no server") << false << ok("") << "Could not reach the update server";
+    QTest::newRow("never answers") << true << silent << "No answer from the update server within 30 s";
 }
 
 void tst_AddOns::updateCheckFromMenuSaysHowItEnded()
@@ -572,12 +627,8 @@ void tst_AddOns::updateCheckFromMenuSaysHowItEnded()
     QFETCH(Response, answer);
     QFETCH(QString, said);
     server->route("GET", "/update/check", answer);
-    QTcpServer closed;
-    if (!serverThere) {
-        QVERIFY(closed.listen(QHostAddress::LocalHost));
-        c->appSettings->updateServerUrl = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
-        closed.close();
-    }
+    if (!serverThere)
+        c->appSettings->updateServerUrl = closedAddress();
     // An answer to a check that the program made by itself says nothing.
     QSignalSpy answered(c->updateManager, &QNetworkAccessManager::finished);
     c->checkForUpdates();
@@ -587,6 +638,7 @@ void tst_AddOns::updateCheckFromMenuSaysHowItEnded()
     c->actCheckUpdates->trigger();
     QVERIFY(answered.wait());
     QCOMPARE(endMessages(), QStringList{said});
+    QCOMPARE(endMessagesAfter(3000), QStringList{said});
 }
 
 void tst_AddOns::installerImageStoredPrivately()

@@ -44,6 +44,9 @@ private slots:
     void fadesAsItRises_data();
     void fadesAsItRises();
     void newestMessageIsLowest();
+    void lastingMessageHoldsItsLine_data();
+    void lastingMessageHoldsItsLine();
+    void newerMessageEndsTheHold();
 };
 
 void tst_StatusLine::endMessageReplacesYoungStartMessage_data()
@@ -153,6 +156,73 @@ void tst_StatusLine::newestMessageIsLowest()
     single.addStatus(QStringLiteral("HHH third"));
     const QImage bottomOnly = render(single);
     QCOMPARE(bottomOnly.copy(0, h - 11, 300, 11), image.copy(0, h - 11, 300, 11));
+}
+
+void tst_StatusLine::lastingMessageHoldsItsLine_data()
+{
+    QTest::addColumn<int>("ageMs");
+    QTest::addColumn<int>("alpha");
+    QTest::newRow("3 s later") << 3000 << 255;
+    QTest::newRow("end of its hold") << CStatusWidget::lastingMs << 255;
+    QTest::newRow("rising after its hold") << CStatusWidget::lastingMs + 40 << 231;
+    QTest::newRow("invisible") << CStatusWidget::lastingMs + 440 << 0;
+}
+
+void tst_StatusLine::lastingMessageHoldsItsLine()
+{
+    QFETCH(int, ageMs);
+    QFETCH(int, alpha);
+    CStatusWidget status(nullptr);
+    status.tickTimer()->stop();
+    status.resize(300, 44);
+    status.addLastingStatus(QStringLiteral("HHH result"));
+    advance(status, ageMs);
+    QCOMPARE(status.messages().size(), 1);
+    const QImage image = render(status);
+    const int shift = ageMs <= CStatusWidget::lastingMs ? 11 : 11 + (ageMs - CStatusWidget::lastingMs) / 10;
+    const int top = status.height() - shift;
+    QCOMPARE(lineAlpha(image, top, top + 10), alpha);
+    QCOMPARE(lineAlpha(image, top + 11, image.height() - 1), 0);
+
+    // Gone a second after its hold, like any message a second after its steady time.
+    advance(status, CStatusWidget::lastingMs + 1000 - ageMs);
+    QCOMPARE(status.messages().size(), 1);
+    status.OnPTmr();
+    QVERIFY(status.messages().isEmpty());
+}
+
+void tst_StatusLine::newerMessageEndsTheHold()
+{
+    CStatusWidget status(nullptr);
+    status.tickTimer()->stop();
+    status.resize(300, 44);
+    status.addLastingStatus(QStringLiteral("HHH result"));
+    advance(status, 2000);
+    status.addStatus(QStringLiteral("HHH next"));
+    // The held message steps up one line and fades from now on, as a message past its steady
+    // second does; the newer one has the bottom line.
+    QImage image = render(status);
+    const int h = status.height();
+    QCOMPARE(lineAlpha(image, h - 11, h - 1), 255);
+    QCOMPARE(lineAlpha(image, h - 22, h - 12), 255);
+    advance(status, 440);
+    image = render(status);
+    QCOMPARE(lineAlpha(image, h - 11, h - 1), 255);
+    QCOMPARE(lineAlpha(image, 0, h - 12), 0);
+    advance(status, 600);
+    QCOMPARE(status.messages().size(), 1);
+    QCOMPARE(status.messages().first().text, QStringLiteral("HHH next"));
+
+    // A command's end message in place of a young held one holds nothing.
+    CStatusWidget replaced(nullptr);
+    replaced.tickTimer()->stop();
+    replaced.addLastingStatus(QStringLiteral("HHH result"));
+    advance(replaced, 400);
+    replaced.updateLastStatus(QStringLiteral("HHH done"));
+    advance(replaced, 2000);
+    QCOMPARE(replaced.messages().size(), 1);
+    replaced.OnPTmr();
+    QVERIFY(replaced.messages().isEmpty());
 }
 
 QTEST_MAIN(tst_StatusLine)

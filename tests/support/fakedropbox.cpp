@@ -192,6 +192,8 @@ LocalHttpServer::Response FakeDropbox::handle(const LocalHttpServer::Request& re
         }
         if (fault.tokenNotFound)
             return reply(200, "{\"error\": \"Access token not found.\"}");
+        if (!fault.body.isEmpty())
+            return reply(200, fault.body);
     }
     LocalHttpServer::Response r = normalAnswer(name, request, params);
     if (faulted) {

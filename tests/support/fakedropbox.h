@@ -36,6 +36,7 @@ public:
         int cutAfter = -1;        // normal answer cut after this many bytes
         bool withhold = false;    // no answer at all
         bool tokenNotFound = false; // 200 with the service's "Access token not found." body
+        QByteArray body;          // not empty: 200 with this body in place of the normal answer
         QByteArray offsetOverride; // chunk answers report this offset text instead of the real one
         int times = 1;
     };
