@@ -21,7 +21,7 @@
 //                   afresh before every round
 //   headerAgain     a click on a column already sorted by before (its cached order)
 //   subsort         a "Sub Sorting" menu entry of a column not used before
-//   treeCategory    a click on a value of the category tree
+//   treeCategory    a click on a value of the category tree (in the layout that shows the tree)
 //   treeTags        the same with the tree showing the tags field
 //   quicksearch     a key in the quick search, its pause set to 0 ms (a letter or Backspace)
 //   filterOnFirst   the on/off filter button with a saved five-condition filter, first use after
@@ -338,7 +338,15 @@ void treeClicks(Collection& c, int rounds, const QString& name, const QString& f
     if (!wanted(name))
         return;
     reopen(c);
-    CCategoryList* tree = collector()->categoryList;
+    CCollector* w = collector();
+    // The first start's pane layout leaves the tree no width; a person clicking in it has chosen
+    // a layout that shows it.
+    const int layout = w->appSettings->layoutIndex;
+    w->layoutActions.at(0)->trigger();
+    idle(300);
+    CCategoryList* tree = w->categoryList;
+    if (!tree->tree->isVisible() || tree->tree->viewport()->width() < 50)
+        qFatal("the category tree is not on the screen");
     const int menuIndex = tree->fieldIds.indexOf(fieldId);
     if (menuIndex < 0)
         qFatal("no tree field %s", qPrintable(fieldId));
@@ -354,6 +362,7 @@ void treeClicks(Collection& c, int rounds, const QString& name, const QString& f
     }
     tree->fieldActions.at(0)->trigger();
     tree->clearChoice();
+    w->layoutActions.at(layout)->trigger();
     idle(300);
 }
 

@@ -11,7 +11,9 @@
 #     ROUNDS     rounds per action (default 5)
 #   PROGRAM_CORES (default 0,1) and SERVER_CORES (default: the other cores) pin the program and
 #   the X server; the watcher runs on the server's cores. ZR_ONSCREEN_ONLY picks rows by name.
-#   PERF_OUT=file records the program and the X server with perf while the rows are watched.
+#   PERF_OUT=file records the program and the X server with perf while the rows are watched
+#   (PERF_ARGS: perf record options, default -g; e.g. "--call-graph dwarf" for stacks through code
+#   built without frame pointers).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -71,7 +73,8 @@ if [ -n "${PERF_OUT:-}" ]; then
     mkfifo "$work/ctl" "$work/ack"
     ZR_PERF_CONTROL="$work/ctl,$work/ack" taskset -c "$program_cores" "$program" "$sizes" "$rounds" &
     program_pid=$!
-    perf record -g -D -1 --control "fifo:$work/ctl,$work/ack" -p "$program_pid,$server_pid" -o "$PERF_OUT" \
+    # shellcheck disable=SC2086 # PERF_ARGS holds several options
+    perf record ${PERF_ARGS:--g} -D -1 --control "fifo:$work/ctl,$work/ack" -p "$program_pid,$server_pid" -o "$PERF_OUT" \
         >"$work/perf.log" 2>&1 &
     perf_pid=$!
     wait "$program_pid"
