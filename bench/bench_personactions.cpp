@@ -93,38 +93,6 @@ void openOnce(Collection& c)
     }
 }
 
-// With ZR_PERF_CONTROL=ctl-fifo,ack-fifo (perf record -D -1 --control fifo:...) a profiler records
-// only the timed parts.
-class Profiler
-{
-public:
-    static void enable(bool on)
-    {
-        static Profiler profiler;
-        if (profiler.control < 0)
-            return;
-        const char* word = on ? "enable\n" : "disable\n";
-        if (::write(profiler.control, word, strlen(word)) < 0)
-            return;
-        char ack[16];
-        if (profiler.ack >= 0 && ::read(profiler.ack, ack, sizeof ack) < 0)
-            return;
-    }
-
-private:
-    Profiler()
-    {
-        const QList<QByteArray> fifos = qgetenv("ZR_PERF_CONTROL").split(',');
-        if (fifos.first().isEmpty())
-            return;
-        control = ::open(fifos.first().constData(), O_WRONLY);
-        if (fifos.size() > 1)
-            ack = ::open(fifos.at(1).constData(), O_RDONLY);
-    }
-    int control = -1;
-    int ack = -1;
-};
-
 struct Measures {
     QVector<double> cpu;
     QVector<double> wall;

@@ -81,8 +81,10 @@ void CStatusWidget::OnPTmr()
         message.age += tick;
     list.erase(std::remove_if(list.begin(), list.end(), [](const stexts& m) { return m.age > m.steady + kFadeMs; }),
                list.end());
+    // Asked for, not painted at once: the line is see-through, and a paint of its own would paint
+    // the window beneath it and send that to the display apart from the window's paint.
     if (!list.isEmpty())
-        repaint();
+        update();
 }
 
 void CStatusWidget::paintEvent(QPaintEvent*)

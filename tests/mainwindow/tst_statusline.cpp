@@ -47,6 +47,7 @@ private slots:
     void lastingMessageHoldsItsLine_data();
     void lastingMessageHoldsItsLine();
     void newerMessageEndsTheHold();
+    void tickPaintsWithTheWindow();
 };
 
 void tst_StatusLine::endMessageReplacesYoungStartMessage_data()
@@ -223,6 +224,49 @@ void tst_StatusLine::newerMessageEndsTheHold()
     QCOMPARE(replaced.messages().size(), 1);
     replaced.OnPTmr();
     QVERIFY(replaced.messages().isEmpty());
+}
+
+namespace {
+
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+// The line sits over the window with a clear background, so painting it paints the window beneath
+// and sends that part of the window to the display. A tick every 40 ms that painted at once did so
+// on its own, outside the window's paint of the same moment; it asks for a paint instead, which the
+// event loop merges with the window's.
+void tst_StatusLine::tickPaintsWithTheWindow()
+{
+    QWidget window;
+    window.resize(400, 100);
+    auto* status = new CStatusWidget(&window);
+    status->tickTimer()->stop();
+    status->setGeometry(0, 50, 300, 44);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    status->installEventFilter(&counter);
+    status->addStatus(QStringLiteral("Item deleted"));
+    status->OnPTmr();
+    status->OnPTmr();
+    QCOMPARE(counter.paints, 0);
+    QTRY_VERIFY(counter.paints >= 1);
+    // Both ticks in one paint.
+    QCOMPARE(counter.paints, 1);
 }
 
 QTEST_MAIN(tst_StatusLine)

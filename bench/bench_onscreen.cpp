@@ -1,0 +1,610 @@
+// What a person waits for in the main window of a large collection on a real X server: each action
+// of bench_personactions sent as X input (XTest) and timed from that input to the first change of
+// the grid's pixels on the screen (and to the last change, once the screen has been still for a
+// while), read back from the server by the screen watcher (paintwatch, built by onscreen.sh).
+// The offscreen benchmark times the same actions inside the process; this one adds what the X
+// server is sent and draws, and the event delivery through it.
+//
+// Run through bench/onscreen.sh (Xvfb, the xcb platform, the program pinned to two cores). By hand:
+//   ZR_WATCH_FIFOS=request-fifo,reply-fifo QT_QPA_PLATFORM=xcb DISPLAY=:N bench_onscreen [sizes] [rounds]
+// with a loop that runs paintwatch with the arguments of each request line and writes its output
+// line to the reply fifo.
+// sizes: comma-separated item counts (default 10000,100000); rounds: per action (default 5).
+// ZR_ONSCREEN_ONLY: a comma-separated list of row names to run (the rest is skipped).
+// ZR_PERF_CONTROL: a profiler's control fifos (largecollection.h), enabled while a row is watched;
+// give perf the X server's pid too (perf record -p PROGRAM,XSERVER) to see the server's share.
+//
+// Rows (first_ms: input to the first changed pixel of the grid; last_ms: to the last change):
+//   noop            a key into a line edit of its own window: the method's own resolution
+//   header          a click on a column's header, another column in every round (its first use)
+//   headerCategory  the first click on the 3,000-value category column, the collection opened
+//                   afresh before every round
+//   headerAgain     a click on a column already sorted by before (its cached order)
+//   subsort         a "Sub Sorting" menu entry of a column not used before
+//   treeCategory    a click on a value of the category tree (in the layout that shows the tree)
+//   treeTags        the same with the tree showing the tags field
+//   quicksearch     a key in the quick search, its pause set to 0 ms (a letter or Backspace)
+//   filterOnFirst   the on/off filter button with a saved five-condition filter, first use after
+//                   the open (the collection opened afresh before every round)
+//   filterOn        the same, later uses
+//   filterOff       the same button switching the filter off
+//   addOk           Ok in the entry form of "Add" (the form shown beside the main window)
+//   copy            the item menu's "Copy" on a row with a picture
+//   delete1000      the Delete key on 1,000 selected rows
+//   style           another colour theme from the style menu
+#include "largecollection.h"
+
+#include "categorylist.h"
+#include "categorymodel.h"
+#include "datagrid.h"
+#include "entrydlg.h"
+#include "fastsearch.h"
+#include "gridmodel.h"
+#include "listwidget.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+
+using namespace LargeCollection;
+
+namespace {
+
+// Where popups and the entry form go: right of the main window, so that their coming and going
+// never touches the grid region watched.
+const QPoint besideWindow(1320, 40);
+
+struct Watched {
+    double first = -1;
+    double last = -1;
+};
+
+struct Row {
+    QString name;
+    QVector<double> first;
+    QVector<double> last;
+};
+
+QList<Row> rows;
+int currentSize = 0;
+
+double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return file.readLine().split(' ').value(0).toDouble();
+}
+
+// Lets the window handle what is pending and the X server catch up, for `ms` milliseconds.
+void idle(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents();
+    } while (timer.elapsed() < ms);
+}
+
+// The watcher is run by onscreen.sh's loop, on the X server's cores, one request line at a time
+// through a pair of fifos: a fork of this process holding a large collection would leave every
+// page of its heap to fault again on the next write, a cost of the method and not of the program.
+class WatchChannel
+{
+public:
+    static WatchChannel& instance()
+    {
+        static WatchChannel channel;
+        return channel;
+    }
+
+    void request(const QStringList& words)
+    {
+        const QByteArray line = words.join(QLatin1Char(' ')).toLocal8Bit() + '\n';
+        if (::write(requests, line.constData(), size_t(line.size())) != line.size())
+            qFatal("the watcher's request fifo refused a request");
+    }
+
+    QString reply()
+    {
+        QEventLoop loop;
+        QSocketNotifier notifier(replies, QSocketNotifier::Read);
+        QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&] {
+            char chunk[512];
+            const ssize_t n = ::read(replies, chunk, sizeof chunk);
+            if (n <= 0)
+                qFatal("the watcher went away");
+            pending.append(chunk, int(n));
+            if (pending.contains('\n'))
+                loop.quit();
+        });
+        while (!pending.contains('\n'))
+            loop.exec();
+        const int end = pending.indexOf('\n');
+        const QString line = QString::fromLocal8Bit(pending.left(end));
+        pending.remove(0, end + 1);
+        return line;
+    }
+
+private:
+    WatchChannel()
+    {
+        const QList<QByteArray> fifos = qgetenv("ZR_WATCH_FIFOS").split(',');
+        if (fifos.size() != 2)
+            qFatal("ZR_WATCH_FIFOS must name the request and reply fifos (bench/onscreen.sh)");
+        requests = ::open(fifos.at(0).constData(), O_WRONLY);
+        replies = ::open(fifos.at(1).constData(), O_RDONLY);
+        if (requests < 0 || replies < 0)
+            qFatal("the watcher's fifos did not open");
+    }
+    int requests = -1;
+    int replies = -1;
+    QByteArray pending;
+};
+
+// Starts the watcher on `region` (global coordinates) with its action; finish() runs the window's
+// event loop until the watcher answers.
+void startWatch(const QRect& region, const QStringList& action, int settleMs = 400)
+{
+    QStringList words;
+    words << QString::number(region.x()) << QString::number(region.y()) << QString::number(region.width())
+          << QString::number(region.height()) << QStringLiteral("20000") << QString::number(settleMs);
+    words << action;
+    Profiler::enable(true);
+    WatchChannel::instance().request(words);
+}
+
+Watched finish()
+{
+    const QString out = WatchChannel::instance().reply();
+    Profiler::enable(false);
+    Watched w;
+    for (const QString& part : out.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (part.startsWith(QLatin1String("first_ms=")))
+            w.first = part.mid(9).toDouble();
+        else if (part.startsWith(QLatin1String("last_ms=")))
+            w.last = part.mid(8).toDouble();
+    }
+    return w;
+}
+
+void record(const QString& name, const Watched& w)
+{
+    const QString full = QStringLiteral("%1 %2").arg(name).arg(currentSize);
+    auto it = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.name == full; });
+    if (it == rows.end()) {
+        rows.append(Row{full, {}, {}});
+        it = rows.end() - 1;
+    }
+    it->first << w.first;
+    it->last << w.last;
+    fprintf(stderr, "  %-16s %7d  first %8.1f ms  last %8.1f ms\n", qPrintable(name), currentSize, w.first, w.last);
+}
+
+QString point(int v)
+{
+    return QString::number(v);
+}
+
+QStringList clickAt(const QPoint& global)
+{
+    return {QStringLiteral("click"), point(global.x()), point(global.y())};
+}
+
+QStringList key(const QString& spec)
+{
+    return {QStringLiteral("key"), spec};
+}
+
+CCollector* collector()
+{
+    return window().collector;
+}
+
+QRect globalRect(QWidget* widget)
+{
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+QRect gridRegion()
+{
+    return globalRect(collector()->listWidget->grid->viewport());
+}
+
+// The pointer and the keyboard focus on `widget`'s window, away from the watched region.
+void focusOn(QWidget* widget, const QPoint& pointer)
+{
+    widget->window()->activateWindow();
+    widget->window()->raise();
+    widget->setFocus();
+    QCursor::setPos(pointer);
+    idle(300);
+}
+
+void timeAction(const QString& name, const QRect& region, const QStringList& action)
+{
+    idle(150);
+    startWatch(region, action);
+    record(name, finish());
+}
+
+bool wanted(const QString& name)
+{
+    static const QStringList only = qEnvironmentVariable("ZR_ONSCREEN_ONLY").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    return only.isEmpty() || only.contains(name);
+}
+
+void reopen(Collection& c)
+{
+    c.open();
+    idle(500);
+}
+
+// A menu shown beside the main window; `entry` picked with a click.
+void pickFromMenu(const QString& name, QMenu* menu, QAction* entry)
+{
+    menu->popup(besideWindow);
+    idle(300);
+    const QPoint at = menu->mapToGlobal(menu->actionGeometry(entry).center());
+    timeAction(name, gridRegion(), clickAt(at));
+    if (menu->isVisible())
+        menu->hide();
+}
+
+void noop(int rounds)
+{
+    QLineEdit edit;
+    edit.setWindowFlag(Qt::FramelessWindowHint);
+    edit.setGeometry(QRect(besideWindow + QPoint(0, 700), QSize(400, 30)));
+    edit.show();
+    idle(300);
+    focusOn(&edit, globalRect(&edit).center() + QPoint(0, 40));
+    for (int r = 0; r < rounds; ++r) {
+        timeAction(QStringLiteral("noop"), globalRect(&edit), key(QStringLiteral("a")));
+        edit.clear();
+        idle(100);
+    }
+}
+
+QPoint headerPoint(int column)
+{
+    QHeaderView* header = collector()->listWidget->grid->horizontalHeader();
+    return header->viewport()->mapToGlobal(
+        QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2));
+}
+
+void headerClicks(Collection& c, int rounds)
+{
+    const int columns[] = {Title, State, Tags, Price, Date, Rating, Authors, Country, Category};
+    if (wanted(QStringLiteral("header"))) {
+        reopen(c);
+        for (int r = 0; r < rounds && r < 9; ++r)
+            timeAction(QStringLiteral("header"), gridRegion(), clickAt(headerPoint(columns[r])));
+    }
+    if (wanted(QStringLiteral("headerAgain"))) {
+        for (int r = 0; r < rounds; ++r)
+            timeAction(QStringLiteral("headerAgain"), gridRegion(), clickAt(headerPoint(columns[r % 2])));
+    }
+    if (wanted(QStringLiteral("headerCategory"))) {
+        for (int r = 0; r < rounds; ++r) {
+            reopen(c);
+            timeAction(QStringLiteral("headerCategory"), gridRegion(), clickAt(headerPoint(Category)));
+        }
+    }
+}
+
+void subSort(Collection& c, int rounds)
+{
+    if (!wanted(QStringLiteral("subsort")))
+        return;
+    reopen(c);
+    CCollector* w = collector();
+    // A main sort with many ties, so that the sub-sort shows.
+    w->listWidget->grid->sortRows(State, Qt::AscendingOrder);
+    idle(300);
+    w->slotSubSortingList(true);
+    idle(100);
+    const int columns[] = {Date, Title, Price, Country, Authors, Rating, State, Tags, Category};
+    for (int r = 0; r < rounds && r < 9; ++r) {
+        for (QAction* action : qAsConst(w->subSortActions)) {
+            if (action->data().toInt() == columns[r] + 1) {
+                pickFromMenu(QStringLiteral("subsort"), w->subSortMenu, action);
+                break;
+            }
+        }
+    }
+    w->subSortActions.first()->trigger();
+    idle(300);
+}
+
+void treeClicks(Collection& c, int rounds, const QString& name, const QString& fieldId)
+{
+    if (!wanted(name))
+        return;
+    reopen(c);
+    CCollector* w = collector();
+    // The first start's pane layout leaves the tree no width; a person clicking in it has chosen
+    // a layout that shows it.
+    const int layout = w->appSettings->layoutIndex;
+    w->layoutActions.at(0)->trigger();
+    idle(300);
+    CCategoryList* tree = w->categoryList;
+    if (!tree->tree->isVisible() || tree->tree->viewport()->width() < 50)
+        qFatal("the category tree is not on the screen");
+    const int menuIndex = tree->fieldIds.indexOf(fieldId);
+    if (menuIndex < 0)
+        qFatal("no tree field %s", qPrintable(fieldId));
+    tree->fieldActions.at(menuIndex)->trigger();
+    idle(500);
+    CCategoryModel* model = tree->model;
+    for (int r = 0; r < rounds; ++r) {
+        const QModelIndex entry = model->index(r + 1, 0, model->rootIndex());
+        tree->tree->scrollTo(entry);
+        idle(200);
+        const QPoint at = tree->tree->viewport()->mapToGlobal(tree->tree->visualRect(entry).center());
+        timeAction(name, gridRegion(), clickAt(at));
+    }
+    tree->fieldActions.at(0)->trigger();
+    tree->clearChoice();
+    w->layoutActions.at(layout)->trigger();
+    idle(300);
+}
+
+void quickSearch(Collection& c, int rounds)
+{
+    if (!wanted(QStringLiteral("quicksearch")))
+        return;
+    reopen(c);
+    CCollector* w = collector();
+    QLineEdit* line = w->fastSearch->lineEdit;
+    const int pause = CCollector::searchDelayMs;
+    CCollector::searchDelayMs = 0;
+    focusOn(line, globalRect(line).center());
+    line->setText(QStringLiteral("silve"));
+    idle(500);
+    for (int r = 0; r < rounds; ++r)
+        timeAction(QStringLiteral("quicksearch"), gridRegion(), key(r % 2 ? QStringLiteral("BackSpace") : QStringLiteral("r")));
+    w->fastSearch->clearButton->click();
+    idle(300);
+    CCollector::searchDelayMs = pause;
+}
+
+void filters(Collection& c, int rounds)
+{
+    CCollector* w = collector();
+    QToolButton* button = w->btnFilterOnOff;
+    auto arm = [&] {
+        CDataFile* df = window().df;
+        df->doc.filters = {fiveConditions(0)};
+        df->local.filterMode = 0;
+        df->local.previousFilterMode = 2;
+    };
+    const QPoint at = button->mapToGlobal(button->rect().center());
+    if (wanted(QStringLiteral("filterOnFirst"))) {
+        for (int r = 0; r < rounds; ++r) {
+            reopen(c);
+            arm();
+            timeAction(QStringLiteral("filterOnFirst"), gridRegion(), clickAt(at));
+            button->click();
+            idle(300);
+        }
+    }
+    if (wanted(QStringLiteral("filterOn")) || wanted(QStringLiteral("filterOff"))) {
+        reopen(c);
+        arm();
+        button->click();
+        idle(300);
+        button->click();
+        idle(300);
+        for (int r = 0; r < rounds; ++r) {
+            timeAction(QStringLiteral("filterOn"), gridRegion(), clickAt(at));
+            timeAction(QStringLiteral("filterOff"), gridRegion(), clickAt(at));
+        }
+    }
+    window().df->doc.filters.clear();
+    window().df->local.previousFilterMode = 0;
+}
+
+// The entry form of "Add" shown beside the window; its Ok clicked through the X server.
+bool formOnScreen = false;
+
+int runDialog(QDialog* dialog)
+{
+    auto* form = qobject_cast<CEntryDlgWin*>(dialog);
+    if (!form)
+        return 0;
+    if (!formOnScreen) {
+        form->entryDlg->okButton->click();
+        return 0;
+    }
+    form->show();
+    form->move(besideWindow);
+    idle(500);
+    QPushButton* ok = form->entryDlg->okButton;
+    startWatch(gridRegion(), clickAt(ok->mapToGlobal(ok->rect().center())));
+    return form->exec();
+}
+
+void addOk(Collection& c, int rounds)
+{
+    if (!wanted(QStringLiteral("addOk")))
+        return;
+    reopen(c);
+    CCollector* w = collector();
+    CDataFile* df = window().df;
+    formOnScreen = true;
+    for (int r = 0; r < rounds; ++r) {
+        idle(150);
+        w->btnAdd->click();
+        record(QStringLiteral("addOk"), finish());
+        dropAddedItem(w, df);
+        idle(300);
+    }
+    formOnScreen = false;
+}
+
+void selectRows(int count)
+{
+    QTableView* grid = collector()->listWidget->grid;
+    grid->selectionModel()->setCurrentIndex(grid->model()->index(0, 0), QItemSelectionModel::NoUpdate);
+    selectFirstRows(grid, count);
+}
+
+void copyOne(Collection& c, int rounds)
+{
+    if (!wanted(QStringLiteral("copy")))
+        return;
+    reopen(c);
+    CCollector* w = collector();
+    CDataFile* df = window().df;
+    CStorage* store = w->storage;
+    CGridModel* model = w->listWidget->gridModel;
+    QTableView* grid = w->listWidget->grid;
+    for (int r = 0; r < rounds; ++r) {
+        // A row whose item has a picture.
+        int row = 0;
+        while (model->itemIndex(row) % 2 != 0)
+            ++row;
+        grid->selectionModel()->setCurrentIndex(grid->model()->index(row, 0), QItemSelectionModel::ClearAndSelect
+                                                                               | QItemSelectionModel::Rows);
+        idle(200);
+        pickFromMenu(QStringLiteral("copy"), w->itemMenu, w->actItemCopy);
+        const int first = c.items;
+        QVector<int> positions;
+        for (int position = first; position < df->doc.items.size(); ++position) {
+            positions << position;
+            for (const idNameImg& picture :
+                 static_cast<CDataFile::SDTImageList*>(df->doc.items[position]->values[Images])->images) {
+                QFile::remove(store->getNamebyID(picture.id, false));
+                QFile::remove(store->genNamebyID(picture.id));
+            }
+        }
+        store->delImageIds(positions);
+        while (df->doc.items.size() > first) {
+            CDataFile::slinedata* copy = df->doc.items.takeLast();
+            df->freeDataLine(copy);
+            delete copy;
+        }
+        df->itemsRemoved(positions);
+        w->refreshRows(true);
+        idle(300);
+    }
+}
+
+void delete1000(Collection& c, int rounds)
+{
+    if (!wanted(QStringLiteral("delete1000")))
+        return;
+    CCollector* w = collector();
+    QTableView* grid = w->listWidget->grid;
+    for (int r = 0; r < rounds; ++r) {
+        // Afresh, so that every round deletes from the whole collection.
+        reopen(c);
+        window().df->doc.options.insert(QStringLiteral("askDeleteItemDB"), QStringLiteral("skip_ask"));
+        selectRows(1000);
+        focusOn(grid, w->btnAdd->mapToGlobal(w->btnAdd->rect().center()));
+        timeAction(QStringLiteral("delete1000"), gridRegion(), key(QStringLiteral("Delete")));
+        // The deletions must not reach the file.
+        window().df->local.modified = false;
+    }
+    reopen(c);
+}
+
+void styleChange(Collection& c, int rounds)
+{
+    if (!wanted(QStringLiteral("style")))
+        return;
+    reopen(c);
+    CCollector* w = collector();
+    for (int r = 0; r < rounds; ++r)
+        pickFromMenu(QStringLiteral("style"), w->styleMenu, w->styleActions.at(r % 2 ? 0 : 1));
+    w->styleActions.at(0)->trigger();
+    idle(300);
+}
+
+// The window at the screen's corner, with no periodic save to cut into the rounds (the save is
+// timed on its own).
+void quietWindow()
+{
+    window().top->move(0, 0);
+    window().collector->appSettings->autoSaveMinutes = 0;
+    window().collector->startTmr();
+}
+
+void printTable()
+{
+    printf("\n%-22s %6s %12s %12s %12s %12s\n", "action items", "runs", "first_med", "first_max", "last_med",
+           "last_max");
+    for (const Row& row : qAsConst(rows)) {
+        const double worst = *std::max_element(row.first.begin(), row.first.end());
+        const double lastWorst = *std::max_element(row.last.begin(), row.last.end());
+        const bool missed = std::any_of(row.first.begin(), row.first.end(), [](double v) { return v < 0; });
+        printf("%-22s %6d %12.1f %12.1f %12.1f %12.1f%s\n", qPrintable(row.name), row.first.size(),
+               median(row.first), worst, median(row.last), lastWorst, missed ? "  (a run saw no change)" : "");
+    }
+    printf("load average (1 min) at the end: %.2f\n", loadAverage());
+    fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    // A blinking caret would count as a change of the no-op's region.
+    QApplication::setCursorFlashTime(0);
+    QList<int> sizes = {10000, 100000};
+    if (argc > 1) {
+        sizes.clear();
+        for (const QString& size : QString::fromLatin1(argv[1]).split(QLatin1Char(',')))
+            sizes << size.toInt();
+    }
+    const int rounds = argc > 2 ? atoi(argv[2]) : 5;
+    if (!qEnvironmentVariableIsSet("ZR_BENCH_NATURAL_HEAP")) {
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        mallopt(M_MMAP_THRESHOLD, 1 << 25);
+    }
+
+    quietWindow();
+    CModalSeam::hooks().exec = runDialog;
+    idle(500);
+    printf("load average (1 min) at the start: %.2f\n", loadAverage());
+    for (int size : qAsConst(sizes)) {
+        currentSize = size;
+        fprintf(stderr, "building %d items\n", size);
+        Collection& c = collection(size);
+        reopen(c);
+        if (wanted(QStringLiteral("noop")))
+            noop(rounds);
+        headerClicks(c, rounds);
+        subSort(c, rounds);
+        treeClicks(c, rounds, QStringLiteral("treeCategory"), QStringLiteral("categ"));
+        treeClicks(c, rounds, QStringLiteral("treeTags"), QStringLiteral("tags"));
+        quickSearch(c, rounds);
+        filters(c, rounds);
+        addOk(c, rounds);
+        copyOne(c, rounds);
+        delete1000(c, rounds);
+        styleChange(c, rounds);
+    }
+    printTable();
+    return 0;
+}
