@@ -138,7 +138,8 @@ private:
                 return QStringLiteral("<no site folder>");
             const QString html = HtmlSite::itemPage(c.data.get(), item(i),
                                                     HtmlSite::parseTemplate(c.data.get(), cardTemplate), &folder);
-            folder.commit();
+            if (!folder.commit())
+                return QStringLiteral("<site failed>");
             return html;
         }
         // The index page of the rows; its thumbnails are moved into the site.
@@ -287,26 +288,31 @@ private slots:
     {
         QTest::addColumn<QString>("placeholder");
         QTest::addColumn<bool>("withImages");
+        QTest::addColumn<bool>("inStore");
         QTest::addColumn<QString>("expected");
         const QString box = QStringLiteral(
             "<div class=\"thumbnail\"><span><img style=\"max-width: 550px; max-height: 350px;\" "
             "src=\"images/%1\" /></span><a target=\"_blank\" href=\"images/%1\"><img style=\"max-width: 200px; "
             "max-height: 150px;\" src=\"images/%1\" /></a></div>");
-        QTest::newRow("names on top") << QStringLiteral("VARpics,1,1,200,150,,top,<br>") << true
+        QTest::newRow("names on top") << QStringLiteral("VARpics,1,1,200,150,,top,<br>") << true << true
                                       << QStringLiteral("a&amp;b.jpg<br>") + box + QStringLiteral("<br>");
         QTest::newRow("names below, mode 2 empty")
-            << QStringLiteral("VARpics,1,1,200,150,,bottom,<br>%%%VARpics,2%%%") << true
+            << QStringLiteral("VARpics,1,1,200,150,,bottom,<br>%%%VARpics,2%%%") << true << true
             << box + QStringLiteral("a&amp;b.jpg<br><br>");
-        QTest::newRow("names nowhere") << QStringLiteral("VARpics,1,1,200,150,,none,|") << true
+        QTest::newRow("names nowhere") << QStringLiteral("VARpics,1,1,200,150,,none,|") << true << true
                                        << box + QStringLiteral("|");
-        QTest::newRow("no images") << QStringLiteral("VARpics,1,1,200,150,,top,<br>") << false << QString();
-        QTest::newRow("short placeholder") << QStringLiteral("VARpics,1") << true << QString();
-        QTest::newRow("title") << QStringLiteral("VARpics,0") << true << QStringLiteral("Pictures");
+        // The page is still written; only the picture is not copied.
+        QTest::newRow("picture missing from the store") << QStringLiteral("VARpics,1,1,200,150,,none,|") << true
+                                                        << false << box + QStringLiteral("|");
+        QTest::newRow("no images") << QStringLiteral("VARpics,1,1,200,150,,top,<br>") << false << true << QString();
+        QTest::newRow("short placeholder") << QStringLiteral("VARpics,1") << true << true << QString();
+        QTest::newRow("title") << QStringLiteral("VARpics,0") << true << true << QStringLiteral("Pictures");
     }
     void imageMarkup()
     {
         QFETCH(QString, placeholder);
         QFETCH(bool, withImages);
+        QFETCH(bool, inStore);
         QFETCH(QString, expected);
         Setup s;
         QString file;
@@ -320,10 +326,12 @@ private slots:
             ref.name = QStringLiteral("a&b.jpg");
             s.c.value<CDataFile::SDTImageList>(s.item(0), s.pics).images = {ref};
             file = QFileInfo(s.c.storage->getNamebyID(ref.id, false)).fileName();
+            if (!inStore)
+                QVERIFY(QFile::remove(s.c.storage->getNamebyID(ref.id, false)));
         }
         QCOMPARE(s.page(0, QStringLiteral("%%%") + placeholder + QStringLiteral("%%%")), expected.arg(file));
         if (withImages && expected.contains(QStringLiteral("images/")))
-            QVERIFY(QFile::exists(s.site + QStringLiteral("/items/images/") + file));
+            QCOMPARE(QFile::exists(s.site + QStringLiteral("/items/images/") + file), inStore);
     }
 
     void siteOfSelectedRows_data()
