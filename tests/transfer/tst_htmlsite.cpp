@@ -353,7 +353,7 @@ private slots:
         Setup s;
         s.grid->selectRows(selected);
         Answers a({answer});
-        a.saveAs(s.site);
+        a.chooseFolder(s.site);
         s.run();
         QCOMPARE(QDir(s.site + QStringLiteral("/items")).entryList({QStringLiteral("*.html")}), pages);
         QCOMPARE(readText(s.site + QStringLiteral("/items/") + pages.last()),
@@ -361,12 +361,35 @@ private slots:
         QVERIFY(readText(s.site + QStringLiteral("/index.html")).endsWith(QStringLiteral("</html>")));
     }
 
+    // The site is asked for as a folder; a file name chosen in a file chooser used to become a
+    // folder of that name.
+    void siteGoesIntoTheChosenFolder()
+    {
+        Setup s;
+        Answers a({});
+        int fileChoosers = 0;
+        CModalSeam::hooks().saveFile = [&](QWidget*, const QString&, const QString&, const QString&) {
+            ++fileChoosers;
+            return s.site + QStringLiteral("/index.html");
+        };
+        QFileDialog::Options options;
+        CModalSeam::hooks().folder = [&](QWidget*, const QString&, const QString&, QFileDialog::Options o) {
+            options = o;
+            return s.site;
+        };
+        s.run(true, {0});
+        QCOMPARE(fileChoosers, 0);
+        QVERIFY(options.testFlag(QFileDialog::ShowDirsOnly));
+        QVERIFY(QFileInfo(s.site + QStringLiteral("/index.html")).isFile());
+        QVERIFY(QFileInfo::exists(s.site + QStringLiteral("/items/item0.html")));
+    }
+
     void chosenRowsAreTakenAsGiven()
     {
         Setup s;
         s.grid->selectRows({0});
         Answers a({});
-        a.saveAs(s.site);
+        a.chooseFolder(s.site);
         s.run(true, {2, 0});
         QVERIFY(a.seen.isEmpty());
         const QString index = readText(s.site + QStringLiteral("/index.html"));
@@ -379,7 +402,7 @@ private slots:
         Setup s;
         s.grid->model.setRowCount(0);
         Answers a({});
-        a.saveAs(s.site);
+        a.chooseFolder(s.site);
         s.run();
         QVERIFY(readText(s.site + QStringLiteral("/index.html")).contains(QStringLiteral("<tbody>\r\n</tbody>")));
         QCOMPARE(treeOf(s.site + QStringLiteral("/items")),
@@ -391,7 +414,7 @@ private slots:
         Setup s;
         s.grid->selectRows({1});
         Answers a({QString()});
-        a.saveAs(s.site);
+        a.chooseFolder(s.site);
         s.run();
         QVERIFY(!QFileInfo::exists(s.site));
     }
@@ -401,7 +424,7 @@ private slots:
         Setup s;
         QDir().mkpath(s.site + QStringLiteral("/index.html"));
         Answers a({QStringLiteral("Ok")});
-        a.saveAs(s.site);
+        a.chooseFolder(s.site);
         s.run();
         QCOMPARE(a.seen, QStringList{QStringLiteral("Error")});
         QVERIFY(!QFile::exists(s.site + QStringLiteral("/items/item0.html")));
@@ -433,7 +456,7 @@ private slots:
         if (failing && !failing->block())
             QSKIP("the failing folder cannot be made here");
         Answers a({QStringLiteral("Ok")});
-        a.saveAs(s.site);
+        a.chooseFolder(s.site);
         if (how == QLatin1String("cancel rows"))
             cancelWhen([] { return true; });
         else if (how == QLatin1String("cancel pages"))
@@ -458,7 +481,7 @@ private slots:
         Setup s;
         Answers a({});
         const QString fresh = s.c.folders.path(QStringLiteral("fresh/site"));
-        a.saveAs(fresh);
+        a.chooseFolder(fresh);
         cancelWhen([] { return true; });
         s.run();
         QVERIFY(s.sink.stop);
@@ -472,7 +495,7 @@ private slots:
         writeText(s.site + QStringLiteral("/items/item0.html"), "earlier page");
         writeText(s.site + QStringLiteral("/items/images/old.jpg"), "old");
         Answers a({});
-        a.saveAs(s.site);
+        a.chooseFolder(s.site);
         s.run();
         QCOMPARE(readText(s.site + QStringLiteral("/items/item0.html")), QStringLiteral("<p>Coin 0</p>"));
         QCOMPARE(readText(s.site + QStringLiteral("/items/images/old.jpg")), QStringLiteral("old"));
@@ -489,7 +512,7 @@ private slots:
         s.c.data->layouts[0].htmlFrame = QStringLiteral("myframe.html");
         const QString absolute = QUrl::fromLocalFile(templates).toString(QUrl::FullyEncoded);
         Answers a({});
-        a.saveAs(s.site);
+        a.chooseFolder(s.site);
         s.run(false, {}, QStringLiteral("<img src=\"") + absolute + QStringLiteral("myframe/pic.png\">%%%VARtitle,1%%%"));
         QCOMPARE(readText(s.site + QStringLiteral("/items/item1.html")),
                  QStringLiteral("<img src=\"myframe/pic.png\">Coin 1"));
@@ -513,7 +536,7 @@ private slots:
         writeText(s.site + QStringLiteral("/x/keep.txt"), "x");
         s.c.data->layouts[0].htmlFrame = frame;
         Answers a({});
-        a.saveAs(s.site);
+        a.chooseFolder(s.site);
         const QString absolute = QStringLiteral("file:///elsewhere/");
         s.run(false, {}, QStringLiteral("<img src=\"") + absolute + QStringLiteral("images/p.png\">"));
         QCOMPARE(readText(s.site + QStringLiteral("/items/images/old.jpg")), QStringLiteral("old"));
@@ -533,7 +556,7 @@ private slots:
         s.grid->model.item(0, 0)->setText(evil);
         s.grid->view.setColumnHidden(1, true);
         Answers a({});
-        a.saveAs(s.site);
+        a.chooseFolder(s.site);
         s.run(true, {0}, QStringLiteral("<p id=\"t\">%%%VARtitle,1%%%</p><p id=\"n\">%%%VARnotes,1%%%</p>"));
 
         QWebPage page;
