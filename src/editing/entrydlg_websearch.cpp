@@ -374,6 +374,11 @@ void CEntryDlg::pageFinished(bool ok)
     }
     foundImages.clear();
     examineChildElements(webPage->mainFrame()->documentElement());
+    // An empty table is a blank page, which reads as a view that never loaded.
+    if (foundImages.isEmpty()) {
+        webView->setHtml(CWebSearchRules::failurePage(tr_(QStringLiteral("No pictures found"))));
+        return;
+    }
     webView->setHtml(CWebSearchRules::resultsPage(foundImages), QUrl());
 }
 

@@ -30,7 +30,9 @@ double textNumber(const QString& text)
 
 void CFieldConversion::readValue(const void* value, int type, QString& text, double& number)
 {
-    text.clear();
+    // Empty, not null: the collection file writes a null text with other bytes than an empty one,
+    // and a converted value must read back like one the user cleared.
+    text = QStringLiteral("");
     number = 0;
     if (!value)
         return;

@@ -510,9 +510,10 @@ void genHTMLReport(const CReportContext& context, bool useChosen, const QList<in
 {
     CTranslate* tr = context.settings->translator;
     CDataFile* collection = context.collection;
-    const QString siteFolder = CModalSeam::getSaveFileName(
-        context.parent, tr->t(QStringLiteral("Save folder")), CAppSettings::getDefaultDocFolder(QString()),
-        tr->t(QStringLiteral("All Files")) + QStringLiteral(" (*.*)"));
+    // A folder chooser: a file chooser lets the user pick "index.html" and get the site inside a
+    // folder of that name.
+    const QString siteFolder = CModalSeam::getExistingDirectory(
+        context.parent, tr->t(QStringLiteral("Save folder")), CAppSettings::getDefaultDocFolder(QString()));
     if (siteFolder.isEmpty())
         return;
 

@@ -735,6 +735,18 @@ void tst_ThumbCache::missingThumbnailsWaitForTheMaker()
     QCOMPARE(store->thumbnailsPending(), 0);
     store->loadThumbIcons(items);
     QCOMPARE(store->thumbnailsPending(), 1);
+
+    // A thumbnail that the thread is still making is waited for, not read before it is there.
+    // The one thread starts on the large picture; the small one, asked for first, is made here
+    // meanwhile, and the large one is then still on the thread.
+    store->clearThumbImage();
+    CThumbMaker::threadCount = 1;
+    const int large = add(Qt::blue, 4000, 3000);
+    const int small = add(Qt::green, 800, 600);
+    store->loadThumbIcons({{4, 0, refs({large})}, {5, 0, refs({small})}});
+    QCOMPARE(channels(store->getThumbImage(5)), QStringList({"green"}));
+    QCOMPARE(channels(store->getThumbImage(4)), QStringList({"blue"}));
+    QCOMPARE(store->thumbnailsPending(), 0);
 }
 
 void tst_ThumbCache::thumbnailsMadeOnThreadsOnce()

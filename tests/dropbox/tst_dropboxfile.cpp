@@ -69,6 +69,13 @@ FakeDropbox::Fault droppedFault()
     f.cutAfter = 5;
     return f;
 }
+
+FakeDropbox::Fault endsShortFault()
+{
+    FakeDropbox::Fault f;
+    f.endsShort = true;
+    return f;
+}
 } // namespace
 
 class TestDropboxFile : public QObject
@@ -442,6 +449,10 @@ void TestDropboxFile::failedTransfers_data()
     const int dropped = QDropboxFile::TransportFailure;
     for (const char* request : {"files", "files_put", "chunked_upload", "commit_chunked_upload", "delete", "create_folder"})
         QTest::addRow("dropped %s", request) << request << droppedFault() << dropped << false;
+    // Status 200 and no transport error, but fewer body bytes than the answer announced: the
+    // network layer can end a broken transfer that way, and only the byte count shows it.
+    for (const char* request : {"files", "files_put", "chunked_upload", "commit_chunked_upload", "delete", "create_folder"})
+        QTest::addRow("ended short %s", request) << request << endsShortFault() << dropped << false;
     QTest::newRow("download 500") << "files" << statusFault(500) << 500 << true;
     QTest::newRow("upload 402") << "files_put" << statusFault(402) << 402 << true;
 }

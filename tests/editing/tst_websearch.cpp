@@ -500,6 +500,11 @@ void tst_WebSearch::siteAnswersWithItsTable_data()
                              << QByteArray("/colnect/en/banknotes/list/item_name/Tom+%26+Jerry")
                              << QByteArray("<html><body><img src='http://col.test/images/t/9.jpg'></body></html>")
                              << QStringList{"http://col.test/images/f/9.jpg"};
+    QTest::newRow("nothing found") << int(Rules::EBay) << QByteArray("/ebay/sch/i.html")
+                                   << QByteArray("/ebay/sch/i.html?_nkw=Tom+%26+Jerry")
+                                   << QByteArray("<html><body><p>0 results</p><img src='http://x/logo.png'>"
+                                                 "</body></html>")
+                                   << QStringList();
 }
 
 void tst_WebSearch::siteAnswersWithItsTable()
@@ -532,6 +537,9 @@ void tst_WebSearch::siteAnswersWithItsTable()
     QCOMPARE(form()->siteIndex, site);
     QCOMPARE(QStringList(form()->foundImages), shown);
     QTRY_COMPARE(shownPictures(form()->webView), shown);
+    // A search that finds nothing says so instead of showing an empty table.
+    if (shown.isEmpty())
+        QTRY_COMPARE(textOfView(form()->webView), QStringLiteral("No pictures found"));
     QVERIFY(form()->openUrlButton->isEnabled());
     QVERIFY(!form()->searchTimer->isActive());
 }

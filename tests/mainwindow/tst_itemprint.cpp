@@ -138,8 +138,8 @@ struct PdfSeam {
 };
 
 // Answers the report chooser with `choice` and records every window other than a message box and
-// every file chooser that the command then runs; the windows are closed at once, the file chooser
-// answered with savePath, the message boxes from boxes.answers.
+// every file or folder chooser that the command then runs; the windows are closed at once, the
+// choosers answered with savePath, the message boxes from boxes.answers.
 struct ReportSeam {
     DocBoxes boxes;
     int choice = CReportDlg::Closed;
@@ -158,6 +158,10 @@ struct ReportSeam {
             return 0;
         };
         CModalSeam::hooks().saveFile = [this](QWidget*, const QString& caption, const QString&, const QString&) {
+            captions << caption;
+            return savePath;
+        };
+        CModalSeam::hooks().folder = [this](QWidget*, const QString& caption, const QString&, QFileDialog::Options) {
             captions << caption;
             return savePath;
         };
@@ -482,7 +486,7 @@ void tst_ItemPrint::saveToHtmlExportsTheSelectedRows()
     CCollector* c = f.collector;
     const QString site = f.folders.path(QStringLiteral("site"));
     int asked = 0;
-    CModalSeam::hooks().saveFile = [&](QWidget*, const QString&, const QString&, const QString&) {
+    CModalSeam::hooks().folder = [&](QWidget*, const QString&, const QString&, QFileDialog::Options) {
         ++asked;
         return site;
     };
@@ -577,7 +581,7 @@ void tst_ItemPrint::storedCharactersComeOutLiterally()
         shown = run(QStringLiteral("pdftotext"), {seam.path, QStringLiteral("-")});
     } else {
         const QString site = f.folders.path(QStringLiteral("site"));
-        CModalSeam::hooks().saveFile = [&](QWidget*, const QString&, const QString&, const QString&) { return site; };
+        CModalSeam::hooks().folder = [&](QWidget*, const QString&, const QString&, QFileDialog::Options) { return site; };
         DocBoxes boxes;
         boxes.answers = QStringList{QStringLiteral("Visible")};
         if (output == QLatin1String("HTML site"))

@@ -268,11 +268,10 @@ void tst_Wizard::checklistOnLetter()
     QCOMPARE(block->items.at(2)->child->alignment, 4);
 
     // Two columns at x 40 and 440, rows from y 60 down; 24 rows of 40 units when the font fits the
-    // line height, fewer when the rows are taller, never overlapping nor past the page.
+    // line height, never overlapping nor past the page. Taller rows share the 720 units that the
+    // line height's 24 rows take (22 rows of 32).
     const int rows = w.d()->rowsPerPage();
-    if (row == 30)
-        QCOMPARE(rows, 24);
-    QVERIFY(rows <= 24 && rows >= 20);
+    QCOMPARE(rows, qMin(24, 720 / row));
     const QList<const CREPageItem*> references = framesOfKind(doc->currentPage, CREPageItem::KIND_BLOCK);
     QCOMPARE(references.size(), 2 * rows);
     QCOMPARE(doc->currentPage->items.size(), 2 * rows);

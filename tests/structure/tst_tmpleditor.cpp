@@ -432,6 +432,7 @@ void tst_TmplEditor::typeChangeConvertsEveryValue_data()
     QTest::newRow("String 01.02.2003 to Date") << 3 << QVariant("01.02.2003") << 2 << QVariant(packedDate(2003, 2, 1));
     QTest::newRow("Date without a date to String") << 2 << QVariant(-1) << 3 << QVariant("");
     QTest::newRow("Date with open day and month to Text") << 2 << QVariant(packedDate(2003, 0, 0)) << 4 << QVariant("");
+    QTest::newRow("Date 0 to Text") << 2 << QVariant(0) << 4 << QVariant("");
     QTest::newRow("Date to Time: 00:00") << 2 << QVariant(packedDate(2003, 2, 1)) << 16 << QVariant(0);
     QTest::newRow("Time 09:05:30 to Text") << 16 << QVariant(packedTime(9, 5, 30)) << 4 << QVariant("09:05");
     QTest::newRow("Text 09:05 to Time") << 4 << QVariant("09:05") << 16 << QVariant(packedTime(9, 5, 0));
@@ -478,6 +479,9 @@ void tst_TmplEditor::typeChangeConvertsEveryValue()
         QCOMPARE(actual.toDouble(), expected.toDouble());
     else
         QCOMPARE(actual, expected);
+    // An empty text is stored as one, never as a null text: the file holds other bytes for that.
+    if (expected.type() == QVariant::String)
+        QVERIFY(!actual.toString().isNull());
     // The default of a new item is the new type's own.
     void* fresh = CDataFile::newField(CDataFile::EntryTypes(to));
     QCOMPARE(env.value(env->doc.templateItem, QStringLiteral("f")), StructureFixture::readValue(to, fresh));

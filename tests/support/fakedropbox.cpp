@@ -201,6 +201,14 @@ LocalHttpServer::Response FakeDropbox::handle(const LocalHttpServer::Request& re
         r.sliceBytes = fault.sliceBytes;
         r.sliceDelayMs = fault.sliceDelayMs;
         r.cutAfter = fault.cutAfter;
+        if (fault.endsShort) {
+            // The server announces the framed size; the network layer counts only the payload.
+            r.headers.append(qMakePair(QByteArray("Transfer-Encoding"), QByteArray("chunked")));
+            QByteArray framed;
+            if (!r.body.isEmpty())
+                framed = QByteArray::number(r.body.size(), 16) + "\r\n" + r.body + "\r\n";
+            r.body = framed + "0\r\n\r\n";
+        }
         if (!fault.offsetOverride.isEmpty() && name == QLatin1String("chunked_upload")) {
             const int at = r.body.indexOf("\"offset\": ");
             const int end = r.body.indexOf(',', at);

@@ -34,6 +34,9 @@ public:
         int sliceBytes = 0;       // normal answer sent in pieces
         int sliceDelayMs = 0;     // pause between two pieces
         int cutAfter = -1;        // normal answer cut after this many bytes
+        // Normal answer framed in chunks under a Content-Length of more bytes than the body holds:
+        // the reply ends cleanly, with no transport error, short of its announced length.
+        bool endsShort = false;
         bool withhold = false;    // no answer at all
         bool tokenNotFound = false; // 200 with the service's "Access token not found." body
         QByteArray body;          // not empty: 200 with this body in place of the normal answer

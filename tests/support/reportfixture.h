@@ -146,6 +146,12 @@ struct Answers {
             return path;
         };
     }
+    void chooseFolder(const QString& path)
+    {
+        CModalSeam::hooks().folder = [path](QWidget*, const QString&, const QString&, QFileDialog::Options) {
+            return path;
+        };
+    }
     ~Answers() { CModalSeam::resetHooks(); }
 };
 

@@ -138,7 +138,8 @@ private:
                 return QStringLiteral("<no site folder>");
             const QString html = HtmlSite::itemPage(c.data.get(), item(i),
                                                     HtmlSite::parseTemplate(c.data.get(), cardTemplate), &folder);
-            folder.commit();
+            if (!folder.commit())
+                return QStringLiteral("<site failed>");
             return html;
         }
         // The index page of the rows; its thumbnails are moved into the site.
@@ -287,26 +288,31 @@ private slots:
     {
         QTest::addColumn<QString>("placeholder");
         QTest::addColumn<bool>("withImages");
+        QTest::addColumn<bool>("inStore");
         QTest::addColumn<QString>("expected");
         const QString box = QStringLiteral(
             "<div class=\"thumbnail\"><span><img style=\"max-width: 550px; max-height: 350px;\" "
             "src=\"images/%1\" /></span><a target=\"_blank\" href=\"images/%1\"><img style=\"max-width: 200px; "
             "max-height: 150px;\" src=\"images/%1\" /></a></div>");
-        QTest::newRow("names on top") << QStringLiteral("VARpics,1,1,200,150,,top,<br>") << true
+        QTest::newRow("names on top") << QStringLiteral("VARpics,1,1,200,150,,top,<br>") << true << true
                                       << QStringLiteral("a&amp;b.jpg<br>") + box + QStringLiteral("<br>");
         QTest::newRow("names below, mode 2 empty")
-            << QStringLiteral("VARpics,1,1,200,150,,bottom,<br>%%%VARpics,2%%%") << true
+            << QStringLiteral("VARpics,1,1,200,150,,bottom,<br>%%%VARpics,2%%%") << true << true
             << box + QStringLiteral("a&amp;b.jpg<br><br>");
-        QTest::newRow("names nowhere") << QStringLiteral("VARpics,1,1,200,150,,none,|") << true
+        QTest::newRow("names nowhere") << QStringLiteral("VARpics,1,1,200,150,,none,|") << true << true
                                        << box + QStringLiteral("|");
-        QTest::newRow("no images") << QStringLiteral("VARpics,1,1,200,150,,top,<br>") << false << QString();
-        QTest::newRow("short placeholder") << QStringLiteral("VARpics,1") << true << QString();
-        QTest::newRow("title") << QStringLiteral("VARpics,0") << true << QStringLiteral("Pictures");
+        // The page is still written; only the picture is not copied.
+        QTest::newRow("picture missing from the store") << QStringLiteral("VARpics,1,1,200,150,,none,|") << true
+                                                        << false << box + QStringLiteral("|");
+        QTest::newRow("no images") << QStringLiteral("VARpics,1,1,200,150,,top,<br>") << false << true << QString();
+        QTest::newRow("short placeholder") << QStringLiteral("VARpics,1") << true << true << QString();
+        QTest::newRow("title") << QStringLiteral("VARpics,0") << true << true << QStringLiteral("Pictures");
     }
     void imageMarkup()
     {
         QFETCH(QString, placeholder);
         QFETCH(bool, withImages);
+        QFETCH(bool, inStore);
         QFETCH(QString, expected);
         Setup s;
         QString file;
@@ -320,10 +326,12 @@ private slots:
             ref.name = QStringLiteral("a&b.jpg");
             s.c.value<CDataFile::SDTImageList>(s.item(0), s.pics).images = {ref};
             file = QFileInfo(s.c.storage->getNamebyID(ref.id, false)).fileName();
+            if (!inStore)
+                QVERIFY(QFile::remove(s.c.storage->getNamebyID(ref.id, false)));
         }
         QCOMPARE(s.page(0, QStringLiteral("%%%") + placeholder + QStringLiteral("%%%")), expected.arg(file));
         if (withImages && expected.contains(QStringLiteral("images/")))
-            QVERIFY(QFile::exists(s.site + QStringLiteral("/items/images/") + file));
+            QCOMPARE(QFile::exists(s.site + QStringLiteral("/items/images/") + file), inStore);
     }
 
     void siteOfSelectedRows_data()
@@ -345,7 +353,7 @@ private slots:
         Setup s;
         s.grid->selectRows(selected);
         Answers a({answer});
-        a.saveAs(s.site);
+        a.chooseFolder(s.site);
         s.run();
         QCOMPARE(QDir(s.site + QStringLiteral("/items")).entryList({QStringLiteral("*.html")}), pages);
         QCOMPARE(readText(s.site + QStringLiteral("/items/") + pages.last()),
@@ -353,12 +361,35 @@ private slots:
         QVERIFY(readText(s.site + QStringLiteral("/index.html")).endsWith(QStringLiteral("</html>")));
     }
 
+    // The site is asked for as a folder; a file name chosen in a file chooser used to become a
+    // folder of that name.
+    void siteGoesIntoTheChosenFolder()
+    {
+        Setup s;
+        Answers a({});
+        int fileChoosers = 0;
+        CModalSeam::hooks().saveFile = [&](QWidget*, const QString&, const QString&, const QString&) {
+            ++fileChoosers;
+            return s.site + QStringLiteral("/index.html");
+        };
+        QFileDialog::Options options;
+        CModalSeam::hooks().folder = [&](QWidget*, const QString&, const QString&, QFileDialog::Options o) {
+            options = o;
+            return s.site;
+        };
+        s.run(true, {0});
+        QCOMPARE(fileChoosers, 0);
+        QVERIFY(options.testFlag(QFileDialog::ShowDirsOnly));
+        QVERIFY(QFileInfo(s.site + QStringLiteral("/index.html")).isFile());
+        QVERIFY(QFileInfo::exists(s.site + QStringLiteral("/items/item0.html")));
+    }
+
     void chosenRowsAreTakenAsGiven()
     {
         Setup s;
         s.grid->selectRows({0});
         Answers a({});
-        a.saveAs(s.site);
+        a.chooseFolder(s.site);
         s.run(true, {2, 0});
         QVERIFY(a.seen.isEmpty());
         const QString index = readText(s.site + QStringLiteral("/index.html"));
@@ -371,7 +402,7 @@ private slots:
         Setup s;
         s.grid->model.setRowCount(0);
         Answers a({});
-        a.saveAs(s.site);
+        a.chooseFolder(s.site);
         s.run();
         QVERIFY(readText(s.site + QStringLiteral("/index.html")).contains(QStringLiteral("<tbody>\r\n</tbody>")));
         QCOMPARE(treeOf(s.site + QStringLiteral("/items")),
@@ -383,7 +414,7 @@ private slots:
         Setup s;
         s.grid->selectRows({1});
         Answers a({QString()});
-        a.saveAs(s.site);
+        a.chooseFolder(s.site);
         s.run();
         QVERIFY(!QFileInfo::exists(s.site));
     }
@@ -393,7 +424,7 @@ private slots:
         Setup s;
         QDir().mkpath(s.site + QStringLiteral("/index.html"));
         Answers a({QStringLiteral("Ok")});
-        a.saveAs(s.site);
+        a.chooseFolder(s.site);
         s.run();
         QCOMPARE(a.seen, QStringList{QStringLiteral("Error")});
         QVERIFY(!QFile::exists(s.site + QStringLiteral("/items/item0.html")));
@@ -432,7 +463,7 @@ private slots:
         if (failing && !failing->block())
             QSKIP("the failing folder cannot be made here");
         Answers a({QStringLiteral("Ok")});
-        a.saveAs(s.site);
+        a.chooseFolder(s.site);
         if (how == QLatin1String("cancel rows"))
             cancelWhen([] { return true; });
         else if (how == QLatin1String("cancel pages"))
@@ -457,7 +488,7 @@ private slots:
         Setup s;
         Answers a({});
         const QString fresh = s.c.folders.path(QStringLiteral("fresh/site"));
-        a.saveAs(fresh);
+        a.chooseFolder(fresh);
         cancelWhen([] { return true; });
         s.run();
         QVERIFY(s.sink.stop);
@@ -471,7 +502,7 @@ private slots:
         writeText(s.site + QStringLiteral("/items/item0.html"), "earlier page");
         writeText(s.site + QStringLiteral("/items/images/old.jpg"), "old");
         Answers a({});
-        a.saveAs(s.site);
+        a.chooseFolder(s.site);
         s.run();
         QCOMPARE(readText(s.site + QStringLiteral("/items/item0.html")), QStringLiteral("<p>Coin 0</p>"));
         QCOMPARE(readText(s.site + QStringLiteral("/items/images/old.jpg")), QStringLiteral("old"));
@@ -488,7 +519,7 @@ private slots:
         s.c.data->layouts[0].htmlFrame = QStringLiteral("myframe.html");
         const QString absolute = QUrl::fromLocalFile(templates).toString(QUrl::FullyEncoded);
         Answers a({});
-        a.saveAs(s.site);
+        a.chooseFolder(s.site);
         s.run(false, {}, QStringLiteral("<img src=\"") + absolute + QStringLiteral("myframe/pic.png\">%%%VARtitle,1%%%"));
         QCOMPARE(readText(s.site + QStringLiteral("/items/item1.html")),
                  QStringLiteral("<img src=\"myframe/pic.png\">Coin 1"));
@@ -512,7 +543,7 @@ private slots:
         writeText(s.site + QStringLiteral("/x/keep.txt"), "x");
         s.c.data->layouts[0].htmlFrame = frame;
         Answers a({});
-        a.saveAs(s.site);
+        a.chooseFolder(s.site);
         const QString absolute = QStringLiteral("file:///elsewhere/");
         s.run(false, {}, QStringLiteral("<img src=\"") + absolute + QStringLiteral("images/p.png\">"));
         QCOMPARE(readText(s.site + QStringLiteral("/items/images/old.jpg")), QStringLiteral("old"));
@@ -532,7 +563,7 @@ private slots:
         s.grid->model.item(0, 0)->setText(evil);
         s.grid->view.setColumnHidden(1, true);
         Answers a({});
-        a.saveAs(s.site);
+        a.chooseFolder(s.site);
         s.run(true, {0}, QStringLiteral("<p id=\"t\">%%%VARtitle,1%%%</p><p id=\"n\">%%%VARnotes,1%%%</p>"));
 
         QWebPage page;

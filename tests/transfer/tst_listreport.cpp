@@ -293,6 +293,22 @@ private slots:
             QVERIFY2(found >= 0, qPrintable(cell + QStringLiteral(" missing or out of order in:\n") + text));
             at = found + cell.size();
         }
+
+        // The thumbnails reach the PDF as the pictures themselves, not as stand-ins: item 7's two,
+        // each at the size of its resource.
+        const QString pdfimages = QStandardPaths::findExecutable(QStringLiteral("pdfimages"));
+        QVERIFY2(!pdfimages.isEmpty(), "pdfimages (poppler-utils) is not installed; run scripts/deps");
+        p.start(pdfimages, {QStringLiteral("-list"), path});
+        QVERIFY(p.waitForFinished(30000));
+        QStringList sizes;
+        // After two heading lines, one line per image: page, number, type, width, height, ...
+        const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
+        for (const QString& line : lines.mid(2)) {
+            const QStringList columns = line.simplified().split(QLatin1Char(' '));
+            if (columns.size() > 4)
+                sizes << columns.at(3) + QLatin1Char('x') + columns.at(4);
+        }
+        QCOMPARE(sizes, (QStringList{QStringLiteral("80x60"), QStringLiteral("80x60")}));
     }
 
     void runsEndingWithoutFile_data()

@@ -814,6 +814,8 @@ void tst_AddDlg::shippedParserEndsEverySearch_data()
     QTest::newRow("a captive portal's page") << QByteArray("html") << "Not found";
     QTest::newRow("truncated JSON") << QByteArray("truncated") << "Not found";
     QTest::newRow("bytes that are no UTF-8") << QByteArray("latin1") << "Not found";
+    QTest::newRow("HTTP 400") << QByteArray("400") << unreachable.arg("HTTP 400 Bad Request");
+    QTest::newRow("HTTP 404") << QByteArray("404") << unreachable.arg("HTTP 404 Not Found");
     QTest::newRow("HTTP 500") << QByteArray("500") << unreachable.arg("HTTP 500 Internal Server Error");
     QTest::newRow("refused connection") << QByteArray("refused") << unreachable.arg("Connection refused");
     QTest::newRow("an 11 MB answer") << QByteArray("huge") << unreachable.arg("The answer is too large");
@@ -842,8 +844,8 @@ void tst_AddDlg::shippedParserEndsEverySearch()
         r.body = ParserFileWriter::fixtureFile(QStringLiteral("openlibrary-search.json"), m_server.url()).left(200);
     } else if (kind == "latin1") {
         r = reply("{\"docs\": [{\"title\": \"Caf\xe9\xff\xfe\", \"cover_edition_key\": \"\x80\x81", "application/json");
-    } else if (kind == "500") {
-        r.status = 500;
+    } else if (kind.toInt() >= 400) {
+        r.status = kind.toInt();
         r.body = "{\"error\": \"internal\"}";
     } else if (kind == "huge") {
         QByteArray docs = "{\"docs\": [";
