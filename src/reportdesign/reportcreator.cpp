@@ -460,7 +460,22 @@ void CReportCreator::slotOnBackground()
     backgroundMode = dialog.ground.mode;
 }
 
-bool CReportCreator::saveReportFile()
+bool CReportCreator::documentBytes(QByteArray& bytes)
+{
+    bytes.clear();
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    return canvas->save(stream) == 0 && stream.status() == QDataStream::Ok;
+}
+
+bool CReportCreator::editedSinceSave()
+{
+    if (unsaved != 0)
+        return true;
+    QByteArray now;
+    return !documentBytes(now) || now != savedBytes;
+}
+
+bool CReportCreator::saveReportFile(const QByteArray& bytes)
 {
     const QString folder = dataFile->storage ? dataFile->storage->settings.imagesFolder : QString();
     const QString name = canvas->fileName;
@@ -468,10 +483,10 @@ bool CReportCreator::saveReportFile()
     const bool bare = !folder.isEmpty() && !name.isEmpty() && !name.contains(QLatin1Char('/'))
         && !name.contains(QLatin1Char('\\')) && name != QLatin1String(".") && name != QLatin1String("..");
     if (bare) {
+        // The old report is replaced only once every byte of the new one is on disk.
         CSaveFile file(folder + name);
         if (file.open(QIODevice::WriteOnly)) {
-            QDataStream stream(&file);
-            if (canvas->save(stream) == 0 && stream.status() == QDataStream::Ok && file.commit())
+            if (file.write(bytes) == bytes.size() && file.commit())
                 return true;
             file.cancelWriting();
         }
@@ -483,14 +498,18 @@ bool CReportCreator::saveReportFile()
 
 void CReportCreator::OnOk()
 {
+    saveDocument();
+}
+
+bool CReportCreator::saveDocument()
+{
+    QByteArray bytes;
+    if (!documentBytes(bytes)) {
+        CInfoDlgWin::showInfoMessageBox(translator->t(QStringLiteral("Error")),
+                                        translator->t(QStringLiteral("Can't save report!")), settings, this);
+        return false;
+    }
     if (mode == CardMode) {
-        QByteArray bytes;
-        QDataStream stream(&bytes, QIODevice::WriteOnly);
-        if (canvas->save(stream) != 0 || stream.status() != QDataStream::Ok) {
-            CInfoDlgWin::showInfoMessageBox(translator->t(QStringLiteral("Error")),
-                                            translator->t(QStringLiteral("Can't save report!")), settings, this);
-            return;
-        }
         QList<QByteArray>& designs = dataFile->doc.cardDesigns;
         if (cardIndex < 0 || cardIndex >= designs.size()) {
             designs.append(bytes);
@@ -498,25 +517,23 @@ void CReportCreator::OnOk()
         } else {
             designs[cardIndex] = bytes;
         }
-        unsaved = 0;
-        return;
+    } else if (!saveReportFile(bytes)) {
+        return false;
     }
-    if (saveReportFile())
-        unsaved = 0;
+    unsaved = 0;
+    savedBytes = bytes;
+    return true;
 }
 
 void CReportCreator::OnCancel()
 {
-    if (unsaved != 0) {
+    if (editedSinceSave()) {
         const int answer = CInfoDlgWin::showAskMessageBox(translator->t(QStringLiteral("Warning")),
                                                           translator->t(QStringLiteral("Save changes?")),
                                                           settings, this, nullptr);
-        if (answer == 0) {
-            OnOk();
-            // Closing after a failed save would lose the edits.
-            if (unsaved != 0)
-                return;
-        }
+        // Closing after a failed save would lose the edits.
+        if (answer == 0 && !saveDocument())
+            return;
     }
     closeHost();
 }

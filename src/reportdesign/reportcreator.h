@@ -2,6 +2,7 @@
 
 #include "hostdialog.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <QList>
@@ -93,6 +94,11 @@ public:
 
     // After the caller has loaded or prepared the document.
     void init();
+    // True before the first save, and after it when the document no longer gives the bytes that
+    // were saved. Comparing the bytes sees every kind of edit (grid, canvas gestures, pages,
+    // blocks, properties) without each having to report itself, and an edit undone by hand
+    // counts as none.
+    bool editedSinceSave();
     void updatePagesList();
     void updateStates();
     // Copy the order of the tiles into the document: the first page sequence, the block list.
@@ -107,8 +113,8 @@ public:
     QImage backgroundImage;
     quint8 backgroundMode = 255;
     int cardIndex = -1;
-    // -1 until the first successful save, then 0; edits never set it back. Callers read it after
-    // the window has closed to learn whether anything was stored.
+    // -1 until the first successful save, then 0. Callers read it after the window has closed to
+    // learn whether anything was stored; whether there are edits since is editedSinceSave().
     int unsaved = -1;
     CDataFile* dataFile;
     CAppSettings* settings;
@@ -143,6 +149,8 @@ public:
     QList<QTreeWidgetItem*> draggableElements;
     QStringList barcodeFields;
     QStringList valueFields;
+    // The document as the last successful save wrote it.
+    QByteArray savedBytes;
     bool captionOption = false;
     bool styled = false;
 
@@ -180,8 +188,12 @@ private:
     void applyStyles();
     QPushButton* makeToolButton(int x, const char* icon, const QString& toolTip);
     void fillElementTree();
-    // False leaves the report file and the unsaved flag as they were; the user has been told.
-    bool saveReportFile();
+    // The document in the report file format; false when it cannot be written.
+    bool documentBytes(QByteArray& bytes);
+    // Saves as the Save button does. False leaves the report file or card design, the unsaved
+    // flag and the saved bytes as they were; the user has been told.
+    bool saveDocument();
+    bool saveReportFile(const QByteArray& bytes);
     void closeHost();
 
     // Pages and blocks.

@@ -5,6 +5,7 @@
 #include "dialogplacement.h"
 #include "fieldconversion.h"
 #include "fieldremap.h"
+#include "fieldusage.h"
 #include "infodlg.h"
 #include "tepage.h"
 #include "translate.h"
@@ -197,9 +198,18 @@ void CTmplEditor::OnOk()
         if (remap.dropsConditions(filter.conditions))
             losing << filter.name;
     }
+    // Fields leave with their values in every item; the question names them.
+    QStringList removed;
+    for (const CDataFile::sdtype& field : qAsConst(collection->doc.fields)) {
+        if (CDataFile::indexByFieldID(&workFields, field.fieldID) < 0)
+            removed << CFieldUsage::describe(collection, field, translator);
+    }
     if (!collection->isDocEmpty() || !losing.isEmpty()) {
         QString text = translator->t(QStringLiteral("Are You sure?")) + QStringLiteral("\r\n")
                        + translator->t(QStringLiteral("Do You want to APPLY template changes?"));
+        if (!removed.isEmpty())
+            text += QStringLiteral("\r\n") + translator->t(QStringLiteral("Fields removed with their values:"))
+                    + QLatin1Char(' ') + removed.join(QStringLiteral(", "));
         if (!losing.isEmpty())
             text += QStringLiteral("\r\n") + translator->t(QStringLiteral("Saved filters that lose conditions:"))
                     + QLatin1Char(' ') + losing.join(QStringLiteral(", "));

@@ -4,6 +4,7 @@
 #include "ctmpleditor.h"
 
 #include "appsettings.h"
+#include "fieldusage.h"
 #include "infodlg.h"
 #include "menutext.h"
 #include "modalseam.h"
@@ -190,13 +191,23 @@ void CTmplEditor::OnDelPage()
     const int index = pageCombo->currentIndex();
     if (index <= 0 || index >= workPages.size())
         return;
-    const QString text = translator->t(QStringLiteral("Are You sure?")) + QStringLiteral("\r\n")
-                         + translator->t(QStringLiteral("Do You want to delete selected item?")) + QStringLiteral("\r\n")
-                         + workPages.at(index).name;
+    const int deleted = index + 1;
+    // The page's fields go with it, and with them their values in every item once the editor
+    // applies: the user sees which before saying yes.
+    QStringList going;
+    for (const CDataFile::sdtype& field : qAsConst(workFields)) {
+        if (field.page == deleted)
+            going << CFieldUsage::describe(collection, field, translator);
+    }
+    QString text = translator->t(QStringLiteral("Are You sure?")) + QStringLiteral("\r\n")
+                   + translator->t(QStringLiteral("Do You want to delete selected item?")) + QStringLiteral("\r\n")
+                   + workPages.at(index).name;
+    if (!going.isEmpty())
+        text += QStringLiteral("\r\n") + translator->t(QStringLiteral("Fields deleted with the page, with their values:"))
+                + QLatin1Char(' ') + going.join(QStringLiteral(", "));
     if (CInfoDlgWin::showAskMessageBox(translator->t(QStringLiteral("Question")), text, settings, this) != 0)
         return;
 
-    const int deleted = index + 1;
     for (CDataFile::sdtype& field : workFields) {
         if (field.page == deleted)
             field.page = -1;

@@ -135,6 +135,8 @@ private slots:
     void newFieldReachesTheViews();
     void cancelChangesNothing();
     void deletedFieldDropsFilterConditions();
+    void deletedPageNamesItsFields_data();
+    void deletedPageNamesItsFields();
 };
 
 void tst_EditTemplate::entryRunsTheEditorOnAnOpenCollection()
@@ -442,6 +444,86 @@ void tst_EditTemplate::deletedFieldDropsFilterConditions()
     QCOMPARE(t.model->rowCount(), 3);
     t.saveAndReopen();
     check();
+}
+
+void tst_EditTemplate::deletedPageNamesItsFields_data()
+{
+    // Answers to the questions in turn; whether Ok is pressed before Cancel ends the editor.
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("page question declined") << QStringList{"no"} << false;
+    QTest::newRow("page deleted, editor cancelled") << QStringList{"yes"} << false;
+    QTest::newRow("page deleted, apply declined") << QStringList{"yes", "no"} << true;
+    QTest::newRow("page deleted and applied") << QStringList{"yes", "yes"} << true;
+}
+
+void tst_EditTemplate::deletedPageNamesItsFields()
+{
+    QFETCH(QStringList, answers);
+    QFETCH(bool, ok);
+    const bool pageDeleted = answers.first() == QLatin1String("yes");
+    const bool applied = answers == QStringList{"yes", "yes"};
+    Template t;
+    // Notes and Price live on a second page; the Penny has no notes.
+    t.df->doc.forms.append({QStringLiteral("Details"), QIcon()});
+    t.df->doc.fields[2].page = 2;
+    t.df->doc.fields[5].page = 2;
+    setValue(*t.df, t.df->doc.items.at(2), 2, QString());
+    t.saveAndReopen();
+    const QString path = t.path();
+    const QByteArray onDisk = t.bytes(path);
+    const QByteArray before = inMemory(t.df);
+
+    QStringList asked;
+    int fieldsAfterQuestion = -1;
+    CModalSeam::hooks().exec = [&](QDialog* dialog) {
+        if (auto* box = qobject_cast<CInfoDlgWin*>(dialog)) {
+            asked << box->infoDlg->textLabel->text();
+            const bool yes = !answers.isEmpty() && answers.takeFirst() == QLatin1String("yes");
+            (yes ? box->infoDlg->okButton : box->infoDlg->cancelButton)->click();
+            return 0;
+        }
+        auto* win = qobject_cast<CTmplEditorWin*>(dialog);
+        if (!win)
+            return -1;
+        win->show();
+        CTmplEditor* editor = win->editor;
+        editor->pageCombo->setCurrentIndex(1);
+        editor->delPageButton->click();
+        fieldsAfterQuestion = editor->workFields.size();
+        if (ok)
+            editor->okButton->click();
+        if (win->isVisible())
+            editor->cancelButton->click();
+        return 0;
+    };
+    t.c->OnEditTemplate();
+    CModalSeam::resetHooks();
+
+    const QString lost = QStringLiteral("Notes (2 items hold a value), Price (3 items hold a value)");
+    QStringList expected{QStringLiteral("Are You sure?\r\nDo You want to delete selected item?\r\nDetails\r\n"
+                                        "Fields deleted with the page, with their values: ")
+                         + lost};
+    if (ok)
+        expected << QStringLiteral("Are You sure?\r\nDo You want to APPLY template changes?\r\n"
+                                   "Fields removed with their values: ")
+                        + lost + QStringLiteral("\r\nSaved filters that lose conditions: Dear");
+    QCOMPARE(asked, expected);
+    QCOMPARE(fieldsAfterQuestion, pageDeleted ? 5 : 7);
+
+    if (!applied) {
+        // Nothing applied: the collection in memory and its file keep every byte.
+        QCOMPARE(inMemory(t.df), before);
+        QCOMPARE(t.bytes(path), onDisk);
+        QVERIFY(!t.df->local.modified);
+        return;
+    }
+    QCOMPARE(t.df->doc.forms.size(), 1);
+    QCOMPARE(t.df->indexByFieldID(QStringLiteral("n")), -1);
+    QCOMPARE(t.df->indexByFieldID(QStringLiteral("p")), -1);
+    t.saveAndReopen();
+    QCOMPARE(t.df->doc.fields.size(), 5);
+    QCOMPARE(t.df->doc.forms.size(), 1);
 }
 
 QTEST_MAIN(tst_EditTemplate)

@@ -31,6 +31,9 @@
 
 #include <memory>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 using ZRTest::fieldDefinition;
@@ -160,6 +163,9 @@ private slots:
     void cardProperties();
     void reportProperties();
     void closing();
+    void editsAfterSaveAreAskedFor_data();
+    void editsAfterSaveAreAskedFor();
+    void failedReplaceKeepsTheOldReport();
     void screenshots();
 };
 
@@ -593,6 +599,49 @@ void tst_ReportCreator::saveReportUnwritable()
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("report1.zrr")});
 }
 
+// The new report does not fit on the disk: the write stops part way (a file size limit stands in
+// for a full disk, and holds for every user). The old report stays as it was and the user is told.
+void tst_ReportCreator::failedReplaceKeepsTheOldReport()
+{
+    Designer t(0);
+    t.canvas()->fileName = QStringLiteral("report1.zrr");
+    const QString folder = t.storage->settings.imagesFolder;
+    const QByteArray old("the old report");
+    {
+        QFile file(t.reportPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(old), qint64(old.size()));
+    }
+    t.drop(2, QPointF(100, 100));
+    t.host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(t.host.get()));
+
+    rlimit before{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = 64;
+    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    t.d()->OnOk();
+    const int savedFlag = t.d()->unsaved;
+    const QStringList onSave = t.messages;
+    t.messages.clear();
+    // Yes to "Save changes?" whose save fails keeps the window open with its edits.
+    t.d()->OnCancel();
+    const bool stillOpen = t.host->isVisible();
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, oldHandler);
+
+    QCOMPARE(savedFlag, -1);
+    QCOMPARE(onSave, QStringList{QStringLiteral("Error|Can't save report!")});
+    QCOMPARE(t.messages, (QStringList{"Warning|Save changes?", "Error|Can't save report!"}));
+    QVERIFY(stillOpen);
+    QFile file(t.reportPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), old);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("report1.zrr")});
+}
+
 void tst_ReportCreator::saveCardTwice()
 {
     Designer t(1);
@@ -743,10 +792,134 @@ void tst_ReportCreator::closing()
     QVERIFY(QFile::exists(t.reportPath()));
     QVERIFY(!t.host->isVisible());
 
-    // After one save, later edits do not bring the question back.
+    // Saved and not edited since: Close asks nothing.
     t.messages.clear();
     t.host->show();
-    t.drop(2, QPointF(100, 100));
+    t.d()->OnOk();
+    t.d()->OnCancel();
+    QVERIFY(t.messages.isEmpty());
+    QVERIFY(!t.host->isVisible());
+}
+
+void tst_ReportCreator::editsAfterSaveAreAskedFor_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("edit");
+    QTest::newRow("property grid") << 0 << "property grid";
+    QTest::newRow("frame dragged on the canvas") << 0 << "drag";
+    QTest::newRow("frame deleted") << 0 << "delete";
+    QTest::newRow("element dropped") << 0 << "drop";
+    QTest::newRow("frame sent to the back") << 0 << "back";
+    QTest::newRow("page added") << 0 << "page";
+    QTest::newRow("grid switched off") << 0 << "grid";
+    QTest::newRow("card: property grid") << 1 << "property grid";
+    QTest::newRow("card: frame dragged on the canvas") << 1 << "drag";
+}
+
+// Save, edit, Close: the question comes; No leaves what was saved, Yes stores the edit.
+void tst_ReportCreator::editsAfterSaveAreAskedFor()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, edit);
+
+    Designer t(mode);
+    t.canvas()->fileName = QStringLiteral("report1.zrr");
+    t.d()->init();
+    t.host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(t.host.get()));
+    CREPageItem* first = t.drop(2, QPointF(100, 100)).first();
+    t.drop(6, QPointF(100, 300));
+    t.d()->OnOk();
+    QVERIFY(t.messages.isEmpty());
+    auto stored = [&] {
+        if (mode == CReportCreator::CardMode)
+            return t.collection->doc.cardDesigns.value(0);
+        QFile file(t.reportPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    auto current = [&] {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        t.canvas()->save(out);
+        return bytes;
+    };
+    const QByteArray saved = stored();
+    QVERIFY(!saved.isEmpty());
+    QCOMPARE(current(), saved);
+
+    auto select = [&](CREPageItem* frame) {
+        t.page()->unselectAll();
+        frame->selected = true;
+        emit t.canvas()->selectionChanged();
+    };
+    if (edit == QLatin1String("property grid")) {
+        select(first);
+        // Alignment of the value: centred.
+        t.d()->propertiesGrid->rows().at(2)->combo->setCurrentIndex(1);
+        QCOMPARE(first->child->alignment, int(Qt::AlignHCenter));
+    } else if (edit == QLatin1String("drag")) {
+        const QTransform view = t.canvas()->calcDocViewTransform();
+        const QPoint from = view.map(first->getShapeBoundRect().center()).toPoint();
+        const QPoint to = from + QPoint(40, 30);
+        QWidget* viewport = t.canvas()->viewport();
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
+        for (const QPoint& p : {(from + to) / 2, to}) {
+            QMouseEvent move(QEvent::MouseMove, p, viewport->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(viewport, &move);
+        }
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, to);
+    } else if (edit == QLatin1String("delete")) {
+        select(first);
+        t.d()->OnDelete();
+        QCOMPARE(t.page()->items.size(), 1);
+    } else if (edit == QLatin1String("drop")) {
+        t.drop(1001, QPointF(300, 500));
+    } else if (edit == QLatin1String("back")) {
+        select(t.page()->items.last());
+        t.d()->backButton->click();
+        QCOMPARE(t.page()->items.last(), first);
+    } else if (edit == QLatin1String("page")) {
+        t.d()->OnAddPage();
+        QCOMPARE(t.canvas()->sequences.first()->pages.size(), 2);
+    } else if (edit == QLatin1String("grid")) {
+        t.d()->gridButton->click();
+    }
+    const QByteArray edited = current();
+    QVERIFY2(edited != saved, "the edit changes the document");
+
+    t.messages.clear();
+    t.answer = -1;
+    t.d()->OnCancel();
+    QCOMPARE(t.messages, QStringList{QStringLiteral("Warning|Save changes?")});
+    QVERIFY(!t.host->isVisible());
+    QCOMPARE(stored(), saved);
+
+    t.messages.clear();
+    t.answer = 0;
+    t.host->show();
+    t.d()->OnCancel();
+    QCOMPARE(t.messages, QStringList{QStringLiteral("Warning|Save changes?")});
+    QVERIFY(!t.host->isVisible());
+    const QByteArray written = stored();
+    QCOMPARE(written, edited);
+    if (mode == CReportCreator::CardMode)
+        QCOMPARE(t.collection->doc.cardDesigns.size(), 1);
+    // The report reader reads back the edited document.
+    CAppSettings settings;
+    CReportPE reread(t.collection.get(), &settings);
+    QDataStream in(written);
+    QCOMPARE(reread.load(in), 0);
+    QByteArray again;
+    QDataStream out(&again, QIODevice::WriteOnly);
+    QCOMPARE(reread.save(out), 0);
+    QCOMPARE(again, written);
+    if (edit == QLatin1String("property grid"))
+        QCOMPARE(reread.currentPage->items.first()->child->alignment, int(Qt::AlignHCenter));
+
+    // Nothing edited since that save: no question.
+    t.messages.clear();
+    t.host->show();
     t.d()->OnCancel();
     QVERIFY(t.messages.isEmpty());
     QVERIFY(!t.host->isVisible());

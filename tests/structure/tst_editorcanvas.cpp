@@ -514,25 +514,55 @@ void tst_EditorCanvas::deletingAPageTakesItsFields()
 {
     Editor e;
     CTmplEditor* ed = e.editor;
+    Env& env = e.env;
+    // Page 2 holds "title" (a value in one item), "text" (in all three) and a field added in this
+    // run (in none); "loc" moves to a third page.
+    for (int i = 1; i < 3; ++i)
+        env.setValue(env->doc.items.at(i), env->indexByFieldID(QStringLiteral("title")), QString());
+    ed->workFields[CDataFile::indexByFieldID(&ed->workFields, QStringLiteral("title"))].page = 2;
+    CDataFile::sdtype fresh = e.work(QStringLiteral("num"));
+    fresh.fieldID = QStringLiteral("fresh");
+    fresh.title = QStringLiteral("Fresh");
+    fresh.page = 2;
+    ed->workFields.append(fresh);
     ed->workPages.append({QStringLiteral("Third"), QIcon()});
     ed->workFields[CDataFile::indexByFieldID(&ed->workFields, QStringLiteral("loc"))].page = 3;
     ed->updatePagesList();
     ed->pageCombo->setCurrentIndex(1);
+    const QByteArray before = env.saved();
+    const QVector<CDataFile::sdtype> fields = ed->workFields;
 
     e.yes = false;
     ed->OnDelPage();
     QCOMPARE(ed->workPages.size(), 3);
-    QCOMPARE(e.asked, QStringList{"Are You sure?\r\nDo You want to delete selected item?\r\nMore"});
+    QCOMPARE(ed->workFields.size(), fields.size());
+    QCOMPARE(e.asked, QStringList{"Are You sure?\r\nDo You want to delete selected item?\r\nMore\r\n"
+                                  "Fields deleted with the page, with their values: "
+                                  "Title of title (1 item holds a value), Title of text (3 items hold a value), "
+                                  "Fresh (no item holds a value)"});
 
+    e.asked.clear();
     e.yes = true;
     ed->OnDelPage();
     QCOMPARE(ed->workPages.size(), 2);
     QCOMPARE(ed->workPages.at(1).name, QStringLiteral("Third"));
-    QCOMPARE(CDataFile::indexByFieldID(&ed->workFields, QStringLiteral("text")), -1);
+    for (const char* id : {"title", "text", "fresh"})
+        QCOMPARE(CDataFile::indexByFieldID(&ed->workFields, QString::fromLatin1(id)), -1);
     QCOMPARE(e.work(QStringLiteral("loc")).page, 2);
     QCOMPARE(ed->pageCombo->currentIndex(), 0);
     QCOMPARE(ed->shownPage, 0);
-    QCOMPARE(ed->fieldList->count(), 14);
+    QCOMPARE(ed->fieldList->count(), 13);
+
+    // The apply question names the fields the collection loses; declined, nothing is applied.
+    e.asked.clear();
+    e.yes = false;
+    ed->okButton->click();
+    QCOMPARE(e.asked, QStringList{"Are You sure?\r\nDo You want to APPLY template changes?\r\n"
+                                  "Fields removed with their values: "
+                                  "Title of title (1 item holds a value), Title of text (3 items hold a value)"});
+    QCOMPARE(ed->result, -1);
+    QVERIFY(e.win->isVisible());
+    QCOMPARE(env.saved(), before);
 }
 
 void tst_EditorCanvas::newFieldDefaultsAndPlace()

@@ -1,6 +1,8 @@
 #include "ctmpleditor.h"
 #include "structurefixture.h"
 
+#include "fieldusage.h"
+
 #include "infodlg.h"
 #include "modalseam.h"
 #include "tepage.h"
@@ -94,6 +96,8 @@ private slots:
     void changedDefinitionsReachTheCollection();
     void typeChangeConvertsEveryValue_data();
     void typeChangeConvertsEveryValue();
+    void itemsHoldingAValue_data();
+    void itemsHoldingAValue();
 };
 
 void tst_TmplEditor::windowAndControls()
@@ -486,6 +490,68 @@ void tst_TmplEditor::typeChangeConvertsEveryValue()
     void* fresh = CDataFile::newField(CDataFile::EntryTypes(to));
     QCOMPARE(env.value(env->doc.templateItem, QStringLiteral("f")), StructureFixture::readValue(to, fresh));
     CDataFile::deleteField(fresh, CDataFile::EntryTypes(to));
+}
+
+void tst_TmplEditor::itemsHoldingAValue_data()
+{
+    using DF = CDataFile;
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("held");
+    QTest::newRow("number 0") << int(DF::ET_NUMBER) << QVariant(0.0) << false;
+    QTest::newRow("number below 0") << int(DF::ET_NUMBER) << QVariant(-0.5) << true;
+    QTest::newRow("integer 0") << int(DF::ET_INTEGER) << QVariant(0) << false;
+    QTest::newRow("integer") << int(DF::ET_INTEGER) << QVariant(7) << true;
+    QTest::newRow("no date") << int(DF::ET_DATE) << QVariant(DF::noDate) << false;
+    QTest::newRow("date a new field gives") << int(DF::ET_DATE) << QVariant(packedDate(2000, 1, 1)) << false;
+    QTest::newRow("date") << int(DF::ET_DATE) << QVariant(packedDate(1999, 12, 31)) << true;
+    QTest::newRow("empty string") << int(DF::ET_STRING) << QVariant(QString()) << false;
+    QTest::newRow("string") << int(DF::ET_STRING) << QVariant(QStringLiteral("x")) << true;
+    QTest::newRow("text") << int(DF::ET_TEXT) << QVariant(QStringLiteral("a\nb")) << true;
+    QTest::newRow("category") << int(DF::ET_CATEGORY) << QVariant(QStringLiteral("Red")) << true;
+    QTest::newRow("fixed category") << int(DF::ET_FIXEDCATEGORY) << QVariant(QStringLiteral("Used")) << true;
+    QTest::newRow("no tags") << int(DF::ET_TAGS) << QVariant(QVariantList{}) << false;
+    QTest::newRow("tags") << int(DF::ET_TAGS) << QVariant(QVariantList{0}) << true;
+    QTest::newRow("rating of a new field") << int(DF::ET_RATING) << QVariant(1) << false;
+    QTest::newRow("rating 0") << int(DF::ET_RATING) << QVariant(0) << false;
+    QTest::newRow("rating") << int(DF::ET_RATING) << QVariant(3) << true;
+    QTest::newRow("no authors") << int(DF::ET_AUTHORS) << QVariant(QStringList{}) << false;
+    QTest::newRow("authors") << int(DF::ET_AUTHORS) << QVariant(QStringList{QStringLiteral("Ann")}) << true;
+    // A result is worked out from other fields; only the item's own formula is its own.
+    QTest::newRow("formula result") << int(DF::ET_FORMULA) << QVariant(5.0) << false;
+    QTest::newRow("own formula") << int(DF::ET_FORMULA) << QVariant(QStringLiteral("f_num*2")) << true;
+    QTest::newRow("location at 0, 0") << int(DF::ET_LOCATION) << QVariant(QPointF(0, 0)) << false;
+    QTest::newRow("location on the meridian") << int(DF::ET_LOCATION) << QVariant(QPointF(48.85, 0)) << true;
+    QTest::newRow("time 0") << int(DF::ET_TIME) << QVariant(0) << false;
+    QTest::newRow("time") << int(DF::ET_TIME) << QVariant(packedTime(9, 5, 0)) << true;
+    QTest::newRow("no pictures") << int(DF::ET_IMAGELIST) << QVariant(QVariantList{}) << false;
+    QTest::newRow("pictures") << int(DF::ET_IMAGELIST)
+                              << QVariant(QVariantList{QVariant(QVariantList{1, QStringLiteral("front")})}) << true;
+    QTest::newRow("no icon") << int(DF::ET_ICON) << QVariant(0) << false;
+    QTest::newRow("icon") << int(DF::ET_ICON) << QVariant(4) << true;
+}
+
+// What the questions before a field goes count: items whose value is more than a new field gives.
+void tst_TmplEditor::itemsHoldingAValue()
+{
+    QFETCH(int, type);
+    QFETCH(QVariant, value);
+    QFETCH(bool, held);
+    Env env;
+    const int f = env.addField(type, QStringLiteral("f"));
+    CDataFile::slinedata* untouched = env.addItem();
+    CDataFile::slinedata* item = env.addItem();
+    if (type == CDataFile::ET_FORMULA && value.type() == QVariant::String)
+        static_cast<CDataFile::SDTFormula*>(item->values[f])->formula = value.toString();
+    else if (type == CDataFile::ET_ICON)
+        static_cast<CDataFile::SDTIcon*>(item->values[f])->iconId = value.toInt();
+    else
+        env.setValue(item, f, value);
+
+    QVERIFY(!CFieldUsage::holdsValue(untouched->values.at(f), type));
+    QCOMPARE(CFieldUsage::holdsValue(item->values.at(f), type), held);
+    QCOMPARE(CFieldUsage::itemsHoldingValue(env.file.get(), QStringLiteral("f")), held ? 1 : 0);
+    QCOMPARE(CFieldUsage::itemsHoldingValue(env.file.get(), QStringLiteral("elsewhere")), 0);
 }
 
 QTEST_MAIN(tst_TmplEditor)

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "datafile.h"
+
+#include <QString>
+
+class CTranslate;
+
+// What a collection would lose with a field: how many of its items hold a value in it. The
+// structure editor names this before a field goes, since its values go with it in every item.
+class CFieldUsage
+{
+public:
+    // Whether a value of this entry type holds anything beyond what a field gives every item when
+    // it is added (CDataFile::newField): a text, a list entry, a picture, a number other than 0, a
+    // date other than none or 01.01.2000, a rating of two stars or more, an item's own formula
+    // (a result is only worked out from the other fields), a place away from (0, 0).
+    static bool holdsValue(const void* value, int type);
+    // The items of the collection that hold a value in the field with this text ID; 0 for a field
+    // the collection does not have.
+    static int itemsHoldingValue(CDataFile* collection, const QString& fieldId);
+    // "title (n items hold a value)", for the questions asked before fields go.
+    static QString describe(CDataFile* collection, const CDataFile::sdtype& field, CTranslate* translator);
+};
