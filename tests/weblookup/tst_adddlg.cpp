@@ -10,6 +10,7 @@
 #include "optionkeys.h"
 #include "parserfile.h"
 #include "parserfilewriter.h"
+#include "parserhtml.h"
 #include "script.h"
 #include "storage.h"
 #include "testfolders.h"
@@ -151,11 +152,16 @@ private slots:
     void shippedParserEndsEverySearch();
     void failedDetailAddsNothing_data();
     void failedDetailAddsNothing();
+    void closingEndsEveryStep_data();
+    void closingEndsEveryStep();
 
 private:
     void writeParser(const ParserFileWriter& w);
     // The program's own parser file, its addresses pointed at `base` + "/ol" and "/covers".
     void writeShippedParser(const QString& base);
+    // The catalogue's answers to the search "fantastic mr fox", its first row's edition record,
+    // that row's thumbnail and the edition's cover.
+    void routeOpenLibrary();
     ParserFileWriter fixture() const { return ParserFileWriter::fixtureParser(m_server.url()); }
     // The fixture parser with "Goodreads" offered beside the test site.
     ParserFileWriter withGoodreads() const;
@@ -185,6 +191,8 @@ void tst_AddDlg::init()
 
 void tst_AddDlg::cleanup()
 {
+    // Some routes hold on to a test's locals.
+    m_server.clearRoutes();
     CModalSeam::resetHooks();
     CNetWait::setTimeScale(1.0);
 }
@@ -740,10 +748,8 @@ void tst_AddDlg::writeShippedParser(const QString& base)
     writeParser(w);
 }
 
-void tst_AddDlg::shippedOpenLibraryParser()
+void tst_AddDlg::routeOpenLibrary()
 {
-    const QString server = m_server.url().toString(QUrl::StripTrailingSlash);
-    writeShippedParser(server);
     const QByteArray json = "application/json";
     m_server.route("GET", "/ol/search.json", [this, json](const LocalHttpServer::Request& r) {
         const bool known = r.target.contains("fantastic") || r.target.contains("isbn%3A9780140328721");
@@ -756,6 +762,13 @@ void tst_AddDlg::shippedOpenLibraryParser()
                    reply(ParserFileWriter::fixtureFile(QStringLiteral("openlibrary-edition.json"), m_server.url()), json));
     m_server.route("GET", "/covers/b/id/6498519-S.jpg", reply(FixtureSites::png(Qt::green), "image/jpeg"));
     m_server.route("GET", "/covers/b/id/8739161-L.jpg", reply(FixtureSites::png(Qt::red, 16), "image/jpeg"));
+}
+
+void tst_AddDlg::shippedOpenLibraryParser()
+{
+    const QString server = m_server.url().toString(QUrl::StripTrailingSlash);
+    writeShippedParser(server);
+    routeOpenLibrary();
 
     Collection c(m_settings.get(), {{3, "Title", "title"}, {13, "Author", "authors"}, {3, "Publisher", "publ"},
                                     {1, "Year", "year"}, {1, "Pages", "pages"}, {3, "ISBN", "isbn"},
@@ -919,6 +932,92 @@ void tst_AddDlg::failedDetailAddsNothing()
     // The same texts search again, and the rows come back.
     d.ticks(6);
     QTRY_VERIFY_WITH_TIMEOUT(!d.dlg->filling && d.dlg->resultList->count() == 2, 10000);
+}
+
+void tst_AddDlg::closingEndsEveryStep_data()
+{
+    QTest::addColumn<QByteArray>("stalled"); // the answer that never comes; the window closes once it is asked for
+    QTest::addColumn<int>("limitMs");        // how long the program waits for it
+    const int page = ParserHtml::PageTimeoutMs;
+    QTest::newRow("search") << QByteArray("/ol/search.json") << page;
+    QTest::newRow("thumbnail") << QByteArray("/covers/b/id/6498519-S.jpg") << 5000;
+    QTest::newRow("detail") << QByteArray("/ol/books/OL7353617M.json") << page;
+    QTest::newRow("cover") << QByteArray("/covers/b/id/8739161-L.jpg") << 30000;
+}
+
+// A person searches, picks the first row and presses Auto-Add, and closes the window while one of
+// the answers is still out. The window ends at once with nothing made, and nothing arrives later:
+// no rows, no message, no item, no further request, well past the moment when the abandoned
+// answer would have been given up.
+void tst_AddDlg::closingEndsEveryStep()
+{
+    QFETCH(QByteArray, stalled);
+    QFETCH(int, limitMs);
+    writeShippedParser(m_server.url().toString(QUrl::StripTrailingSlash));
+    routeOpenLibrary();
+    QStringList boxes;
+    CModalSeam::hooks().exec = [&boxes](QDialog* dialog) {
+        boxes << dialog->windowTitle();
+        return 0;
+    };
+    // The stalled step's limit becomes 2 s; the window must be gone long before it.
+    CNetWait::setTimeScale(2000.0 / limitMs);
+
+    Collection c(m_settings.get(), {{3, "Title", "title"}, {13, "Author", "authors"}, {3, "Publisher", "publ"},
+                                    {1, "Year", "year"}, {6, "Images", "images"}, {3, "Links", "links"}});
+    Dialog d(c.file.get(), m_settings.get());
+    CAddDlg* dlg = d.dlg;
+    CAddDlgWin* win = d.win.get();
+    QElapsedTimer sinceClose;
+    QStringList rowsAtClose;
+    int requestsAtClose = -1;
+    m_server.route("GET", stalled, [&](const LocalHttpServer::Request&) {
+        QTimer::singleShot(0, win, [&] {
+            rowsAtClose = d.rows();
+            requestsAtClose = m_server.requests().size();
+            sinceClose.start();
+            win->close();
+        });
+        LocalHttpServer::Response never;
+        never.withhold = true;
+        return never;
+    });
+
+    // The person's steps, taken from inside the window's modal loop as the clicks would be.
+    bool typed = false;
+    bool added = false;
+    QTimer person;
+    person.setInterval(10);
+    connect(&person, &QTimer::timeout, this, [&] {
+        if (sinceClose.isValid() || !win->isVisible())
+            return;
+        if (!typed) {
+            typed = true;
+            d.type(QStringLiteral("fantastic mr fox"));
+        } else if (!added && !dlg->filling && dlg->resultList->count() == 2) {
+            added = true;
+            dlg->resultList->setCurrentRow(0);
+            dlg->autoAddButton->click();
+        }
+    });
+    person.start();
+    win->exec();
+    const qint64 endedAfter = sinceClose.elapsed();
+    person.stop();
+
+    QVERIFY2(sinceClose.isValid(), "the stalled answer was never asked for");
+    QVERIFY2(endedAfter < 1000, qPrintable(QStringLiteral("the window ended %1 ms after the close").arg(endedAfter)));
+    QCOMPARE(dlg->resultCode, -1);
+    QVERIFY(!dlg->newItem);
+
+    QTest::qWait(2 * CNetWait::scaled(limitMs));
+    QVERIFY(!win->isVisible());
+    QCOMPARE(dlg->resultCode, -1);
+    QVERIFY(!dlg->newItem);
+    QCOMPARE(boxes, QStringList());
+    QCOMPARE(d.rows(), rowsAtClose);
+    QCOMPARE(m_server.requests().size(), requestsAtClose);
+    QCOMPARE(c.file->doc.items.size(), 0);
 }
 
 QTEST_MAIN(tst_AddDlg)
