@@ -212,6 +212,8 @@ private:
     void failRequest(bool search, const QString& message);
     // The message of a request that did not reach the catalogue, with the reason in a few words.
     QString unreachable(const QString& reason) const;
+    // The message of an answer that came but that the parser could make nothing of.
+    QString unreadable() const;
     void construct(bool withPageParser);
     int sectionIndex(const QString& name) const;
     bool runPart(const QString& section, int part);

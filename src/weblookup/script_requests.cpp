@@ -198,9 +198,16 @@ void Script::pageFailed(const QString& reason)
     failRequest(m_html->requestType() == REQUEST_LIST, unreachable(reason));
 }
 
+QString Script::unreadable() const
+{
+    return t(QStringLiteral("The catalogue's answer could not be read."));
+}
+
 void Script::nothingDelivered()
 {
-    failRequest(m_html->requestType() == REQUEST_LIST, t(QStringLiteral("Not found")));
+    // The parser could make nothing of the page: no list, not even an empty one. "Not found" is
+    // kept for a list the catalogue really sent empty.
+    failRequest(m_html->requestType() == REQUEST_LIST, unreadable());
 }
 
 void Script::finishParserCommon(QList<QMap<QString, QString>> records)
@@ -293,6 +300,12 @@ void Script::parseAndAddF(QNetworkReply* reply, quint64 serial)
 
 void Script::finishParserDetail(QMap<QString, QString> map)
 {
+    // Nothing read from the answer is no item: an empty one would reach the entry form and,
+    // confirmed there, the collection.
+    if (map.isEmpty()) {
+        failRequest(false, unreadable());
+        return;
+    }
     if (m_currentSection == amazonSection())
         parserDetailAmazon(map);
     else

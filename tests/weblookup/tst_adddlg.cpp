@@ -822,11 +822,14 @@ void tst_AddDlg::shippedParserEndsEverySearch_data()
     QTest::addColumn<QByteArray>("kind");
     QTest::addColumn<QString>("shown");
     const QString unreachable = QStringLiteral("Unable to connect and get data! (%1)");
+    const QString unreadable = QStringLiteral("The catalogue's answer could not be read.");
     QTest::newRow("a real empty answer") << QByteArray("none") << "Not found";
-    QTest::newRow("an empty body") << QByteArray("empty") << "Not found";
-    QTest::newRow("a captive portal's page") << QByteArray("html") << "Not found";
-    QTest::newRow("truncated JSON") << QByteArray("truncated") << "Not found";
-    QTest::newRow("bytes that are no UTF-8") << QByteArray("latin1") << "Not found";
+    QTest::newRow("rows without an edition") << QByteArray("no editions") << "Not found";
+    QTest::newRow("an empty body") << QByteArray("empty") << unreadable;
+    QTest::newRow("a captive portal's page") << QByteArray("html") << unreadable;
+    QTest::newRow("truncated JSON") << QByteArray("truncated") << unreadable;
+    QTest::newRow("bytes that are no UTF-8") << QByteArray("latin1") << unreadable;
+    QTest::newRow("JSON without the list of documents") << QByteArray("no docs") << unreadable;
     QTest::newRow("HTTP 500") << QByteArray("500") << unreachable.arg("HTTP 500 Internal Server Error");
     QTest::newRow("refused connection") << QByteArray("refused") << unreachable.arg("Connection refused");
     QTest::newRow("an 11 MB answer") << QByteArray("huge") << unreachable.arg("The answer is too large");
@@ -849,6 +852,10 @@ void tst_AddDlg::shippedParserEndsEverySearch()
     LocalHttpServer::Response r = reply("", "application/json");
     if (kind == "none") {
         r.body = ParserFileWriter::fixtureFile(QStringLiteral("openlibrary-empty.json"), m_server.url());
+    } else if (kind == "no editions") {
+        r.body = "{\"numFound\": 1, \"docs\": [{\"title\": \"A work without editions\", \"key\": \"/works/OL9W\"}]}";
+    } else if (kind == "no docs") {
+        r.body = "{\"error\": \"the search service is down for maintenance\"}";
     } else if (kind == "html") {
         r = reply("<html><body><h1>Sign in to the hotel network</h1><pre>{not json</pre></body></html>", "text/html");
     } else if (kind == "truncated") {
@@ -892,22 +899,38 @@ void tst_AddDlg::shippedParserEndsEverySearch()
 void tst_AddDlg::failedDetailAddsNothing_data()
 {
     QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("type");
     QTest::addColumn<QString>("message");
+    const QByteArray json = "application/json";
+    const QByteArray error = "{\"error\": \"x\"}";
+    const QString unreadable = QStringLiteral("The catalogue's answer could not be read.");
+    const QByteArray record = ParserFileWriter::fixtureFile(QStringLiteral("openlibrary-edition.json"), QUrl());
     QTest::newRow("HTTP 500 on the edition record")
-        << 500 << "Unable to connect and get data! (HTTP 500 Internal Server Error)";
-    QTest::newRow("edition record not found") << 404 << "Unable to connect and get data! (HTTP 404 Not Found)";
+        << 500 << error << json << "Unable to connect and get data! (HTTP 500 Internal Server Error)";
+    QTest::newRow("edition record not found")
+        << 404 << error << json << "Unable to connect and get data! (HTTP 404 Not Found)";
+    QTest::newRow("a sign-in page answered 200")
+        << 200 << QByteArray("<html><body><h1>Sign in to the hotel network</h1><form><input name='room'></form>"
+                             "</body></html>")
+        << QByteArray("text/html") << unreadable;
+    QTest::newRow("an empty body answered 200") << 200 << QByteArray() << json << unreadable;
+    QTest::newRow("the record cut in half") << 200 << record.left(record.size() / 2) << json << unreadable;
+    QTest::newRow("JSON that is no edition record") << 200 << error << json << unreadable;
 }
 
 // A row whose details do not come adds nothing: the window stays, says why and can search again.
 void tst_AddDlg::failedDetailAddsNothing()
 {
     QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, type);
     QFETCH(QString, message);
     writeShippedParser(m_server.url().toString(QUrl::StripTrailingSlash));
     m_server.route("GET", "/ol/search.json",
                    reply(ParserFileWriter::fixtureFile(QStringLiteral("openlibrary-search.json"), m_server.url()),
                          "application/json"));
-    LocalHttpServer::Response failed = reply("{\"error\": \"x\"}", "application/json");
+    LocalHttpServer::Response failed = reply(body, type);
     failed.status = status;
     m_server.route("GET", "/ol/books/OL7353617M.json", failed);
     QStringList boxes;
@@ -929,6 +952,7 @@ void tst_AddDlg::failedDetailAddsNothing()
     QVERIFY(d.dlg->titleEdit->isEnabled());
     QVERIFY(d.dlg->autoAddButton->isEnabled());
     QCOMPARE(c.file->doc.items.size(), 0);
+    QCOMPARE(requestsTo(m_server, "/covers/b/id/8739161-L.jpg"), 0);
     // The same texts search again, and the rows come back.
     d.ticks(6);
     QTRY_VERIFY_WITH_TIMEOUT(!d.dlg->filling && d.dlg->resultList->count() == 2, 10000);
