@@ -80,10 +80,10 @@ void ParserHtml::setPage(const QString& url, const scriptStruct& parser, int sec
     m_parser = parser;
     m_section = section;
     m_part = part;
+    m_stopped = false;
     // A load still under way ends, as failed, inside the call that replaces it; that end belongs
     // to the superseded request, and running the new part then would fill the list from a page
     // that is not the new answer.
-    m_stopped = false;
     m_replacing = true;
     m_frame->load(address);
     m_replacing = false;
