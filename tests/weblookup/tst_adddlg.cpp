@@ -984,8 +984,8 @@ void tst_AddDlg::closingEndsEveryStep()
         boxes << dialog->windowTitle();
         return 0;
     };
-    // The stalled step's limit becomes 2 s; the window must be gone long before it.
-    CNetWait::setTimeScale(2000.0 / limitMs);
+    // The stalled step's limit becomes 1.5 s; the window must be gone well before it.
+    CNetWait::setTimeScale(1500.0 / limitMs);
 
     Collection c(m_settings.get(), {{3, "Title", "title"}, {13, "Author", "authors"}, {3, "Publisher", "publ"},
                                     {1, "Year", "year"}, {6, "Images", "images"}, {3, "Links", "links"}});
@@ -1034,7 +1034,8 @@ void tst_AddDlg::closingEndsEveryStep()
     QCOMPARE(dlg->resultCode, -1);
     QVERIFY(!dlg->newItem);
 
-    QTest::qWait(2 * CNetWait::scaled(limitMs));
+    // Past the moment when the abandoned answer would have been given up and its item made.
+    QTest::qWait(CNetWait::scaled(limitMs) * 5 / 4);
     QVERIFY(!win->isVisible());
     QCOMPARE(dlg->resultCode, -1);
     QVERIFY(!dlg->newItem);
