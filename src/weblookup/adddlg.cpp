@@ -44,6 +44,14 @@ CAddDlgWin::CAddDlgWin(CDataFile* file, CAppSettings* settings, QWidget* parent)
     content = new CAddDlg(file, settings, this);
 }
 
+void CAddDlgWin::closeEvent(QCloseEvent* event)
+{
+    // A close can come while the content waits for a download in a loop of its own; the modal
+    // loop returns only once that wait ends, and what the wait brings must not make an item then.
+    content->windowClosed();
+    CHostDialog::closeEvent(event);
+}
+
 CAddDlg::CAddDlg(CDataFile* dataFile, CAppSettings* appSettings, QWidget* parent)
     : CParserTools(parent)
 {
@@ -363,6 +371,17 @@ void CAddDlg::checkOnCurenParser(const QString& title, const QString& code)
                            languageCombo->currentText());
 }
 
+void CAddDlg::windowClosed()
+{
+    closed = true;
+    stopTypingTimer();
+    // A fill waiting for a thumbnail stops when its wait ends.
+    ++fillGeneration;
+    filling = false;
+    addRequested = false;
+    script->endRequests();
+}
+
 void CAddDlg::showLine(const QString& text)
 {
     resultList->clear();
@@ -380,6 +399,8 @@ void CAddDlg::clearResults()
 
 void CAddDlg::searchResult(QStringList images, QStringList names, QStringList ids)
 {
+    if (closed)
+        return;
     // The texts were changed to something too short to search after this search was sent: its
     // rows answer a question nobody asks any more.
     if (takenWithoutSearch) {
@@ -433,13 +454,15 @@ void CAddDlg::searchResult(QStringList images, QStringList names, QStringList id
 
 void CAddDlg::statusMes(QString message)
 {
-    if (message.isEmpty() || takenWithoutSearch)
+    if (message.isEmpty() || takenWithoutSearch || closed)
         return;
     showLine(t(message));
 }
 
 void CAddDlg::OnAdd()
 {
+    if (closed)
+        return;
     disableUI();
     stopTypingTimer();
     // A fill still adding rows would put them under the download line.
@@ -474,7 +497,7 @@ void CAddDlg::ppageTimeout()
 
 void CAddDlg::detailFailed(const QString& message)
 {
-    if (resultCode >= 0)
+    if (resultCode >= 0 || closed)
         return;
     CInfoDlgWin::showInfoMessageBox(t(QStringLiteral("Error")), message, settings, this);
     resultList->clear();
@@ -487,7 +510,7 @@ void CAddDlg::detailFailed(const QString& message)
 
 void CAddDlg::finish(bool b)
 {
-    if (b)
+    if (b || closed)
         return;
     getFields(chosenKeyList());
 }
@@ -512,6 +535,8 @@ void CAddDlg::closeWindow()
 
 void CAddDlg::getFields(QString str)
 {
+    if (closed)
+        return;
     resultCode = FoundItem;
     const presStruct pres = script->getPres();
     parsedImages = pres.images;

@@ -54,6 +54,10 @@ public:
 
     void enableUI();
     void disableUI();
+    // The window is closing: every request still under way ends, and nothing that answers later
+    // (rows, details, a failure) reaches the dialog. An item already made stays made.
+    void windowClosed();
+    bool isClosed() const { return closed; }
 
     QString dlgTitle;
     QLabel* titleLabel = nullptr;
@@ -141,6 +145,7 @@ private:
     quint64 fillGeneration = 0;
     // Texts were taken at a tick but too short to search: whatever arrives is for older texts.
     bool takenWithoutSearch = false;
+    bool closed = false;
 };
 
 // The window around CAddDlg. It ends only through the content's actions or the close button.
@@ -151,4 +156,7 @@ public:
     CAddDlgWin(CDataFile* file, CAppSettings* settings, QWidget* parent);
 
     CAddDlg* content = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 };

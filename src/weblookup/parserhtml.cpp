@@ -80,6 +80,7 @@ void ParserHtml::setPage(const QString& url, const scriptStruct& parser, int sec
     m_parser = parser;
     m_section = section;
     m_part = part;
+    m_stopped = false;
     // A load still under way ends, as failed, inside the call that replaces it; that end belongs
     // to the superseded request, and running the new part then would fill the list from a page
     // that is not the new answer.
@@ -104,6 +105,16 @@ void ParserHtml::noteReply(QNetworkReply* reply)
     m_replies.insert(reply->url(), failed ? CNetWait::failureText(reply) : QString());
 }
 
+void ParserHtml::stop()
+{
+    // The time-out runs exactly while a load is under way.
+    if (!m_timeout.isActive())
+        return;
+    m_timeout.stop();
+    m_stopped = true;
+    m_page->triggerAction(QWebPage::Stop);
+}
+
 void ParserHtml::giveUp()
 {
     m_timedOut = true;
@@ -126,7 +137,7 @@ QString ParserHtml::loadFailure(bool ok) const
 
 void ParserHtml::loadFinish(bool ok)
 {
-    if (m_replacing)
+    if (m_replacing || m_stopped)
         return;
     m_timeout.stop();
     const QString failure = loadFailure(ok);

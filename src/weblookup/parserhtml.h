@@ -41,6 +41,8 @@ public:
     // Loads the page (an already encoded address) and runs the part when it has loaded; nothing
     // while no request type was set, nor for an address the web access rule refuses.
     void setPage(const QString& url, const scriptStruct& parser, int section, int part);
+    // Ends a load under way without a signal: nobody waits for its answer any more.
+    void stop();
 
     // Script members.
     int findAllElements(const QString& tag, const QString& atr = QString(), const QString& atrValue = QString());
@@ -88,6 +90,7 @@ private:
     int m_section = -1;
     int m_part = -1;
     bool m_replacing = false;
+    bool m_stopped = false;
     QHash<QPair<int, int>, QScriptProgram> m_programs;
     // The outcome of each reply the main frame got for the running request, by address: empty for
     // a success, else the reason it failed.

@@ -44,6 +44,8 @@ void Script::construct(bool withPageParser)
 
     connect(m_xml.get(), &XmlSaxHandler::finishParserCommon, this, &Script::finishParserCommon);
     connect(m_xml.get(), &XmlSaxHandler::finishParserDetail, this, &Script::finishParserDetail);
+    connect(m_xml.get(), &XmlSaxHandler::replyUnreadable, this,
+            [this] { failRequest(m_xml->requestType() == REQUEST_LIST, unreadable()); });
     if (m_html) {
         connect(m_html.get(), &ParserHtml::finishParserCommon, this, &Script::finishParserCommon);
         connect(m_html.get(), &ParserHtml::finishParserDetail, this, &Script::finishParserDetail);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "netwait.h"
 #include "scriptstruct.h"
 
 #include <QDateTime>
@@ -83,6 +84,11 @@ public:
     void setNameAndCode(const QString& name, const QString& code, const QString& parser, const QString& index,
                         const QString& language);
     void addWebId(const QString& id);
+    // Ends whatever the host has under way for its dialog, whose window has closed: the search or
+    // detail reply, the page being loaded and a picture or page download being waited for. Their
+    // answers are dropped, and no further download starts until the next search or detail
+    // request.
+    void endRequests();
     void getDetailData(const QString& id);
     void getDetailDataAmazon(const QString& id, const QString& idKind);
     // Downloads a result row's thumbnail; a null pixmap when nothing usable arrived in time.
@@ -206,6 +212,8 @@ private:
     void failRequest(bool search, const QString& message);
     // The message of a request that did not reach the catalogue, with the reason in a few words.
     QString unreachable(const QString& reason) const;
+    // The message of an answer that came but that the parser could make nothing of.
+    QString unreadable() const;
     void construct(bool withPageParser);
     int sectionIndex(const QString& name) const;
     bool runPart(const QString& section, int part);
@@ -220,6 +228,8 @@ private:
     void imreplyFinished(QNetworkReply* reply);
     void imreplyFinished2(QNetworkReply* reply);
     void downloadImage(QString address, void (Script::*handler)(QNetworkReply*));
+    // A synchronous wait that endRequests can cut short.
+    CNetWait::Outcome waitFor(QNetworkReply* reply, int timeoutMs);
     static QString plainText(const QString& html);
     static QString ddText(const QVariant& value, bool* set);
 
@@ -276,6 +286,9 @@ private:
     // Each request gets a number; a reply that arrives for an older one is dropped.
     quint64 m_searchSerial = 0;
     quint64 m_detailSerial = 0;
+    // Replies that a synchronous download waits for right now.
+    QList<QPointer<QNetworkReply>> m_waiting;
+    bool m_ended = false;
     CDataFile* m_file = nullptr;
     std::unique_ptr<XmlSaxHandler> m_xml;
     std::unique_ptr<ParserHtml> m_html;

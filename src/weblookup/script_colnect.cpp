@@ -23,6 +23,7 @@ void Script::setSyncColnect(const QString& parser, const QString& index, const Q
     m_typeCollect = wishList ? QStringLiteral("wish_list") : QStringLiteral("collection");
     m_colnectListMode = true;
     m_stop = false;
+    m_ended = false;
     m_currentSection = colnectSection();
     m_lang = language;
     m_parserName = parser;

@@ -53,7 +53,7 @@ QString Script::getLinks(const QString& link)
 
 void Script::getCountry(const QString& address)
 {
-    if (address.isEmpty())
+    if (address.isEmpty() || m_ended)
         return;
     CWebAccessManager manager;
     QNetworkRequest request(QUrl::fromEncoded(address.toLatin1()));
@@ -62,7 +62,7 @@ void Script::getCountry(const QString& address)
     {
         QNetworkReply* first = manager.get(request);
         // The item page sits behind exactly one redirection; Qt follows none by itself.
-        if (CNetWait::waitReply(first, 30000) != CNetWait::TimedOut) {
+        if (waitFor(first, 30000) != CNetWait::TimedOut) {
             const QUrl location = first->header(QNetworkRequest::LocationHeader).toUrl();
             if (location.isValid() && !location.isEmpty())
                 target = first->url().resolved(location);
@@ -70,10 +70,10 @@ void Script::getCountry(const QString& address)
         delete first;
     }
     QByteArray page;
-    if (!target.isEmpty()) {
+    if (!target.isEmpty() && !m_ended) {
         request.setUrl(target);
         QNetworkReply* second = manager.get(request);
-        if (CNetWait::waitReply(second, 30000) == CNetWait::Succeeded)
+        if (waitFor(second, 30000) == CNetWait::Succeeded)
             page = second->readAll();
         delete second;
     }
@@ -140,13 +140,13 @@ void Script::getImg2(const QString& address)
 
 void Script::downloadImage(QString address, void (Script::*handler)(QNetworkReply*))
 {
-    if (address.isEmpty())
+    if (address.isEmpty() || m_ended)
         return;
     address.replace(QLatin1String("\\/"), QLatin1String("-"));
     CWebAccessManager manager;
     QNetworkReply* reply = manager.get(QNetworkRequest(QUrl::fromEncoded(address.toLatin1())));
-    // Only a picture that arrived whole counts: a stalled or failed download is left out.
-    if (CNetWait::waitReply(reply, 30000) == CNetWait::Succeeded)
+    // Only a picture that arrived whole counts: a stalled, failed or ended download is left out.
+    if (waitFor(reply, 30000) == CNetWait::Succeeded)
         (this->*handler)(reply);
     delete reply;
 }
@@ -180,10 +180,12 @@ void Script::imreplyFinished2(QNetworkReply* reply)
 
 QPixmap Script::getImagePixmap(const QString& address)
 {
+    if (m_ended)
+        return QPixmap();
     CWebAccessManager manager;
     QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(address, QUrl::TolerantMode)));
     QImage image;
-    if (CNetWait::waitReply(reply, 5000) == CNetWait::Succeeded)
+    if (waitFor(reply, 5000) == CNetWait::Succeeded)
         image = decodedReply(reply);
     delete reply;
     return image.isNull() ? QPixmap() : QPixmap::fromImage(image);

@@ -65,6 +65,7 @@ void Script::setNameAndCode(const QString& name, const QString& code, const QStr
 {
     m_colnectListMode = false;
     m_stop = false;
+    m_ended = false;
     if (sectionIndex(initSection()) < 0)
         return;
     m_searchName = name;
@@ -151,6 +152,37 @@ QString Script::unreachable(const QString& reason) const
     return t(QStringLiteral("Unable to connect and get data!")) + QStringLiteral(" (") + reason + QLatin1Char(')');
 }
 
+void Script::endRequests()
+{
+    m_ended = true;
+    m_stop = true;
+    m_requestPending = false;
+    // New numbers first: the aborts below end their replies at once, and the handlers must find
+    // them superseded.
+    ++m_searchSerial;
+    ++m_detailSerial;
+    for (QNetworkReply* r : {m_searchReply.data(), m_detailReply.data()})
+        if (r)
+            r->abort();
+    if (m_html)
+        m_html->stop();
+    const QList<QPointer<QNetworkReply>> waiting = m_waiting;
+    for (const QPointer<QNetworkReply>& r : waiting)
+        if (r)
+            r->abort();
+}
+
+CNetWait::Outcome Script::waitFor(QNetworkReply* reply, int timeoutMs)
+{
+    m_waiting.append(reply);
+    const CNetWait::Outcome outcome = CNetWait::waitReply(reply, timeoutMs);
+    // Compared by address: a reply deleted meanwhile must not be touched.
+    for (int i = m_waiting.size() - 1; i >= 0; --i)
+        if (m_waiting.at(i).isNull() || m_waiting.at(i).data() == reply)
+            m_waiting.removeAt(i);
+    return outcome;
+}
+
 void Script::failRequest(bool search, const QString& message)
 {
     if (search) {
@@ -166,9 +198,16 @@ void Script::pageFailed(const QString& reason)
     failRequest(m_html->requestType() == REQUEST_LIST, unreachable(reason));
 }
 
+QString Script::unreadable() const
+{
+    return t(QStringLiteral("The catalogue's answer could not be read."));
+}
+
 void Script::nothingDelivered()
 {
-    failRequest(m_html->requestType() == REQUEST_LIST, t(QStringLiteral("Not found")));
+    // The parser could make nothing of the page: no list, not even an empty one. "Not found" is
+    // kept for a list the catalogue really sent empty.
+    failRequest(m_html->requestType() == REQUEST_LIST, unreadable());
 }
 
 void Script::finishParserCommon(QList<QMap<QString, QString>> records)
@@ -200,6 +239,7 @@ void Script::setSearchResult(QStringList images, QStringList names, QStringList 
 
 void Script::addWebId(const QString& id)
 {
+    m_ended = false;
     if (m_currentSection == amazonSection() || m_currentSection == colnectSection())
         getDetailDataAmazon(id, QStringLiteral("ASIN"));
     else
@@ -260,6 +300,12 @@ void Script::parseAndAddF(QNetworkReply* reply, quint64 serial)
 
 void Script::finishParserDetail(QMap<QString, QString> map)
 {
+    // Nothing read from the answer is no item: an empty one would reach the entry form and,
+    // confirmed there, the collection.
+    if (map.isEmpty()) {
+        failRequest(false, unreadable());
+        return;
+    }
     if (m_currentSection == amazonSection())
         parserDetailAmazon(map);
     else
@@ -316,10 +362,10 @@ QString Script::getRating(const QString& address)
         return QStringLiteral("1");
     runPart(otherSection(), OtherRatingExpressions);
     QByteArray bytes;
-    {
+    if (!m_ended) {
         CWebAccessManager manager;
         QNetworkReply* reply = manager.get(QNetworkRequest(encodedUrl(address)));
-        if (CNetWait::waitReply(reply, 30000) == CNetWait::Succeeded)
+        if (waitFor(reply, 30000) == CNetWait::Succeeded)
             bytes = reply->readAll();
         delete reply;
     }

@@ -68,7 +68,8 @@ void XmlSaxHandler::setData(const QByteArray& data, REQUEST_TYPE type)
     m_reader.reset(new QXmlSimpleReader);
     m_reader->setContentHandler(this);
     m_reader->setErrorHandler(this);
-    m_reader->parse(&source, false);
+    if (!m_reader->parse(&source, false))
+        emit replyUnreadable();
 }
 
 void XmlSaxHandler::setEtalonIsbn(const QString& isbn)

@@ -39,8 +39,10 @@ public:
     ~XmlSaxHandler() override;
 
     void setScript(const scriptStruct& parser, int section);
-    // Parses the whole reply and emits the result before it returns; nothing while no section is set.
+    // Parses the whole reply and emits the result, or replyUnreadable for a reply that is no
+    // well-formed XML, before it returns; nothing while no section is set.
     void setData(const QByteArray& data, REQUEST_TYPE type);
+    int requestType() const { return m_requestType; }
     void setEtalonIsbn(const QString& isbn);
 
     bool startElement(const QString& namespaceURI, const QString& localName, const QString& qName,
@@ -68,6 +70,8 @@ public:
 signals:
     void finishParserCommon(QList<QMap<QString, QString>> records);
     void finishParserDetail(QMap<QString, QString> record);
+    // The reply was empty or no well-formed XML; no result follows.
+    void replyUnreadable();
 
 private:
     bool callScript(int section, int part);

@@ -10,6 +10,7 @@
 #include "optionkeys.h"
 #include "parserfile.h"
 #include "parserfilewriter.h"
+#include "parserhtml.h"
 #include "script.h"
 #include "storage.h"
 #include "testfolders.h"
@@ -151,11 +152,16 @@ private slots:
     void shippedParserEndsEverySearch();
     void failedDetailAddsNothing_data();
     void failedDetailAddsNothing();
+    void closingEndsEveryStep_data();
+    void closingEndsEveryStep();
 
 private:
     void writeParser(const ParserFileWriter& w);
     // The program's own parser file, its addresses pointed at `base` + "/ol" and "/covers".
     void writeShippedParser(const QString& base);
+    // The catalogue's answers to the search "fantastic mr fox", its first row's edition record,
+    // that row's thumbnail and the edition's cover.
+    void routeOpenLibrary();
     ParserFileWriter fixture() const { return ParserFileWriter::fixtureParser(m_server.url()); }
     // The fixture parser with "Goodreads" offered beside the test site.
     ParserFileWriter withGoodreads() const;
@@ -185,6 +191,8 @@ void tst_AddDlg::init()
 
 void tst_AddDlg::cleanup()
 {
+    // Some routes hold on to a test's locals.
+    m_server.clearRoutes();
     CModalSeam::resetHooks();
     CNetWait::setTimeScale(1.0);
 }
@@ -740,10 +748,8 @@ void tst_AddDlg::writeShippedParser(const QString& base)
     writeParser(w);
 }
 
-void tst_AddDlg::shippedOpenLibraryParser()
+void tst_AddDlg::routeOpenLibrary()
 {
-    const QString server = m_server.url().toString(QUrl::StripTrailingSlash);
-    writeShippedParser(server);
     const QByteArray json = "application/json";
     m_server.route("GET", "/ol/search.json", [this, json](const LocalHttpServer::Request& r) {
         const bool known = r.target.contains("fantastic") || r.target.contains("isbn%3A9780140328721");
@@ -756,6 +762,13 @@ void tst_AddDlg::shippedOpenLibraryParser()
                    reply(ParserFileWriter::fixtureFile(QStringLiteral("openlibrary-edition.json"), m_server.url()), json));
     m_server.route("GET", "/covers/b/id/6498519-S.jpg", reply(FixtureSites::png(Qt::green), "image/jpeg"));
     m_server.route("GET", "/covers/b/id/8739161-L.jpg", reply(FixtureSites::png(Qt::red, 16), "image/jpeg"));
+}
+
+void tst_AddDlg::shippedOpenLibraryParser()
+{
+    const QString server = m_server.url().toString(QUrl::StripTrailingSlash);
+    writeShippedParser(server);
+    routeOpenLibrary();
 
     Collection c(m_settings.get(), {{3, "Title", "title"}, {13, "Author", "authors"}, {3, "Publisher", "publ"},
                                     {1, "Year", "year"}, {1, "Pages", "pages"}, {3, "ISBN", "isbn"},
@@ -809,11 +822,14 @@ void tst_AddDlg::shippedParserEndsEverySearch_data()
     QTest::addColumn<QByteArray>("kind");
     QTest::addColumn<QString>("shown");
     const QString unreachable = QStringLiteral("Unable to connect and get data! (%1)");
+    const QString unreadable = QStringLiteral("The catalogue's answer could not be read.");
     QTest::newRow("a real empty answer") << QByteArray("none") << "Not found";
-    QTest::newRow("an empty body") << QByteArray("empty") << "Not found";
-    QTest::newRow("a captive portal's page") << QByteArray("html") << "Not found";
-    QTest::newRow("truncated JSON") << QByteArray("truncated") << "Not found";
-    QTest::newRow("bytes that are no UTF-8") << QByteArray("latin1") << "Not found";
+    QTest::newRow("rows without an edition") << QByteArray("no editions") << "Not found";
+    QTest::newRow("an empty body") << QByteArray("empty") << unreadable;
+    QTest::newRow("a captive portal's page") << QByteArray("html") << unreadable;
+    QTest::newRow("truncated JSON") << QByteArray("truncated") << unreadable;
+    QTest::newRow("bytes that are no UTF-8") << QByteArray("latin1") << unreadable;
+    QTest::newRow("JSON without the list of documents") << QByteArray("no docs") << unreadable;
     QTest::newRow("HTTP 400") << QByteArray("400") << unreachable.arg("HTTP 400 Bad Request");
     QTest::newRow("HTTP 404") << QByteArray("404") << unreachable.arg("HTTP 404 Not Found");
     QTest::newRow("HTTP 500") << QByteArray("500") << unreachable.arg("HTTP 500 Internal Server Error");
@@ -838,6 +854,10 @@ void tst_AddDlg::shippedParserEndsEverySearch()
     LocalHttpServer::Response r = reply("", "application/json");
     if (kind == "none") {
         r.body = ParserFileWriter::fixtureFile(QStringLiteral("openlibrary-empty.json"), m_server.url());
+    } else if (kind == "no editions") {
+        r.body = "{\"numFound\": 1, \"docs\": [{\"title\": \"A work without editions\", \"key\": \"/works/OL9W\"}]}";
+    } else if (kind == "no docs") {
+        r.body = "{\"error\": \"the search service is down for maintenance\"}";
     } else if (kind == "html") {
         r = reply("<html><body><h1>Sign in to the hotel network</h1><pre>{not json</pre></body></html>", "text/html");
     } else if (kind == "truncated") {
@@ -881,22 +901,38 @@ void tst_AddDlg::shippedParserEndsEverySearch()
 void tst_AddDlg::failedDetailAddsNothing_data()
 {
     QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("type");
     QTest::addColumn<QString>("message");
+    const QByteArray json = "application/json";
+    const QByteArray error = "{\"error\": \"x\"}";
+    const QString unreadable = QStringLiteral("The catalogue's answer could not be read.");
+    const QByteArray record = ParserFileWriter::fixtureFile(QStringLiteral("openlibrary-edition.json"), QUrl());
     QTest::newRow("HTTP 500 on the edition record")
-        << 500 << "Unable to connect and get data! (HTTP 500 Internal Server Error)";
-    QTest::newRow("edition record not found") << 404 << "Unable to connect and get data! (HTTP 404 Not Found)";
+        << 500 << error << json << "Unable to connect and get data! (HTTP 500 Internal Server Error)";
+    QTest::newRow("edition record not found")
+        << 404 << error << json << "Unable to connect and get data! (HTTP 404 Not Found)";
+    QTest::newRow("a sign-in page answered 200")
+        << 200 << QByteArray("<html><body><h1>Sign in to the hotel network</h1><form><input name='room'></form>"
+                             "</body></html>")
+        << QByteArray("text/html") << unreadable;
+    QTest::newRow("an empty body answered 200") << 200 << QByteArray() << json << unreadable;
+    QTest::newRow("the record cut in half") << 200 << record.left(record.size() / 2) << json << unreadable;
+    QTest::newRow("JSON that is no edition record") << 200 << error << json << unreadable;
 }
 
 // A row whose details do not come adds nothing: the window stays, says why and can search again.
 void tst_AddDlg::failedDetailAddsNothing()
 {
     QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, type);
     QFETCH(QString, message);
     writeShippedParser(m_server.url().toString(QUrl::StripTrailingSlash));
     m_server.route("GET", "/ol/search.json",
                    reply(ParserFileWriter::fixtureFile(QStringLiteral("openlibrary-search.json"), m_server.url()),
                          "application/json"));
-    LocalHttpServer::Response failed = reply("{\"error\": \"x\"}", "application/json");
+    LocalHttpServer::Response failed = reply(body, type);
     failed.status = status;
     m_server.route("GET", "/ol/books/OL7353617M.json", failed);
     QStringList boxes;
@@ -918,9 +954,97 @@ void tst_AddDlg::failedDetailAddsNothing()
     QVERIFY(d.dlg->titleEdit->isEnabled());
     QVERIFY(d.dlg->autoAddButton->isEnabled());
     QCOMPARE(c.file->doc.items.size(), 0);
+    QCOMPARE(requestsTo(m_server, "/covers/b/id/8739161-L.jpg"), 0);
     // The same texts search again, and the rows come back.
     d.ticks(6);
     QTRY_VERIFY_WITH_TIMEOUT(!d.dlg->filling && d.dlg->resultList->count() == 2, 10000);
+}
+
+void tst_AddDlg::closingEndsEveryStep_data()
+{
+    QTest::addColumn<QByteArray>("stalled"); // the answer that never comes; the window closes once it is asked for
+    QTest::addColumn<int>("limitMs");        // how long the program waits for it
+    const int page = ParserHtml::PageTimeoutMs;
+    QTest::newRow("search") << QByteArray("/ol/search.json") << page;
+    QTest::newRow("thumbnail") << QByteArray("/covers/b/id/6498519-S.jpg") << 5000;
+    QTest::newRow("detail") << QByteArray("/ol/books/OL7353617M.json") << page;
+    QTest::newRow("cover") << QByteArray("/covers/b/id/8739161-L.jpg") << 30000;
+}
+
+// A person searches, picks the first row and presses Auto-Add, and closes the window while one of
+// the answers is still out. The window ends at once with nothing made, and nothing arrives later:
+// no rows, no message, no item, no further request, well past the moment when the abandoned
+// answer would have been given up.
+void tst_AddDlg::closingEndsEveryStep()
+{
+    QFETCH(QByteArray, stalled);
+    QFETCH(int, limitMs);
+    writeShippedParser(m_server.url().toString(QUrl::StripTrailingSlash));
+    routeOpenLibrary();
+    QStringList boxes;
+    CModalSeam::hooks().exec = [&boxes](QDialog* dialog) {
+        boxes << dialog->windowTitle();
+        return 0;
+    };
+    // The stalled step's limit becomes 1.5 s; the window must be gone well before it.
+    CNetWait::setTimeScale(1500.0 / limitMs);
+
+    Collection c(m_settings.get(), {{3, "Title", "title"}, {13, "Author", "authors"}, {3, "Publisher", "publ"},
+                                    {1, "Year", "year"}, {6, "Images", "images"}, {3, "Links", "links"}});
+    Dialog d(c.file.get(), m_settings.get());
+    CAddDlg* dlg = d.dlg;
+    CAddDlgWin* win = d.win.get();
+    QElapsedTimer sinceClose;
+    QStringList rowsAtClose;
+    int requestsAtClose = -1;
+    m_server.route("GET", stalled, [&](const LocalHttpServer::Request&) {
+        QTimer::singleShot(0, win, [&] {
+            rowsAtClose = d.rows();
+            requestsAtClose = m_server.requests().size();
+            sinceClose.start();
+            win->close();
+        });
+        LocalHttpServer::Response never;
+        never.withhold = true;
+        return never;
+    });
+
+    // The person's steps, taken from inside the window's modal loop as the clicks would be.
+    bool typed = false;
+    bool added = false;
+    QTimer person;
+    person.setInterval(10);
+    connect(&person, &QTimer::timeout, this, [&] {
+        if (sinceClose.isValid() || !win->isVisible())
+            return;
+        if (!typed) {
+            typed = true;
+            d.type(QStringLiteral("fantastic mr fox"));
+        } else if (!added && !dlg->filling && dlg->resultList->count() == 2) {
+            added = true;
+            dlg->resultList->setCurrentRow(0);
+            dlg->autoAddButton->click();
+        }
+    });
+    person.start();
+    win->exec();
+    const qint64 endedAfter = sinceClose.elapsed();
+    person.stop();
+
+    QVERIFY2(sinceClose.isValid(), "the stalled answer was never asked for");
+    QVERIFY2(endedAfter < 1000, qPrintable(QStringLiteral("the window ended %1 ms after the close").arg(endedAfter)));
+    QCOMPARE(dlg->resultCode, -1);
+    QVERIFY(!dlg->newItem);
+
+    // Past the moment when the abandoned answer would have been given up and its item made.
+    QTest::qWait(CNetWait::scaled(limitMs) * 5 / 4);
+    QVERIFY(!win->isVisible());
+    QCOMPARE(dlg->resultCode, -1);
+    QVERIFY(!dlg->newItem);
+    QCOMPARE(boxes, QStringList());
+    QCOMPARE(d.rows(), rowsAtClose);
+    QCOMPARE(m_server.requests().size(), requestsAtClose);
+    QCOMPARE(c.file->doc.items.size(), 0);
 }
 
 QTEST_MAIN(tst_AddDlg)

@@ -69,6 +69,8 @@ private slots:
     void hostDeletedWithRequestsOut();
     void onlyTheNewestSearchFillsTheList_data();
     void onlyTheNewestSearchFillsTheList();
+    void unreadableAnswers_data();
+    void unreadableAnswers();
 
 private:
     std::unique_ptr<Script> newHost(const ParserFileWriter& w);
@@ -560,6 +562,62 @@ void tst_WebRequests::onlyTheNewestSearchFillsTheList()
     // The newer answer is the slower one: an older answer let through would be here before it.
     QTRY_VERIFY_WITH_TIMEOUT(!rows.isEmpty() && rows.last().at(1).toStringList().contains(listed), 5000);
     QCOMPARE(rows.count(), 1);
+}
+
+void tst_WebRequests::unreadableAnswers_data()
+{
+    QTest::addColumn<QString>("parser");
+    QTest::addColumn<bool>("search");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("answer");
+    const QByteArray signIn = "<html><body><h1>Sign in</h1><p>Your session has ended.<br></p></body></html>";
+    QTest::newRow("web page detail without the item") << "TestSite" << false << QByteArray("/site/item/1") << signIn;
+    QTest::newRow("product detail without the item")
+        << "Amazon" << false << QByteArray("/amazon/lookup")
+        << QByteArray("<?xml version=\"1.0\"?><ItemLookupResponse><Items/></ItemLookupResponse>");
+    QTest::newRow("product detail that is no XML") << "Amazon" << false << QByteArray("/amazon/lookup") << signIn;
+    QTest::newRow("product detail, empty body") << "Amazon" << false << QByteArray("/amazon/lookup") << QByteArray();
+    QTest::newRow("product search that is no XML") << "Amazon" << true << QByteArray("/amazon/search") << signIn;
+    QTest::newRow("product search cut short")
+        << "Amazon" << true << QByteArray("/amazon/search")
+        << ParserFileWriter::fixtureFile(QStringLiteral("amazon-list.xml"), QUrl()).left(300);
+}
+
+// An answer that came but from which the parser read nothing at all ends with its own message:
+// a search in no rows and that message, never "Not found"; a detail as a failure, never as an
+// item with every value empty.
+void tst_WebRequests::unreadableAnswers()
+{
+    QFETCH(QString, parser);
+    QFETCH(bool, search);
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, answer);
+    const QString unreadable = QStringLiteral("The catalogue's answer could not be read.");
+    LocalHttpServer::Response r = body(answer);
+    r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/html; charset=utf-8")));
+    m_server.route("GET", path, r);
+    auto host = newHost(fixture());
+    QSignalSpy rows(host.get(), &Script::searchResult);
+    QSignalSpy status(host.get(), &Script::statusMes);
+    QSignalSpy done(host.get(), &Script::blockInterface);
+    QSignalSpy failed(host.get(), &Script::detailFailed);
+    if (search) {
+        host->setNameAndCode(QStringLiteral("Fox"), QString(), parser, QStringLiteral("Books"),
+                             QStringLiteral("English"));
+        QVERIFY(!status.isEmpty() || status.wait(5000));
+        QCOMPARE(status.last().first().toString(), unreadable);
+        QCOMPARE(rows.count(), 1);
+        QVERIFY(rows.first().at(2).toStringList().isEmpty());
+    } else {
+        host->setTypeOperation(parser);
+        host->addWebId(QStringLiteral("1"));
+        QVERIFY(failed.count() == 1 || failed.wait(5000));
+        QCOMPARE(failed.first().first().toString(), unreadable);
+        for (const QList<QVariant>& signal : qAsConst(done))
+            QVERIFY2(signal.first().toBool(), "the host said the item was ready");
+        QVERIFY(host->getPres().fields.isEmpty());
+    }
+    QCOMPARE(m_server.requests().last().path, path);
 }
 
 QTEST_MAIN(tst_WebRequests)

@@ -45,6 +45,7 @@ struct Outcome {
     int emitted = 0;
     bool list = false;
     QStringList records;
+    int unreadable = 0;
 };
 
 Outcome parse(XmlSaxHandler& h, const QByteArray& xml, REQUEST_TYPE type)
@@ -62,9 +63,12 @@ Outcome parse(XmlSaxHandler& h, const QByteArray& xml, REQUEST_TYPE type)
                                                      ++out.emitted;
                                                      out.records << describe(record);
                                                  });
+    QMetaObject::Connection c =
+        QObject::connect(&h, &XmlSaxHandler::replyUnreadable, [&out] { ++out.unreadable; });
     h.setData(xml, type);
     QObject::disconnect(a);
     QObject::disconnect(b);
+    QObject::disconnect(c);
     return out;
 }
 
@@ -111,9 +115,12 @@ void tst_XmlReply::replies_data()
         << QStringList{"T=a,U=b,U.lang=fr"};
     QTest::newRow("text after a child names the parent")
         << QByteArray("<r><Item><P><C>x</C>tail</P></Item></r>") << 0 << 1 << QStringList{"C=x,P=tail"};
-    QTest::newRow("malformed reply emits nothing")
+    // Only these say that the reply could not be read.
+    QTest::newRow("malformed reply emits no result")
         << QByteArray("<r><Item><T>a</T></r>") << 0 << 0 << QStringList();
-    QTest::newRow("empty reply emits nothing") << QByteArray() << 1 << 0 << QStringList();
+    QTest::newRow("empty reply emits no result") << QByteArray() << 1 << 0 << QStringList();
+    QTest::newRow("an HTML page emits no result")
+        << QByteArray("<html><body><p>Sign in<br></p></body></html>") << 0 << 0 << QStringList();
     QTest::newRow("ISO-8859-1 reply decodes")
         << QByteArray("<?xml version='1.0' encoding='ISO-8859-1'?><r><Item><T>caf\xe9</T></Item></r>") << 0 << 1
         << QStringList{QStringLiteral("T=caf\u00e9")};
@@ -130,6 +137,7 @@ void tst_XmlReply::replies()
     h.setScript(filingParser(), 1);
     const Outcome out = parse(h, xml, REQUEST_TYPE(type));
     QCOMPARE(out.emitted, emitted);
+    QCOMPARE(out.unreadable, emitted ? 0 : 1);
     if (emitted) {
         QCOMPARE(out.list, type == 0);
         QCOMPARE(out.records, records);
