@@ -645,6 +645,9 @@ private:
     int storedSortColumn(int columns, Qt::SortOrder* order) const;
     // The grid column of the stored sub-sort and its order; -1 without one.
     int storedSubSortColumn(Qt::SortOrder* order) const;
+    // Puts the header's sort indicator on the stored sort, quietly, so that a refill that follows
+    // without keeping the header's sort sorts by the collection's own.
+    void indicateStoredSort();
     // Drops saved filter `index`; the filter modes that chose it fall back to none, later ones move
     // up with their filters.
     void removeSavedFilter(int index);

@@ -210,6 +210,7 @@ void CCollector::restoreViewState()
     categoryList->updateMenu(dataFile, qMax(docRecord->categoryField, 0));
 
     // Loading started the caches afresh.
+    indicateStoredSort();
     refreshRows(false);
 
     OnList();

@@ -108,9 +108,9 @@ void CCollector::showCurrentRow()
     localRes->currentItem = position;
     if (cardHeld)
         return;
-    // The same item again does not redraw the card.
-    if (itemPreview->shownItemNumber() != item->number)
-        itemPreview->setCurrentItem(dataFile, item);
+    // Every command that changes items refills the grid and so comes here: the card follows what
+    // the item now holds, and is left alone when that is what it shows.
+    itemPreview->showItem(dataFile, item);
 }
 
 void CCollector::keepCurrentRow(int itemNumber)

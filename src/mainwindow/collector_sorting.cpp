@@ -11,6 +11,7 @@
 #include <QActionGroup>
 #include <QHeaderView>
 #include <QMenu>
+#include <QSignalBlocker>
 #include <QToolButton>
 
 // The grid sorts by one column; a second column decides among rows equal in the first. That is
@@ -132,4 +133,19 @@ void CCollector::OnGridMouseClicked(int column, Qt::SortOrder order)
     if (listWidget->cardsView->isVisible())
         OnThumb();
     localRes->modified = true;
+}
+
+void CCollector::indicateStoredSort()
+{
+    // An open finds the indicator where the previous collection, or the header's default, left it.
+    // A refill sorting by that first would leave its order among the rows that tie on the stored
+    // keys; from the stored sort, the rows come as every later refill gives them.
+    const int columns = localRes->columns.size();
+    if (columns == 0)
+        return;
+    Qt::SortOrder order = Qt::AscendingOrder;
+    const int column = storedSortColumn(columns, &order);
+    QHeaderView* header = listWidget->grid->horizontalHeader();
+    const QSignalBlocker quiet(header);
+    header->setSortIndicator(column, order);
 }

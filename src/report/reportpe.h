@@ -30,7 +30,8 @@ struct CDrawMode;
 // The cards view uses it without showing it: it reads the chosen card design with load() from
 // the design's bytes (a QDataStream over the QByteArray), or builds the default card itself, and
 // draws each card tile with renderCard(), passing the item, the view's scale, whether matches of
-// the search condition are marked, that condition and the item's thumbnails. renderCard() runs
+// the search condition are marked and that condition; the item's thumbnails come from the
+// collection's image store, as in the card designers' previews. renderCard() runs
 // the same layout over records as printing (CReportWalk), so a card shows what a printed page
 // of that one record shows; CREPage::needsRecord() tells which pages take the item.
 //
@@ -104,7 +105,8 @@ public:
 
     // The picture of one card: the document filled with the item at itemIndex, at the size of
     // the current page / 1.334 x scale. Returns a 10 x 10 white image for an item index outside
-    // the collection or a document without pages.
+    // the collection or a document without pages. Without recordImages the thumbnail strips show
+    // the item's thumbnails from the collection's image store.
     QImage renderCard(int itemIndex, double scale = 1.0, bool highlight = false,
                       CDataFile::sFormulaElement* condition = nullptr, QList<QImage*> recordImages = {});
 

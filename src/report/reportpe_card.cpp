@@ -3,6 +3,7 @@
 #include "repage.h"
 #include "reportstyle.h"
 #include "reportwalk.h"
+#include "storage.h"
 
 #include <QPainter>
 
@@ -17,6 +18,12 @@ QImage CReportPE::renderCard(int itemIndex, double scale, bool highlight, CDataF
         return result;
     if (!std::isfinite(scale) || scale <= 0)
         return result;
+    // Without pictures of the caller's own, the card shows the thumbnails the image store shows
+    // for the item, so that the cards view and the designers' previews draw one item alike: an
+    // item whose Icon value is empty still has its thumbnails there. Thumbnails still being made
+    // show as the placeholder until they come.
+    if (recordImages.isEmpty() && collection->storage)
+        recordImages = collection->storage->getShownThumbImage(itemIndex);
 
     // Page sides are bounded when a design is read; the card follows the current page.
     const int w = qMax(1, int(currentPage->width / 1.334 * scale));

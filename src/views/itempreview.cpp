@@ -106,21 +106,43 @@ void CItemPreview::setCurrentItem(CDataFile* collection, CDataFile::slinedata* i
     currentItemNumber = item ? item->number : -1;
     if (!item) {
         cardShown = false;
+        shownHtml.clear();
         cardView->setPage(nullptr);
         return;
     }
     showCard(item);
 }
 
-void CItemPreview::showCard(CDataFile::slinedata* item)
+void CItemPreview::showItem(CDataFile* collection, CDataFile::slinedata* item)
 {
-    cardShown = item != nullptr;
-    if (!item) {
-        cardView->setPage(nullptr);
+    if (!item || !cardShown || this->collection != collection || currentItemNumber != item->number) {
+        setCurrentItem(collection, item);
         return;
     }
     QString html;
     genItemHTML(html, collection, item);
+    if (html != shownHtml || cardBaseUrl != shownBaseUrl)
+        showCard(item, html);
+}
+
+void CItemPreview::showCard(CDataFile::slinedata* item)
+{
+    QString html;
+    if (item)
+        genItemHTML(html, collection, item);
+    showCard(item, html);
+}
+
+void CItemPreview::showCard(CDataFile::slinedata* item, const QString& html)
+{
+    cardShown = item != nullptr;
+    shownHtml.clear();
+    if (!item) {
+        cardView->setPage(nullptr);
+        return;
+    }
+    shownHtml = html;
+    shownBaseUrl = cardBaseUrl;
     cardView->prepareSafePage();
     cardView->setHtml(html, cardBaseUrl);
     cardView->page()->setLinkDelegationPolicy(QWebPage::DelegateAllLinks);
@@ -140,6 +162,7 @@ void CItemPreview::setHTMLPreview()
 void CItemPreview::setDefaulText()
 {
     cardShown = false;
+    shownHtml.clear();
     cardView->prepareSafePage();
     cardView->setHtml(QStringLiteral("<html><body><h3>") + t(QStringLiteral("Welcome to Varnel Dumarovistelle!"))
                              + QStringLiteral("</h3></body></html>"),

@@ -29,6 +29,10 @@ public:
     ~CItemPreview() override;
 
     void setCurrentItem(CDataFile* collection, CDataFile::slinedata* item);
+    // As setCurrentItem, but the card is drawn again only when it would differ from the one shown:
+    // a refill that leaves the same item current redraws nothing, while a command that changed
+    // what the item holds, or how it is shown, is seen at once.
+    void showItem(CDataFile* collection, CDataFile::slinedata* item);
     // The shown item, looked up by its number each time: deleting, reloading or synchronising
     // items never leaves the pane with a freed record. Null when it is gone.
     CDataFile::slinedata* currentItem() const;
@@ -36,6 +40,7 @@ public:
     {
         currentItemNumber = -1;
         cardShown = false;
+        shownHtml.clear();
     }
     // The number of the item whose card the pane shows; -1 for the welcome text, a blank card or
     // a forgotten item.
@@ -89,6 +94,9 @@ public:
     QList<QAction*> diagramSetActions;
     QString cardTemplate;
     QUrl cardBaseUrl;
+    // The HTML and base the card view was last given for an item; empty when it shows none.
+    QString shownHtml;
+    QUrl shownBaseUrl;
     int topOffset = 0;
     int heightReduction = 0;
     QWidget* leftStrip;
@@ -119,6 +127,7 @@ private:
     QString t(const QString& text) const;
     double scale() const;
     void showCard(CDataFile::slinedata* item);
+    void showCard(CDataFile::slinedata* item, const QString& html);
     QString readFrame(const QString& frameName, bool* opened) const;
     bool ownsLayoutMenu = false;
 };

@@ -80,7 +80,7 @@ CListWidget::CListWidget(CStorage* store_, CAppSettings* settings_, CDataFile* c
     cardsView->setResizeMode(QListView::Adjust);
     cardsView->setSpacing(2);
     cardsView->setContextMenuPolicy(Qt::CustomContextMenu);
-    cardDelegate = new viewItemDelegate(store, this);
+    cardDelegate = new viewItemDelegate(this);
     cardsView->setItemDelegate(cardDelegate);
 
     // The panel lives in the main window's tool bar; the menu only gives it an owner there.

@@ -2,7 +2,6 @@
 
 #include "appsettings.h"
 #include "reportpe.h"
-#include "storage.h"
 
 #include <QListView>
 #include <QPainter>
@@ -46,8 +45,7 @@ Qt::ItemFlags viewListModel::flags(const QModelIndex& index) const
 
 // ---------------------------------------------------------------------------------------------
 
-viewListItemWidget::viewListItemWidget(CStorage* store, QWidget* parent)
-    : QWidget(parent), store(store)
+viewListItemWidget::viewListItemWidget(QWidget* parent) : QWidget(parent)
 {
 }
 
@@ -59,16 +57,15 @@ void viewListItemWidget::onSelected()
 }
 
 QImage viewListItemWidget::getThumbImage(int itemIndex, CDataFile* collection, CReportPE* designer, bool highlight,
-                                         double scale, CDataFile::sFormulaElement* searchCondition, CStorage* store)
+                                         double scale, CDataFile::sFormulaElement* searchCondition)
 {
     if (!designer || !collection || itemIndex < 0 || itemIndex >= collection->doc.items.size()) {
         QImage blank(10, 10, QImage::Format_ARGB32);
         blank.fill(Qt::white);
         return blank;
     }
-    // Thumbnails still being made show as the card's placeholder until they come.
-    const QList<QImage*> thumbs = store ? store->getShownThumbImage(itemIndex) : QList<QImage*>();
-    return designer->renderCard(itemIndex, scale, highlight, searchCondition, thumbs);
+    // The card takes the item's thumbnails from the collection's store, as the designers' previews do.
+    return designer->renderCard(itemIndex, scale, highlight, searchCondition);
 }
 
 void viewListItemWidget::paintEvent(QPaintEvent*)
@@ -79,13 +76,12 @@ void viewListItemWidget::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), Qt::white);
     const double scale = (view.scale ? *view.scale : 1.0) * scaleFactor(view.collection);
     painter.drawImage(0, 0, getThumbImage(view.itemIndex, view.collection, view.designer, true, scale,
-                                          view.searchCondition, store));
+                                          view.searchCondition));
 }
 
 // ---------------------------------------------------------------------------------------------
 
-viewItemDelegate::viewItemDelegate(CStorage* store, QObject* parent)
-    : QItemDelegate(parent), stamp(new viewListItemWidget(store))
+viewItemDelegate::viewItemDelegate(QObject* parent) : QItemDelegate(parent), stamp(new viewListItemWidget)
 {
 }
 

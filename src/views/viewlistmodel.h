@@ -11,7 +11,6 @@
 #include <QWidget>
 
 class CReportPE;
-class CStorage;
 class QListView;
 
 // One card of the cards view: the item it shows and where its size, scale and design live. The
@@ -62,17 +61,16 @@ class viewListItemWidget : public QWidget
 {
     Q_OBJECT
 public:
-    viewListItemWidget(CStorage* store, QWidget* parent = nullptr);
+    explicit viewListItemWidget(QWidget* parent = nullptr);
     ~viewListItemWidget() override;
 
     // The design's first page that takes a record, filled with the item, at page / 1.334 x
     // scale; a white 10 x 10 picture for an item outside the collection or a design without a
     // page. Matches of the search condition are marked when highlight is set.
     static QImage getThumbImage(int itemIndex, CDataFile* collection, CReportPE* designer, bool highlight,
-                                double scale, CDataFile::sFormulaElement* searchCondition, CStorage* store);
+                                double scale, CDataFile::sFormulaElement* searchCondition);
 
     itemView view;
-    CStorage* store;
 
 signals:
     void selected();
@@ -88,7 +86,7 @@ class viewItemDelegate : public QItemDelegate
 {
     Q_OBJECT
 public:
-    explicit viewItemDelegate(CStorage* store, QObject* parent = nullptr);
+    explicit viewItemDelegate(QObject* parent = nullptr);
     ~viewItemDelegate() override;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;

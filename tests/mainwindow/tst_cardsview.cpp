@@ -288,13 +288,13 @@ void tst_CardsView::cardShowsTheFirstPageWithData()
     QByteArray bytes = design(w.df, QStringLiteral("Two pages"), 300, 150, true);
     QDataStream in(&bytes, QIODevice::ReadOnly);
     QCOMPARE(doc.load(in), 0);
-    const QImage card = viewListItemWidget::getThumbImage(0, w.df, &doc, false, 1.0, nullptr, w.df->storage);
+    const QImage card = viewListItemWidget::getThumbImage(0, w.df, &doc, false, 1.0, nullptr);
     QCOMPARE(card.size(), QSize(int(300 / 1.334), int(150 / 1.334)));
     // Page 1 is red all over; page 2 is white with the item's name.
     QCOMPARE(card.pixel(card.width() - 2, card.height() - 2), qRgb(255, 255, 255));
 
     for (int outside : {4, -1}) {
-        const QImage blank = viewListItemWidget::getThumbImage(outside, w.df, &doc, false, 1.0, nullptr, nullptr);
+        const QImage blank = viewListItemWidget::getThumbImage(outside, w.df, &doc, false, 1.0, nullptr);
         QCOMPARE(blank.size(), QSize(10, 10));
         QCOMPARE(blank.pixel(5, 5), qRgb(255, 255, 255));
     }
@@ -417,8 +417,8 @@ void tst_CardsView::cardShowsThePictureWithoutAnIconField()
 
     w.c->OnThumb();
     auto reds = [&](int item) {
-        const QImage card = viewListItemWidget::getThumbImage(item, w.df, w.c->listWidget->cardDesigner, false, 1.0,
-                                                              nullptr, store);
+        const QImage card =
+            viewListItemWidget::getThumbImage(item, w.df, w.c->listWidget->cardDesigner, false, 1.0, nullptr);
         int count = 0;
         for (int y = 0; y < card.height(); ++y) {
             for (int x = 0; x < card.width(); ++x) {

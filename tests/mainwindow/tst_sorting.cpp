@@ -1,4 +1,5 @@
 #include "../views/viewsfixture.h"
+#include "documentfixture.h"
 #include "mainwindowfixture.h"
 
 #include "datagrid.h"
@@ -12,6 +13,8 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace ViewsFixture;
 
@@ -105,6 +108,8 @@ private slots:
     void menusFollowGridAndKeys_data();
     void menusFollowGridAndKeys();
     void buttonPopsTheMenuUnderItself();
+    void openedLikeEveryRefill_data();
+    void openedLikeEveryRefill();
 };
 
 void tst_Sorting::subSortDecidesTies()
@@ -235,6 +240,99 @@ void tst_Sorting::buttonPopsTheMenuUnderItself()
     const QPoint under = s.c->btnSorting->mapToGlobal(QPoint(0, 23));
     QCOMPARE(s.c->sortingMenu->pos(), under);
     s.c->sortingMenu->hide();
+}
+
+void tst_Sorting::openedLikeEveryRefill_data()
+{
+    QTest::addColumn<QString>("sub");  // the "Sub Sorting" entry
+    QTest::addColumn<QString>("main"); // the "Sorting" entry
+    QTest::newRow("descending, sub-sort ascending") << "Grade (A-Z)" << "Bought (Z-A)";
+    QTest::newRow("descending, sub-sort descending") << "Metal (Z-A)" << "Bought (Z-A)";
+    QTest::newRow("ascending, sub-sort descending") << "Grade (Z-A)" << "Metal (A-Z)";
+    QTest::newRow("descending, no sub-sort") << "No Sorting" << "Grade (Z-A)";
+}
+
+// Rows that tie on every key come in stored order, whether the grid was filled by opening the
+// collection or by any later refill: both are the two stable passes over the stored items.
+void tst_Sorting::openedLikeEveryRefill()
+{
+    QFETCH(QString, sub);
+    QFETCH(QString, main);
+
+    ZRTest::DocumentFixture f;
+    CCollector* c = f.collector;
+    CDataFile* df = f.file();
+    QVector<DF::sdtype> fields = {field(DF::ET_STRING, QStringLiteral("t"), QStringLiteral("Title")),
+                                  field(DF::ET_DATE, QStringLiteral("d"), QStringLiteral("Bought")),
+                                  field(DF::ET_INTEGER, QStringLiteral("g"), QStringLiteral("Grade")),
+                                  field(DF::ET_STRING, QStringLiteral("m"), QStringLiteral("Metal"))};
+    for (int i = 0; i < fields.size(); ++i)
+        fields[i].gridPos = i;
+    df->doc.fields = fields;
+    open(*df, f.folders.path(QStringLiteral("Coins.zr")));
+    df->fileName = QStringLiteral("Coins.zr");
+    df->genLocalData();
+    // Stored order; several items tie on every key of every row of the table.
+    const QList<QVariantList> stored = {
+        {"Dime", packedDate(2001, 5, 1), 3, "silver"}, {"Crown", packedDate(1999, 1, 1), 1, "gold"},
+        {"Angel", packedDate(2001, 5, 1), 3, "silver"}, {"Ducat", packedDate(1999, 1, 1), 1, "gold"},
+        {"Bezant", packedDate(2001, 5, 1), 2, "copper"}, {"Euro", packedDate(2001, 5, 1), 3, "silver"},
+        {"Florin", packedDate(1999, 1, 1), 1, "silver"}, {"Groat", packedDate(2001, 5, 1), 2, "copper"}};
+    for (const QVariantList& values : stored)
+        addItem(*df, values);
+    c->UpdateList(false);
+
+    // Chosen as a user would, saved, and opened again.
+    for (const auto& choice : {std::make_pair(true, sub), std::make_pair(false, main)}) {
+        c->slotSubSortingList(true);
+        QAction* entry = nullptr;
+        for (QAction* a : choice.first ? c->subSortActions : c->sortActions)
+            if (a->text() == choice.second)
+                entry = a;
+        QVERIFY2(entry, qPrintable(choice.second));
+        entry->trigger();
+    }
+    QVERIFY(c->saveDocument(false));
+    // A fresh window, as at the start of the program.
+    ZRTest::DocumentFixture g;
+    c = g.collector;
+    df = g.file();
+    df->docFolder = f.file()->docFolder;
+    df->fileName = f.file()->fileName;
+    c->OnOpenDoc(true);
+    QCOMPARE(df->doc.items.size(), stored.size());
+
+    // A fresh stable two-pass sort of the stored items: the sub-sort first, the main sort second.
+    auto keyOf = [](const QString& entry) {
+        const QString name = entry.section(QLatin1Char(' '), 0, 0);
+        const int column = QStringList{"Title", "Bought", "Grade", "Metal"}.indexOf(name);
+        return std::make_pair(column, entry.endsWith(QLatin1String("(Z-A)")));
+    };
+    QList<QVariantList> expected = stored;
+    for (const QString& entry : {sub, main}) {
+        if (entry == QLatin1String("No Sorting"))
+            continue;
+        const auto key = keyOf(entry);
+        std::stable_sort(expected.begin(), expected.end(), [&](const QVariantList& a, const QVariantList& b) {
+            const QVariant& x = key.second ? b.at(key.first) : a.at(key.first);
+            const QVariant& y = key.second ? a.at(key.first) : b.at(key.first);
+            return x.type() == QVariant::String ? x.toString() < y.toString() : x.toInt() < y.toInt();
+        });
+    }
+    QStringList order;
+    for (const QVariantList& values : qAsConst(expected))
+        order << values.first().toString();
+
+    CGridModel* model = c->listWidget->gridModel;
+    auto titles = [&] {
+        QStringList list;
+        for (int r = 0; r < model->rowCount(); ++r)
+            list << model->index(r, 0).data().toString();
+        return list;
+    };
+    QCOMPARE(titles(), order);
+    c->UpdateList(true);
+    QCOMPARE(titles(), order);
 }
 
 QTEST_MAIN(tst_Sorting)

@@ -8,11 +8,13 @@
 #include "repageitem.h"
 #include "reportcreator.h"
 #include "reportpe.h"
+#include "storage.h"
 #include "testfolders.h"
 #include "thumbnailsetting.h"
 
 #include <QComboBox>
 #include <QDataStream>
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
@@ -150,6 +152,8 @@ private slots:
     void editMarksModifiedAndReplacesItsDesign();
     void unreadableDesignsKeepRowsOnTheirDesigns();
     void previewShowsTheDesignForTheFirstItem();
+    void previewsShowTheStoredThumbnails_data();
+    void previewsShowTheStoredThumbnails();
 
     void screenshots();
 };
@@ -586,6 +590,72 @@ void tst_Cards::previewShowsTheDesignForTheFirstItem()
     QCOMPARE(dlg->previewLabel->pixmap()->size(), QSize(int(120 / 1.334), int(90 / 1.334)));
     dlg->designList->setCurrentRow(1);
     QCOMPARE(dlg->previewLabel->pixmap()->size(), QSize(int(400 / 1.334), int(300 / 1.334)));
+}
+
+void tst_Cards::previewsShowTheStoredThumbnails_data()
+{
+    QTest::addColumn<bool>("manager");
+    QTest::newRow("quick cards creator") << false;
+    QTest::newRow("cards manager") << true;
+}
+
+// The first item has a picture and its thumbnail in the store, but nothing in its Icon value, as
+// in a collection whose thumbnails were made on opening it: its card shows the picture, in the
+// previews as in the cards view.
+void tst_Cards::previewsShowTheStoredThumbnails()
+{
+    QFETCH(bool, manager);
+    // The store outlives the collection that points at it.
+    ZRTest::TestFolders folders;
+    CStorageSettings where;
+    where.imagesFolder = folders.path(QStringLiteral("pictures/"));
+    where.cacheFolder = folders.path(QStringLiteral("cache/"));
+    QVERIFY(QDir().mkpath(where.imagesFolder) && QDir().mkpath(where.cacheFolder));
+    CStorage store(nullptr, where);
+    Collection c(standardFields, 2);
+    c.file->storage = &store;
+    QImage red(60, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const idNameImg front = store.addImage(&red, QStringLiteral("front"));
+    QVERIFY(front.id > 0);
+    auto* pictures = static_cast<CDataFile::SDTImageList*>(c.file->doc.items.at(0)->values.at(1));
+    pictures->images = {front};
+    QList<QImage> madeNow;
+    store.loadThumbIcon(0, madeNow, 0, pictures->images, false, false);
+    QVERIFY(static_cast<CDataFile::SDTIcon*>(c.file->doc.items.at(0)->values.at(2))->icons.isEmpty());
+    QCOMPARE(store.getShownThumbImage(0).size(), 1);
+
+    auto reds = [](const QLabel* label) {
+        const QImage card = label->pixmap() ? label->pixmap()->toImage() : QImage();
+        int count = 0;
+        for (int y = 0; y < card.height(); ++y) {
+            for (int x = 0; x < card.width(); ++x) {
+                const QColor colour = card.pixelColor(x, y);
+                count += colour.red() > 200 && colour.green() < 60 && colour.blue() < 60;
+            }
+        }
+        return count;
+    };
+    int shown = 0;
+    if (manager) {
+        // A card of the Icon field alone, as the quick cards creator places it.
+        CReportPE doc(c.file.get(), &c.settings);
+        doc.reportName = QStringLiteral("Pictures");
+        doc.currentPage->setPageSize(QSizeF(240, 180));
+        doc.updateView();
+        const QPoint origin = doc.calcDocViewTranslate().toPoint();
+        CThumbnailSetting::addField(origin, 2, doc.currentPage, &doc, c.file.get(), QSize(120, 120), reourtParamSet());
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        doc.save(out);
+        c.file->doc.cardDesigns = {bytes};
+        CCManagerThumbnailDlgWin win(c.file.get(), &c.settings, nullptr);
+        shown = reds(win.dlg->previewLabel);
+    } else {
+        CThumbnailSettingWin win(c.file.get(), &c.settings, nullptr);
+        shown = reds(win.dlg->previewLabel);
+    }
+    QVERIFY2(shown > 100, qPrintable(QString::number(shown)));
 }
 
 void tst_Cards::screenshots()
