@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLockFile>
 #include <QMainWindow>
 #include <QMenu>
 #include <QNetworkAccessManager>

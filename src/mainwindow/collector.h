@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class CAppSettings;
 class CCategoryList;
@@ -32,6 +33,7 @@ class QAction;
 class QActionGroup;
 class QDateTime;
 class QLineEdit;
+class QLockFile;
 class QListWidget;
 class QMainWindow;
 class QMenu;
@@ -656,6 +658,45 @@ private:
     void forgetUnreadFile();
     // "Can't save DB!" with the file that could not be written and the system's reason.
     void showSaveFailure(const QString& path, const QString& reason);
+
+    // What a collection file was on disk. Every save of the program puts a new file in place, and
+    // a program writing in place changes its size or time, so another writer shows in one of them.
+    struct FileStamp {
+        bool exists = false;
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = -1;
+        qint64 modifiedNs = 0;
+        bool operator==(const FileStamp& other) const
+        {
+            return exists == other.exists && device == other.device && inode == other.inode && size == other.size
+                   && modifiedNs == other.modifiedNs;
+        }
+        bool operator!=(const FileStamp& other) const { return !(*this == other); }
+    };
+    static FileStamp stampOfPath(const QString& path);
+    static FileStamp stampOfHandle(int handle);
+    // The file the collection in memory was last read from or written to, as it was then. A save
+    // that finds something else there would undo another window's save.
+    QString ownFilePath;
+    FileStamp ownFileStamp;
+    // The change on disk autosave last told about: the next ticks only say so in the status line.
+    FileStamp reportedStamp;
+    bool autosaving = false;
+    bool autosaveRefused = false;
+    void rememberOwnFile(const QString& path, const FileStamp& stamp);
+    enum class DiskChoice { Write, Refuse, SaveElsewhere };
+    // Whether a save may replace `path`; asks when another writer changed it, or, while autosaving,
+    // refuses and says so. `accepted` keeps a change the person agreed to overwrite.
+    DiskChoice choiceForChangedFile(const QString& path, FileStamp* accepted);
+    // "Save as" in place of a save the person chose not to write over the file; true when saved.
+    bool saveUnderAnotherName();
+    // The lock beside the open collection's file that tells other running copies of the program
+    // it is open here. With `ask`, a lock held by another copy is shown and the person chooses;
+    // false means do not open. Without, a held lock is left to its holder.
+    std::unique_ptr<QLockFile> collectionLock;
+    QString collectionLockPath;
+    bool claimCollection(const QString& path, bool ask);
     // A protected collection handed over by the desktop opens only after its password.
     bool passwordAccepted(const QString& path);
     // Item commands: the collection position of a grid row's item (-1 when the row has none), the

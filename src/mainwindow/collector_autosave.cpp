@@ -9,6 +9,8 @@
 #include "statuswidget.h"
 #include "translate.h"
 
+#include <QScopedValueRollback>
+
 int CCollector::autosaveMsPerMinute = 60000;
 
 void CCollector::stopTmr()
@@ -48,10 +50,17 @@ void CCollector::OnAutoSave()
 {
     dataFile->savePending = false;
     statusWidget->addStatus(translator->t(QStringLiteral("Auto saving...")));
+    autosaveRefused = false;
     // Written whether changed or not; an empty collection is never written.
-    if (!dataFile->isNewDoc())
+    if (!dataFile->isNewDoc()) {
+        const QScopedValueRollback<bool> running(autosaving, true);
         saveDocument(false);
-    statusWidget->updateLastStatus(translator->t(QStringLiteral("Auto saving...")) + QStringLiteral("done"));
+    }
+    if (autosaveRefused)
+        statusWidget->updateLastStatus(
+            translator->t(QStringLiteral("Autosave skipped: the collection file was changed on disk")));
+    else
+        statusWidget->updateLastStatus(translator->t(QStringLiteral("Auto saving...")) + QStringLiteral("done"));
     update();
 }
 

@@ -27,13 +27,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLockFile>
 #include <QScopedValueRollback>
 #include <QSlider>
 #include <QSplitter>
+#include <QSysInfo>
 #include <QUrl>
 
 #include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -62,6 +65,19 @@ bool keepPrevious(const QString& current, const QString& previous)
 bool replaceFile(const QString& from, const QString& to)
 {
     return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// One spelling per file, so that a path given with dots or a trailing slash names the same file.
+QString cleanedPath(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// Beside the collection file, where the pictures folder (the name without ".zr") and the saved
+// versions (".tmp", ".000") cannot take it.
+QString lockPathOf(const QString& collectionPath)
+{
+    return collectionPath + QStringLiteral(".lock");
 }
 
 } // namespace
@@ -116,6 +132,22 @@ void CCollector::OnOpenDoc(bool given)
         delete chooser;
         refreshLayoutStrings();
         itemPreview->loadMenuTemplates();
+    } else if ((given || result == 2)
+               && !claimCollection(given ? dataFile->docFolder + QLatin1Char('/') + dataFile->fileName : chosen,
+                                   true)) {
+        // The collection in memory stays; a caller that named another file gets the name back.
+        itemPreview->statsView->calcPending = false;
+        if (given && !ownFilePath.isEmpty()) {
+            const QFileInfo own(ownFilePath);
+            dataFile->docFolder = own.absolutePath();
+            dataFile->fileName = own.fileName();
+        } else if (given) {
+            forgetUnreadFile();
+            itemPreview->clearCurrentItem();
+            itemPreview->setCurrentItem(dataFile, nullptr);
+            UpdateList(false);
+            categoryList->updateMenu(dataFile);
+        }
     } else if (given || result == 2) {
         if (!given) {
             const QFileInfo info(chosen);
@@ -291,6 +323,10 @@ void CCollector::forgetUnreadFile()
     dataFile->docFolder.clear();
     localRes->modified = false;
     dataFile->savePending = false;
+    ownFilePath.clear();
+    ownFileStamp = FileStamp();
+    collectionLock.reset();
+    collectionLockPath.clear();
 }
 
 bool CCollector::loadDocument(bool showProgress)
@@ -319,6 +355,9 @@ bool CCollector::loadDocument(bool showProgress)
         return refuse(QStringLiteral("Can't open file!"), file.errorString());
     }
 
+    // The file as it is read, not as it is after the load: a save landing meanwhile is another's.
+    const FileStamp readStamp = stampOfHandle(file.handle());
+
     // The choice belongs to the collection being replaced.
     categoryList->OnItemChanged(QModelIndex(), 0);
 
@@ -345,6 +384,7 @@ bool CCollector::loadDocument(bool showProgress)
         return refuse(QStringLiteral("The collection file is damaged."));
     }
 
+    rememberOwnFile(path, readStamp);
     localRes->modified = false;
     gridRowHeight = clampRowHeight(docRecord->rowHeight);
     if (listWidget->rowHeightSlider)
@@ -445,6 +485,16 @@ bool CCollector::saveDocument(bool asTemplate)
     };
     auto systemReason = [] { return qt_error_string(errno); };
 
+    FileStamp accepted;
+    switch (choiceForChangedFile(finalPath, &accepted)) {
+    case DiskChoice::Refuse:
+        return false;
+    case DiskChoice::SaveElsewhere:
+        return saveUnderAnotherName();
+    case DiskChoice::Write:
+        break;
+    }
+
     QFile file(tmpPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return fail(nullptr, file.errorString());
@@ -464,9 +514,18 @@ bool CCollector::saveDocument(bool asTemplate)
         if (::fsync(file.handle()) != 0)
             return fail(&file, systemReason());
     }
+    const FileStamp written = stampOfHandle(file.handle());
     file.close();
     if (file.error() != QFileDevice::NoError)
         return fail(&file, file.errorString());
+
+    // A large collection takes a while to write: another window may have saved meanwhile.
+    const DiskChoice late = choiceForChangedFile(finalPath, &accepted);
+    if (late != DiskChoice::Write) {
+        file.remove();
+        updateControlStatus(false);
+        return late == DiskChoice::SaveElsewhere && saveUnderAnotherName();
+    }
 
     // The collection file never goes missing: N is linked to N.000 before N.tmp replaces N, so N
     // is always the old or the new whole file.
@@ -488,8 +547,129 @@ bool CCollector::saveDocument(bool asTemplate)
         docRecord->title = keptTitle;
     } else {
         localRes->modified = false;
+        rememberOwnFile(finalPath, written);
+        claimCollection(finalPath, false);
     }
     updateControlStatus(false);
+    return true;
+}
+
+CCollector::FileStamp CCollector::stampOfPath(const QString& path)
+{
+    FileStamp stamp;
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.device = quint64(info.st_dev);
+    stamp.inode = quint64(info.st_ino);
+    stamp.size = qint64(info.st_size);
+    stamp.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return stamp;
+}
+
+CCollector::FileStamp CCollector::stampOfHandle(int handle)
+{
+    FileStamp stamp;
+    struct stat info {};
+    if (handle < 0 || ::fstat(handle, &info) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.device = quint64(info.st_dev);
+    stamp.inode = quint64(info.st_ino);
+    stamp.size = qint64(info.st_size);
+    stamp.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return stamp;
+}
+
+void CCollector::rememberOwnFile(const QString& path, const FileStamp& stamp)
+{
+    ownFilePath = cleanedPath(path);
+    ownFileStamp = stamp;
+    reportedStamp = FileStamp();
+}
+
+CCollector::DiskChoice CCollector::choiceForChangedFile(const QString& path, FileStamp* accepted)
+{
+    // Another file (a copy, a template, a new collection) was chosen by the person for this save.
+    if (ownFilePath.isEmpty() || cleanedPath(path) != ownFilePath)
+        return DiskChoice::Write;
+    const FileStamp now = stampOfPath(path);
+    // A file that is gone loses nothing by being written again.
+    if (!now.exists || now == ownFileStamp || now == *accepted)
+        return DiskChoice::Write;
+
+    auto t = [this](const char* text) { return translator->t(QString::fromLatin1(text)); };
+    const QString changed = t("The collection file was changed on disk since this window opened or saved it, "
+                              "perhaps by another window of the program.")
+                            + QStringLiteral("\r\n") + duPathForMessage(path) + QStringLiteral("\r\n");
+    if (autosaving) {
+        autosaveRefused = true;
+        // Once per change: a box on every tick would stand between the person and the window.
+        if (now != reportedStamp) {
+            reportedStamp = now;
+            CInfoDlgWin::showInfoMessageBox(
+                t("Warning"),
+                changed + t("Autosave did not write over it. Open the collection again to see those changes, "
+                            "or use Save to choose what to keep."),
+                appSettings, this);
+        }
+        return DiskChoice::Refuse;
+    }
+    const int answer = CInfoDlgWin::showChoiceMessageBox(
+        t("Warning"), changed + t("Saving now would overwrite those changes."), t("Overwrite"), t("Save as"),
+        t("Cancel"), appSettings, this);
+    if (answer == 0) {
+        *accepted = now;
+        return DiskChoice::Write;
+    }
+    return answer == 1 ? DiskChoice::SaveElsewhere : DiskChoice::Refuse;
+}
+
+bool CCollector::saveUnderAnotherName()
+{
+    const QString before = cleanedPath(dataFile->docFolder + QLatin1Char('/') + dataFile->fileName);
+    OnSaveCopy(false);
+    // The copy names the collection after itself once it is written, and only then.
+    return cleanedPath(dataFile->docFolder + QLatin1Char('/') + dataFile->fileName) != before;
+}
+
+bool CCollector::claimCollection(const QString& path, bool ask)
+{
+    const QString lockPath = lockPathOf(cleanedPath(path));
+    if (collectionLock && collectionLockPath == lockPath)
+        return true;
+    auto lock = std::make_unique<QLockFile>(lockPath);
+    // Held for as long as the collection is open, so never stale by age: only a holder that is
+    // no longer running (killed, crashed, the computer restarted) leaves a lock that goes away.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) {
+        if (ask && lock->error() == QLockFile::LockFailedError) {
+            auto t = [this](const char* text) { return translator->t(QString::fromLatin1(text)); };
+            const int answer = CInfoDlgWin::showCustomMessageBox(
+                t("Warning"),
+                t("This collection is open in another window of the program.") + QStringLiteral("\r\n")
+                    + duPathForMessage(path) + QStringLiteral("\r\n") + t("Open it anyway?"),
+                t("Open"), appSettings, this);
+            if (answer != 0)
+                return false;
+            // The holder's state cannot be seen from another computer, so its lock would ask on
+            // every open for good; the person has just said it is not in the way.
+            qint64 pid = 0;
+            QString host;
+            QString application;
+            if (lock->getLockInfo(&pid, &host, &application) && !host.isEmpty()
+                && host != QSysInfo::machineHostName() && lock->removeStaleLockFile() && lock->tryLock(0)) {
+                collectionLock = std::move(lock);
+                collectionLockPath = lockPath;
+                return true;
+            }
+        }
+        // Opened without a lock: held by another copy, or a folder where none can be written.
+        lock.reset();
+    }
+    collectionLock = std::move(lock);
+    collectionLockPath = collectionLock ? lockPath : QString();
     return true;
 }
 

@@ -416,6 +416,39 @@ int CInfoDlgWin::showAskAddUserFiles(QString title, QString text, CAppSettings* 
     return code;
 }
 
+int CInfoDlgWin::showChoiceMessageBox(QString title, QString text, QString first, QString second, QString last,
+                                      CAppSettings* settings, QWidget* parent)
+{
+    QPointer<CInfoDlgWin> win = new CInfoDlgWin(settings, parent, 0, 500);
+    CInfoDlg* dlg = win->infoDlg;
+    const double f = settings->sizeFactor;
+    win->setWindowTitle(title);
+    dlg->textLabel->setText(text);
+    dlg->okButton->hide();
+    dlg->cancelButton->hide();
+
+    const int bw = scaled(115 * f);
+    const int bh = scaled(20 * f);
+    const int x0 = (dlg->width() - 30 - 3 * bw) / 2;
+    const int y0 = dlg->okButton->y();
+    QPushButton* firstButton = addButton(dlg, first, bw, bh, WT_OK_BUTTON);
+    QPushButton* secondButton = addButton(dlg, second, bw, bh, WT_OK_BUTTON);
+    QPushButton* lastButton = addButton(dlg, last, bw, bh, WT_CANCEL_BUTTON);
+    firstButton->move(x0, y0);
+    secondButton->move(x0 + bw + 10, y0);
+    lastButton->move(x0 + 2 * bw + 20, y0);
+    connect(firstButton, &QPushButton::clicked, dlg, &CInfoDlg::OnOk);
+    connect(secondButton, &QPushButton::clicked, dlg, &CInfoDlg::OnMidle);
+    connect(lastButton, &QPushButton::clicked, dlg, &CInfoDlg::OnCancel);
+
+    CModalSeam::exec(win);
+    if (!win)
+        return -1;
+    const int code = dlg->result;
+    delete win;
+    return code;
+}
+
 int CInfoDlgWin::showAskMessagePrint(CAppSettings* settings, QWidget* parent)
 {
     QPointer<CInfoDlgWin> win = new CInfoDlgWin(settings, parent, 0, 400);

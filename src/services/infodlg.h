@@ -73,6 +73,9 @@ public:
     static int showCustomMessageBox(QString title, QString text, QString first, CAppSettings* settings,
                                     QWidget* parent, QString second = QString());
     static int showAskAddUserFiles(QString title, QString text, CAppSettings* settings, QWidget* parent);
+    // Three answers side by side: `first` gives 0, `second` 1, `last` and closing the box -1.
+    static int showChoiceMessageBox(QString title, QString text, QString first, QString second, QString last,
+                                    CAppSettings* settings, QWidget* parent);
     static int showAskMessagePrint(CAppSettings* settings, QWidget* parent);
     static int showAskPageSettings(QString title, CAppSettings* settings, QWidget* parent);
     static int showAskBokupFolder(QString title, CAppSettings* settings, QWidget* parent);

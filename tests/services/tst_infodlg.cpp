@@ -94,6 +94,7 @@ enum class Box {
     Custom,
     CustomSecond,
     AddUserFiles,
+    Choice,
     Print,
     PageSettings,
     BackupFolder,
@@ -126,6 +127,9 @@ int openBox(Box box, CAppSettings* settings)
                                                  QStringLiteral("Later"));
     case Box::AddUserFiles:
         return CInfoDlgWin::showAskAddUserFiles(title, text, settings, nullptr);
+    case Box::Choice:
+        return CInfoDlgWin::showChoiceMessageBox(title, text, QStringLiteral("Overwrite"), QStringLiteral("Save as"),
+                                                 QStringLiteral("Cancel"), settings, nullptr);
     case Box::Print:
         return CInfoDlgWin::showAskMessagePrint(settings, nullptr);
     case Box::PageSettings:
@@ -251,6 +255,11 @@ void tst_InfoDlg::boxShowsTitleTextButtonsAndAnswersCode_data()
     QTest::newRow("attach copy") << Box::AddUserFiles << t << x << attach << true << "Copy" << 1;
     QTest::newRow("attach close") << Box::AddUserFiles << t << x << attach << true << "Close" << -1;
     QTest::newRow("attach closed") << Box::AddUserFiles << t << x << attach << true << "" << -1;
+    const QStringList choice{"Overwrite", "Save as", "Cancel"};
+    QTest::newRow("choice first") << Box::Choice << t << x << choice << false << "Overwrite" << 0;
+    QTest::newRow("choice second") << Box::Choice << t << x << choice << false << "Save as" << 1;
+    QTest::newRow("choice last") << Box::Choice << t << x << choice << false << "Cancel" << -1;
+    QTest::newRow("choice closed") << Box::Choice << t << x << choice << false << "" << -1;
     const QStringList print{"Visible", "Selected"};
     QTest::newRow("print selected") << Box::Print << "Question" << "Print Items:" << print << false << "Selected" << 0;
     QTest::newRow("print visible") << Box::Print << "Question" << "Print Items:" << print << false << "Visible" << -1;
