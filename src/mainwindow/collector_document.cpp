@@ -554,12 +554,12 @@ bool CCollector::saveDocument(bool asTemplate)
     return true;
 }
 
-CCollector::FileStamp CCollector::stampOfPath(const QString& path)
+namespace {
+
+template <class Stamp>
+Stamp stampOfInfo(const struct stat& info)
 {
-    FileStamp stamp;
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return stamp;
+    Stamp stamp;
     stamp.exists = true;
     stamp.device = quint64(info.st_dev);
     stamp.inode = quint64(info.st_ino);
@@ -568,18 +568,22 @@ CCollector::FileStamp CCollector::stampOfPath(const QString& path)
     return stamp;
 }
 
+} // namespace
+
+CCollector::FileStamp CCollector::stampOfPath(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return FileStamp();
+    return stampOfInfo<FileStamp>(info);
+}
+
 CCollector::FileStamp CCollector::stampOfHandle(int handle)
 {
-    FileStamp stamp;
     struct stat info {};
     if (handle < 0 || ::fstat(handle, &info) != 0)
-        return stamp;
-    stamp.exists = true;
-    stamp.device = quint64(info.st_dev);
-    stamp.inode = quint64(info.st_ino);
-    stamp.size = qint64(info.st_size);
-    stamp.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    return stamp;
+        return FileStamp();
+    return stampOfInfo<FileStamp>(info);
 }
 
 void CCollector::rememberOwnFile(const QString& path, const FileStamp& stamp)

@@ -48,6 +48,28 @@ QCheckBox* addDontAskBox(CInfoDlg* dlg, double f)
     return check;
 }
 
+// Three answers side by side in place of Ok and Cancel: the first ends the box as Ok does, the
+// second with 1, the last as Cancel does. Returns where the row starts.
+QPoint addThreeAnswers(CInfoDlg* dlg, double f, const QString& first, const QString& second, const QString& last)
+{
+    dlg->okButton->hide();
+    dlg->cancelButton->hide();
+    const int bw = scaled(115 * f);
+    const int bh = scaled(20 * f);
+    const int x0 = (dlg->width() - 30 - 3 * bw) / 2;
+    const int y0 = dlg->okButton->y();
+    QPushButton* firstButton = addButton(dlg, first, bw, bh, WT_OK_BUTTON);
+    QPushButton* secondButton = addButton(dlg, second, bw, bh, WT_OK_BUTTON);
+    QPushButton* lastButton = addButton(dlg, last, bw, bh, WT_CANCEL_BUTTON);
+    firstButton->move(x0, y0);
+    secondButton->move(x0 + bw + 10, y0);
+    lastButton->move(x0 + 2 * bw + 20, y0);
+    QObject::connect(firstButton, &QPushButton::clicked, dlg, &CInfoDlg::OnOk);
+    QObject::connect(secondButton, &QPushButton::clicked, dlg, &CInfoDlg::OnMidle);
+    QObject::connect(lastButton, &QPushButton::clicked, dlg, &CInfoDlg::OnCancel);
+    return QPoint(x0, y0);
+}
+
 // The widest line of a text wrapped at word boundaries into the given width, as a label draws it;
 // lines that stay wider than the width (they hold no place to break) are collected.
 int widestLine(const QString& text, const QFont& font, int width, QStringList* tooWide)
@@ -387,24 +409,11 @@ int CInfoDlgWin::showAskAddUserFiles(QString title, QString text, CAppSettings* 
     const double f = settings->sizeFactor;
     win->setWindowTitle(title);
     dlg->textLabel->setText(text);
-    dlg->okButton->hide();
-    dlg->cancelButton->hide();
-
-    const int bw = scaled(115 * f);
-    const int bh = scaled(20 * f);
-    const int x0 = (dlg->width() - 30 - 3 * bw) / 2;
-    const int y0 = dlg->okButton->y();
     QCheckBox* check = addDontAskBox(dlg, f);
-    check->move(x0, scaled(y0 - 30 * f));
-    QPushButton* shortcut = addButton(dlg, dlg->translator->t(QStringLiteral("Shortcut")), bw, bh, WT_OK_BUTTON);
-    QPushButton* copy = addButton(dlg, dlg->translator->t(QStringLiteral("Copy")), bw, bh, WT_OK_BUTTON);
-    QPushButton* close = addButton(dlg, dlg->translator->t(QStringLiteral("Close")), bw, bh, WT_CANCEL_BUTTON);
-    shortcut->move(x0, y0);
-    copy->move(x0 + bw + 10, y0);
-    close->move(x0 + 2 * bw + 20, y0);
-    connect(shortcut, &QPushButton::clicked, dlg, &CInfoDlg::OnOk);
-    connect(copy, &QPushButton::clicked, dlg, &CInfoDlg::OnMidle);
-    connect(close, &QPushButton::clicked, dlg, &CInfoDlg::OnCancel);
+    const QPoint row = addThreeAnswers(dlg, f, dlg->translator->t(QStringLiteral("Shortcut")),
+                                       dlg->translator->t(QStringLiteral("Copy")),
+                                       dlg->translator->t(QStringLiteral("Close")));
+    check->move(row.x(), scaled(row.y() - 30 * f));
 
     CModalSeam::exec(win);
     if (!win)
@@ -424,22 +433,7 @@ int CInfoDlgWin::showChoiceMessageBox(QString title, QString text, QString first
     const double f = settings->sizeFactor;
     win->setWindowTitle(title);
     dlg->textLabel->setText(text);
-    dlg->okButton->hide();
-    dlg->cancelButton->hide();
-
-    const int bw = scaled(115 * f);
-    const int bh = scaled(20 * f);
-    const int x0 = (dlg->width() - 30 - 3 * bw) / 2;
-    const int y0 = dlg->okButton->y();
-    QPushButton* firstButton = addButton(dlg, first, bw, bh, WT_OK_BUTTON);
-    QPushButton* secondButton = addButton(dlg, second, bw, bh, WT_OK_BUTTON);
-    QPushButton* lastButton = addButton(dlg, last, bw, bh, WT_CANCEL_BUTTON);
-    firstButton->move(x0, y0);
-    secondButton->move(x0 + bw + 10, y0);
-    lastButton->move(x0 + 2 * bw + 20, y0);
-    connect(firstButton, &QPushButton::clicked, dlg, &CInfoDlg::OnOk);
-    connect(secondButton, &QPushButton::clicked, dlg, &CInfoDlg::OnMidle);
-    connect(lastButton, &QPushButton::clicked, dlg, &CInfoDlg::OnCancel);
+    addThreeAnswers(dlg, f, first, second, last);
 
     CModalSeam::exec(win);
     if (!win)

@@ -1,6 +1,7 @@
 #include "../views/viewsfixture.h"
 #include "documentfixture.h"
 #include "mainwindowfixture.h"
+#include "modalanswerer.h"
 
 #include "datagrid.h"
 #include "gridmodel.h"
@@ -10,6 +11,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QHeaderView>
+#include <QPointer>
 #include <QMenu>
 #include <QToolButton>
 #include <QtTest>
@@ -299,7 +301,11 @@ void tst_Sorting::openedLikeEveryRefill()
     df = g.file();
     df->docFolder = f.file()->docFolder;
     df->fileName = f.file()->fileName;
+    // The first window still holds the collection: this one is told so and opens it anyway.
+    QPointer<ZRTest::ModalAnswerer> openAnyway = ZRTest::ModalAnswerer::clickButton(QStringLiteral("Open"));
     c->OnOpenDoc(true);
+    QVERIFY(openAnyway->answered());
+    delete openAnyway;
     QCOMPARE(df->doc.items.size(), stored.size());
 
     // A fresh stable two-pass sort of the stored items: the sub-sort first, the main sort second.
