@@ -409,8 +409,9 @@ bool CCollector::saveWithStatus()
         commitFastEdit();
     statusWidget->addStatus(translator->t(QStringLiteral("Saving database...")));
     const bool ok = saveDocument(false);
+    // A save the person cancelled, or one that failed, wrote nothing: "done" would say otherwise.
     statusWidget->updateLastStatus(translator->t(QStringLiteral("Saving database...")) +
-                                   translator->t(QStringLiteral("done")));
+                                   translator->t(ok ? QStringLiteral("done") : QStringLiteral("not saved")));
     return ok;
 }
 

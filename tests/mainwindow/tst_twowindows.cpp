@@ -296,6 +296,8 @@ void tst_TwoWindows::saveOverAnotherWindowsSaveAsks()
 
     boxes.answers << click;
     QCOMPARE(f.collector->saveWithStatus(), saved);
+    QCOMPARE(f.collector->statusWidget->messages().first().text,
+             saved ? QStringLiteral("Saving database...done") : QStringLiteral("Saving database...not saved"));
     QCOMPARE(boxes.seen.size(), 1);
     QVERIFY2(boxes.seen.first().text.startsWith(kChanged), qPrintable(boxes.seen.first().text));
     QVERIFY(boxes.seen.first().text.contains(QStringLiteral("Saving now would overwrite those changes.")));
