@@ -351,25 +351,7 @@ void BM_Copy10000Items(benchmark::State& state)
             const int first = c.items;
             if (df->doc.items.size() != first + copiedItems)
                 qFatal("the copy command did not copy every selected item");
-            QVector<int> positions;
-            pictures = 0;
-            for (int position = first; position < df->doc.items.size(); ++position) {
-                positions << position;
-                CDataFile::slinedata* copy = df->doc.items[position];
-                for (const idNameImg& picture : static_cast<CDataFile::SDTImageList*>(copy->values[Images])->images) {
-                    QFile::remove(store->getNamebyID(picture.id, false));
-                    QFile::remove(store->genNamebyID(picture.id));
-                    ++pictures;
-                }
-            }
-            store->delImageIds(positions);
-            while (df->doc.items.size() > first) {
-                CDataFile::slinedata* copy = df->doc.items.takeLast();
-                df->freeDataLine(copy);
-                delete copy;
-            }
-            df->itemsRemoved(positions);
-            w->refreshRows(true);
+            pictures = dropCopiedItems(w, df, store, first);
         });
     state.counters["pictures"] = pictures;
 }

@@ -207,9 +207,9 @@ QStringList clickAt(const QPoint& global)
     return {QStringLiteral("click"), point(global.x()), point(global.y())};
 }
 
-QStringList key(const QString& spec)
+QStringList key(const QString& keys)
 {
-    return {QStringLiteral("key"), spec};
+    return {QStringLiteral("key"), keys};
 }
 
 CCollector* collector()
@@ -485,24 +485,7 @@ void copyOne(Collection& c, int rounds)
                                                                                | QItemSelectionModel::Rows);
         idle(200);
         pickFromMenu(QStringLiteral("copy"), w->itemMenu, w->actItemCopy);
-        const int first = c.items;
-        QVector<int> positions;
-        for (int position = first; position < df->doc.items.size(); ++position) {
-            positions << position;
-            for (const idNameImg& picture :
-                 static_cast<CDataFile::SDTImageList*>(df->doc.items[position]->values[Images])->images) {
-                QFile::remove(store->getNamebyID(picture.id, false));
-                QFile::remove(store->genNamebyID(picture.id));
-            }
-        }
-        store->delImageIds(positions);
-        while (df->doc.items.size() > first) {
-            CDataFile::slinedata* copy = df->doc.items.takeLast();
-            df->freeDataLine(copy);
-            delete copy;
-        }
-        df->itemsRemoved(positions);
-        w->refreshRows(true);
+        dropCopiedItems(w, df, store, c.items);
         idle(300);
     }
 }

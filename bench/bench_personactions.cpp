@@ -330,24 +330,7 @@ void BM_CopyOne(benchmark::State& state)
             w->actItemCopy->trigger();
         },
         [&] {
-            const int first = c.items;
-            QVector<int> positions;
-            for (int position = first; position < df->doc.items.size(); ++position) {
-                positions << position;
-                for (const idNameImg& picture :
-                     static_cast<CDataFile::SDTImageList*>(df->doc.items[position]->values[Images])->images) {
-                    QFile::remove(store->getNamebyID(picture.id, false));
-                    QFile::remove(store->genNamebyID(picture.id));
-                }
-            }
-            store->delImageIds(positions);
-            while (df->doc.items.size() > first) {
-                CDataFile::slinedata* copy = df->doc.items.takeLast();
-                df->freeDataLine(copy);
-                delete copy;
-            }
-            df->itemsRemoved(positions);
-            w->refreshRows(true);
+            dropCopiedItems(w, df, store, c.items);
         });
 }
 

@@ -601,4 +601,31 @@ inline void dropAddedItem(CCollector* collector, CDataFile* df)
     collector->refreshRows(true);
 }
 
+// Takes away the items that copies appended from position `first` on, with their pictures and
+// thumbnails on disk, the way the delete command leaves the collection, so that the next round
+// starts at the same size. Returns how many pictures went with them.
+inline int dropCopiedItems(CCollector* collector, CDataFile* df, CStorage* store, int first)
+{
+    int pictures = 0;
+    QVector<int> positions;
+    for (int position = first; position < df->doc.items.size(); ++position) {
+        positions << position;
+        for (const idNameImg& picture :
+             static_cast<CDataFile::SDTImageList*>(df->doc.items[position]->values[Images])->images) {
+            QFile::remove(store->getNamebyID(picture.id, false));
+            QFile::remove(store->genNamebyID(picture.id));
+            ++pictures;
+        }
+    }
+    store->delImageIds(positions);
+    while (df->doc.items.size() > first) {
+        CDataFile::slinedata* copy = df->doc.items.takeLast();
+        df->freeDataLine(copy);
+        delete copy;
+    }
+    df->itemsRemoved(positions);
+    collector->refreshRows(true);
+    return pictures;
+}
+
 } // namespace LargeCollection
