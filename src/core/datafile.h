@@ -401,6 +401,51 @@ public:
     void saveDataLine(QDataStream& stream, slinedata* item);
     // saveDataLine for the first `count` items in order.
     void saveDataLines(QDataStream& stream, int count);
+
+    // A save in three parts, so that the items can be written on another thread while the
+    // window goes on: the bytes before the items and after them are made at once, the items'
+    // bytes later by writeItems from the lists taken here. save() writes the three in a row.
+    struct SaveParts {
+        QByteArray head; // up to and with the default-values item
+        QByteArray tail; // filters and trailer
+        QVector<slinedata*> items;
+        QVector<sdtype> fields;
+        bool itemsWhole = true; // no item is missing from the list
+    };
+    SaveParts takeSaveParts(const QString& folder, const QString& filePath, bool withoutItems);
+    // Reads the listed items only; with parts.itemsWhole false it must run on the collection's
+    // own thread.
+    void writeItems(QDataStream& stream, const SaveParts& parts);
+    static void writeItemLine(QDataStream& stream, const slinedata* item, const QVector<sdtype>& fields);
+    static void saveItemLines(QDataStream& stream, const QVector<slinedata*>& items, const QVector<sdtype>& fields);
+
+    // The clean-up of picture files no value refers to, in three steps: the pictures in use
+    // (the items' part may be gathered on another thread), the store's files that are not
+    // (a reading of the folders, for any thread), and their removal on the collection's thread.
+    struct UsedPictures {
+        QSet<int> pictures;
+        QSet<int> thumbnails;
+    };
+    struct PictureFolders {
+        QString images;
+        QString thumbnails;
+        bool thumbnailsInMaking = false;
+    };
+    struct UnusedPictures {
+        struct File {
+            int id;
+            QString name;
+        };
+        PictureFolders folders;
+        QVector<File> pictures;
+        QVector<File> thumbnails;
+    };
+    UsedPictures usedPicturesOutsideItems() const;
+    static void addUsedPictures(UsedPictures* used, const QVector<slinedata*>& items, const QVector<sdtype>& fields);
+    PictureFolders picturesFolders() const;
+    static UnusedPictures unusedPictureFiles(const UsedPictures& used, const PictureFolders& folders);
+    // Pictures in `keep` (and their thumbnails) stay although they were listed as unused.
+    void removeUnusedPictures(const UnusedPictures& unused, const QSet<int>& keep);
     // Whether the last collection loaded had its items read on threads.
     bool itemsReadOnThreads() const { return readOnThreads; }
     // Items per run when items are read on threads; 0 picks it from the count. Tests make the
@@ -503,6 +548,8 @@ private:
                             const std::function<void(int read)>& progress);
     // An item's values as the fields make them, numbered `number`.
     void constructValues(slinedata* item, int number) const;
+    static void addPicturesOf(UsedPictures* used, const slinedata* item, const QVector<sdtype>& fields,
+                              bool withThumbnails);
 
     bool readOnThreads = false;
     std::unique_ptr<CColumnCache> cache;

@@ -380,15 +380,37 @@ QVector<CDataFile::sFormulaElement> validConditions(const QVector<CDataFile::sFo
 bool CDataFile::save(QDataStream& stream, QString folder, QString filePath, bool withoutItems, bool keepUnusedFiles)
 {
     stream.setVersion(QDataStream::Qt_4_8);
+    const SaveParts parts = takeSaveParts(folder, filePath, withoutItems);
+    stream.writeRawData(parts.head.constData(), parts.head.size());
+    writeItems(stream, parts);
+    stream.writeRawData(parts.tail.constData(), parts.tail.size());
+
+    bool written = stream.status() == QDataStream::Ok;
+    // A full disk often shows only when the buffered bytes reach the device.
+    if (QFileDevice* file = qobject_cast<QFileDevice*>(stream.device()))
+        written = file->flush() && written;
+    // Without a folder the store still points at whatever collection it served before; cleaning
+    // there would delete that collection's pictures.
+    if (written && !keepUnusedFiles && !folder.isEmpty())
+        updateDB();
+    return written;
+}
+
+CDataFile::SaveParts CDataFile::takeSaveParts(const QString& folder, const QString& filePath, bool withoutItems)
+{
     local.folder = folder;
     doc.name = collectionBaseName(filePath);
     pointStorageAt(folder, true);
+
+    SaveParts parts;
+    const int itemCount = withoutItems ? 0 : doc.items.size();
+    QDataStream stream(&parts.head, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_4_8);
 
     // Head.
     stream.writeBytes(fileMagic, magicBytes);
     stream << qint32(fileVersion);
     stream << doc.title << doc.uniqueId << qint32(doc.passwordFlag) << doc.password << qint32(doc.typeId);
-    const int itemCount = withoutItems ? 0 : doc.items.size();
     stream << qint32(itemCount);
     stream << doc.picture;
     stream << qint32(doc.fields.size());
@@ -422,26 +444,37 @@ bool CDataFile::save(QDataStream& stream, QString folder, QString filePath, bool
     stream << qint32(itemCount);
     stream << qint32(itemCount > 0 ? doc.items.first()->values.size() : 0);
     saveDataLine(stream, doc.templateItem);
-    saveDataLines(stream, itemCount);
 
-    saveFilters(stream);
+    // The items themselves are turned into bytes by writeItems, which may run on another thread:
+    // it works on copies of the lists, so that an item added meanwhile does not move them.
+    parts.items = doc.items.mid(0, itemCount);
+    parts.fields = doc.fields;
+    parts.itemsWhole = std::none_of(parts.items.constBegin(), parts.items.constEnd(),
+                                    [](const slinedata* item) { return item == nullptr; });
+
+    QDataStream tail(&parts.tail, QIODevice::WriteOnly);
+    tail.setVersion(QDataStream::Qt_4_8);
+    saveFilters(tail);
 
     // Trailer. The date format sits before the sort state although it came later: the order is
     // that of the files in circulation.
-    stream << qint32(doc.rowHeight) << doc.reservedText;
-    stream << qint32(doc.format.numberFormat) << qint32(doc.format.currencyPosition) << doc.format.currencySymbol;
-    stream << doc.format.dateFormat;
-    stream << qint32(doc.sortState) << qint32(doc.categoryField);
+    tail << qint32(doc.rowHeight) << doc.reservedText;
+    tail << qint32(doc.format.numberFormat) << qint32(doc.format.currencyPosition) << doc.format.currencySymbol;
+    tail << doc.format.dateFormat;
+    tail << qint32(doc.sortState) << qint32(doc.categoryField);
+    return parts;
+}
 
-    bool written = stream.status() == QDataStream::Ok;
-    // A full disk often shows only when the buffered bytes reach the device.
-    if (QFileDevice* file = qobject_cast<QFileDevice*>(stream.device()))
-        written = file->flush() && written;
-    // Without a folder the store still points at whatever collection it served before; cleaning
-    // there would delete that collection's pictures.
-    if (written && !keepUnusedFiles && !folder.isEmpty())
-        updateDB();
-    return written;
+void CDataFile::writeItems(QDataStream& stream, const SaveParts& parts)
+{
+    if (!parts.itemsWhole) {
+        // An item missing from the list is written as a fresh one, which takes a number from the
+        // collection: only the thread that owns the collection may do that.
+        for (slinedata* item : parts.items)
+            saveDataLine(stream, item);
+        return;
+    }
+    saveItemLines(stream, parts.items, parts.fields);
 }
 
 bool CDataFile::saveToFile(QString folder, QString filePath, bool withoutItems, bool keepUnusedFiles, QString* error)
@@ -472,21 +505,33 @@ bool CDataFile::saveToFile(QString folder, QString filePath, bool withoutItems, 
 
 void CDataFile::saveDataLines(QDataStream& stream, int count)
 {
+    const QVector<slinedata*> items = doc.items.mid(0, count);
+    const bool whole = std::none_of(items.constBegin(), items.constEnd(),
+                                    [](const slinedata* item) { return item == nullptr; });
+    if (!whole) {
+        for (slinedata* item : items)
+            saveDataLine(stream, item);
+        return;
+    }
+    saveItemLines(stream, items, doc.fields);
+}
+
+void CDataFile::saveItemLines(QDataStream& stream, const QVector<slinedata*>& items,
+                              const QVector<sdtype>& fields)
+{
     // Turning the values into bytes costs more than writing the bytes out. A large collection's
     // items are turned into bytes a batch at a time, a slice of the batch per thread, each slice
     // into bytes of its own, while the batch before is written: the file gets the same bytes in
-    // the same order. An item missing from the list is written as a fresh one, which takes a
-    // number from the collection: that stays on this thread.
+    // the same order.
+    const int count = items.size();
     const int batchItems = 16384;
     const int threads = Ranges::threadsFor(count, 1024);
-    const bool whole = std::none_of(doc.items.constBegin(), doc.items.constBegin() + count,
-                                    [](const slinedata* item) { return item == nullptr; });
-    if (threads < 2 || !whole) {
-        for (int i = 0; i < count; ++i)
-            saveDataLine(stream, doc.items.at(i));
+    if (threads < 2) {
+        for (slinedata* item : items)
+            writeItemLine(stream, item, fields);
         return;
     }
-    auto bytesOf = [this, &stream, threads](int from, int to) {
+    auto bytesOf = [&items, &fields, &stream, threads](int from, int to) {
         QVector<QByteArray> slices(threads);
         Ranges::run(threads, threads, [&](int first, int last) {
             for (int t = first; t < last; ++t) {
@@ -496,7 +541,7 @@ void CDataFile::saveDataLines(QDataStream& stream, int count)
                 out.setFloatingPointPrecision(stream.floatingPointPrecision());
                 const int end = from + int(qint64(to - from) * (t + 1) / threads);
                 for (int i = from + int(qint64(to - from) * t / threads); i < end; ++i)
-                    saveDataLine(out, doc.items.at(i));
+                    writeItemLine(out, items.at(i), fields);
             }
         });
         return slices;
@@ -524,9 +569,14 @@ void CDataFile::saveDataLine(QDataStream& stream, slinedata* item)
         freeDataLine(&empty);
         return;
     }
+    writeItemLine(stream, item, doc.fields);
+}
+
+void CDataFile::writeItemLine(QDataStream& stream, const slinedata* item, const QVector<sdtype>& fields)
+{
     stream << item->lastChange << qint64(item->staticId);
-    for (int i = 0; i < doc.fields.size(); ++i) {
-        const int type = doc.fields.at(i).type;
+    for (int i = 0; i < fields.size(); ++i) {
+        const int type = fields.at(i).type;
         void* value = i < item->values.size() ? item->values.at(i) : nullptr;
         // A missing value is written as the type's default: the reader expects one per field.
         void* fallback = nullptr;
@@ -1302,64 +1352,107 @@ void CDataFile::updateDB()
 {
     if (!storage)
         return;
+    UsedPictures used = usedPicturesOutsideItems();
+    addUsedPictures(&used, doc.items, doc.fields);
+    removeUnusedPictures(unusedPictureFiles(used, picturesFolders()), QSet<int>());
+}
+
+CDataFile::UsedPictures CDataFile::usedPicturesOutsideItems() const
+{
     // Every picture a stored value refers to stays: item and default-values Image Lists, Icon
     // values and the persons' pictures. Thumbnails are kept for the items' Image Lists only;
     // they are made again when needed.
-    QSet<int> pictures;
-    QSet<int> thumbnails;
-    auto collect = [&](slinedata* item, bool forThumbnails) {
-        if (!item)
-            return;
-        const int n = qMin(item->values.size(), doc.fields.size());
-        for (int i = 0; i < n; ++i) {
-            void* value = item->values.at(i);
-            if (!value)
-                continue;
-            if (doc.fields.at(i).type == ET_IMAGELIST) {
-                for (const idNameImg& image : static_cast<SDTImageList*>(value)->images) {
-                    pictures.insert(image.id);
-                    if (forThumbnails)
-                        thumbnails.insert(image.id);
-                }
-            } else if (doc.fields.at(i).type == ET_ICON) {
-                pictures.insert(static_cast<SDTIcon*>(value)->iconId);
-            }
-        }
-    };
-    for (slinedata* item : qAsConst(doc.items))
-        collect(item, true);
-    collect(doc.templateItem, false);
+    UsedPictures used;
+    addPicturesOf(&used, doc.templateItem, doc.fields, false);
     for (const sPersonInfo& person : qAsConst(doc.persons)) {
         for (const idNameImg& image : person.images.images)
-            pictures.insert(image.id);
+            used.pictures.insert(image.id);
     }
+    return used;
+}
 
+void CDataFile::addPicturesOf(UsedPictures* used, const slinedata* item, const QVector<sdtype>& fields,
+                              bool withThumbnails)
+{
+    if (!item)
+        return;
+    const int n = qMin(item->values.size(), fields.size());
+    for (int i = 0; i < n; ++i) {
+        void* value = item->values.at(i);
+        if (!value)
+            continue;
+        if (fields.at(i).type == ET_IMAGELIST) {
+            for (const idNameImg& image : static_cast<SDTImageList*>(value)->images) {
+                used->pictures.insert(image.id);
+                if (withThumbnails)
+                    used->thumbnails.insert(image.id);
+            }
+        } else if (fields.at(i).type == ET_ICON) {
+            used->pictures.insert(static_cast<SDTIcon*>(value)->iconId);
+        }
+    }
+}
+
+void CDataFile::addUsedPictures(UsedPictures* used, const QVector<slinedata*>& items, const QVector<sdtype>& fields)
+{
+    for (const slinedata* item : items)
+        addPicturesOf(used, item, fields, true);
+}
+
+CDataFile::PictureFolders CDataFile::picturesFolders() const
+{
+    PictureFolders folders;
+    if (!storage)
+        return folders;
+    folders.images = storage->getNamebyID(0, true);
+    folders.thumbnails = storage->settings.cacheFolder;
+    // A thumbnail being made on another thread is written under a temporary name first.
+    folders.thumbnailsInMaking = storage->thumbnailsPending() > 0;
+    return folders;
+}
+
+CDataFile::UnusedPictures CDataFile::unusedPictureFiles(const UsedPictures& used, const PictureFolders& folders)
+{
     // Only names the store itself writes are ours to remove; anything else a user put there stays.
     // The folders are read once each, without a record per file: a collection of a million items
     // has half a million pictures and as many thumbnails.
-    const QString imagesFolder = storage->getNamebyID(0, true);
-    if (!imagesFolder.isEmpty()) {
-        for (const QString& name : CStorage::plainFileNames(imagesFolder)) {
+    UnusedPictures unused;
+    unused.folders = folders;
+    if (!folders.images.isEmpty()) {
+        for (const QString& name : CStorage::plainFileNames(folders.images)) {
             const int id = storePictureId(name);
-            if (id >= 0 && !pictures.contains(id) && QFile::remove(imagesFolder + name))
-                storage->pictureRemoved(id);
+            if (id >= 0 && !used.pictures.contains(id))
+                unused.pictures.append({id, name});
         }
     }
-
-    const QString cacheFolder = storage->settings.cacheFolder;
-    if (!cacheFolder.isEmpty()) {
-        // A thumbnail being made on another thread is written under a temporary name first.
-        const bool making = storage->thumbnailsPending() > 0;
-        for (const QString& name : CStorage::plainFileNames(cacheFolder)) {
+    if (!folders.thumbnails.isEmpty()) {
+        for (const QString& name : CStorage::plainFileNames(folders.thumbnails)) {
             if (!name.startsWith(QLatin1Char('i'), Qt::CaseInsensitive))
                 continue;
-            if (making && name.endsWith(QLatin1String(".part")))
+            if (folders.thumbnailsInMaking && name.endsWith(QLatin1String(".part")))
                 continue;
             const quint64 number = name.right(16).toULongLong(nullptr, 16);
             const int id = int(quint32(number & 0xFFFFFFFFu));
-            if (name.startsWith(QLatin1String("it")) || !thumbnails.contains(id))
-                QFile::remove(cacheFolder + name);
+            if (name.startsWith(QLatin1String("it")) || !used.thumbnails.contains(id))
+                unused.thumbnails.append({id, name});
         }
+    }
+    return unused;
+}
+
+void CDataFile::removeUnusedPictures(const UnusedPictures& unused, const QSet<int>& made)
+{
+    if (!storage)
+        return;
+    for (const UnusedPictures::File& file : unused.pictures) {
+        if (made.contains(file.id))
+            continue;
+        if (QFile::remove(unused.folders.images + file.name))
+            storage->pictureRemoved(file.id);
+    }
+    for (const UnusedPictures::File& file : unused.thumbnails) {
+        if (!made.contains(file.id))
+            QFile::remove(unused.folders.thumbnails + file.name);
     }
 }
 

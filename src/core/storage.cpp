@@ -383,6 +383,7 @@ bool CStorage::pictureIdTaken(quint32 id) const
 
 void CStorage::notePictureId(int id)
 {
+    madeSinceMark.insert(id);
     const quint32 n = quint32(id);
     if (takenIdsFolder != settings.imagesFolder) {
         takenPictureIds.clear();
@@ -410,6 +411,7 @@ void CStorage::Clear()
     // Another collection's folder follows: what was known of this one no longer holds.
     takenPictureIds.clear();
     takenIdsFolder.clear();
+    madeSinceMark.clear();
     listedPictures.clear();
     for (CStorageImage32Cell* cell : qAsConst(cells)) {
         cell->id = -1;

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMultiHash>
 #include <QObject>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QVector>
@@ -148,6 +149,10 @@ public:
     void forgetFolderListing();
     // A picture file the collection removed: its id may be handed out again.
     void pictureRemoved(int id);
+    // The pictures this store wrote since the last markPictures(): a clean-up that works from a
+    // list of used pictures taken at the mark must leave them alone.
+    void markPictures() { madeSinceMark.clear(); }
+    const QSet<int>& picturesMadeSinceMark() const { return madeSinceMark; }
 
     // With this set, thumbnails that a load finds missing are made on other threads after it
     // (thumbnailsMade tells of them) instead of one by one before it ends.
@@ -206,6 +211,7 @@ private:
     int chooseCell(int id) const;
     bool pictureIdTaken(quint32 id) const;
     void notePictureId(int id);
+    QSet<int> madeSinceMark;
     idNameImg storeWorkImage(idNameImg result, bool nameFromId);
     bool cacheFolderUsable() const;
     QImage makeThumbnail(int id);

@@ -237,6 +237,8 @@ CCollector::CCollector(QWidget* parent)
 
 CCollector::~CCollector()
 {
+    // A save still writing finishes: its file is put in place or its failure told.
+    finishRunningSave();
     // 1. Geometry and pane sizes go into the settings on every destruction.
     QMainWindow* top = topWindow();
     appSettings->winWidth = top->isMaximized() ? kMaximisedMarker : width();

@@ -385,9 +385,21 @@ public:
     // ---- Commands built in other areas. Each is defined by its area's collector_<area>.cpp. ----
 
     // Document, new collections, autosave and backups
+    // The Save command: the collection is written on another thread; the status line tells
+    // when it ends.
     void OnSaveDoc();
-    // False when the collection could not be written; the old file then stays as it was.
+    void OnSaveInBackground();
+    // False when the collection could not be written; the old file then stays as it was. Ends
+    // when the file is in place and the unused pictures are gone.
     bool saveDocument(bool asTemplate);
+    // Whether a save started by Save or autosave is still running (its clean-up included).
+    bool saveRunning() const;
+    // Returns once a running save no longer reads the items: every command that changes items
+    // calls it first, so that its change lands whole in the next save.
+    void waitForSavedItems();
+    // Returns once a running save has ended, its file in place (or its failure told) and its
+    // clean-up done: for what replaces, closes or saves the collection.
+    void finishRunningSave();
     // False when the file could not be read; the collection is then empty.
     bool loadDocument(bool showProgress);
     // The save command with its status messages; false when the save failed.
@@ -684,6 +696,22 @@ private:
     FileStamp reportedStamp;
     bool autosaving = false;
     bool autosaveRefused = false;
+    // The save running on other threads, if any; see collector_document.cpp.
+    enum class SaveKind { Plain, ByHand, Auto };
+    struct SaveRun;
+    std::shared_ptr<SaveRun> saveRun;
+    quint64 saveSerial = 0;
+    bool lastSaveOk = true;
+    // Starts a save on another thread; false when none runs, `result` then says whether the
+    // collection is saved (nothing to write, refused, written at once or under another name).
+    bool startSave(SaveKind kind, bool* result);
+    void endSave(quint64 serial);
+    void endCleanUp(quint64 serial);
+    void reportSave(bool ok);
+    void reportAutosave();
+    // The whole save on this thread, as a template under another name or for a collection with
+    // a missing item.
+    bool writeDocumentNow(bool asTemplate);
     void rememberOwnFile(const QString& path, const FileStamp& stamp);
     enum class DiskChoice { Write, Refuse, SaveElsewhere };
     // Whether a save may replace `path`; asks when another writer changed it, or, while autosaving,

@@ -15,6 +15,9 @@ int CCollector::autosaveMsPerMinute = 60000;
 
 void CCollector::stopTmr()
 {
+    // Every command that holds the autosave off may change items: a running save writes them
+    // first.
+    waitForSavedItems();
     autosaveSuspended = true;
     disconnect(autosaveTimer, &QTimer::timeout, this, &CCollector::OnAutoSave);
 }
@@ -49,23 +52,21 @@ void CCollector::OnSaveAfterClosing()
 void CCollector::OnAutoSave()
 {
     dataFile->savePending = false;
+    // A save still running writes the collection as it was a moment ago; the next tick follows.
+    if (saveRunning())
+        return;
     statusWidget->addStatus(translator->t(QStringLiteral("Auto saving...")));
     autosaveRefused = false;
-    // Written whether changed or not; an empty collection is never written.
-    if (!dataFile->isNewDoc()) {
-        const QScopedValueRollback<bool> running(autosaving, true);
-        saveDocument(false);
-    }
-    if (autosaveRefused)
-        statusWidget->updateLastStatus(
-            translator->t(QStringLiteral("Autosave skipped: the collection file was changed on disk")));
-    else
-        statusWidget->updateLastStatus(translator->t(QStringLiteral("Auto saving...")) + QStringLiteral("done"));
-    update();
+    // Written whether changed or not, on another thread; an empty collection is never written.
+    // A save that runs reports when it ends.
+    bool result = true;
+    if (dataFile->isNewDoc() || !startSave(SaveKind::Auto, &result))
+        reportAutosave();
 }
 
 void CCollector::autoBackupNow()
 {
+    finishRunningSave();
     statusWidget->addStatus(translator->t(QStringLiteral("Backing up database...")));
     dataFile->doBackup();
     statusWidget->updateLastStatus(translator->t(QStringLiteral("Backing up database...")) +
@@ -74,6 +75,7 @@ void CCollector::autoBackupNow()
 
 void CCollector::manualBackupNow()
 {
+    finishRunningSave();
     // The settings' backup folder is proposed. Another folder chosen in the box takes this backup
     // only: the settings keep theirs, and the backup manager lists the folder last used as well.
     const QString backupFolder = appSettings->backupFolder;
@@ -100,6 +102,7 @@ void CCollector::manualBackupNow()
 
 void CCollector::OnBackupManager()
 {
+    finishRunningSave();
     stopTmr();
     auto* dialog = new CBackupManagerDlgWin(dataFile, appSettings, this);
     dialog->backupDlg->checkDir(QString());

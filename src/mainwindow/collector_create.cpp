@@ -70,6 +70,7 @@ void CCollector::OnNewDoc(bool fromTemplate)
     if (!fromTemplate && !askSaveChanges())
         return;
 
+    finishRunningSave();
     stopTmr();
     if (newCollector(fromTemplate)) {
         saveDocument(false);
@@ -247,6 +248,7 @@ void CCollector::OnSaveTemplate()
 
 void CCollector::OnSaveCopy(bool asTemplate)
 {
+    finishRunningSave();
     auto t = [this](const char* text) { return translator->t(QString::fromLatin1(text)); };
     if (dataFile->isDocEmpty())
         return;

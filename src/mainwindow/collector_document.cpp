@@ -28,13 +28,16 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLockFile>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QSlider>
 #include <QSplitter>
 #include <QSysInfo>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
+#include <future>
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,6 +104,7 @@ bool CCollector::askSaveChanges()
 
 void CCollector::OnOpenDoc(bool given)
 {
+    finishRunningSave();
     stopTmr();
 
     // A failed save of the changes keeps the open collection: replacing it would lose them.
@@ -396,23 +400,37 @@ bool CCollector::loadDocument(bool showProgress)
 
 void CCollector::OnSaveDoc()
 {
-    saveWithStatus();
+    OnSaveInBackground();
 }
 
 bool CCollector::saveWithStatus()
 {
     if (dataFile->isDocEmpty())
         return true;
+    finishRunningSave();
     // The fast-edit form holds the user's latest edit of the current item; a save or a close
     // without it would drop what was typed there.
     if (itemPreview->isFastEditActive())
         commitFastEdit();
     statusWidget->addStatus(translator->t(QStringLiteral("Saving database...")));
     const bool ok = saveDocument(false);
-    // A save the person cancelled, or one that failed, wrote nothing: "done" would say otherwise.
-    statusWidget->updateLastStatus(translator->t(QStringLiteral("Saving database...")) +
-                                   translator->t(ok ? QStringLiteral("done") : QStringLiteral("not saved")));
+    reportSave(ok);
     return ok;
+}
+
+void CCollector::OnSaveInBackground()
+{
+    if (dataFile->isDocEmpty())
+        return;
+    finishRunningSave();
+    if (itemPreview->isFastEditActive())
+        commitFastEdit();
+    statusWidget->addStatus(translator->t(QStringLiteral("Saving database...")));
+    bool result = true;
+    // A save that ends at once (nothing to write, refused, written elsewhere) says so now; one
+    // that runs says so when it ends.
+    if (!startSave(SaveKind::ByHand, &result))
+        reportSave(result);
 }
 
 void CCollector::storeViewState()
@@ -464,7 +482,7 @@ int CCollector::storedSubSortColumn(Qt::SortOrder* order) const
     return -1;
 }
 
-bool CCollector::saveDocument(bool asTemplate)
+bool CCollector::writeDocumentNow(bool asTemplate)
 {
     if (dataFile->docFolder.isEmpty() || dataFile->fileName.isEmpty())
         return true;
@@ -553,6 +571,287 @@ bool CCollector::saveDocument(bool asTemplate)
     }
     updateControlStatus(false);
     return true;
+}
+
+// ---- Saving on another thread ----
+//
+// The window thread takes what is small (view state, head, fields, pages, default values,
+// filters, trailer) as bytes at once; a worker thread turns the items into bytes and writes,
+// flushes and syncs the temporary file while the window goes on. Commands that change items
+// wait first for the items to be written (waitForSavedItems); opening, closing, quitting and
+// another save wait for the whole save (finishRunningSave). The question about a file changed
+// on disk, the link to .000 and the rename happen back on the window thread, and so does the
+// removal of unused pictures, after the folders were read on another thread.
+
+struct CCollector::SaveRun {
+    struct Written {
+        bool ok = false;
+        QString reason;
+        FileStamp stamp;
+        CDataFile::UsedPictures used;
+    };
+    quint64 serial = 0;
+    SaveKind kind = SaveKind::Plain;
+    QString finalPath;
+    QString tmpPath;
+    QString previousPath;
+    FileStamp accepted;
+    bool wasModified = false;
+    CDataFile::PictureFolders folders;
+    std::shared_future<void> itemsWritten;
+    std::future<Written> written;
+    bool ended = false;
+    bool ok = false;
+    bool cleaning = false;
+    std::future<CDataFile::UnusedPictures> unused;
+};
+
+bool CCollector::saveDocument(bool asTemplate)
+{
+    // One save at a time, in the order they were asked for.
+    finishRunningSave();
+    if (asTemplate)
+        return writeDocumentNow(true);
+    bool result = true;
+    if (startSave(SaveKind::Plain, &result)) {
+        finishRunningSave();
+        result = lastSaveOk;
+    }
+    return result;
+}
+
+bool CCollector::saveRunning() const
+{
+    return saveRun != nullptr;
+}
+
+void CCollector::waitForSavedItems()
+{
+    if (saveRun && !saveRun->ended)
+        saveRun->itemsWritten.wait();
+}
+
+void CCollector::finishRunningSave()
+{
+    const std::shared_ptr<SaveRun> run = saveRun;
+    if (!run)
+        return;
+    if (!run->ended)
+        endSave(run->serial);
+    if (saveRun == run && run->cleaning)
+        endCleanUp(run->serial);
+}
+
+bool CCollector::startSave(SaveKind kind, bool* result)
+{
+    *result = true;
+    if (dataFile->docFolder.isEmpty() || dataFile->fileName.isEmpty())
+        return false;
+    // An item missing from the list is written as a fresh one, which only this thread may make.
+    if (std::any_of(docRecord->items.constBegin(), docRecord->items.constEnd(),
+                    [](const CDataFile::slinedata* item) { return item == nullptr; })) {
+        *result = writeDocumentNow(false);
+        return false;
+    }
+    auto run = std::make_shared<SaveRun>();
+    run->kind = kind;
+    run->serial = ++saveSerial;
+    run->finalPath = dataFile->docFolder + QLatin1Char('/') + dataFile->fileName;
+    run->tmpPath = run->finalPath + QStringLiteral(".tmp");
+    run->previousPath = run->finalPath + QStringLiteral(".000");
+    QDir().mkpath(QFileInfo(run->tmpPath).absolutePath());
+
+    {
+        const QScopedValueRollback<bool> asAutosave(autosaving, kind == SaveKind::Auto);
+        switch (choiceForChangedFile(run->finalPath, &run->accepted)) {
+        case DiskChoice::Refuse:
+            *result = false;
+            return false;
+        case DiskChoice::SaveElsewhere:
+            *result = saveUnderAnotherName();
+            return false;
+        case DiskChoice::Write:
+            break;
+        }
+    }
+
+    storeViewState();
+    CDataFile::SaveParts parts = dataFile->takeSaveParts(
+        QFileInfo(run->tmpPath).absolutePath() + QLatin1Char('/'), dataFile->fileName, false);
+    CDataFile::UsedPictures used = dataFile->usedPicturesOutsideItems();
+    run->folders = dataFile->picturesFolders();
+    if (storage)
+        storage->markPictures();
+    // Changes made while the file is written are not in it: the collection counts as changed
+    // again as soon as one is made, and when the save fails.
+    run->wasModified = localRes->modified;
+    localRes->modified = false;
+
+    auto itemsWritten = std::make_shared<std::promise<void>>();
+    run->itemsWritten = itemsWritten->get_future().share();
+    const quint64 serial = run->serial;
+    QPointer<CCollector> self(this);
+    run->written = std::async(std::launch::async, [self, serial, itemsWritten, parts = std::move(parts),
+                                                   used = std::move(used), tmpPath = run->tmpPath]() mutable {
+        SaveRun::Written out;
+        bool released = false;
+        auto release = [&] {
+            if (!released)
+                itemsWritten->set_value();
+            released = true;
+        };
+        auto tellWindow = [&] {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, serial] {
+                    if (self)
+                        self->endSave(serial);
+                },
+                Qt::QueuedConnection);
+        };
+        QFile file(tmpPath);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            out.reason = file.errorString();
+            release();
+            tellWindow();
+            return out;
+        }
+        auto fail = [&](const QString& reason) {
+            out.reason = reason;
+            file.close();
+            file.remove();
+            release();
+            tellWindow();
+            return out;
+        };
+        QDataStream stream(&file);
+        stream.setVersion(QDataStream::Qt_4_8);
+        stream.writeRawData(parts.head.constData(), parts.head.size());
+        CDataFile::saveItemLines(stream, parts.items, parts.fields);
+        CDataFile::addUsedPictures(&used, parts.items, parts.fields);
+        release();
+        stream.writeRawData(parts.tail.constData(), parts.tail.size());
+        // The bytes reach the disk before the rename makes them the collection: after a power
+        // loss the name must not point at a file the system never wrote out.
+        if (stream.status() != QDataStream::Ok || !file.flush())
+            return fail(file.error() != QFileDevice::NoError ? file.errorString() : qt_error_string(errno));
+        if (::fsync(file.handle()) != 0)
+            return fail(qt_error_string(errno));
+        out.stamp = stampOfHandle(file.handle());
+        file.close();
+        if (file.error() != QFileDevice::NoError)
+            return fail(file.errorString());
+        out.ok = true;
+        out.used = std::move(used);
+        tellWindow();
+        return out;
+    });
+    saveRun = run;
+    return true;
+}
+
+void CCollector::endSave(quint64 serial)
+{
+    const std::shared_ptr<SaveRun> run = saveRun;
+    if (!run || run->serial != serial || run->ended)
+        return;
+    run->ended = true;
+    SaveRun::Written written = run->written.get();
+    const QScopedValueRollback<bool> asAutosave(autosaving, run->kind == SaveKind::Auto);
+    autosaveRefused = false;
+    bool ok = false;
+    bool placed = false;
+    if (!written.ok) {
+        showSaveFailure(run->finalPath, written.reason);
+    } else {
+        // A large collection takes a while to write: another window may have saved meanwhile.
+        const DiskChoice late = choiceForChangedFile(run->finalPath, &run->accepted);
+        if (late != DiskChoice::Write) {
+            QFile::remove(run->tmpPath);
+            ok = late == DiskChoice::SaveElsewhere && saveUnderAnotherName();
+        } else {
+            // The collection file never goes missing: N is linked to N.000 before N.tmp replaces
+            // N, so N is always the old or the new whole file.
+            QFile previous(run->previousPath);
+            QString reason;
+            if (previous.exists() && !previous.remove())
+                reason = previous.errorString();
+            else if (QFileInfo::exists(run->finalPath) && !keepPrevious(run->finalPath, run->previousPath))
+                reason = qt_error_string(errno);
+            else if (!replaceFile(run->tmpPath, run->finalPath))
+                reason = qt_error_string(errno);
+            else
+                placed = true;
+            if (!placed) {
+                QFile::remove(run->tmpPath);
+                showSaveFailure(run->finalPath, reason);
+            } else {
+                ok = true;
+                rememberOwnFile(run->finalPath, written.stamp);
+                claimCollection(run->finalPath, false);
+            }
+        }
+    }
+    if (!ok)
+        localRes->modified = localRes->modified || run->wasModified;
+    run->ok = ok;
+    lastSaveOk = ok;
+    updateControlStatus(false);
+    if (run->kind == SaveKind::Auto)
+        reportAutosave();
+    else if (run->kind == SaveKind::ByHand)
+        reportSave(ok);
+
+    if (!placed || saveRun != run) {
+        if (saveRun == run)
+            saveRun.reset();
+        return;
+    }
+    // Pictures that no item uses are removed only once the new file is in place: until then the
+    // old file may still refer to them. Reading the folders is the long part.
+    run->cleaning = true;
+    const CDataFile::PictureFolders folders = run->folders;
+    QPointer<CCollector> self(this);
+    run->unused = std::async(std::launch::async, [self, serial, folders, used = std::move(written.used)] {
+        CDataFile::UnusedPictures unused = CDataFile::unusedPictureFiles(used, folders);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, serial] {
+                if (self)
+                    self->endCleanUp(serial);
+            },
+            Qt::QueuedConnection);
+        return unused;
+    });
+}
+
+void CCollector::endCleanUp(quint64 serial)
+{
+    const std::shared_ptr<SaveRun> run = saveRun;
+    if (!run || run->serial != serial || !run->cleaning)
+        return;
+    run->cleaning = false;
+    const CDataFile::UnusedPictures unused = run->unused.get();
+    saveRun.reset();
+    if (storage)
+        dataFile->removeUnusedPictures(unused, storage->picturesMadeSinceMark());
+}
+
+void CCollector::reportSave(bool ok)
+{
+    // A save the person cancelled, or one that failed, wrote nothing: "done" would say otherwise.
+    statusWidget->updateLastStatus(translator->t(QStringLiteral("Saving database...")) +
+                                   translator->t(ok ? QStringLiteral("done") : QStringLiteral("not saved")));
+}
+
+void CCollector::reportAutosave()
+{
+    if (autosaveRefused)
+        statusWidget->updateLastStatus(
+            translator->t(QStringLiteral("Autosave skipped: the collection file was changed on disk")));
+    else
+        statusWidget->updateLastStatus(translator->t(QStringLiteral("Auto saving...")) + QStringLiteral("done"));
+    update();
 }
 
 namespace {
@@ -690,6 +989,7 @@ void CCollector::showSaveFailure(const QString& path, const QString& reason)
 
 void CCollector::OnExit()
 {
+    finishRunningSave();
     exitRefused = false;
     if (!dataFile->isDocEmpty() && localRes->modified) {
         if (CInfoDlgWin::showAskMessageBox(translator->t(QStringLiteral("Warning")),

@@ -575,6 +575,7 @@ void CCollector::OnEditItems()
 
 void CCollector::commitFastEdit()
 {
+    waitForSavedItems();
     if (!entryDlg)
         return;
     CEntryDlg* form = entryDlg->entryDlg;
@@ -669,6 +670,7 @@ void CCollector::OnDelItem()
 {
     if (!itemCommandsAvailable())
         return;
+    waitForSavedItems();
     const QList<int> rows = selectedGridRows();
     if (rows.isEmpty())
         return;
@@ -746,6 +748,7 @@ void CCollector::OnCopyItem()
 {
     if (!itemCommandsAvailable())
         return;
+    waitForSavedItems();
     const int before = docRecord->items.size();
     CProgressDialog progress(translator->t(QStringLiteral("Copy Item")), translator->t(QStringLiteral("Cancel")), 0,
                              100, this, Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

@@ -284,7 +284,7 @@ void CCollector::sendDropBoxOnce()
                                           translator->t(QStringLiteral("Would you like to save changes before sending?")),
                                           appSettings, this)
                == 0)
-        OnSaveDoc();
+        saveWithStatus();
     stopTmr();
 
     CProgressDialog progress(translator->t(QStringLiteral("Uploading")) + QStringLiteral("..."),

@@ -81,6 +81,7 @@ void CCollector::OnCategoryManager()
 
 void CCollector::OnFieldCalculator()
 {
+    waitForSavedItems();
     const QString warning = translator->t(QStringLiteral("Recalculation makes irreversible actions.")) +
                             QLatin1Char('\n') + translator->t(QStringLiteral("Do You want to continue?"));
     if (CInfoDlgWin::showAskMessageBox(translator->t(QStringLiteral("Warning")), warning, appSettings, this) != 0)
@@ -398,7 +399,7 @@ void CCollector::OnSetPassword()
             appSettings, this);
         return;
     }
-    OnSaveDoc();
+    saveWithStatus();
 }
 
 void CCollector::OnShowUserFiles()

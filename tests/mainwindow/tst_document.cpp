@@ -508,6 +508,7 @@ void tst_Document::suspendedTicksOnlyMarkPendingAndEndSavesOnce()
     f.collector->autosaveTimer->stop();
     CCollector::autosaveMsPerMinute = 60000; // no further tick during the check
     f.collector->startTmr();
+    f.collector->finishRunningSave();
     QVERIFY(QFileInfo::exists(f.path()));
     QVERIFY(!QFileInfo::exists(f.path() + ".000")); // one save, not one per tick
     QVERIFY(!f.file()->savePending);
@@ -534,6 +535,7 @@ void tst_Document::fastEditKeepsAutosaveSuspended()
 
     f.collector->itemPreview->fastEditArea->hide();
     f.collector->startTmr();
+    f.collector->finishRunningSave();
     QVERIFY(QFileInfo::exists(f.path()));
 }
 
@@ -833,6 +835,7 @@ void tst_Document::documentEntriesReachTheirCommands()
 
     f.file()->local.modified = true;
     c->actSave->trigger();
+    c->finishRunningSave();
     QVERIFY(QFileInfo::exists(f.path()));
     QVERIFY(!f.file()->local.modified);
 

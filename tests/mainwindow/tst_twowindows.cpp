@@ -255,6 +255,7 @@ void tst_TwoWindows::secondWindowsSaveSurvivesFirstWindowsAutosave()
     openIn(f, path);
     QCOMPARE(f.file()->doc.items.size(), kItems - 1);
     f.collector->OnAutoSave();
+    f.collector->finishRunningSave();
     QCOMPARE(boxes.seen.size(), 1);
     QCOMPARE(f.collector->statusWidget->messages().first().text, QStringLiteral("Auto saving...done"));
     QCOMPARE(titlesOnDisk(f, path), afterSecond);
@@ -357,6 +358,7 @@ void tst_TwoWindows::ownSavesAndReopeningNeverAsk()
     QCOMPARE(f.path(), copyPath);
     QVERIFY(f.collector->saveWithStatus());
     f.collector->OnAutoSave();
+    f.collector->finishRunningSave();
     QVERIFY(QFileInfo::exists(copyPath + QStringLiteral(".000")));
     openIn(f, path);
     QVERIFY(f.collector->saveWithStatus());

@@ -1,0 +1,354 @@
+#include "documentfixture.h"
+
+#include "datagrid.h"
+#include "gridmodel.h"
+#include "listwidget.h"
+#include "permissionsenforced.h"
+#include "smallfilesystem.h"
+#include "statuswidget.h"
+#include "storage.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QHeaderView>
+#include <QSplitter>
+#include <QtTest>
+
+// Save and autosave write a large collection while the window goes on: what they write, what
+// waits for them, and what a failure leaves.
+using namespace ZRTest;
+
+namespace {
+
+QString textOf(CDataFile* df, int item, const QString& field)
+{
+    return *static_cast<QString*>(df->doc.items.at(item)->values.at(df->indexByFieldID(field)));
+}
+
+// `count` titled items, every third with a picture, saved once so that later saves replace a file.
+void makeCollection(DocumentFixture& f, int count)
+{
+    f.create(count, QStringLiteral("Large"));
+    CDataFile* df = f.file();
+    const int title = df->indexByFieldID(QStringLiteral("title"));
+    const int images = df->indexByFieldID(QStringLiteral("images"));
+    QImage picture(24, 16, QImage::Format_RGB32);
+    for (int i = 0; i < count; ++i) {
+        CDataFile::slinedata* item = df->doc.items[i];
+        *static_cast<QString*>(item->values[title]) = QStringLiteral("Item %1 of a longer title").arg(i);
+        item->staticId = i + 1;
+        if (i % 3 == 0 && i < 300) {
+            picture.fill(QColor::fromHsv(i % 360, 200, 200));
+            const idNameImg ref = f.collector->storage->addImage(&picture, QStringLiteral("p%1.jpg").arg(i));
+            static_cast<CDataFile::SDTImageList*>(item->values[images])->images << ref;
+        }
+    }
+}
+
+// The collection as the file on disk holds it: item count, titles and picture ids.
+struct Decoded {
+    int status = -99;
+    int items = -1;
+    QString title;
+    QStringList itemTitles;
+};
+
+Decoded decode(DocumentFixture& f, const QString& path)
+{
+    Decoded out;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    QDataStream stream(&file);
+    CDataFile reader(nullptr, f.collector->appSettings, false);
+    out.status = reader.load(stream, QFileInfo(path).absolutePath() + QLatin1Char('/'), QFileInfo(path).fileName(),
+                             nullptr);
+    out.items = reader.doc.items.size();
+    out.title = reader.doc.title;
+    const int title = reader.indexByFieldID(QStringLiteral("title"));
+    for (int i = 0; i < out.items && title >= 0; ++i)
+        out.itemTitles << *static_cast<QString*>(reader.doc.items.at(i)->values.at(title));
+    return out;
+}
+
+// Starts the save of the kind named; returns at once for those that run on another thread.
+void startSave(CCollector* c, const QString& kind)
+{
+    if (kind == QLatin1String("autosave"))
+        c->OnAutoSave();
+    else
+        c->actSave->trigger();
+}
+
+QString lastStatus(CCollector* c)
+{
+    const QVector<CStatusWidget::stexts>& shown = c->statusWidget->messages();
+    return shown.isEmpty() ? QString() : shown.first().text;
+}
+
+} // namespace
+
+class tst_BackgroundSave : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { CCollector::autosaveMsPerMinute = 60000; }
+    void cleanup() { CModalSeam::resetHooks(); }
+
+    void writesTheBytesOfTheWholeWrite_data();
+    void writesTheBytesOfTheWholeWrite();
+    void windowGoesOnWhileTheFileIsWritten_data();
+    void windowGoesOnWhileTheFileIsWritten();
+    void changesDuringTheWriteLandInTheNextSave_data();
+    void changesDuringTheWriteLandInTheNextSave();
+    void closingWaitsForTheWrite();
+    void failedWriteKeepsTheOldFile_data();
+    void failedWriteKeepsTheOldFile();
+};
+
+void tst_BackgroundSave::writesTheBytesOfTheWholeWrite_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("content");
+    for (const char* kind : {"autosave", "save"}) {
+        for (const char* content : {"plain", "pictures and filters", "view state", "after a delete"})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(kind, content))) << kind << content;
+    }
+}
+
+// The bytes the file gets are those the one-piece writer gives for the same collection, view
+// state included; the items go through the threads in batches, so thousands of them.
+void tst_BackgroundSave::writesTheBytesOfTheWholeWrite()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, content);
+    DocBoxes boxes;
+    DocumentFixture f;
+    f.top->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.top.get()));
+    makeCollection(f, content == QLatin1String("plain") ? 3000 : 40000);
+    CCollector* c = f.collector;
+    CDataFile* df = f.file();
+    QVERIFY(c->saveDocument(false));
+    if (content == QLatin1String("pictures and filters")) {
+        CDataFile::sFilter filter;
+        filter.name = QStringLiteral("Some");
+        CDataFile::sFormulaElement condition;
+        condition.field = df->indexByFieldID(QStringLiteral("title"));
+        condition.op = CDataFile::FO_CONTAINS;
+        condition.value = QStringLiteral("7");
+        filter.conditions << condition;
+        df->doc.filters << filter;
+    } else if (content == QLatin1String("view state")) {
+        c->outerSplitter->setSizes({130, 500});
+        c->listWidget->grid->horizontalHeader()->setSortIndicator(1, Qt::DescendingOrder);
+        c->gridRowHeight = 40;
+    } else if (content == QLatin1String("after a delete")) {
+        c->OnOpenDoc(true);
+        boxes.answers << QStringLiteral("Yes");
+        c->listWidget->grid->selectRow(0);
+        c->OnDelItem();
+        QCOMPARE(df->doc.items.size(), 39999);
+    }
+    startSave(c, kind);
+    QTRY_VERIFY_WITH_TIMEOUT(!c->saveRunning(), 60000);
+
+    QByteArray whole;
+    QBuffer buffer(&whole);
+    buffer.open(QIODevice::WriteOnly);
+    QDataStream stream(&buffer);
+    QVERIFY(df->save(stream, df->docFolder + QLatin1Char('/'), df->fileName, false, true));
+    const QByteArray written = DocumentFixture::bytes(f.path());
+    QCOMPARE(written.size(), whole.size());
+    QVERIFY2(written == whole, "the file differs from the one-piece write");
+    QVERIFY(boxes.seen.size() <= 1);
+}
+
+void tst_BackgroundSave::windowGoesOnWhileTheFileIsWritten_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("autosave") << "autosave";
+    QTest::newRow("save") << "save";
+}
+
+// The command returns before the file is in place, and a timer of the window keeps firing while
+// the items are written.
+void tst_BackgroundSave::windowGoesOnWhileTheFileIsWritten()
+{
+    QFETCH(QString, kind);
+    DocBoxes boxes;
+    DocumentFixture f;
+    makeCollection(f, 60000);
+    CCollector* c = f.collector;
+    QVERIFY(c->saveDocument(false));
+    f.file()->doc.title = QStringLiteral("second");
+
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(1);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start();
+    startSave(c, kind);
+    const int ticksAtReturn = ticks;
+    QCOMPARE(decode(f, f.path()).title, QStringLiteral("Large"));
+    QTRY_VERIFY_WITH_TIMEOUT(decode(f, f.path()).title == QLatin1String("second"), 60000);
+    QVERIFY2(ticks > ticksAtReturn, qPrintable(QStringLiteral("%1 ticks").arg(ticks - ticksAtReturn)));
+    QTRY_VERIFY_WITH_TIMEOUT(!c->saveRunning(), 60000);
+    QCOMPARE(lastStatus(c), kind == QLatin1String("autosave") ? QStringLiteral("Auto saving...done")
+                                                              : QStringLiteral("Saving database...done"));
+    QVERIFY(!f.file()->local.modified);
+    QVERIFY(boxes.seen.isEmpty());
+}
+
+void tst_BackgroundSave::changesDuringTheWriteLandInTheNextSave_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("delete") << "delete";
+    QTest::newRow("copy") << "copy";
+    QTest::newRow("new item with a picture") << "picture";
+}
+
+// A command that changes items waits for the running write: the file holds the collection as it
+// was when the save began, the change goes into the next save, and the clean-up of the first
+// leaves the pictures made meanwhile alone.
+void tst_BackgroundSave::changesDuringTheWriteLandInTheNextSave()
+{
+    QFETCH(QString, change);
+    DocBoxes boxes;
+    DocumentFixture f;
+    f.top->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.top.get()));
+    const int count = 30000;
+    makeCollection(f, count);
+    CCollector* c = f.collector;
+    CDataFile* df = f.file();
+    QVERIFY(c->saveDocument(false));
+    c->OnOpenDoc(true);
+    c->listWidget->grid->selectRow(0);
+    const int firstNumber = c->listWidget->grid->model()->index(0, 0).data(ItemIdRole).toInt();
+    const QString firstTitle = textOf(df, df->getIndex(firstNumber), QStringLiteral("title"));
+
+    c->OnAutoSave();
+    QVERIFY(c->saveRunning());
+    int pictureId = -1;
+    QString picturePath;
+    if (change == QLatin1String("delete")) {
+        boxes.answers << QStringLiteral("Yes");
+        c->OnDelItem();
+        QCOMPARE(df->doc.items.size(), count - 1);
+    } else if (change == QLatin1String("copy")) {
+        c->OnCopyItem();
+        QCOMPARE(df->doc.items.size(), count + 1);
+    } else {
+        // What the entry form does for a new item whose picture is added.
+        c->stopTmr();
+        QImage picture(20, 20, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        const idNameImg ref = c->storage->addImage(&picture, QStringLiteral("new.jpg"));
+        QVERIFY(ref.id >= 0);
+        pictureId = ref.id;
+        picturePath = c->storage->getNamebyID(ref.id, false);
+        QVERIFY(QFileInfo::exists(picturePath));
+        auto* item = new CDataFile::slinedata;
+        df->construcDataLine(item);
+        *static_cast<QString*>(item->values[df->indexByFieldID(QStringLiteral("title"))]) = QStringLiteral("New");
+        static_cast<CDataFile::SDTImageList*>(item->values[df->indexByFieldID(QStringLiteral("images"))])->images << ref;
+        df->doc.items.append(item);
+        df->itemsAppended();
+        df->local.modified = true;
+        c->startTmr();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!c->saveRunning(), 60000);
+    const Decoded first = decode(f, f.path());
+    QCOMPARE(first.status, int(CDataFile::LOAD_OK));
+    QCOMPARE(first.items, count);
+    QVERIFY(!first.itemTitles.contains(QStringLiteral("New")));
+    QVERIFY(df->local.modified);
+    if (pictureId >= 0)
+        QVERIFY2(QFileInfo::exists(picturePath), "the clean-up removed a picture made during the save");
+
+    QVERIFY(c->saveDocument(false));
+    const Decoded second = decode(f, f.path());
+    QCOMPARE(second.status, int(CDataFile::LOAD_OK));
+    if (change == QLatin1String("delete")) {
+        QCOMPARE(second.items, count - 1);
+        QVERIFY(!second.itemTitles.contains(firstTitle));
+    } else if (change == QLatin1String("copy")) {
+        QCOMPARE(second.items, count + 1);
+    } else {
+        QCOMPARE(second.items, count + 1);
+        QCOMPARE(second.itemTitles.last(), QStringLiteral("New"));
+        QVERIFY(QFileInfo::exists(picturePath));
+    }
+    QVERIFY(!df->local.modified);
+}
+
+// Closing the window while an autosave writes waits for it: the new file is in place, whole.
+void tst_BackgroundSave::closingWaitsForTheWrite()
+{
+    DocBoxes boxes;
+    DocumentFixture f;
+    makeCollection(f, 60000);
+    CCollector* c = f.collector;
+    QVERIFY(c->saveDocument(false));
+    f.file()->doc.title = QStringLiteral("second");
+    c->OnAutoSave();
+    QVERIFY(c->saveRunning());
+    QVERIFY(f.top->close());
+    QVERIFY(!c->saveRunning());
+    const Decoded saved = decode(f, f.path());
+    QCOMPARE(saved.status, int(CDataFile::LOAD_OK));
+    QCOMPARE(saved.title, QStringLiteral("second"));
+    QCOMPARE(saved.items, 60000);
+    QVERIFY(!QFileInfo::exists(f.path() + QStringLiteral(".tmp")));
+    QVERIFY(boxes.seen.isEmpty());
+}
+
+void tst_BackgroundSave::failedWriteKeepsTheOldFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("autosave, disk filling midway") << "autosave";
+    QTest::newRow("save, disk filling midway") << "save";
+}
+
+void tst_BackgroundSave::failedWriteKeepsTheOldFile()
+{
+    QFETCH(QString, kind);
+    DocumentFixture f;
+    f.create(1);
+    CCollector* c = f.collector;
+    SmallFileSystem disk(f.file()->docFolder, 256);
+    if (!disk.active())
+        QSKIP("cannot mount a small file system here (needs root)");
+    QVERIFY(c->saveDocument(false));
+    QVERIFY(c->saveDocument(false));
+    const QByteArray current = DocumentFixture::bytes(f.path());
+    const QByteArray previous = DocumentFixture::bytes(f.path() + QStringLiteral(".000"));
+    PermissionsEnforced enforced;
+    if (!enforced.active())
+        QSKIP("cannot drop the right to ignore permissions");
+
+    const int title = f.file()->indexByFieldID(QStringLiteral("title"));
+    for (int i = 0; i < 20000; ++i) {
+        auto* item = new CDataFile::slinedata;
+        f.file()->construcDataLine(item);
+        *static_cast<QString*>(item->values[title]) = QStringLiteral("Item %1").arg(i);
+        f.file()->doc.items.append(item);
+    }
+    f.file()->local.modified = true;
+    DocBoxes boxes;
+    startSave(c, kind);
+    QTRY_VERIFY_WITH_TIMEOUT(!c->saveRunning(), 60000);
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY2(boxes.texts().first().startsWith(QStringLiteral("Can't save DB!")), qPrintable(boxes.texts().first()));
+    QVERIFY2(boxes.texts().first().endsWith(QStringLiteral("No space left on device")), qPrintable(boxes.texts().first()));
+    QVERIFY(f.file()->local.modified);
+    QCOMPARE(DocumentFixture::bytes(f.path()), current);
+    QCOMPARE(DocumentFixture::bytes(f.path() + QStringLiteral(".000")), previous);
+    QVERIFY(!QFileInfo::exists(f.path() + QStringLiteral(".tmp")));
+    if (kind == QLatin1String("save"))
+        QCOMPARE(lastStatus(c), QStringLiteral("Saving database...not saved"));
+}
+
+QTEST_MAIN(tst_BackgroundSave)
+#include "tst_backgroundsave.moc"
