@@ -429,7 +429,6 @@ public:
     struct PictureFolders {
         QString images;
         QString thumbnails;
-        bool thumbnailsInMaking = false;
     };
     struct UnusedPictures {
         struct File {

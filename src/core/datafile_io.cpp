@@ -1406,8 +1406,6 @@ CDataFile::PictureFolders CDataFile::picturesFolders() const
         return folders;
     folders.images = storage->getNamebyID(0, true);
     folders.thumbnails = storage->settings.cacheFolder;
-    // A thumbnail being made on another thread is written under a temporary name first.
-    folders.thumbnailsInMaking = storage->thumbnailsPending() > 0;
     return folders;
 }
 
@@ -1429,8 +1427,6 @@ CDataFile::UnusedPictures CDataFile::unusedPictureFiles(const UsedPictures& used
         for (const QString& name : CStorage::plainFileNames(folders.thumbnails)) {
             if (!name.startsWith(QLatin1Char('i'), Qt::CaseInsensitive))
                 continue;
-            if (folders.thumbnailsInMaking && name.endsWith(QLatin1String(".part")))
-                continue;
             const quint64 number = name.right(16).toULongLong(nullptr, 16);
             const int id = int(quint32(number & 0xFFFFFFFFu));
             if (name.startsWith(QLatin1String("it")) || !used.thumbnails.contains(id))
@@ -1450,9 +1446,12 @@ void CDataFile::removeUnusedPictures(const UnusedPictures& unused, const QSet<in
         if (QFile::remove(unused.folders.images + file.name))
             storage->pictureRemoved(file.id);
     }
+    // A thumbnail being made on another thread is written under a temporary name first.
+    const bool making = storage->thumbnailsPending() > 0;
     for (const UnusedPictures::File& file : unused.thumbnails) {
-        if (!made.contains(file.id))
-            QFile::remove(unused.folders.thumbnails + file.name);
+        if (made.contains(file.id) || (making && file.name.endsWith(QLatin1String(".part"))))
+            continue;
+        QFile::remove(unused.folders.thumbnails + file.name);
     }
 }
 
