@@ -32,6 +32,12 @@
 //   copy            the item menu's "Copy" on a row with a picture
 //   delete1000      the Delete key on 1,000 selected rows
 //   style           another colour theme from the style menu
+//   autosave        a key into a line edit of its own window sent while an autosave of the
+//                   collection runs (the save started by a zero timer just before the key)
+//   autosaveHeld    first: the longest the window thread went without running a 1 ms timer
+//                   during that autosave; last: from the start of the save to the "done" of
+//                   the status line (the file in place)
+//   save / saveHeld the same for "Save"
 #include "largecollection.h"
 
 #include "categorylist.h"
@@ -41,6 +47,7 @@
 #include "fastsearch.h"
 #include "gridmodel.h"
 #include "listwidget.h"
+#include "statuswidget.h"
 
 #include <QAction>
 #include <QApplication>
@@ -52,6 +59,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -521,6 +529,90 @@ void styleChange(Collection& c, int rounds)
     idle(300);
 }
 
+QString firstStatus()
+{
+    const QVector<CStatusWidget::stexts>& shown = collector()->statusWidget->messages();
+    return shown.isEmpty() ? QString() : shown.first().text;
+}
+
+// A save started on the window thread while a key goes into a line edit of another window: the
+// key's pixels say how long the window kept the person waiting; a 1 ms timer says how long the
+// window thread was held at most while the save ran, up to the status line's "done".
+void saveWhileTyping(Collection& c, int rounds, const QString& name, const std::function<void()>& start,
+                     const QString& done)
+{
+    const QString held = name + QStringLiteral("Held");
+    if (!wanted(name) && !wanted(held))
+        return;
+    reopen(c);
+    QLineEdit edit;
+    edit.setWindowFlag(Qt::FramelessWindowHint);
+    edit.setGeometry(QRect(besideWindow + QPoint(0, 700), QSize(400, 30)));
+    edit.show();
+    idle(300);
+    focusOn(&edit, globalRect(&edit).center() + QPoint(0, 40));
+    for (int r = 0; r < rounds; ++r) {
+        // Changed, as after an edit, so that "Save" writes too.
+        window().df->local.modified = true;
+        idle(300);
+        QElapsedTimer clock;
+        double longest = 0;
+        double last = 0;
+        double began = -1;
+        double ended = -1;
+        auto look = [&](double now) {
+            if (ended < 0 && firstStatus() == done)
+                ended = now;
+        };
+        QTimer ticker;
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const double now = clock.nsecsElapsed() / 1e6;
+            if (began < 0)
+                return;
+            longest = qMax(longest, now - last);
+            last = now;
+            look(now);
+        });
+        QTimer::singleShot(0, collector(), [&] {
+            clock.start();
+            began = 0;
+            last = 0;
+            start();
+            const double now = clock.nsecsElapsed() / 1e6;
+            longest = qMax(longest, now);
+            last = now;
+            look(now);
+        });
+        ticker.start();
+        startWatch(globalRect(&edit), key(QStringLiteral("a")));
+        const Watched typed = finish();
+        // A profiler sees the rest of the save too.
+        Profiler::enable(true);
+        QElapsedTimer limit;
+        limit.start();
+        while (ended < 0 && limit.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double total = ended;
+        Profiler::enable(false);
+        ticker.stop();
+        idle(200);
+        record(name, typed);
+        record(held, Watched{longest, total});
+        edit.clear();
+    }
+}
+
+void saves(Collection& c, int rounds)
+{
+    CCollector* w = collector();
+    saveWhileTyping(c, rounds, QStringLiteral("autosave"), [w] { w->OnAutoSave(); },
+                    QStringLiteral("Auto saving...done"));
+    saveWhileTyping(c, rounds, QStringLiteral("save"), [w] { w->actSave->trigger(); },
+                    QStringLiteral("Saving database...done"));
+    window().df->local.modified = false;
+}
+
 // The window at the screen's corner, with no periodic save to cut into the rounds (the save is
 // timed on its own).
 void quietWindow()
@@ -587,6 +679,7 @@ int main(int argc, char** argv)
         copyOne(c, rounds);
         delete1000(c, rounds);
         styleChange(c, rounds);
+        saves(c, rounds);
     }
     printTable();
     return 0;

@@ -12,8 +12,10 @@
 //   Delete1000       the Delete key on 1,000 selected rows
 //   CopyOne          the item menu's "Copy" on one selected row
 //   StyleChange      another colour theme from the style menu
-//   Save             "Save" against a bare write of the same bytes (flushed to disk, the previous
-//                    file kept under .000 and the new one renamed into place, as the save does)
+//   Save             "Save" to its file in place against a bare write of the same bytes (flushed
+//                    to disk, the previous file kept under .000 and the new one renamed into
+//                    place, as the save does); cleaned_ms: to the end of the removal of unused
+//                    pictures that follows
 //   Close            closing the top window of an unmodified collection until the window is gone
 //                    (what the program does before it ends), against freeing the same items
 //   Open             the open command with its repaint, against reading the same item values
@@ -28,6 +30,7 @@
 // load average when the benchmark ended.
 #include "benchmain.h"
 #include "largecollection.h"
+#include "statuswidget.h"
 
 #include "categorylist.h"
 #include "categorymodel.h"
@@ -361,12 +364,28 @@ void bareSave(const QByteArray& bytes, const QString& path)
     ::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData());
 }
 
+// "Save" writes on another thread; the row times it to the file in place, as the status line's
+// "done" tells the person. The removal of unused pictures goes on after it, unseen.
+void saveToTheEnd(CCollector* w)
+{
+    w->actSave->trigger();
+    const QString done = QStringLiteral("Saving database...done");
+    auto status = [w] {
+        const QVector<CStatusWidget::stexts>& shown = w->statusWidget->messages();
+        return shown.isEmpty() ? QString() : shown.first().text;
+    };
+    while (w->saveRunning() && status() != done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 void BM_Save(benchmark::State& state)
 {
     Collection& c = collection(int(state.range(0)));
     openOnce(c);
     CCollector* w = mainWindow();
-    w->actSave->trigger();
+    saveToTheEnd(w);
+    while (w->saveRunning())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     settleAndPaint();
     QFile saved(c.path());
     saved.open(QIODevice::ReadOnly);
@@ -375,6 +394,7 @@ void BM_Save(benchmark::State& state)
     const QString barePath = window().home.path() + QStringLiteral("/bare.zr");
     QFile::copy(c.path(), barePath);
     Measures m;
+    QVector<double> cleanedMs;
     for (auto _ : state) {
         double w0 = wallSeconds();
         bareSave(bytes, barePath);
@@ -382,15 +402,20 @@ void BM_Save(benchmark::State& state)
         Profiler::enable(true);
         const double t0 = threadSeconds();
         w0 = wallSeconds();
-        w->actSave->trigger();
+        saveToTheEnd(w);
         settleAndPaint();
         Profiler::enable(false);
         m.cpu << threadSeconds() - t0;
         m.wall << wallSeconds() - w0;
+        // The clean-up that follows, timed on its own so that the next round starts after it.
+        while (w->saveRunning())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        cleanedMs << (wallSeconds() - w0) * 1000;
         state.SetIterationTime(m.wall.last());
     }
     m.report(state);
     state.counters["bytes"] = bytes.size();
+    state.counters["cleaned_ms"] = median(cleanedMs);
     QFile::remove(barePath);
     QFile::remove(barePath + QStringLiteral(".000"));
 }
