@@ -11,8 +11,12 @@
 #include <QAction>
 #include <QBuffer>
 #include <QHeaderView>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QSplitter>
 #include <QtTest>
+
+#include <cstring>
 
 // Save and autosave write a large collection while the window goes on: what they write, what
 // waits for them, and what a failure leaves.
@@ -30,6 +34,8 @@ void makeCollection(DocumentFixture& f, int count)
 {
     f.create(count, QStringLiteral("Large"));
     CDataFile* df = f.file();
+    // A first save points the picture store at the collection's folders.
+    f.collector->saveDocument(false);
     const int title = df->indexByFieldID(QStringLiteral("title"));
     const int images = df->indexByFieldID(QStringLiteral("images"));
     QImage picture(24, 16, QImage::Format_RGB32);
@@ -86,6 +92,70 @@ QString lastStatus(CCollector* c)
     return shown.isEmpty() ? QString() : shown.first().text;
 }
 
+const int kKilledItems = 3000;
+
+// Every picture the file's items name is in the images folder.
+int missingPictures(CAppSettings* settings, const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    QDataStream stream(&file);
+    CDataFile reader(nullptr, settings, false);
+    if (reader.load(stream, QFileInfo(path).absolutePath() + QLatin1Char('/'), QFileInfo(path).fileName(), nullptr)
+        != CDataFile::LOAD_OK)
+        return -1;
+    const QString images = CDataFile::imagesFolderOf(path) + QLatin1Char('/');
+    const int field = reader.indexByFieldID(QStringLiteral("images"));
+    int missing = 0;
+    for (CDataFile::slinedata* item : qAsConst(reader.doc.items)) {
+        for (const idNameImg& image : static_cast<CDataFile::SDTImageList*>(item->values.at(field))->images) {
+            if (!QFileInfo::exists(images + QStringLiteral("img%1.jpg").arg(uint(image.id), 8, 16, QLatin1Char('0'))))
+                ++missing;
+        }
+    }
+    return missing;
+}
+
+// The child: opens the parent's collection, drops its first item (whose picture the clean-up then
+// removes), retitles it and autosaves over and over until it is killed.
+int runAutosaveChild(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    DocBoxes boxes;
+    // The parent's window holds the collection open too.
+    boxes.answers << QStringLiteral("Open");
+    DocumentFixture f;
+    const QFileInfo target(QString::fromLocal8Bit(argv[2]));
+    CDataFile* df = f.file();
+    df->docFolder = target.absolutePath();
+    df->fileName = target.fileName();
+    f.collector->OnOpenDoc(true);
+    if (df->doc.items.size() != kKilledItems)
+        return 2;
+    CDataFile::slinedata* gone = df->doc.items.takeFirst();
+    df->itemsRemoved({0});
+    df->freeDataLine(gone);
+    delete gone;
+    QElapsedTimer clock;
+    clock.start();
+    bool told = false;
+    for (int n = 1; clock.elapsed() < 60000; ++n) {
+        df->doc.title = QStringLiteral("new %1").arg(n);
+        QElapsedTimer one;
+        one.start();
+        f.collector->OnAutoSave();
+        while (f.collector->saveRunning())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (!told) {
+            std::printf("ready %lld\n", static_cast<long long>(one.elapsed()));
+            std::fflush(stdout);
+            told = true;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 class tst_BackgroundSave : public QObject
@@ -104,6 +174,7 @@ private slots:
     void closingWaitsForTheWrite();
     void failedWriteKeepsTheOldFile_data();
     void failedWriteKeepsTheOldFile();
+    void killedAutosaveLeavesOldOrNewFileWithItsPictures();
 };
 
 void tst_BackgroundSave::writesTheBytesOfTheWholeWrite_data()
@@ -350,5 +421,68 @@ void tst_BackgroundSave::failedWriteKeepsTheOldFile()
         QCOMPARE(lastStatus(c), QStringLiteral("Saving database...not saved"));
 }
 
-QTEST_MAIN(tst_BackgroundSave)
+// A process killed anywhere in its autosaves (the write, the sync, the link and rename, the
+// clean-up of pictures) leaves the file before that save or the one it wrote, whole, and the
+// pictures that file names.
+void tst_BackgroundSave::killedAutosaveLeavesOldOrNewFileWithItsPictures()
+{
+    DocBoxes boxes;
+    DocumentFixture f;
+    makeCollection(f, kKilledItems);
+    f.file()->doc.title = QStringLiteral("old");
+    QVERIFY(f.collector->saveDocument(false));
+    const QString path = f.path();
+    const QByteArray oldBytes = DocumentFixture::bytes(path);
+    const QString images = CDataFile::imagesFolderOf(path) + QLatin1Char('/');
+    const QString kept = f.folders.path(QStringLiteral("kept"));
+    QDir().mkpath(kept);
+    const QStringList pictures = QDir(images).entryList(QDir::Files);
+    QVERIFY(pictures.size() >= 100);
+    for (const QString& name : pictures)
+        QVERIFY(QFile::copy(images + name, kept + QLatin1Char('/') + name));
+    QDir().mkpath(f.folders.path(QStringLiteral("children")));
+
+    QRandomGenerator random{quint32(QDateTime::currentMSecsSinceEpoch())};
+    for (int run = 0; run < 5; ++run) {
+        DocumentFixture::write(path, oldBytes);
+        for (const QString& name : pictures)
+            QFile::copy(kept + QLatin1Char('/') + name, images + name);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), f.folders.path(QStringLiteral("children")));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--autosave-child"), path});
+        QVERIFY2(child.waitForStarted(30000), "the autosaving child did not start");
+        while (!child.canReadLine())
+            QVERIFY2(child.waitForReadyRead(60000),
+                     qPrintable(QStringLiteral("the autosaving child never saved (exit code %1)").arg(child.exitCode())));
+        const QByteArray ready = child.readLine().trimmed();
+        QVERIFY2(ready.startsWith("ready "), ready.constData());
+        const int saveMs = qMax(1, ready.mid(6).toInt());
+        const int delay = int(random.bounded(2 * saveMs + 1));
+        QTest::qSleep(delay);
+        child.kill();
+        QVERIFY(child.waitForFinished(30000));
+        const QByteArray context =
+            QStringLiteral("run %1, killed %2 ms into autosaves of %3 ms").arg(run).arg(delay).arg(saveMs).toUtf8();
+        const Decoded saved = decode(f, path);
+        QVERIFY2(saved.status == CDataFile::LOAD_OK, context.constData());
+        if (saved.title == QLatin1String("old"))
+            QVERIFY2(saved.items == kKilledItems, context.constData());
+        else
+            QVERIFY2(saved.title.startsWith(QLatin1String("new ")) && saved.items == kKilledItems - 1,
+                     context.constData());
+        QVERIFY2(missingPictures(f.collector->appSettings, path) == 0, context.constData());
+    }
+}
+
+int main(int argc, char** argv)
+{
+    if (argc >= 3 && std::strcmp(argv[1], "--autosave-child") == 0)
+        return runAutosaveChild(argc, argv);
+    QApplication app(argc, argv);
+    tst_BackgroundSave test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_backgroundsave.moc"

@@ -280,6 +280,7 @@ void tst_Items::addAcceptedOrCancelled()
     QCOMPARE(answer.shown, 1);
     QVERIFY(!c->autosaveSuspended);
     QVERIFY(!f.file()->savePending);
+    c->finishRunningSave();
     QVERIFY(QFileInfo::exists(f.path() + ".000"));
     QCOMPARE(f.file()->doc.items.size(), ok ? 3 : 2);
     if (!ok)
@@ -339,6 +340,7 @@ void tst_Items::addFromWeb()
     QCOMPARE(formShown, produced ? 1 : 0);
     QCOMPARE(f.file()->doc.items.size(), produced ? 3 : 2);
     if (!produced) {
+        c->finishRunningSave();
         QVERIFY(!f.file()->savePending);
         QVERIFY(QFileInfo::exists(f.path() + ".000"));
         return;
