@@ -9,9 +9,10 @@
 // child (this program with --child) that opens it in a main window, deletes one item with a
 // picture (so that the clean-up after the save has a picture to remove), changes the title and
 // autosaves; it tells the parent when the save returned, when the file is in place and when the
-// clean-up ended. A first run is not killed: its timeline places the later kills (before the
-// temporary file is complete, while it is synced, around the link and rename, during the
-// clean-up). Before each run the old file and every picture are put back.
+// clean-up ended. A first run is not killed. Each later run is killed at a moment found by
+// watching the files (the temporary file's size, the link to .000, the rename, the unused picture
+// gone), or a few milliseconds after it. Before each run the old file and every picture are put
+// back. ZR_CHILD_CORES pins the child (taskset), so that the watching parent runs beside it.
 #include "largecollection.h"
 
 #include "statuswidget.h"
@@ -23,6 +24,7 @@
 #include <QSet>
 
 #include <csignal>
+#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -194,11 +196,12 @@ int main(int argc, char** argv)
         QDir().mkpath(target + QLatin1Char('/') + CDataFile::collectionBaseName(c.fileName));
         QFile::copy(c.path(), target + QLatin1Char('/') + c.fileName);
         const QString images = CDataFile::imagesFolderOf(c.path()) + QLatin1Char('/');
-        for (const QString& name : CStorage::plainFileNames(images))
-            ::link(QFile::encodeName(images + name).constData(),
-                   QFile::encodeName(CDataFile::imagesFolderOf(target + QLatin1Char('/') + c.fileName) + QLatin1Char('/')
-                                     + name)
-                       .constData());
+        const QString copies = CDataFile::imagesFolderOf(target + QLatin1Char('/') + c.fileName) + QLatin1Char('/');
+        // A file system allows some tens of thousands of links to one file: the rest are copies.
+        for (const QString& name : CStorage::plainFileNames(images)) {
+            if (::link(QFile::encodeName(images + name).constData(), QFile::encodeName(copies + name).constData()) != 0)
+                QFile::copy(images + name, copies + name);
+        }
         std::printf("linked into %s\n", qPrintable(target));
         return 0;
     }
@@ -209,21 +212,28 @@ int main(int argc, char** argv)
     const int oldItems = window().df->doc.items.size();
     // The picture the child's deletion leaves unused: gone once the clean-up has removed it.
     QString droppedPicture;
+    QStringList droppedThumbs;
     for (const idNameImg& image :
-         static_cast<CDataFile::SDTImageList*>(window().df->doc.items.first()->values.at(Images))->images)
+         static_cast<CDataFile::SDTImageList*>(window().df->doc.items.first()->values.at(Images))->images) {
         droppedPicture = window().collector->storage->getNamebyID(image.id, false);
+        droppedThumbs << QFileInfo(window().collector->storage->genNamebyID(image.id)).fileName();
+    }
     const QString oldTitle = window().df->doc.title;
     window().df->clearDoc();
     const QString keep = window().home.path() + QStringLiteral("/kept");
     QDir().mkpath(keep);
     QFile::copy(c.path(), keep + QStringLiteral("/collection"));
-    // Every picture and thumbnail kept under a second name, to put back what a clean-up removed.
+    // The pictures and thumbnails a clean-up may remove kept under a second name, to put them back
+    // (a copy: a file system allows some tens of thousands of links to one file).
     QDir().mkpath(keep + QStringLiteral("/images"));
     QDir().mkpath(keep + QStringLiteral("/thumbs"));
-    for (const QString& name : CStorage::plainFileNames(imagesFolder))
-        ::link(QFile::encodeName(imagesFolder + name).constData(), QFile::encodeName(keep + QStringLiteral("/images/") + name).constData());
+    for (const QString& name : CStorage::plainFileNames(imagesFolder)) {
+        if (imagesFolder + name == droppedPicture)
+            QFile::copy(imagesFolder + name, keep + QStringLiteral("/images/") + name);
+    }
     for (const QString& name : CStorage::plainFileNames(cacheFolder))
-        ::link(QFile::encodeName(cacheFolder + name).constData(), QFile::encodeName(keep + QStringLiteral("/thumbs/") + name).constData());
+        if (!name.startsWith(QLatin1String("seed")) && droppedThumbs.contains(name))
+            QFile::copy(cacheFolder + name, keep + QStringLiteral("/thumbs/") + name);
 
     auto restore = [&] {
         QFile::remove(c.path());
@@ -239,12 +249,35 @@ int main(int argc, char** argv)
     };
 
     qint64 finalSize = 0;
-    // One run: the child ready, "go", then a kill after `delayMs` (none when negative).
-    auto run = [&](double delayMs, Timeline* timeline, QString* state) {
-        const quint64 oldInode = restore();
+    // A moment of the save as the parent sees it on disk: the kill follows `afterMs` after it.
+    struct Moment {
+        QString name;
+        std::function<bool(double ms)> reached;
+        double afterMs = 0;
+    };
+    quint64 oldInode = 0;
+    auto inodeOf = [](const QString& path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? quint64(info.st_ino) : quint64(0);
+    };
+    auto tmpShare = [&] {
+        struct stat info {};
+        const QByteArray tmp = QFile::encodeName(c.path() + QStringLiteral(".tmp"));
+        return ::stat(tmp.constData(), &info) == 0 && finalSize > 0 ? double(info.st_size) / double(finalSize) : -1.0;
+    };
+    const QString childCores = qEnvironmentVariable("ZR_CHILD_CORES");
+    // One run: the child ready, "go", then a kill at the moment (none without one).
+    auto run = [&](const Moment* moment, Timeline* timeline, QString* state, double* killedAt) {
+        QFile::remove(c.path() + QStringLiteral(".000"));
+        oldInode = restore();
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), c.path()});
+        if (childCores.isEmpty())
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), c.path()});
+        else
+            child.start(QStringLiteral("taskset"), {QStringLiteral("-c"), childCores,
+                                                    QCoreApplication::applicationFilePath(), QStringLiteral("--child"),
+                                                    c.path()});
         child.waitForStarted(60000);
         while (!child.canReadLine())
             if (!child.waitForReadyRead(300000))
@@ -254,10 +287,17 @@ int main(int argc, char** argv)
         child.write("go\n");
         child.waitForBytesWritten(1000);
         clock.start();
-        if (delayMs >= 0) {
-            while (msSince(clock) < delayMs)
-                ;
-            *state = stateAt(c, oldInode, finalSize, droppedPicture);
+        if (moment) {
+            double seen = -1;
+            while (msSince(clock) < 20000) {
+                const double now = msSince(clock);
+                if (seen < 0 && moment->reached(now))
+                    seen = now;
+                if (seen >= 0 && now >= seen + moment->afterMs)
+                    break;
+            }
+            *killedAt = msSince(clock);
+            *state = stateAt(c, oldInode, finalSize, droppedPicture) + (seen < 0 ? QStringLiteral(" (moment not seen)") : QString());
             ::kill(pid_t(child.processId()), SIGKILL);
         }
         child.waitForFinished(300000);
@@ -276,7 +316,8 @@ int main(int argc, char** argv)
 
     Timeline trial;
     QString ignored;
-    run(-1, &trial, &ignored);
+    double unused = 0;
+    run(nullptr, &trial, &ignored, &unused);
     finalSize = QFileInfo(c.path()).size();
     const Check trialCheck = checkFile(c, imagesFolder, oldItems, oldTitle);
     std::printf("trial autosave, not killed: returned after %.1f ms, file in place after %.1f ms, clean-up ended "
@@ -285,33 +326,42 @@ int main(int argc, char** argv)
                 qPrintable(trialCheck.detail));
 
     // Spread over the write (the temporary file, its sync, the link and the rename) and the
-    // clean-up after it.
-    QVector<double> delays;
-    const double write = trial.placed;
-    const double clean = qMax(1.0, trial.cleaned - trial.placed);
-    const double shares[] = {0.0, 0.15, 0.35, 0.55, 0.75, 0.9, 0.98};
-    for (double share : shares)
-        delays << share * write;
-    for (double share : {0.05, 0.4, 0.8})
-        delays << write + share * clean;
-    while (delays.size() > moments)
-        delays.removeLast();
+    // clean-up after it, each found by watching the files.
+    auto renamed = [&](double) { return inodeOf(c.path()) != oldInode; };
+    QVector<Moment> all = {
+        {QStringLiteral("at once"), [](double) { return true; }, 0},
+        {QStringLiteral("temp file 10% written"), [&](double) { return tmpShare() >= 0.1; }, 0},
+        {QStringLiteral("temp file 40% written"), [&](double) { return tmpShare() >= 0.4; }, 0},
+        {QStringLiteral("temp file 75% written"), [&](double) { return tmpShare() >= 0.75; }, 0},
+        {QStringLiteral("temp file complete (flush, sync)"), [&](double) { return tmpShare() >= 1.0; }, 0},
+        {QStringLiteral("temp file complete + 15 ms (sync)"), [&](double) { return tmpShare() >= 1.0; }, 15},
+        {QStringLiteral("old file linked to .000"),
+         [&](double) { return inodeOf(c.path() + QStringLiteral(".000")) == oldInode; }, 0},
+        {QStringLiteral("new file renamed into place"), renamed, 0},
+        {QStringLiteral("rename + 40 ms (clean-up reading folders)"), renamed, 40},
+        {QStringLiteral("clean-up removing (unused picture gone)"),
+         [&](double) { return !droppedPicture.isEmpty() && !QFileInfo::exists(droppedPicture); }, 0},
+    };
+    while (all.size() > moments)
+        all.removeLast();
 
-    std::printf("\n%-4s %10s  %-72s  %-6s  %s\n", "run", "kill_ms", "seen at the kill", "file", "check");
+    std::printf("\n%-4s %-42s %9s  %-72s  %-6s  %s\n", "run", "moment", "kill_ms", "seen at the kill", "file",
+                "check");
     int failures = 0;
-    for (int i = 0; i < delays.size(); ++i) {
+    for (int i = 0; i < all.size(); ++i) {
         Timeline timeline;
         QString state;
-        run(delays.at(i), &timeline, &state);
+        double killedAt = 0;
+        run(&all.at(i), &timeline, &state, &killedAt);
         const Check check = checkFile(c, imagesFolder, oldItems, oldTitle);
         if (!check.ok)
             ++failures;
-        std::printf("%-4d %10.1f  %-72s  %-6s  %s: %s\n", i + 1, delays.at(i), qPrintable(state),
-                    qPrintable(check.content.isEmpty() ? QStringLiteral("-") : check.content),
+        std::printf("%-4d %-42s %9.1f  %-72s  %-6s  %s: %s\n", i + 1, qPrintable(all.at(i).name), killedAt,
+                    qPrintable(state), qPrintable(check.content.isEmpty() ? QStringLiteral("-") : check.content),
                     check.ok ? "ok" : "FAILED", qPrintable(check.detail));
         std::fflush(stdout);
     }
     std::printf("%d of %d runs left a file that is not the old or the new content with its pictures\n", failures,
-                int(delays.size()));
+                int(all.size()));
     return failures == 0 ? 0 : 1;
 }
