@@ -4,11 +4,19 @@
 #include "gridkeys.h"
 #include "ranges.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <QThread>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <utility>
 
 #ifdef __SSE2__
@@ -167,6 +175,15 @@ void sortByRank(QVector<int>* order, const QVector<int>& rows, const QVector<int
     order->swap(sorted);
 }
 
+// Threads for building a column of `n` items. Beside the window's thread the build has the
+// processors the window leaves while it waits: two.
+int buildThreads(int n, bool beside)
+{
+    if (n < CColumnCache::parallelFrom)
+        return 1;
+    return beside ? qMin(2, Ranges::threadsFor(n, 1)) : Ranges::threadsFor(n, 1);
+}
+
 // Defined with the ranks below.
 void prefetchText(const QVector<CDataFile::slinedata*>& items, int p, int field);
 bool isPlainTextType(int type);
@@ -237,6 +254,199 @@ struct CColumnCache::Ahead {
     std::future<void> done;
 };
 
+namespace {
+
+// Lets threads read the items only while the window's thread has let them: a reader waits at the
+// gate while it is held, and the holder waits for the readers inside to stand aside, which they
+// do every few items when asked.
+class ReadGate
+{
+public:
+    void enter()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return !held; });
+        ++readers;
+    }
+    void leave()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (--readers == 0)
+            changed.notify_all();
+    }
+    // True when the reader stood aside (what it read before may have changed meanwhile).
+    bool standAsideIfAsked()
+    {
+        if (!wanted.load(std::memory_order_acquire))
+            return false;
+        leave();
+        enter();
+        return true;
+    }
+    // Only the window's thread holds and releases.
+    void hold()
+    {
+        if (wanted.load(std::memory_order_relaxed))
+            return;
+        std::unique_lock<std::mutex> lock(mutex);
+        held = true;
+        wanted.store(true, std::memory_order_release);
+        changed.wait(lock, [this] { return readers == 0; });
+    }
+    void release()
+    {
+        if (!wanted.load(std::memory_order_relaxed))
+            return;
+        std::lock_guard<std::mutex> lock(mutex);
+        held = false;
+        wanted.store(false, std::memory_order_release);
+        changed.notify_all();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = true;
+    int readers = 0;
+    std::atomic<bool> wanted{true};
+};
+
+const int backgroundDone = QEvent::registerEventType();
+
+} // namespace
+
+// One column being built beside the window's thread, from the items as they were when it began.
+struct CColumnCache::Job {
+    enum Kind { Rank, Category, Text, Numbers };
+    Kind kind = Rank;
+    int field = -1;
+    CDataFile::snames column; // Rank
+    int type = -1;            // Category
+    quint64 changes = 0;
+    quint64 structure = 0;
+    int items = 0;
+    int firstNumber = -1;
+    int lastNumber = -1;
+    std::unique_ptr<RankColumn> rank;
+    std::unique_ptr<CategoryColumn> category;
+    std::unique_ptr<TextColumn> text;
+    std::unique_ptr<NumberColumn> numbers;
+    bool stopped = false;
+    std::future<void> done;
+};
+
+// What a build beside the window's thread goes through to read the items: each of its threads
+// begins and ends its reading with it and steps through it every few items.
+struct CColumnCache::Reader {
+    CColumnCache* cache;
+    Job* job;
+    ReadGate* gate;
+    std::atomic<bool> stop{false};
+
+    // False when the thread is not to read at all (it has left again).
+    bool begin()
+    {
+        gate->enter();
+        if (stop || !valid()) {
+            stop = true;
+            gate->leave();
+            return false;
+        }
+        return true;
+    }
+    void end() { gate->leave(); }
+    // False when the build is to stop; the thread is still inside until end().
+    bool step()
+    {
+        if (stop)
+            return false;
+        if (gate->standAsideIfAsked() && (stop || !valid())) {
+            stop = true;
+            return false;
+        }
+        return true;
+    }
+    // Whether the items are still those the build began with, as far as the cache can tell.
+    bool valid() const
+    {
+        const QVector<CDataFile::slinedata*>& items = cache->df->doc.items;
+        if (cache->changes != job->changes || items.size() != job->items
+            || cache->structureFingerprint() != job->structure)
+            return false;
+        return items.isEmpty()
+               || (items.constFirst()->number == job->firstNumber && items.constLast()->number == job->lastNumber);
+    }
+};
+
+// Brings the window's thread and the background's threads together: any event the window's
+// thread handles keeps the threads off the items, its going to sleep lets them on, and their
+// finished column comes back as an event.
+struct CColumnCache::Background {
+    class Hook : public QObject
+    {
+    public:
+        explicit Hook(Background* owner)
+            : owner(owner)
+        {
+        }
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            owner->gate.hold();
+            return QObject::eventFilter(watched, event);
+        }
+        bool event(QEvent* event) override
+        {
+            if (event->type() != backgroundDone)
+                return QObject::event(event);
+            owner->cache->takeBackground();
+            return true;
+        }
+
+    private:
+        Background* owner;
+    };
+
+    explicit Background(CColumnCache* cache)
+        : cache(cache)
+        , hook(this)
+    {
+        QCoreApplication::instance()->installEventFilter(&hook);
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &hook, [this] {
+            if (job)
+                gate.release();
+        });
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &hook, [this] { gate.hold(); });
+    }
+    ~Background()
+    {
+        finish(true);
+        QCoreApplication::instance()->removeEventFilter(&hook);
+    }
+    // Waits for the job to end, or to give up at once with `abandon`; the gate is held after.
+    void finish(bool abandon)
+    {
+        if (!job)
+            return;
+        if (abandon && reader)
+            reader->stop = true;
+        gate.release();
+        job->done.wait();
+        gate.hold();
+    }
+
+    CColumnCache* cache;
+    ReadGate gate;
+    Hook hook;
+    std::unique_ptr<Job> job;
+    std::unique_ptr<Reader> reader;
+    QVector<CDataFile::snames> ranks;
+    QVector<int> categories;
+    QVector<int> texts;
+    QVector<int> numbers;
+    quint64 wishStructure = 0;
+};
+
 CColumnCache::CColumnCache(CDataFile* collection)
     : df(collection)
 {
@@ -244,6 +454,7 @@ CColumnCache::CColumnCache(CDataFile* collection)
 
 CColumnCache::~CColumnCache()
 {
+    background.reset();
     settle();
     qDeleteAll(fields);
     qDeleteAll(setAside);
@@ -251,6 +462,11 @@ CColumnCache::~CColumnCache()
 
 void CColumnCache::settle()
 {
+    if (background) {
+        background->gate.hold();
+        if (background->job && background->job->done.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            takeBackground();
+    }
     if (ahead.empty())
         return;
     std::vector<std::unique_ptr<Ahead>> built;
@@ -300,6 +516,193 @@ void CColumnCache::buildAhead(const CDataFile::snames* sortColumn, int categoryF
         a->done = std::async(std::launch::async, [this, column, categoryField] { buildCategory(*column, categoryField); });
         ahead.push_back(std::move(a));
     }
+}
+
+void CColumnCache::buildInBackground(const QVector<CDataFile::snames>& rankColumns,
+                                     const QVector<int>& categoryFields, const QVector<int>& textFields,
+                                     const QVector<int>& numberFields)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!enabled || !app || QThread::currentThread() != app->thread() || !QAbstractEventDispatcher::instance())
+        return;
+    settle();
+    sync();
+    if (!background)
+        background = std::make_unique<Background>(this);
+    Background& b = *background;
+    b.ranks = rankColumns;
+    b.categories = categoryFields;
+    b.texts = textFields;
+    b.numbers = numberFields;
+    b.wishStructure = structure;
+    planBackground();
+}
+
+bool CColumnCache::buildingInBackground()
+{
+    settle();
+    return background && background->job;
+}
+
+bool CColumnCache::inStep() const
+{
+    const QVector<CDataFile::slinedata*>& items = df->doc.items;
+    if (structure == 0 || itemNumbers.size() != items.size() || structureFingerprint() != structure)
+        return false;
+    return items.isEmpty()
+           || (itemNumbers.constFirst() == items.constFirst()->number
+               && itemNumbers.constLast() == items.constLast()->number);
+}
+
+void CColumnCache::planBackground()
+{
+    Background& b = *background;
+    // After the caches were dropped nothing is lost by taking the items in afresh.
+    if (structure == 0)
+        sync();
+    if (b.job || b.wishStructure != structure || !inStep())
+        return;
+    const int fieldCount = df->doc.fields.size();
+    auto built = [this](int field) { return fields.value(field, nullptr); };
+    auto job = std::make_unique<Job>();
+    bool found = false;
+    for (const CDataFile::snames& column : qAsConst(b.ranks)) {
+        const int f = column.fieldIndex;
+        if (f < 0 || f >= fieldCount || df->doc.fields.at(f).type != column.type || setAside.contains(f))
+            continue;
+        const FieldColumns* columns = built(f);
+        if (columns && columns->rank && columns->rank->column.type == column.type
+            && columns->rank->column.values == column.values)
+            continue;
+        job->kind = Job::Rank;
+        job->field = f;
+        job->column = column;
+        found = true;
+        break;
+    }
+    for (int i = 0; !found && i < b.categories.size(); ++i) {
+        const int f = b.categories.at(i);
+        if (f < 0 || f >= fieldCount || !isCategoryType(df->doc.fields.at(f).type))
+            continue;
+        const FieldColumns* columns = built(f);
+        if (columns && columns->category && columns->category->type == df->doc.fields.at(f).type)
+            continue;
+        job->kind = Job::Category;
+        job->field = f;
+        job->type = df->doc.fields.at(f).type;
+        found = true;
+    }
+    for (int i = 0; !found && i < b.texts.size(); ++i) {
+        const int f = b.texts.at(i);
+        if (f < 0 || f >= fieldCount || (built(f) && built(f)->text))
+            continue;
+        job->kind = Job::Text;
+        job->field = f;
+        found = true;
+    }
+    for (int i = 0; !found && i < b.numbers.size(); ++i) {
+        const int f = b.numbers.at(i);
+        if (f < 0 || f >= fieldCount || (built(f) && built(f)->numbers))
+            continue;
+        job->kind = Job::Numbers;
+        job->field = f;
+        found = true;
+    }
+    if (!found)
+        return;
+    const QVector<CDataFile::slinedata*>& items = df->doc.items;
+    job->changes = changes;
+    job->structure = structure;
+    job->items = items.size();
+    job->firstNumber = items.isEmpty() ? -1 : items.constFirst()->number;
+    job->lastNumber = items.isEmpty() ? -1 : items.constLast()->number;
+    b.reader = std::make_unique<Reader>();
+    b.reader->cache = this;
+    b.reader->job = job.get();
+    b.reader->gate = &b.gate;
+    Job* j = job.get();
+    Reader* reader = b.reader.get();
+    QObject* hook = &b.hook;
+    j->done = std::async(std::launch::async, [this, j, reader, hook] {
+        try {
+            switch (j->kind) {
+            case Job::Rank:
+                j->rank = std::make_unique<RankColumn>();
+                j->rank->column = j->column;
+                buildRank(*j->rank, reader);
+                break;
+            case Job::Category:
+                j->category = std::make_unique<CategoryColumn>();
+                j->category->type = j->type;
+                buildCategory(*j->category, j->field, reader);
+                break;
+            case Job::Text:
+                j->text = std::make_unique<TextColumn>();
+                buildText(*j->text, j->field, reader);
+                break;
+            case Job::Numbers:
+                j->numbers = std::make_unique<NumberColumn>();
+                buildNumbers(*j->numbers, j->field, reader);
+                break;
+            }
+            j->stopped = reader->stop;
+        } catch (...) {
+            // Out of memory: nothing is taken in; the column is built when asked for.
+            j->stopped = true;
+        }
+        QCoreApplication::postEvent(hook, new QEvent(QEvent::Type(backgroundDone)));
+    });
+    b.job = std::move(job);
+}
+
+void CColumnCache::takeBackground()
+{
+    if (!background || !background->job)
+        return;
+    Background& b = *background;
+    b.gate.hold();
+    if (b.job->done.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    std::unique_ptr<Job> job = std::move(b.job);
+    b.reader.reset();
+    // Taken in only when nothing changed since it began: any change the cache was told of, or
+    // noticed, moves `changes`.
+    if (!job->stopped && job->changes == changes && job->structure == structure && inStep()
+        && job->items == df->doc.items.size()) {
+        FieldColumns& columns = columnsOf(job->field);
+        switch (job->kind) {
+        case Job::Rank:
+            if (!columns.rank) {
+                columns.rank = job->rank.release();
+                delete setAside.take(job->field);
+            }
+            break;
+        case Job::Category:
+            if (!columns.category)
+                columns.category = job->category.release();
+            break;
+        case Job::Text:
+            if (!columns.text)
+                columns.text = job->text.release();
+            break;
+        case Job::Numbers:
+            if (!columns.numbers)
+                columns.numbers = job->numbers.release();
+            break;
+        }
+    }
+    planBackground();
+}
+
+void CColumnCache::awaitBackground(int kind, int field)
+{
+    if (!background || !background->job)
+        return;
+    Background& b = *background;
+    if (b.job->kind != kind || b.job->field != field)
+        return;
+    b.finish(false);
+    takeBackground();
 }
 
 void CColumnCache::invalidate()
@@ -473,22 +876,27 @@ void CColumnCache::fillText(TextColumn& column, int field, int position)
 
 CColumnCache::TextColumn& CColumnCache::text(int field)
 {
+    if (!columnsOf(field).text)
+        awaitBackground(Job::Text, field);
     FieldColumns& columns = columnsOf(field);
     if (!columns.text) {
+        ++onDemand;
         columns.text = new TextColumn;
         buildText(*columns.text, field);
     }
     return *columns.text;
 }
 
-void CColumnCache::buildText(TextColumn& column, int field)
+void CColumnCache::buildText(TextColumn& column, int field, Reader* reader)
 {
     // Reaching the texts waits on memory: ranges of items are read side by side, each into runs of
     // its own, and the runs joined in item order, as one pass would have laid them out.
-    const int n = df->doc.items.size();
-    const int threads = n >= parallelFrom ? Ranges::threadsFor(n, 1) : 1;
+    const int n = reader ? reader->job->items : df->doc.items.size();
+    const int threads = buildThreads(n, reader != nullptr);
     std::vector<TextColumn> parts(static_cast<size_t>(threads));
     Ranges::run(threads, threads, [&](int first, int last) {
+        if (reader && !reader->begin())
+            return;
         for (int t = first; t < last; ++t) {
             TextColumn& part = parts[size_t(t)];
             const int from = int(qint64(n) * t / threads);
@@ -497,6 +905,8 @@ void CColumnCache::buildText(TextColumn& column, int field)
             part.length.reserve(to - from);
             part.direct.reserve(to - from);
             for (int p = from; p < to; ++p) {
+                if (reader && (p & 31) == 0 && !reader->step())
+                    break;
                 int length = -1;
                 bool direct = false;
                 part.start.append(part.chars.size());
@@ -505,7 +915,11 @@ void CColumnCache::buildText(TextColumn& column, int field)
                 part.direct.append(direct);
             }
         }
+        if (reader)
+            reader->end();
     });
+    if (reader && reader->stop)
+        return;
     int chars = 0;
     for (const TextColumn& part : parts)
         chars += part.chars.size();
@@ -558,16 +972,31 @@ void CColumnCache::fillNumber(NumberColumn& column, int field, int position)
 
 CColumnCache::NumberColumn& CColumnCache::numbers(int field)
 {
+    if (!columnsOf(field).numbers)
+        awaitBackground(Job::Numbers, field);
     FieldColumns& columns = columnsOf(field);
     if (!columns.numbers) {
+        ++onDemand;
         columns.numbers = new NumberColumn;
-        const int n = df->doc.items.size();
-        columns.numbers->value.reserve(n);
-        columns.numbers->state.reserve(n);
-        for (int p = 0; p < n; ++p)
-            fillNumber(*columns.numbers, field, p);
+        buildNumbers(*columns.numbers, field);
     }
     return *columns.numbers;
+}
+
+void CColumnCache::buildNumbers(NumberColumn& column, int field, Reader* reader)
+{
+    const int n = reader ? reader->job->items : df->doc.items.size();
+    column.value.reserve(n);
+    column.state.reserve(n);
+    if (reader && !reader->begin())
+        return;
+    for (int p = 0; p < n; ++p) {
+        if (reader && (p & 255) == 0 && !reader->step())
+            break;
+        fillNumber(column, field, p);
+    }
+    if (reader)
+        reader->end();
 }
 
 // ---- Categories ----
@@ -637,29 +1066,42 @@ CColumnCache::CategoryColumn& CColumnCache::category(int field)
         columns.category = nullptr;
     }
     if (!columns.category) {
-        columns.category = new CategoryColumn;
-        columns.category->type = type;
-        buildCategory(*columns.category, field);
+        awaitBackground(Job::Category, field);
+        FieldColumns& now = columnsOf(field);
+        if (now.category && now.category->type == type)
+            return *now.category;
+        delete now.category;
+        ++onDemand;
+        now.category = new CategoryColumn;
+        now.category->type = type;
+        buildCategory(*now.category, field);
+        return *now.category;
     }
     return *columns.category;
 }
 
-void CColumnCache::buildCategory(CategoryColumn& column, int field)
+void CColumnCache::buildCategory(CategoryColumn& column, int field, Reader* reader)
 {
     // The empty text is always id 0: items without a value share it.
     column.ids.insert(QString(), 0);
     column.texts.append(QString());
-    const int n = df->doc.items.size();
+    const int n = reader ? reader->job->items : df->doc.items.size();
     const bool texts = column.type != CDataFile::ET_TAGS;
     if (texts)
         column.key.reserve(n);
+    if (reader && !reader->begin())
+        return;
     for (int p = 0; p < n; ++p) {
+        if (reader && (p & 31) == 0 && !reader->step())
+            break;
         // Building the column waits on memory, as the ranks do: the texts a few items ahead are
         // fetched meanwhile.
         if (texts)
             prefetchText(df->doc.items, p, field);
         fillCategory(column, field, p);
     }
+    if (reader)
+        reader->end();
 }
 
 // ---- Ranks ----
@@ -927,10 +1369,11 @@ void prefetchText(const QVector<CDataFile::slinedata*>& items, int p, int field)
 
 } // namespace
 
-void CColumnCache::buildRank(RankColumn& column)
+void CColumnCache::buildRank(RankColumn& column, Reader* reader)
 {
+    // Beside the window's thread the items are read only between reader->begin() and end().
     const QVector<CDataFile::slinedata*>& items = df->doc.items;
-    const int n = items.size();
+    const int n = reader ? reader->job->items : items.size();
     column.rank.clear();
     column.order.clear();
     column.ranks = 0;
@@ -950,7 +1393,7 @@ void CColumnCache::buildRank(RankColumn& column)
     };
     QVector<Number> numbers;
     std::vector<PackedPrefix> texts;
-    const int threads = n >= parallelFrom ? Ranges::threadsFor(n, 1) : 1;
+    const int threads = buildThreads(n, reader != nullptr);
     column.held.clear();
     if (isPlainTextType(column.column.type)) {
         strings.resize(n);
@@ -959,29 +1402,49 @@ void CColumnCache::buildRank(RankColumn& column)
         const QString** stored = strings.data();
         QString* held = column.held.data();
         static const QString empty = QStringLiteral("");
-        // Reaching the texts waits on memory: several threads wait at once.
+        // Reaching the texts waits on memory: several threads wait at once. The sort reads the
+        // column's own copies, which lie side by side and stay whatever becomes of the items.
         Ranges::run(n, threads, [&](int from, int to) {
+            if (reader && !reader->begin())
+                return;
             for (int p = from; p < to; ++p) {
+                if (reader && (p & 31) == 0 && !reader->step())
+                    break;
                 prefetchText(items, p, column.column.fieldIndex);
                 const QString* text = storedText(df, items.at(p), column.column);
-                if (text)
+                if (text) {
                     held[p] = *text;
-                else
+                    text = &held[p];
+                } else {
                     text = &empty; // held stays null: the item had no text
+                }
                 stored[p] = text;
                 texts[size_t(p)].row = p;
                 pack(&texts[size_t(p)], *text, 0);
             }
+            if (reader)
+                reader->end();
         });
+        if (reader && reader->stop)
+            return;
         column.kind = CGridSortKey::String;
     } else {
         // Keys made from the values (author names rewritten, tag names joined) cost more than the
         // sort: they are made side by side.
         std::vector<RankKey> keys(static_cast<size_t>(n));
         Ranges::run(n, threads, [&](int from, int to) {
-            for (int p = from; p < to; ++p)
+            if (reader && !reader->begin())
+                return;
+            for (int p = from; p < to; ++p) {
+                if (reader && (p & 31) == 0 && !reader->step())
+                    break;
                 keys[size_t(p)] = rankKey(df, items.at(p), column.column);
+            }
+            if (reader)
+                reader->end();
         });
+        if (reader && reader->stop)
+            return;
         for (int p = 0; p < n; ++p) {
             RankKey& key = keys[size_t(p)];
             if (!key.usable || (p > 0 && key.kind != column.kind))
@@ -1228,9 +1691,19 @@ CColumnCache::RankColumn* CColumnCache::rank(const CDataFile::snames& column)
             ranked = aside;
         } else {
             delete aside;
-            ranked = new RankColumn;
-            ranked->column = column;
-            buildRank(*ranked);
+            awaitBackground(Job::Rank, column.fieldIndex);
+            RankColumn*& now = columnsOf(column.fieldIndex).rank;
+            if (now && (now->column.type != column.type || now->column.values != column.values)) {
+                delete now;
+                now = nullptr;
+            }
+            if (!now) {
+                ++onDemand;
+                now = new RankColumn;
+                now->column = column;
+                buildRank(*now);
+            }
+            return now;
         }
     }
     return ranked;
