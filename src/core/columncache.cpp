@@ -566,32 +566,7 @@ void CColumnCache::planBackground()
     auto built = [this](int field) { return fields.value(field, nullptr); };
     auto job = std::make_unique<Job>();
     bool found = false;
-    for (const CDataFile::snames& column : qAsConst(b.ranks)) {
-        const int f = column.fieldIndex;
-        if (f < 0 || f >= fieldCount || df->doc.fields.at(f).type != column.type || setAside.contains(f))
-            continue;
-        const FieldColumns* columns = built(f);
-        if (columns && columns->rank && columns->rank->column.type == column.type
-            && columns->rank->column.values == column.values)
-            continue;
-        job->kind = Job::Rank;
-        job->field = f;
-        job->column = column;
-        found = true;
-        break;
-    }
-    for (int i = 0; !found && i < b.categories.size(); ++i) {
-        const int f = b.categories.at(i);
-        if (f < 0 || f >= fieldCount || !isCategoryType(df->doc.fields.at(f).type))
-            continue;
-        const FieldColumns* columns = built(f);
-        if (columns && columns->category && columns->category->type == df->doc.fields.at(f).type)
-            continue;
-        job->kind = Job::Category;
-        job->field = f;
-        job->type = df->doc.fields.at(f).type;
-        found = true;
-    }
+    // Texts and numbers first: a first search or filter waits longest for its columns.
     for (int i = 0; !found && i < b.texts.size(); ++i) {
         const int f = b.texts.at(i);
         if (f < 0 || f >= fieldCount || (built(f) && built(f)->text))
@@ -606,6 +581,32 @@ void CColumnCache::planBackground()
             continue;
         job->kind = Job::Numbers;
         job->field = f;
+        found = true;
+    }
+    for (int i = 0; !found && i < b.categories.size(); ++i) {
+        const int f = b.categories.at(i);
+        if (f < 0 || f >= fieldCount || !isCategoryType(df->doc.fields.at(f).type))
+            continue;
+        const FieldColumns* columns = built(f);
+        if (columns && columns->category && columns->category->type == df->doc.fields.at(f).type)
+            continue;
+        job->kind = Job::Category;
+        job->field = f;
+        job->type = df->doc.fields.at(f).type;
+        found = true;
+    }
+    for (int i = 0; !found && i < b.ranks.size(); ++i) {
+        const CDataFile::snames& column = b.ranks.at(i);
+        const int f = column.fieldIndex;
+        if (f < 0 || f >= fieldCount || df->doc.fields.at(f).type != column.type || setAside.contains(f))
+            continue;
+        const FieldColumns* columns = built(f);
+        if (columns && columns->rank && columns->rank->column.type == column.type
+            && columns->rank->column.values == column.values)
+            continue;
+        job->kind = Job::Rank;
+        job->field = f;
+        job->column = column;
         found = true;
     }
     if (!found)
@@ -829,11 +830,20 @@ void CColumnCache::appendFolded(QVector<ushort>& chars, int field, int position,
     *direct = false;
     if (field >= item->values.size())
         return;
-    const QString text = df->fieldToText(item, field, false);
+    // A stored text is read where it lies; other values are made into text.
+    QString made;
+    const QString* text = &made;
+    if (isPlainTextType(df->doc.fields.at(field).type)) {
+        if (const void* stored = item->values.at(field))
+            text = static_cast<const QString*>(stored);
+    } else {
+        made = df->fieldToText(item, field, false);
+    }
     const int start = chars.size();
-    *length = text.size();
+    *length = text->size();
     chars.resize(start + *length);
-    const ushort* from = text.utf16();
+    // Not utf16(), which may write to the text; nothing here relies on a final NUL.
+    const ushort* from = reinterpret_cast<const ushort*>(text->constData());
     ushort* to = chars.data() + start;
     *direct = hasSurrogates(from, *length);
     for (int i = 0; i < *length; ++i)
@@ -1013,8 +1023,9 @@ void CColumnCache::fillCategory(CategoryColumn& column, int field, int position)
         const int start = column.tags.size();
         int count = beyond ? -1 : 0;
         if (stored) {
+            // Appended one by one, the array grows by doubling; reserving the exact size for every
+            // item would copy the whole array each time.
             const QList<int>& tags = static_cast<const CDataFile::SDTCategorySet*>(stored)->values;
-            column.tags.reserve(start + tags.size());
             for (int tag : tags)
                 column.tags.append(tag);
             count = tags.size();
@@ -2210,6 +2221,27 @@ void CColumnCache::applyCategoryChoice(std::vector<quint8>* mask, int field, con
         return;
     }
     const QVector<QString>& names = df->doc.fields.at(field).values;
+    if (!value.isEmpty() && !value.contains(QLatin1Char(';')) && !value.startsWith(QLatin1Char(' '))) {
+        // In the joined text every name is followed by "; ". A value without a ';' that does not
+        // begin with a space cannot reach into a separator, so it lies within one name: the item
+        // holds it when one of its tags' names contains it, which is asked once per tag.
+        QVector<quint8> inName(names.size());
+        for (int t = 0; t < names.size(); ++t)
+            inName[t] = names.at(t).contains(value);
+        for (int p = 0; p < n; ++p) {
+            if (!(*mask)[size_t(p)])
+                continue;
+            bool holds = false;
+            const int count = column.tagCount[p];
+            for (int i = 0; i < count && !holds; ++i) {
+                const int tag = column.tags[column.tagStart[p] + i];
+                holds = tag >= 0 && tag < names.size() && inName[tag];
+            }
+            if (!holds)
+                (*mask)[size_t(p)] = 0;
+        }
+        return;
+    }
     QString text;
     for (int p = 0; p < n; ++p) {
         if (!(*mask)[size_t(p)])
