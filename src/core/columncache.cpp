@@ -186,6 +186,7 @@ int buildThreads(int n, bool beside)
 
 // Defined with the ranks below.
 void prefetchText(const QVector<CDataFile::slinedata*>& items, int p, int field);
+void prefetchValue(const QVector<CDataFile::slinedata*>& items, int p, int field);
 bool isPlainTextType(int type);
 
 } // namespace
@@ -566,20 +567,21 @@ void CColumnCache::planBackground()
     auto built = [this](int field) { return fields.value(field, nullptr); };
     auto job = std::make_unique<Job>();
     bool found = false;
-    // Texts and numbers first: a first search or filter waits longest for its columns.
-    for (int i = 0; !found && i < b.texts.size(); ++i) {
-        const int f = b.texts.at(i);
-        if (f < 0 || f >= fieldCount || (built(f) && built(f)->text))
-            continue;
-        job->kind = Job::Text;
-        job->field = f;
-        found = true;
-    }
+    // Numbers (quick to build), then texts: a first search or filter waits longest for its
+    // columns.
     for (int i = 0; !found && i < b.numbers.size(); ++i) {
         const int f = b.numbers.at(i);
         if (f < 0 || f >= fieldCount || (built(f) && built(f)->numbers))
             continue;
         job->kind = Job::Numbers;
+        job->field = f;
+        found = true;
+    }
+    for (int i = 0; !found && i < b.texts.size(); ++i) {
+        const int f = b.texts.at(i);
+        if (f < 0 || f >= fieldCount || (built(f) && built(f)->text))
+            continue;
+        job->kind = Job::Text;
         job->field = f;
         found = true;
     }
@@ -996,17 +998,21 @@ CColumnCache::NumberColumn& CColumnCache::numbers(int field)
 void CColumnCache::buildNumbers(NumberColumn& column, int field, Reader* reader)
 {
     const int n = reader ? reader->job->items : df->doc.items.size();
-    column.value.reserve(n);
-    column.state.reserve(n);
-    if (reader && !reader->begin())
-        return;
-    for (int p = 0; p < n; ++p) {
-        if (reader && (p & 255) == 0 && !reader->step())
-            break;
-        fillNumber(column, field, p);
-    }
-    if (reader)
-        reader->end();
+    // Reaching the values waits on memory: ranges of items are read side by side.
+    column.value.resize(n);
+    column.state.resize(n);
+    Ranges::run(n, buildThreads(n, reader != nullptr), [&](int from, int to) {
+        if (reader && !reader->begin())
+            return;
+        for (int p = from; p < to; ++p) {
+            if (reader && (p & 63) == 0 && !reader->step())
+                break;
+            prefetchValue(df->doc.items, p, field);
+            fillNumber(column, field, p);
+        }
+        if (reader)
+            reader->end();
+    });
 }
 
 // ---- Categories ----
@@ -1351,6 +1357,22 @@ void sortTextsOnThreads(std::vector<PackedPrefix>& texts, const QVector<const QS
     sortRange(0);
     for (std::future<void>& f : others)
         f.wait();
+}
+
+// The value object of a field a few items ahead, whatever its type (prefetchText below goes on
+// to a text's characters).
+void prefetchValue(const QVector<CDataFile::slinedata*>& items, int p, int field)
+{
+    const int n = items.size();
+    if (p + 12 < n)
+        __builtin_prefetch(items.at(p + 12));
+    static_assert(sizeof(QVector<void*>) == sizeof(void*), "a value list is its block pointer");
+    if (p + 8 < n)
+        __builtin_prefetch(*reinterpret_cast<void* const*>(&items.at(p + 8)->values));
+    if (p + 4 < n && field < items.at(p + 4)->values.size())
+        __builtin_prefetch(items.at(p + 4)->values.constData() + field);
+    if (p + 2 < n && field < items.at(p + 2)->values.size())
+        __builtin_prefetch(items.at(p + 2)->values.at(field));
 }
 
 // The loads that reach an item's text hang on each other (the item, its value list, the text
