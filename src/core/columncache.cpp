@@ -322,7 +322,7 @@ struct CColumnCache::Job {
     Kind kind = Rank;
     int field = -1;
     CDataFile::snames column; // Rank
-    int type = -1;            // Category
+    int type = -1;            // Category, Text: the field's type
     quint64 changes = 0;
     quint64 structure = 0;
     int items = 0;
@@ -583,6 +583,7 @@ void CColumnCache::planBackground()
             continue;
         job->kind = Job::Text;
         job->field = f;
+        job->type = df->doc.fields.at(f).type;
         found = true;
     }
     for (int i = 0; !found && i < b.categories.size(); ++i) {
@@ -905,6 +906,10 @@ void CColumnCache::buildText(TextColumn& column, int field, Reader* reader)
     // its own, and the runs joined in item order, as one pass would have laid them out.
     const int n = reader ? reader->job->items : df->doc.items.size();
     const int threads = buildThreads(n, reader != nullptr);
+    if (isPlainTextType(reader ? reader->job->type : df->doc.fields.at(field).type)) {
+        buildStoredText(column, field, reader, n, threads);
+        return;
+    }
     std::vector<TextColumn> parts(static_cast<size_t>(threads));
     Ranges::run(threads, threads, [&](int first, int last) {
         if (reader && !reader->begin())
@@ -947,6 +952,76 @@ void CColumnCache::buildText(TextColumn& column, int field, Reader* reader)
         column.length += part.length;
         column.direct += part.direct;
     }
+}
+
+void CColumnCache::buildStoredText(TextColumn& column, int field, Reader* reader, int n, int threads)
+{
+    // The stored texts are measured first and then folded straight into their places in one
+    // array: growing runs and joining them touched every unit twice more, and fresh memory costs
+    // a fault per page on its first touch.
+    const QVector<CDataFile::slinedata*>& items = df->doc.items;
+    column.start.resize(n);
+    column.length.resize(n);
+    column.direct.resize(n);
+    int* length = column.length.data();
+    Ranges::run(n, threads, [&](int from, int to) {
+        if (reader && !reader->begin())
+            return;
+        for (int p = from; p < to; ++p) {
+            if (reader && (p & 63) == 0 && !reader->step())
+                break;
+            prefetchText(items, p, field);
+            const CDataFile::slinedata* item = items.at(p);
+            const QString* text = field < item->values.size() ? static_cast<const QString*>(item->values.at(field)) : nullptr;
+            length[p] = field < item->values.size() ? (text ? text->size() : 0) : -1;
+        }
+        if (reader)
+            reader->end();
+    });
+    if (reader && reader->stop)
+        return;
+    qint64 total = 0;
+    int* start = column.start.data();
+    for (int p = 0; p < n; ++p) {
+        start[p] = int(total);
+        total += qMax(0, length[p]);
+    }
+    if (total > std::numeric_limits<int>::max() / 2)
+        throw std::bad_alloc();
+    column.chars.resize(int(total));
+    ushort* chars = column.chars.data();
+    quint8* direct = column.direct.data();
+    std::atomic<bool> moved{false};
+    Ranges::run(n, threads, [&](int from, int to) {
+        if (reader && !reader->begin())
+            return;
+        for (int p = from; p < to; ++p) {
+            if (reader && (p & 31) == 0 && !reader->step())
+                break;
+            prefetchText(items, p, field);
+            const CDataFile::slinedata* item = items.at(p);
+            const QString* text = field < item->values.size() ? static_cast<const QString*>(item->values.at(field)) : nullptr;
+            const int l = field < item->values.size() ? (text ? text->size() : 0) : -1;
+            // Beside the window a text may have changed since it was measured: the column is
+            // then given up.
+            if (l != length[p]) {
+                moved = true;
+                break;
+            }
+            direct[p] = 0;
+            if (l <= 0)
+                continue;
+            const ushort* units = reinterpret_cast<const ushort*>(text->constData());
+            direct[p] = hasSurrogates(units, l);
+            ushort* to = chars + start[p];
+            for (int i = 0; i < l; ++i)
+                to[i] = foldUnit(units[i]);
+        }
+        if (reader)
+            reader->end();
+    });
+    if (moved && reader)
+        reader->stop = true;
 }
 
 // ---- Numbers ----

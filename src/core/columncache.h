@@ -181,6 +181,7 @@ private:
     // `reader` is set for a build beside the window's thread.
     void buildText(TextColumn& column, int field, Reader* reader = nullptr);
     void buildNumbers(NumberColumn& column, int field, Reader* reader = nullptr);
+    void buildStoredText(TextColumn& column, int field, Reader* reader, int n, int threads);
     void fillText(TextColumn& column, int field, int position);
     void fillNumber(NumberColumn& column, int field, int position);
     void fillCategory(CategoryColumn& column, int field, int position);
