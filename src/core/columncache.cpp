@@ -23,6 +23,10 @@
 #include <emmintrin.h>
 #endif
 
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
+
 bool CColumnCache::enabled = true;
 int CColumnCache::parallelFrom = 65536;
 
@@ -182,6 +186,26 @@ int buildThreads(int n, bool beside)
     if (n < CColumnCache::parallelFrom)
         return 1;
     return beside ? qMin(2, Ranges::threadsFor(n, 1)) : Ranges::threadsFor(n, 1);
+}
+
+// Room for `n` elements of an array written once and read often. A large one goes on huge pages
+// where the system offers them: its first touch then costs a fault per 2 MB rather than per 4 KB,
+// which in a virtual machine was most of the cost of building a text column.
+template <typename T>
+void reserveLarge(QVector<T>& array, int n)
+{
+    array.reserve(n);
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+    const size_t bytes = size_t(n) * sizeof(T);
+    if (bytes < (size_t(4) << 20))
+        return;
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(array.data());
+    const uintptr_t page = 4096;
+    const uintptr_t from = (begin + page - 1) & ~(page - 1);
+    const uintptr_t to = (begin + bytes) & ~(page - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
 }
 
 // Defined with the ranks below.
@@ -940,7 +964,7 @@ void CColumnCache::buildText(TextColumn& column, int field, Reader* reader)
     int chars = 0;
     for (const TextColumn& part : parts)
         chars += part.chars.size();
-    column.chars.reserve(chars);
+    reserveLarge(column.chars, chars);
     column.start.reserve(n);
     column.length.reserve(n);
     column.direct.reserve(n);
@@ -988,6 +1012,7 @@ void CColumnCache::buildStoredText(TextColumn& column, int field, Reader* reader
     }
     if (total > std::numeric_limits<int>::max() / 2)
         throw std::bad_alloc();
+    reserveLarge(column.chars, int(total));
     column.chars.resize(int(total));
     ushort* chars = column.chars.data();
     quint8* direct = column.direct.data();
