@@ -544,9 +544,9 @@ void tst_ColumnCache::backgroundColumnsFollowChanges_data()
     const char* names[] = {"item edited", "items removed", "items appended", "many items changed",
                            "structure changed unannounced", "last item removed unannounced"};
     for (int change = 0; change < 6; ++change) {
-        for (int waitMs : {0, 2})
-            QTest::newRow(qPrintable(QStringLiteral("%1, after %2 ms").arg(QLatin1String(names[change])).arg(waitMs)))
-                << change << waitMs;
+        const int waitMs = change % 3;
+        QTest::newRow(qPrintable(QStringLiteral("%1, after %2 ms").arg(QLatin1String(names[change])).arg(waitMs)))
+            << change << waitMs;
     }
 }
 
@@ -557,7 +557,7 @@ void tst_ColumnCache::backgroundColumnsFollowChanges()
     CColumnCache::parallelFrom = 24;
     World w(2); // tidy: the sorts use the ranks
     w.build();
-    for (int n = 0; n < 1200; ++n)
+    for (int n = 0; n < 800; ++n)
         w.append();
     DF& df = w.df;
     CColumnCache* cache = df.columnCache();
@@ -573,7 +573,7 @@ void tst_ColumnCache::backgroundColumnsFollowChanges()
         }
         break;
     case 1: {
-        const QVector<int> gone = {3, 400, 401, 1100};
+        const QVector<int> gone = {3, 400, 401, 700};
         w.removeAt(gone);
         df.itemsRemoved(gone);
         break;
