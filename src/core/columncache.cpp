@@ -778,7 +778,7 @@ void CColumnCache::fieldChanged(int field)
 quint64 CColumnCache::structureFingerprint() const
 {
     quint64 h = mix(0x51ed27, quint64(df->doc.fields.size()));
-    for (const CDataFile::sdtype& field : df->doc.fields) {
+    for (const CDataFile::sdtype& field : qAsConst(df->doc.fields)) {
         h = mix(h, quint64(quint32(field.type)));
         h = mix(h, quint64(field.values.size()));
         for (const QString& value : field.values)
