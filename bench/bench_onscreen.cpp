@@ -99,13 +99,17 @@ double loadAverage()
     return file.readLine().split(' ').value(0).toDouble();
 }
 
-// Lets the window handle what is pending and the X server catch up, for `ms` milliseconds.
+// Lets the window handle what is pending and the X server catch up, for `ms` milliseconds. The
+// window waits for events in its loop as it does between a person's clicks (a loop that only
+// polls would never let it sleep, which is when the column caches are built in the background).
 void idle(int ms)
 {
     QElapsedTimer timer;
     timer.start();
+    QTimer tick;
+    tick.start(20);
     do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         QCoreApplication::sendPostedEvents();
     } while (timer.elapsed() < ms);
 }
@@ -408,6 +412,8 @@ void filters(Collection& c, int rounds)
         for (int r = 0; r < rounds; ++r) {
             reopen(c);
             arm();
+            // As an open of a collection that holds the filter ends: with a fill.
+            collector()->refreshRows(true);
             timeAction(QStringLiteral("filterOnFirst"), gridRegion(), clickAt(at));
             button->click();
             idle(300);

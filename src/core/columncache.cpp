@@ -4,15 +4,27 @@
 #include "gridkeys.h"
 #include "ranges.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <QThread>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
 #endif
 
 bool CColumnCache::enabled = true;
@@ -167,8 +179,38 @@ void sortByRank(QVector<int>* order, const QVector<int>& rows, const QVector<int
     order->swap(sorted);
 }
 
+// Threads for building a column of `n` items. Beside the window's thread the build has the
+// processors the window leaves while it waits: two.
+int buildThreads(int n, bool beside)
+{
+    if (n < CColumnCache::parallelFrom)
+        return 1;
+    return beside ? qMin(2, Ranges::threadsFor(n, 1)) : Ranges::threadsFor(n, 1);
+}
+
+// Room for `n` elements of an array written once and read often. A large one goes on huge pages
+// where the system offers them: its first touch then costs a fault per 2 MB rather than per 4 KB,
+// which in a virtual machine was most of the cost of building a text column.
+template <typename T>
+void reserveLarge(QVector<T>& array, int n)
+{
+    array.reserve(n);
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+    const size_t bytes = size_t(n) * sizeof(T);
+    if (bytes < (size_t(4) << 20))
+        return;
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(array.data());
+    const uintptr_t page = 4096;
+    const uintptr_t from = (begin + page - 1) & ~(page - 1);
+    const uintptr_t to = (begin + bytes) & ~(page - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+}
+
 // Defined with the ranks below.
 void prefetchText(const QVector<CDataFile::slinedata*>& items, int p, int field);
+void prefetchValue(const QVector<CDataFile::slinedata*>& items, int p, int field);
 bool isPlainTextType(int type);
 
 } // namespace
@@ -237,6 +279,199 @@ struct CColumnCache::Ahead {
     std::future<void> done;
 };
 
+namespace {
+
+// Lets threads read the items only while the window's thread has let them: a reader waits at the
+// gate while it is held, and the holder waits for the readers inside to stand aside, which they
+// do every few items when asked.
+class ReadGate
+{
+public:
+    void enter()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return !held; });
+        ++readers;
+    }
+    void leave()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (--readers == 0)
+            changed.notify_all();
+    }
+    // True when the reader stood aside (what it read before may have changed meanwhile).
+    bool standAsideIfAsked()
+    {
+        if (!wanted.load(std::memory_order_acquire))
+            return false;
+        leave();
+        enter();
+        return true;
+    }
+    // Only the window's thread holds and releases.
+    void hold()
+    {
+        if (wanted.load(std::memory_order_relaxed))
+            return;
+        std::unique_lock<std::mutex> lock(mutex);
+        held = true;
+        wanted.store(true, std::memory_order_release);
+        changed.wait(lock, [this] { return readers == 0; });
+    }
+    void release()
+    {
+        if (!wanted.load(std::memory_order_relaxed))
+            return;
+        std::lock_guard<std::mutex> lock(mutex);
+        held = false;
+        wanted.store(false, std::memory_order_release);
+        changed.notify_all();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = true;
+    int readers = 0;
+    std::atomic<bool> wanted{true};
+};
+
+const int backgroundDone = QEvent::registerEventType();
+
+} // namespace
+
+// One column being built beside the window's thread, from the items as they were when it began.
+struct CColumnCache::Job {
+    enum Kind { Rank, Category, Text, Numbers };
+    Kind kind = Rank;
+    int field = -1;
+    CDataFile::snames column; // Rank
+    int type = -1;            // Category, Text: the field's type
+    quint64 changes = 0;
+    quint64 structure = 0;
+    int items = 0;
+    int firstNumber = -1;
+    int lastNumber = -1;
+    std::unique_ptr<RankColumn> rank;
+    std::unique_ptr<CategoryColumn> category;
+    std::unique_ptr<TextColumn> text;
+    std::unique_ptr<NumberColumn> numbers;
+    bool stopped = false;
+    std::future<void> done;
+};
+
+// What a build beside the window's thread goes through to read the items: each of its threads
+// begins and ends its reading with it and steps through it every few items.
+struct CColumnCache::Reader {
+    CColumnCache* cache;
+    Job* job;
+    ReadGate* gate;
+    std::atomic<bool> stop{false};
+
+    // False when the thread is not to read at all (it has left again).
+    bool begin()
+    {
+        gate->enter();
+        if (stop || !valid()) {
+            stop = true;
+            gate->leave();
+            return false;
+        }
+        return true;
+    }
+    void end() { gate->leave(); }
+    // False when the build is to stop; the thread is still inside until end().
+    bool step()
+    {
+        if (stop)
+            return false;
+        if (gate->standAsideIfAsked() && (stop || !valid())) {
+            stop = true;
+            return false;
+        }
+        return true;
+    }
+    // Whether the items are still those the build began with, as far as the cache can tell.
+    bool valid() const
+    {
+        const QVector<CDataFile::slinedata*>& items = cache->df->doc.items;
+        if (cache->changes != job->changes || items.size() != job->items
+            || cache->structureFingerprint() != job->structure)
+            return false;
+        return items.isEmpty()
+               || (items.constFirst()->number == job->firstNumber && items.constLast()->number == job->lastNumber);
+    }
+};
+
+// Brings the window's thread and the background's threads together: any event the window's
+// thread handles keeps the threads off the items, its going to sleep lets them on, and their
+// finished column comes back as an event.
+struct CColumnCache::Background {
+    class Hook : public QObject
+    {
+    public:
+        explicit Hook(Background* owner)
+            : owner(owner)
+        {
+        }
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            owner->gate.hold();
+            return QObject::eventFilter(watched, event);
+        }
+        bool event(QEvent* event) override
+        {
+            if (event->type() != backgroundDone)
+                return QObject::event(event);
+            owner->cache->takeBackground();
+            return true;
+        }
+
+    private:
+        Background* owner;
+    };
+
+    explicit Background(CColumnCache* cache)
+        : cache(cache)
+        , hook(this)
+    {
+        QCoreApplication::instance()->installEventFilter(&hook);
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &hook, [this] {
+            if (job)
+                gate.release();
+        });
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &hook, [this] { gate.hold(); });
+    }
+    ~Background()
+    {
+        finish(true);
+        QCoreApplication::instance()->removeEventFilter(&hook);
+    }
+    // Waits for the job to end, or to give up at once with `abandon`; the gate is held after.
+    void finish(bool abandon)
+    {
+        if (!job)
+            return;
+        if (abandon && reader)
+            reader->stop = true;
+        gate.release();
+        job->done.wait();
+        gate.hold();
+    }
+
+    CColumnCache* cache;
+    ReadGate gate;
+    Hook hook;
+    std::unique_ptr<Job> job;
+    std::unique_ptr<Reader> reader;
+    QVector<CDataFile::snames> ranks;
+    QVector<int> categories;
+    QVector<int> texts;
+    QVector<int> numbers;
+    quint64 wishStructure = 0;
+};
+
 CColumnCache::CColumnCache(CDataFile* collection)
     : df(collection)
 {
@@ -244,6 +479,7 @@ CColumnCache::CColumnCache(CDataFile* collection)
 
 CColumnCache::~CColumnCache()
 {
+    background.reset();
     settle();
     qDeleteAll(fields);
     qDeleteAll(setAside);
@@ -251,6 +487,11 @@ CColumnCache::~CColumnCache()
 
 void CColumnCache::settle()
 {
+    if (background) {
+        background->gate.hold();
+        if (background->job && background->job->done.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            takeBackground();
+    }
     if (ahead.empty())
         return;
     std::vector<std::unique_ptr<Ahead>> built;
@@ -302,6 +543,196 @@ void CColumnCache::buildAhead(const CDataFile::snames* sortColumn, int categoryF
     }
 }
 
+void CColumnCache::buildInBackground(const QVector<CDataFile::snames>& rankColumns,
+                                     const QVector<int>& categoryFields, const QVector<int>& textFields,
+                                     const QVector<int>& numberFields)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!enabled || !app || QThread::currentThread() != app->thread() || !QAbstractEventDispatcher::instance())
+        return;
+    settle();
+    sync();
+    if (!background)
+        background = std::make_unique<Background>(this);
+    Background& b = *background;
+    b.ranks = rankColumns;
+    b.categories = categoryFields;
+    b.texts = textFields;
+    b.numbers = numberFields;
+    b.wishStructure = structure;
+    planBackground();
+}
+
+bool CColumnCache::buildingInBackground()
+{
+    settle();
+    return background && background->job;
+}
+
+bool CColumnCache::inStep() const
+{
+    const QVector<CDataFile::slinedata*>& items = df->doc.items;
+    if (structure == 0 || itemNumbers.size() != items.size() || structureFingerprint() != structure)
+        return false;
+    return items.isEmpty()
+           || (itemNumbers.constFirst() == items.constFirst()->number
+               && itemNumbers.constLast() == items.constLast()->number);
+}
+
+void CColumnCache::planBackground()
+{
+    Background& b = *background;
+    // After the caches were dropped nothing is lost by taking the items in afresh.
+    if (structure == 0)
+        sync();
+    if (b.job || b.wishStructure != structure || !inStep())
+        return;
+    const int fieldCount = df->doc.fields.size();
+    auto built = [this](int field) { return fields.value(field, nullptr); };
+    auto job = std::make_unique<Job>();
+    bool found = false;
+    // Numbers (quick to build), then texts: a first search or filter waits longest for its
+    // columns.
+    for (int i = 0; !found && i < b.numbers.size(); ++i) {
+        const int f = b.numbers.at(i);
+        if (f < 0 || f >= fieldCount || (built(f) && built(f)->numbers))
+            continue;
+        job->kind = Job::Numbers;
+        job->field = f;
+        found = true;
+    }
+    for (int i = 0; !found && i < b.texts.size(); ++i) {
+        const int f = b.texts.at(i);
+        if (f < 0 || f >= fieldCount || (built(f) && built(f)->text))
+            continue;
+        job->kind = Job::Text;
+        job->field = f;
+        job->type = df->doc.fields.at(f).type;
+        found = true;
+    }
+    for (int i = 0; !found && i < b.categories.size(); ++i) {
+        const int f = b.categories.at(i);
+        if (f < 0 || f >= fieldCount || !isCategoryType(df->doc.fields.at(f).type))
+            continue;
+        const FieldColumns* columns = built(f);
+        if (columns && columns->category && columns->category->type == df->doc.fields.at(f).type)
+            continue;
+        job->kind = Job::Category;
+        job->field = f;
+        job->type = df->doc.fields.at(f).type;
+        found = true;
+    }
+    for (int i = 0; !found && i < b.ranks.size(); ++i) {
+        const CDataFile::snames& column = b.ranks.at(i);
+        const int f = column.fieldIndex;
+        if (f < 0 || f >= fieldCount || df->doc.fields.at(f).type != column.type || setAside.contains(f))
+            continue;
+        const FieldColumns* columns = built(f);
+        if (columns && columns->rank && columns->rank->column.type == column.type
+            && columns->rank->column.values == column.values)
+            continue;
+        job->kind = Job::Rank;
+        job->field = f;
+        job->column = column;
+        found = true;
+    }
+    if (!found)
+        return;
+    const QVector<CDataFile::slinedata*>& items = df->doc.items;
+    job->changes = changes;
+    job->structure = structure;
+    job->items = items.size();
+    job->firstNumber = items.isEmpty() ? -1 : items.constFirst()->number;
+    job->lastNumber = items.isEmpty() ? -1 : items.constLast()->number;
+    b.reader = std::make_unique<Reader>();
+    b.reader->cache = this;
+    b.reader->job = job.get();
+    b.reader->gate = &b.gate;
+    Job* j = job.get();
+    Reader* reader = b.reader.get();
+    QObject* hook = &b.hook;
+    j->done = std::async(std::launch::async, [this, j, reader, hook] {
+        try {
+            switch (j->kind) {
+            case Job::Rank:
+                j->rank = std::make_unique<RankColumn>();
+                j->rank->column = j->column;
+                buildRank(*j->rank, reader);
+                break;
+            case Job::Category:
+                j->category = std::make_unique<CategoryColumn>();
+                j->category->type = j->type;
+                buildCategory(*j->category, j->field, reader);
+                break;
+            case Job::Text:
+                j->text = std::make_unique<TextColumn>();
+                buildText(*j->text, j->field, reader);
+                break;
+            case Job::Numbers:
+                j->numbers = std::make_unique<NumberColumn>();
+                buildNumbers(*j->numbers, j->field, reader);
+                break;
+            }
+            j->stopped = reader->stop;
+        } catch (...) {
+            // Out of memory: nothing is taken in; the column is built when asked for.
+            j->stopped = true;
+        }
+        QCoreApplication::postEvent(hook, new QEvent(QEvent::Type(backgroundDone)));
+    });
+    b.job = std::move(job);
+}
+
+void CColumnCache::takeBackground()
+{
+    if (!background || !background->job)
+        return;
+    Background& b = *background;
+    b.gate.hold();
+    if (b.job->done.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    std::unique_ptr<Job> job = std::move(b.job);
+    b.reader.reset();
+    // Taken in only when nothing changed since it began: any change the cache was told of, or
+    // noticed, moves `changes`.
+    if (!job->stopped && job->changes == changes && job->structure == structure && inStep()
+        && job->items == df->doc.items.size()) {
+        FieldColumns& columns = columnsOf(job->field);
+        switch (job->kind) {
+        case Job::Rank:
+            if (!columns.rank) {
+                columns.rank = job->rank.release();
+                delete setAside.take(job->field);
+            }
+            break;
+        case Job::Category:
+            if (!columns.category)
+                columns.category = job->category.release();
+            break;
+        case Job::Text:
+            if (!columns.text)
+                columns.text = job->text.release();
+            break;
+        case Job::Numbers:
+            if (!columns.numbers)
+                columns.numbers = job->numbers.release();
+            break;
+        }
+    }
+    planBackground();
+}
+
+void CColumnCache::awaitBackground(int kind, int field)
+{
+    if (!background || !background->job)
+        return;
+    Background& b = *background;
+    if (b.job->kind != kind || b.job->field != field)
+        return;
+    b.finish(false);
+    takeBackground();
+}
+
 void CColumnCache::invalidate()
 {
     settle();
@@ -347,7 +778,7 @@ void CColumnCache::fieldChanged(int field)
 quint64 CColumnCache::structureFingerprint() const
 {
     quint64 h = mix(0x51ed27, quint64(df->doc.fields.size()));
-    for (const CDataFile::sdtype& field : df->doc.fields) {
+    for (const CDataFile::sdtype& field : qAsConst(df->doc.fields)) {
         h = mix(h, quint64(quint32(field.type)));
         h = mix(h, quint64(field.values.size()));
         for (const QString& value : field.values)
@@ -426,11 +857,20 @@ void CColumnCache::appendFolded(QVector<ushort>& chars, int field, int position,
     *direct = false;
     if (field >= item->values.size())
         return;
-    const QString text = df->fieldToText(item, field, false);
+    // A stored text is read where it lies; other values are made into text.
+    QString made;
+    const QString* text = &made;
+    if (isPlainTextType(df->doc.fields.at(field).type)) {
+        if (const void* stored = item->values.at(field))
+            text = static_cast<const QString*>(stored);
+    } else {
+        made = df->fieldToText(item, field, false);
+    }
     const int start = chars.size();
-    *length = text.size();
+    *length = text->size();
     chars.resize(start + *length);
-    const ushort* from = text.utf16();
+    // Not utf16(), which may write to the text; nothing here relies on a final NUL.
+    const ushort* from = reinterpret_cast<const ushort*>(text->constData());
     ushort* to = chars.data() + start;
     *direct = hasSurrogates(from, *length);
     for (int i = 0; i < *length; ++i)
@@ -473,22 +913,31 @@ void CColumnCache::fillText(TextColumn& column, int field, int position)
 
 CColumnCache::TextColumn& CColumnCache::text(int field)
 {
+    if (!columnsOf(field).text)
+        awaitBackground(Job::Text, field);
     FieldColumns& columns = columnsOf(field);
     if (!columns.text) {
+        ++onDemand;
         columns.text = new TextColumn;
         buildText(*columns.text, field);
     }
     return *columns.text;
 }
 
-void CColumnCache::buildText(TextColumn& column, int field)
+void CColumnCache::buildText(TextColumn& column, int field, Reader* reader)
 {
     // Reaching the texts waits on memory: ranges of items are read side by side, each into runs of
     // its own, and the runs joined in item order, as one pass would have laid them out.
-    const int n = df->doc.items.size();
-    const int threads = n >= parallelFrom ? Ranges::threadsFor(n, 1) : 1;
+    const int n = reader ? reader->job->items : df->doc.items.size();
+    const int threads = buildThreads(n, reader != nullptr);
+    if (isPlainTextType(reader ? reader->job->type : df->doc.fields.at(field).type)) {
+        buildStoredText(column, field, reader, n, threads);
+        return;
+    }
     std::vector<TextColumn> parts(static_cast<size_t>(threads));
     Ranges::run(threads, threads, [&](int first, int last) {
+        if (reader && !reader->begin())
+            return;
         for (int t = first; t < last; ++t) {
             TextColumn& part = parts[size_t(t)];
             const int from = int(qint64(n) * t / threads);
@@ -497,6 +946,8 @@ void CColumnCache::buildText(TextColumn& column, int field)
             part.length.reserve(to - from);
             part.direct.reserve(to - from);
             for (int p = from; p < to; ++p) {
+                if (reader && (p & 31) == 0 && !reader->step())
+                    break;
                 int length = -1;
                 bool direct = false;
                 part.start.append(part.chars.size());
@@ -505,11 +956,15 @@ void CColumnCache::buildText(TextColumn& column, int field)
                 part.direct.append(direct);
             }
         }
+        if (reader)
+            reader->end();
     });
+    if (reader && reader->stop)
+        return;
     int chars = 0;
     for (const TextColumn& part : parts)
         chars += part.chars.size();
-    column.chars.reserve(chars);
+    reserveLarge(column.chars, chars);
     column.start.reserve(n);
     column.length.reserve(n);
     column.direct.reserve(n);
@@ -521,6 +976,77 @@ void CColumnCache::buildText(TextColumn& column, int field)
         column.length += part.length;
         column.direct += part.direct;
     }
+}
+
+void CColumnCache::buildStoredText(TextColumn& column, int field, Reader* reader, int n, int threads)
+{
+    // The stored texts are measured first and then folded straight into their places in one
+    // array: growing runs and joining them touched every unit twice more, and fresh memory costs
+    // a fault per page on its first touch.
+    const QVector<CDataFile::slinedata*>& items = df->doc.items;
+    column.start.resize(n);
+    column.length.resize(n);
+    column.direct.resize(n);
+    int* length = column.length.data();
+    Ranges::run(n, threads, [&](int from, int to) {
+        if (reader && !reader->begin())
+            return;
+        for (int p = from; p < to; ++p) {
+            if (reader && (p & 63) == 0 && !reader->step())
+                break;
+            prefetchText(items, p, field);
+            const CDataFile::slinedata* item = items.at(p);
+            const QString* text = field < item->values.size() ? static_cast<const QString*>(item->values.at(field)) : nullptr;
+            length[p] = field < item->values.size() ? (text ? text->size() : 0) : -1;
+        }
+        if (reader)
+            reader->end();
+    });
+    if (reader && reader->stop)
+        return;
+    qint64 total = 0;
+    int* start = column.start.data();
+    for (int p = 0; p < n; ++p) {
+        start[p] = int(total);
+        total += qMax(0, length[p]);
+    }
+    if (total > std::numeric_limits<int>::max() / 2)
+        throw std::bad_alloc();
+    reserveLarge(column.chars, int(total));
+    column.chars.resize(int(total));
+    ushort* chars = column.chars.data();
+    quint8* direct = column.direct.data();
+    std::atomic<bool> moved{false};
+    Ranges::run(n, threads, [&](int from, int to) {
+        if (reader && !reader->begin())
+            return;
+        for (int p = from; p < to; ++p) {
+            if (reader && (p & 31) == 0 && !reader->step())
+                break;
+            prefetchText(items, p, field);
+            const CDataFile::slinedata* item = items.at(p);
+            const QString* text = field < item->values.size() ? static_cast<const QString*>(item->values.at(field)) : nullptr;
+            const int l = field < item->values.size() ? (text ? text->size() : 0) : -1;
+            // Beside the window a text may have changed since it was measured: the column is
+            // then given up.
+            if (l != length[p]) {
+                moved = true;
+                break;
+            }
+            direct[p] = 0;
+            if (l <= 0)
+                continue;
+            const ushort* units = reinterpret_cast<const ushort*>(text->constData());
+            direct[p] = hasSurrogates(units, l);
+            ushort* to = chars + start[p];
+            for (int i = 0; i < l; ++i)
+                to[i] = foldUnit(units[i]);
+        }
+        if (reader)
+            reader->end();
+    });
+    if (moved && reader)
+        reader->stop = true;
 }
 
 // ---- Numbers ----
@@ -558,16 +1084,35 @@ void CColumnCache::fillNumber(NumberColumn& column, int field, int position)
 
 CColumnCache::NumberColumn& CColumnCache::numbers(int field)
 {
+    if (!columnsOf(field).numbers)
+        awaitBackground(Job::Numbers, field);
     FieldColumns& columns = columnsOf(field);
     if (!columns.numbers) {
+        ++onDemand;
         columns.numbers = new NumberColumn;
-        const int n = df->doc.items.size();
-        columns.numbers->value.reserve(n);
-        columns.numbers->state.reserve(n);
-        for (int p = 0; p < n; ++p)
-            fillNumber(*columns.numbers, field, p);
+        buildNumbers(*columns.numbers, field);
     }
     return *columns.numbers;
+}
+
+void CColumnCache::buildNumbers(NumberColumn& column, int field, Reader* reader)
+{
+    const int n = reader ? reader->job->items : df->doc.items.size();
+    // Reaching the values waits on memory: ranges of items are read side by side.
+    column.value.resize(n);
+    column.state.resize(n);
+    Ranges::run(n, buildThreads(n, reader != nullptr), [&](int from, int to) {
+        if (reader && !reader->begin())
+            return;
+        for (int p = from; p < to; ++p) {
+            if (reader && (p & 63) == 0 && !reader->step())
+                break;
+            prefetchValue(df->doc.items, p, field);
+            fillNumber(column, field, p);
+        }
+        if (reader)
+            reader->end();
+    });
 }
 
 // ---- Categories ----
@@ -584,8 +1129,9 @@ void CColumnCache::fillCategory(CategoryColumn& column, int field, int position)
         const int start = column.tags.size();
         int count = beyond ? -1 : 0;
         if (stored) {
+            // Appended one by one, the array grows by doubling; reserving the exact size for every
+            // item would copy the whole array each time.
             const QList<int>& tags = static_cast<const CDataFile::SDTCategorySet*>(stored)->values;
-            column.tags.reserve(start + tags.size());
             for (int tag : tags)
                 column.tags.append(tag);
             count = tags.size();
@@ -637,29 +1183,42 @@ CColumnCache::CategoryColumn& CColumnCache::category(int field)
         columns.category = nullptr;
     }
     if (!columns.category) {
-        columns.category = new CategoryColumn;
-        columns.category->type = type;
-        buildCategory(*columns.category, field);
+        awaitBackground(Job::Category, field);
+        FieldColumns& now = columnsOf(field);
+        if (now.category && now.category->type == type)
+            return *now.category;
+        delete now.category;
+        ++onDemand;
+        now.category = new CategoryColumn;
+        now.category->type = type;
+        buildCategory(*now.category, field);
+        return *now.category;
     }
     return *columns.category;
 }
 
-void CColumnCache::buildCategory(CategoryColumn& column, int field)
+void CColumnCache::buildCategory(CategoryColumn& column, int field, Reader* reader)
 {
     // The empty text is always id 0: items without a value share it.
     column.ids.insert(QString(), 0);
     column.texts.append(QString());
-    const int n = df->doc.items.size();
+    const int n = reader ? reader->job->items : df->doc.items.size();
     const bool texts = column.type != CDataFile::ET_TAGS;
     if (texts)
         column.key.reserve(n);
+    if (reader && !reader->begin())
+        return;
     for (int p = 0; p < n; ++p) {
+        if (reader && (p & 31) == 0 && !reader->step())
+            break;
         // Building the column waits on memory, as the ranks do: the texts a few items ahead are
         // fetched meanwhile.
         if (texts)
             prefetchText(df->doc.items, p, field);
         fillCategory(column, field, p);
     }
+    if (reader)
+        reader->end();
 }
 
 // ---- Ranks ----
@@ -900,6 +1459,22 @@ void sortTextsOnThreads(std::vector<PackedPrefix>& texts, const QVector<const QS
         f.wait();
 }
 
+// The value object of a field a few items ahead, whatever its type (prefetchText below goes on
+// to a text's characters).
+void prefetchValue(const QVector<CDataFile::slinedata*>& items, int p, int field)
+{
+    const int n = items.size();
+    if (p + 12 < n)
+        __builtin_prefetch(items.at(p + 12));
+    static_assert(sizeof(QVector<void*>) == sizeof(void*), "a value list is its block pointer");
+    if (p + 8 < n)
+        __builtin_prefetch(*reinterpret_cast<void* const*>(&items.at(p + 8)->values));
+    if (p + 4 < n && field < items.at(p + 4)->values.size())
+        __builtin_prefetch(items.at(p + 4)->values.constData() + field);
+    if (p + 2 < n && field < items.at(p + 2)->values.size())
+        __builtin_prefetch(items.at(p + 2)->values.at(field));
+}
+
 // The loads that reach an item's text hang on each other (the item, its value list, the text
 // object, its characters). Taking each step for an item a few places ahead lets the memory
 // fetch several items at once instead of one after another.
@@ -927,10 +1502,11 @@ void prefetchText(const QVector<CDataFile::slinedata*>& items, int p, int field)
 
 } // namespace
 
-void CColumnCache::buildRank(RankColumn& column)
+void CColumnCache::buildRank(RankColumn& column, Reader* reader)
 {
+    // Beside the window's thread the items are read only between reader->begin() and end().
     const QVector<CDataFile::slinedata*>& items = df->doc.items;
-    const int n = items.size();
+    const int n = reader ? reader->job->items : items.size();
     column.rank.clear();
     column.order.clear();
     column.ranks = 0;
@@ -950,7 +1526,7 @@ void CColumnCache::buildRank(RankColumn& column)
     };
     QVector<Number> numbers;
     std::vector<PackedPrefix> texts;
-    const int threads = n >= parallelFrom ? Ranges::threadsFor(n, 1) : 1;
+    const int threads = buildThreads(n, reader != nullptr);
     column.held.clear();
     if (isPlainTextType(column.column.type)) {
         strings.resize(n);
@@ -959,29 +1535,49 @@ void CColumnCache::buildRank(RankColumn& column)
         const QString** stored = strings.data();
         QString* held = column.held.data();
         static const QString empty = QStringLiteral("");
-        // Reaching the texts waits on memory: several threads wait at once.
+        // Reaching the texts waits on memory: several threads wait at once. The sort reads the
+        // column's own copies, which lie side by side and stay whatever becomes of the items.
         Ranges::run(n, threads, [&](int from, int to) {
+            if (reader && !reader->begin())
+                return;
             for (int p = from; p < to; ++p) {
+                if (reader && (p & 31) == 0 && !reader->step())
+                    break;
                 prefetchText(items, p, column.column.fieldIndex);
                 const QString* text = storedText(df, items.at(p), column.column);
-                if (text)
+                if (text) {
                     held[p] = *text;
-                else
+                    text = &held[p];
+                } else {
                     text = &empty; // held stays null: the item had no text
+                }
                 stored[p] = text;
                 texts[size_t(p)].row = p;
                 pack(&texts[size_t(p)], *text, 0);
             }
+            if (reader)
+                reader->end();
         });
+        if (reader && reader->stop)
+            return;
         column.kind = CGridSortKey::String;
     } else {
         // Keys made from the values (author names rewritten, tag names joined) cost more than the
         // sort: they are made side by side.
         std::vector<RankKey> keys(static_cast<size_t>(n));
         Ranges::run(n, threads, [&](int from, int to) {
-            for (int p = from; p < to; ++p)
+            if (reader && !reader->begin())
+                return;
+            for (int p = from; p < to; ++p) {
+                if (reader && (p & 31) == 0 && !reader->step())
+                    break;
                 keys[size_t(p)] = rankKey(df, items.at(p), column.column);
+            }
+            if (reader)
+                reader->end();
         });
+        if (reader && reader->stop)
+            return;
         for (int p = 0; p < n; ++p) {
             RankKey& key = keys[size_t(p)];
             if (!key.usable || (p > 0 && key.kind != column.kind))
@@ -1228,9 +1824,19 @@ CColumnCache::RankColumn* CColumnCache::rank(const CDataFile::snames& column)
             ranked = aside;
         } else {
             delete aside;
-            ranked = new RankColumn;
-            ranked->column = column;
-            buildRank(*ranked);
+            awaitBackground(Job::Rank, column.fieldIndex);
+            RankColumn*& now = columnsOf(column.fieldIndex).rank;
+            if (now && (now->column.type != column.type || now->column.values != column.values)) {
+                delete now;
+                now = nullptr;
+            }
+            if (!now) {
+                ++onDemand;
+                now = new RankColumn;
+                now->column = column;
+                buildRank(*now);
+            }
+            return now;
         }
     }
     return ranked;
@@ -1737,6 +2343,27 @@ void CColumnCache::applyCategoryChoice(std::vector<quint8>* mask, int field, con
         return;
     }
     const QVector<QString>& names = df->doc.fields.at(field).values;
+    if (!value.isEmpty() && !value.contains(QLatin1Char(';')) && !value.startsWith(QLatin1Char(' '))) {
+        // In the joined text every name is followed by "; ". A value without a ';' that does not
+        // begin with a space cannot reach into a separator, so it lies within one name: the item
+        // holds it when one of its tags' names contains it, which is asked once per tag.
+        QVector<quint8> inName(names.size());
+        for (int t = 0; t < names.size(); ++t)
+            inName[t] = names.at(t).contains(value);
+        for (int p = 0; p < n; ++p) {
+            if (!(*mask)[size_t(p)])
+                continue;
+            bool holds = false;
+            const int count = column.tagCount[p];
+            for (int i = 0; i < count && !holds; ++i) {
+                const int tag = column.tags[column.tagStart[p] + i];
+                holds = tag >= 0 && tag < names.size() && inName[tag];
+            }
+            if (!holds)
+                (*mask)[size_t(p)] = 0;
+        }
+        return;
+    }
     QString text;
     for (int p = 0; p < n; ++p) {
         if (!(*mask)[size_t(p)])

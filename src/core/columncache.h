@@ -127,6 +127,21 @@ public:
     // the cache, which waits.
     void buildAhead(const CDataFile::snames* sortColumn, int categoryField);
 
+    // The columns the views will ask for next, built one after another on threads of their own
+    // while the window waits for input: rank columns for sorts and sub-sorts, category columns
+    // for the tree and the tag filter, texts and numbers for the quick search and filters. The
+    // threads read the items only while this thread sleeps in its event loop (from the moment it
+    // is about to wait until the next event it handles), so whatever this thread does to the
+    // items it does alone. A finished column is taken in here unless the items changed while it
+    // was built; one being built when it is asked for is finished first rather than begun anew.
+    // Replaces the previous wish; needs a running application (without one nothing is built).
+    void buildInBackground(const QVector<CDataFile::snames>& rankColumns, const QVector<int>& categoryFields,
+                           const QVector<int>& textFields, const QVector<int>& numberFields);
+    // Columns that were built on this thread because they were asked for before they were there.
+    quint64 builtOnDemand() const { return onDemand; }
+    // True while a wished-for column is being built or waits to be.
+    bool buildingInBackground();
+
 private:
     struct TextColumn;
     struct NumberColumn;
@@ -134,9 +149,22 @@ private:
     struct CategoryColumn;
     struct FieldColumns;
     struct Ahead;
+    struct Job;
+    struct Reader;
+    struct Background;
+    friend struct Reader;
+    friend struct Background;
 
-    // Waits for the columns built ahead and puts them in place.
+    // Waits for the columns built ahead and puts them in place; keeps the background's threads
+    // off the items and takes in what they finished.
     void settle();
+    // Takes in (or drops) the background's finished column and begins the next one.
+    void takeBackground();
+    void planBackground();
+    // True when the cache's view of the items still matches them, without resetting anything.
+    bool inStep() const;
+    // Finishes the background column of this kind and field when one is being built.
+    void awaitBackground(int kind, int field);
     void sync();
     quint64 structureFingerprint() const;
     quint64 selectionFingerprint() const;
@@ -145,16 +173,19 @@ private:
     NumberColumn& numbers(int field);
     RankColumn* rank(const CDataFile::snames& column);
     CategoryColumn& category(int field);
-    void buildCategory(CategoryColumn& column, int field);
+    void buildCategory(CategoryColumn& column, int field, Reader* reader = nullptr);
 
     // Appends the folded text of `field` of the item at `position`; the length is -1 when the
     // field lies beyond the item's values.
     void appendFolded(QVector<ushort>& chars, int field, int position, int* length, bool* direct) const;
-    void buildText(TextColumn& column, int field);
+    // `reader` is set for a build beside the window's thread.
+    void buildText(TextColumn& column, int field, Reader* reader = nullptr);
+    void buildNumbers(NumberColumn& column, int field, Reader* reader = nullptr);
+    void buildStoredText(TextColumn& column, int field, Reader* reader, int n, int threads);
     void fillText(TextColumn& column, int field, int position);
     void fillNumber(NumberColumn& column, int field, int position);
     void fillCategory(CategoryColumn& column, int field, int position);
-    void buildRank(RankColumn& column);
+    void buildRank(RankColumn& column, Reader* reader = nullptr);
     void placeInRank(RankColumn& column, int position);
     // Places the items from `first` on, all appended since the column was last in step.
     void placeManyInRank(RankColumn& column, int first);
@@ -189,4 +220,6 @@ private:
     // Rank columns kept aside by itemsChanged(), by field, and the structure they were ranked in.
     QHash<int, RankColumn*> setAside;
     quint64 setAsideStructure = 0;
+    quint64 onDemand = 0;
+    std::unique_ptr<Background> background;
 };

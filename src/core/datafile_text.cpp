@@ -56,8 +56,8 @@ QString CDataFile::fieldToText(slinedata* item, int fieldIndex, bool formatted)
     QString text;
     if (!item || fieldIndex < 0 || fieldIndex >= doc.fields.size() || fieldIndex >= item->values.size())
         return text;
-    const sdtype& field = doc.fields[fieldIndex];
-    const void* value = item->values[fieldIndex];
+    const sdtype& field = doc.fields.at(fieldIndex);
+    const void* value = item->values.at(fieldIndex);
     if (!value)
         return text;
     const bool money = formatted && (field.flags & 1);

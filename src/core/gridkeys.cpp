@@ -154,7 +154,7 @@ QString GridKeys::cellText(CDataFile* collection, CDataFile::slinedata* item, co
     const int f = column.fieldIndex;
     if (!collection || !item || f < 0 || f >= item->values.size() || f >= collection->doc.fields.size())
         return QString();
-    const void* v = item->values[f];
+    const void* v = item->values.at(f);
     if (!v)
         return QString();
     switch (column.type) {
@@ -195,7 +195,7 @@ QVariant GridKeys::cellSortKey(CDataFile* collection, CDataFile::slinedata* item
     const int f = column.fieldIndex;
     if (!collection || !item || f < 0 || f >= item->values.size() || f >= collection->doc.fields.size())
         return QVariant();
-    const void* v = item->values[f];
+    const void* v = item->values.at(f);
     if (!v)
         return QVariant();
     switch (column.type) {

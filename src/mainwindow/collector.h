@@ -612,6 +612,9 @@ private:
     };
     FillBasis fillBasis;
     void recordFillBasis();
+    // Has the columns that sorts, the tree, the quick search and saved filters read built while
+    // the window waits for input, so that their first use finds them ready.
+    void buildViewColumnsInBackground();
     // Connects the grid's header to the column commands; done once, when the window is built.
     void connectGrid();
     QMainWindow* topWindow() const;

@@ -174,6 +174,7 @@ void CCollector::refreshRows(bool keepSortAndCategory)
     keepCurrentRow(keptNumber);
     if (sortedByOneColumn)
         recordFillBasis();
+    buildViewColumnsInBackground();
 }
 
 int CCollector::keptItemNumber() const

@@ -1,6 +1,9 @@
 #include "collector.h"
 
+#include "categorylist.h"
+#include "columncache.h"
 #include "datagrid.h"
+#include "filterterms.h"
 #include "gridmodel.h"
 #include "listwidget.h"
 #include "menutext.h"
@@ -148,4 +151,52 @@ void CCollector::indicateStoredSort()
     QHeaderView* header = listWidget->grid->horizontalHeader();
     const QSignalBlocker quiet(header);
     header->setSortIndicator(column, order);
+}
+
+void CCollector::buildViewColumnsInBackground()
+{
+    const QVector<CDataFile::sdtype>& fields = docRecord->fields;
+    // The shown grid columns in the order they stand, for header clicks and sub-sorts.
+    QVector<CDataFile::snames> ranks;
+    const QHeaderView* header = listWidget->grid->horizontalHeader();
+    const CGridModel* model = listWidget->gridModel;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int section = header->logicalIndex(visual);
+        if (section >= 0 && section < model->columnCount() && !header->isSectionHidden(section))
+            ranks.append(*model->column(section));
+    }
+    // The tree's fields, the one it shows first.
+    QVector<int> categories;
+    const int shown = dataFile->indexByFieldID(categoryList->chosenFieldId);
+    if (shown >= 0)
+        categories.append(shown);
+    for (int f = 0; f < fields.size(); ++f) {
+        const int type = fields.at(f).type;
+        if (f != shown
+            && (type == CDataFile::ET_CATEGORY || type == CDataFile::ET_FIXEDCATEGORY || type == CDataFile::ET_TAGS))
+            categories.append(f);
+    }
+    // The quick search's fields, then those of the saved filters.
+    QVector<int> texts;
+    QVector<int> numbers;
+    std::function<void(const CDataFile::sFormulaElement&)> take = [&](const CDataFile::sFormulaElement& c) {
+        // A group is read through its members.
+        for (const CDataFile::sFormulaElement& nested : c.nested)
+            take(nested);
+        if (!c.nested.isEmpty() || c.field < 0 || c.field >= fields.size() || c.caseSensitive
+            || c.op < CDataFile::FO_EQUAL || c.op > CDataFile::FO_ENDS_WITH)
+            return;
+        const bool textOperator = c.op == CDataFile::FO_CONTAINS || c.op == CDataFile::FO_NOT_CONTAINS
+                                  || c.op == CDataFile::FO_STARTS_WITH || c.op == CDataFile::FO_ENDS_WITH;
+        QVector<int>& list = FilterTerms::isNumericType(fields.at(c.field).type) && !textOperator ? numbers : texts;
+        if (!list.contains(c.field))
+            list.append(c.field);
+    };
+    for (const CDataFile::sFormulaElement& c : quickSearchConditions())
+        take(c);
+    for (const CDataFile::sFilter& filter : qAsConst(docRecord->filters)) {
+        for (const CDataFile::sFormulaElement& c : filter.conditions)
+            take(c);
+    }
+    dataFile->columnCache()->buildInBackground(ranks, categories, texts, numbers);
 }

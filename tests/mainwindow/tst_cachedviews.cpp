@@ -201,6 +201,8 @@ private slots:
     void addedItemGoesWhereARefillPutsIt();
     void subSortSurvivesEveryCommand_data();
     void subSortSurvivesEveryCommand();
+    void firstUseFindsColumnsBuilt_data();
+    void firstUseFindsColumnsBuilt();
 };
 
 void tst_CachedViews::viewsFollowEveryCommand_data()
@@ -480,6 +482,92 @@ void tst_CachedViews::subSortSurvivesEveryCommand()
             checked = action->text();
     }
     QCOMPARE(checked, QStringLiteral("Title (Z-A)"));
+}
+
+// After a fill and a moment's wait for input, the first header click on any column, a sub-sort,
+// a tree click, the quick search and a saved filter find the columns they read built: none is
+// built while the person waits. The rows come as a refill the direct way leaves them.
+void tst_CachedViews::firstUseFindsColumnsBuilt_data()
+{
+    QTest::addColumn<Command>("prepare");
+    QTest::addColumn<Command>("command");
+    const Command nothing = [](Views&) {};
+    QTest::newRow("every header click") << nothing << Command([](Views& v) {
+        for (int column = 0; column < v.c->listWidget->gridModel->columnCount(); ++column)
+            v.c->OnGridMouseClicked(column, Qt::DescendingOrder);
+    });
+    QTest::newRow("sub-sort") << nothing << Command([](Views& v) {
+        v.c->slotSubSortingList(true);
+        for (QAction* action : qAsConst(v.c->subSortActions)) {
+            if (action->text() == QLatin1String("Year (Z-A)"))
+                action->trigger();
+        }
+        for (QAction* action : qAsConst(v.c->sortActions)) {
+            if (action->text() == QLatin1String("Price (A-Z)"))
+                action->trigger();
+        }
+    });
+    for (const char* id : {"k", "m"}) {
+        QTest::newRow(qPrintable(QStringLiteral("tree click on %1").arg(QLatin1String(id)))) << nothing
+            << Command([id](Views& v) {
+                   CCategoryList* tree = v.c->categoryList;
+                   const int entry = tree->fieldIds.indexOf(QString::fromLatin1(id));
+                   QVERIFY(entry >= 0);
+                   tree->fieldActions.at(entry)->trigger();
+                   tree->OnItemChanged(tree->model->index(1, 0, tree->model->rootIndex()));
+               });
+    }
+    QTest::newRow("quick search") << nothing << Command([](Views& v) {
+        CCollector::searchDelayMs = 0;
+        v.c->slotOnSearch(QStringLiteral("o"));
+        QTRY_COMPARE(v.c->searchTimerId, -1);
+    });
+    QTest::newRow("saved filter on") << Command([](Views& v) {
+        auto condition = [&v](int connector, int op, const char* id, const char* value) {
+            DF::sFormulaElement c;
+            c.connector = connector;
+            c.op = op;
+            c.field = v.fieldOf(id);
+            c.value = QString::fromLatin1(value);
+            return c;
+        };
+        DF::sFilter filter;
+        filter.name = QStringLiteral("Old silver");
+        filter.conditions = {condition(1, DF::FO_CONTAINS, "t", "o"), condition(3, DF::FO_LESS, "y", "1930"),
+                             condition(3, DF::FO_GREATER_EQUAL, "p", "5")};
+        v.df->doc.filters = {filter};
+        v.df->local.filterMode = 0;
+        v.df->local.previousFilterMode = 2;
+    }) << Command([](Views& v) { v.c->OnFilterTrig(); });
+}
+
+void tst_CachedViews::firstUseFindsColumnsBuilt()
+{
+    QFETCH(Command, prepare);
+    QFETCH(Command, command);
+    Views v;
+    prepare(v);
+    // The fill an open ends with, the collection holding what `prepare` gave it.
+    v.c->UpdateList(true);
+    CColumnCache* cache = v.df->columnCache();
+    QVERIFY(waitForBackgroundColumns(cache));
+    const quint64 built = cache->builtOnDemand();
+
+    command(v);
+    QCOMPARE(cache->builtOnDemand(), built);
+    const QVector<int> rows = v.c->listWidget->gridModel->itemRows();
+
+    // The same, the direct way, in a window of its own.
+    QVector<int> direct;
+    {
+        Views w;
+        prepare(w);
+        Direct d;
+        w.c->UpdateList(true);
+        command(w);
+        direct = w.c->listWidget->gridModel->itemRows();
+    }
+    QCOMPARE(rows, direct);
 }
 
 QTEST_MAIN(tst_CachedViews)

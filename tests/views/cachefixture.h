@@ -7,7 +7,10 @@
 #include "columncache.h"
 #include "datafile.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QStringList>
+#include <QTimer>
 
 namespace CacheFixture {
 
@@ -37,6 +40,28 @@ inline QStringList treeEntries(CCategoryModel& model)
         }
     }
     return entries;
+}
+
+// Sleeps in the event loop for `ms` milliseconds, as a window waiting for input does: the time the
+// caches' background threads may read the items.
+inline void waitForInput(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Waits for input until the caches have built every column wished for in the background.
+inline bool waitForBackgroundColumns(CColumnCache* cache, int limitMs = 20000)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (cache->buildingInBackground()) {
+        if (waited.elapsed() > limitMs)
+            return false;
+        waitForInput(2);
+    }
+    return true;
 }
 
 } // namespace CacheFixture

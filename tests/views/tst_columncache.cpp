@@ -231,6 +231,17 @@ struct World {
     }
 };
 
+// Every column the views could ask for, wished for in the background.
+void wishEverything(DF& df)
+{
+    df.genLocalData();
+    QVector<int> texts;
+    for (int k = 0; k < FieldCount; ++k)
+        texts << k;
+    df.columnCache()->buildInBackground(df.local.columns, {Category, Fixed, Tags}, texts,
+                                        {Number, Integer, Date, Rating, Formula, Time});
+}
+
 QStringList resultFlags(const DF::sFilter& filter)
 {
     QStringList flags;
@@ -270,6 +281,8 @@ private slots:
     void longTextsAnswerAsDirectly();
     void openingBuildsStoredColumnsAhead();
     void tidyColumnsSortByRanks();
+    void backgroundColumnsFollowChanges_data();
+    void backgroundColumnsFollowChanges();
 
 private:
     void compareEverything(World& w, const QString& step);
@@ -362,27 +375,45 @@ void tst_ColumnCache::cachedAnswersEqualDirectOnes_data()
 {
     QTest::addColumn<quint32>("seed");
     QTest::addColumn<bool>("onThreads");
+    QTest::addColumn<bool>("background");
     for (quint32 seed = 1; seed <= 8; ++seed)
-        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed << false;
+        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed << false << false;
     // The ranks built on several threads, as for a large collection.
     for (quint32 seed = 9; seed <= 12; ++seed)
-        QTest::newRow(qPrintable(QStringLiteral("seed %1, ranks on threads").arg(seed))) << seed << true;
+        QTest::newRow(qPrintable(QStringLiteral("seed %1, ranks on threads").arg(seed))) << seed << true << false;
+    // Every column wished for in the background before each change, the window then waiting for
+    // input a moment or none: the change lands before, while or after the columns are built.
+    for (quint32 seed = 13; seed <= 16; ++seed)
+        QTest::newRow(qPrintable(QStringLiteral("seed %1, built in the background").arg(seed)))
+            << seed << (seed % 2 == 0) << true;
 }
 
 void tst_ColumnCache::cachedAnswersEqualDirectOnes()
 {
     QFETCH(quint32, seed);
     QFETCH(bool, onThreads);
+    QFETCH(bool, background);
     if (onThreads)
         CColumnCache::parallelFrom = 24;
     World w(seed);
     w.build();
     DF& df = w.df;
+    if (background) {
+        // Enough items that a build stands aside for the window several times.
+        for (int n = 0; n < 250; ++n)
+            w.append();
+        df.genLocalData();
+    }
     compareEverything(w, QStringLiteral("new collection"));
     if (QTest::currentTestFailed())
         return;
 
     for (int step = 0; step < 24; ++step) {
+        if (background) {
+            wishEverything(df);
+            if (w.rnd.chance(80))
+                waitForInput(w.rnd.below(3));
+        }
         QString what;
         switch (w.rnd.below(9)) {
         case 0:
@@ -495,10 +526,82 @@ void tst_ColumnCache::cachedAnswersEqualDirectOnes()
                                          w.rnd.pick(QVector<int>{Category, Fixed, Tags, Title, -1}));
             what += QStringLiteral(", columns built ahead");
         }
+        if (background && w.rnd.chance(50))
+            waitForInput(w.rnd.below(3));
         compareEverything(w, QStringLiteral("step %1 (%2)").arg(step).arg(what));
         if (QTest::currentTestFailed())
             return;
     }
+}
+
+// A change lands while the columns are being built beside the window (or before they begin, or
+// after they are done): nothing built from the items as they were is taken in, the columns are
+// built again in the background, and the views' answers then need no column built on demand.
+void tst_ColumnCache::backgroundColumnsFollowChanges_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<int>("waitMs");
+    const char* names[] = {"item edited", "items removed", "items appended", "many items changed",
+                           "structure changed unannounced", "last item removed unannounced"};
+    for (int change = 0; change < 6; ++change) {
+        const int waitMs = change % 3;
+        QTest::newRow(qPrintable(QStringLiteral("%1, after %2 ms").arg(QLatin1String(names[change])).arg(waitMs)))
+            << change << waitMs;
+    }
+}
+
+void tst_ColumnCache::backgroundColumnsFollowChanges()
+{
+    QFETCH(int, change);
+    QFETCH(int, waitMs);
+    CColumnCache::parallelFrom = 24;
+    World w(2); // tidy: the sorts use the ranks
+    w.build();
+    for (int n = 0; n < 800; ++n)
+        w.append();
+    DF& df = w.df;
+    CColumnCache* cache = df.columnCache();
+    wishEverything(df);
+    waitForInput(waitMs);
+    switch (change) {
+    case 0:
+        for (int p : {0, 700, df.doc.items.size() - 1}) {
+            w.fill(df.doc.items[p], Title);
+            w.fill(df.doc.items[p], Category);
+            w.fill(df.doc.items[p], Number);
+            df.itemChanged(p);
+        }
+        break;
+    case 1: {
+        const QVector<int> gone = {3, 400, 401, 700};
+        w.removeAt(gone);
+        df.itemsRemoved(gone);
+        break;
+    }
+    case 2:
+        for (int n = 0; n < 20; ++n)
+            w.append();
+        df.itemsAppended();
+        break;
+    case 3:
+        for (DF::slinedata* item : qAsConst(df.doc.items))
+            w.fill(item, Title);
+        df.itemsChanged();
+        break;
+    case 4:
+        df.doc.fields[Tags].values.append(QStringLiteral("Platinum"));
+        df.doc.format.dateFormat = QStringLiteral("yyyy-MM-dd");
+        break;
+    default:
+        w.removeAt({df.doc.items.size() - 1});
+        break;
+    }
+    // The fill after a command wishes for the columns again.
+    wishEverything(df);
+    QVERIFY(waitForBackgroundColumns(cache));
+    const quint64 built = cache->builtOnDemand();
+    compareEverything(w, QStringLiteral("after the change"));
+    QCOMPARE(cache->builtOnDemand(), built);
 }
 
 // Opened as the main window opens a collection: the stored sort column and tree field are built
