@@ -23,6 +23,8 @@ public:
 
     // The HTML a cell shows, before it is drawn into the cell's box.
     QString cellHtml(const QModelIndex& index, const QRect& cell, const QFontMetrics& painterMetrics) const;
+    // Draws `html` as the cell's rich text into the box of `cell` less its margins.
+    void drawHtml(QPainter* painter, const QRect& cell, const QString& html, const QFont& font) const;
     // Cuts the text to the lines that fit the height; the last kept line ends in an ellipsis when
     // text was cut.
     static QString truncated(const QString& text, const QFont& font, int width, int height, int lineSpacing);
@@ -34,6 +36,13 @@ public:
     CDataFile::sFormulaElement* searchCondition;
 
 private:
+    // The cell's text cut to its box.
+    QString cellText(const QModelIndex& index, const QRect& cell, const QFont& font,
+                     const QFontMetrics& painterMetrics) const;
+    // Draws text that needs no markup straight into the box, as its HTML would be drawn.
+    static bool drawsPlain(const QString& text, const QFont& font);
+    static void drawPlain(QPainter* painter, const QRect& cell, const QString& text, const QFont& font,
+                          int alignmentRole);
     // The document of a cell's HTML in `font`, laid out `width` wide.
     QTextDocument* laidOut(const QString& html, const QFont& font, qreal width) const;
 
