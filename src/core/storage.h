@@ -52,7 +52,10 @@ public:
     bool contains(int item) const;
     QList<int> uniqueKeys() const;
     bool isEmpty() const;
+    // How many names are recorded, over all items.
+    int size() const;
     void clear();
+    bool operator==(const CItemThumbNames& other) const;
     // Removes the items at these positions (ascending, each once); later items move down by the
     // number removed before them.
     void removeItems(const QVector<int>& positions);

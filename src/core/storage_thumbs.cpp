@@ -695,6 +695,28 @@ bool CItemThumbNames::isEmpty() const
     return std::all_of(names.cbegin(), names.cend(), [](const QStringList& recorded) { return recorded.isEmpty(); });
 }
 
+int CItemThumbNames::size() const
+{
+    int total = 0;
+    for (const QStringList& recorded : names)
+        total += recorded.size();
+    return total;
+}
+
+bool CItemThumbNames::operator==(const CItemThumbNames& other) const
+{
+    // Items after the last one with names hold none, however far either table reaches.
+    const int reach = qMax(names.size(), other.names.size());
+    for (int item = 0; item < reach; ++item) {
+        const QStringList none;
+        const QStringList& mine = item < names.size() ? names.at(item) : none;
+        const QStringList& theirs = item < other.names.size() ? other.names.at(item) : none;
+        if (mine != theirs)
+            return false;
+    }
+    return true;
+}
+
 void CItemThumbNames::clear()
 {
     names.clear();
