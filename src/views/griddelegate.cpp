@@ -142,44 +142,51 @@ bool CGridDelegate::drawsPlain(const QString& text, const QFont& font)
 }
 
 void CGridDelegate::drawPlain(QPainter* painter, const QRect& cell, const QString& text, const QFont& font,
-                              int alignmentRole)
+                              int alignmentRole) const
 {
     if (text.isEmpty())
         return;
-    QString shown = text;
-    shown.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
-    QTextOption option(textAlignment(alignmentRole));
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTextDirection(Qt::LeftToRight);
-    QTextLayout layout(shown, font);
-    layout.setTextOption(option);
     const QSizeF box(cell.width() - 5, cell.height() - 6);
-    // Placed as the document places the lines of a block: each next one whole pixels further
-    // down, the last one as high as it is.
-    qreal y = 0;
-    qreal used = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLeadingIncluded(true);
-        line.setLineWidth(box.width());
-        line.setPosition(QPointF(0, y));
-        used = y + line.height();
-        y += qCeil(line.ascent() + line.descent() + line.leading());
+    const Qt::Alignment alignment = textAlignment(alignmentRole);
+    LaidOut& laid = remembered(QLatin1String("plain\n") + font.key() + QLatin1Char('\n') + QString::number(box.width())
+                               + QLatin1Char('\n') + QString::number(int(alignment)) + QLatin1Char('\n') + text);
+    if (!laid.layout) {
+        QString shown = text;
+        shown.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
+        QTextOption option(alignment);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setTextDirection(Qt::LeftToRight);
+        auto layout = std::make_shared<QTextLayout>(shown, font);
+        layout->setTextOption(option);
+        layout->setCacheEnabled(true);
+        // Placed as the document places the lines of a block: each next one whole pixels further
+        // down, the last one as high as it is.
+        qreal y = 0;
+        qreal used = 0;
+        layout->beginLayout();
+        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+            line.setLeadingIncluded(true);
+            line.setLineWidth(box.width());
+            line.setPosition(QPointF(0, y));
+            used = y + line.height();
+            y += qCeil(line.ascent() + line.descent() + line.leading());
+        }
+        layout->endLayout();
+        laid.layout = layout;
+        laid.height = used;
     }
-    layout.endLayout();
-    const int top = qFloor(qMax((box.height() - used) / 2, qreal(0)));
+    const int top = qFloor(qMax((box.height() - laid.height) / 2, qreal(0)));
 
     painter->save();
     painter->translate(cell.left(), cell.top() + 3);
     painter->setClipRect(QRectF(QPointF(0, 0), box), Qt::IntersectClip);
     painter->setPen(Qt::black);
-    layout.draw(painter, QPointF(0, top));
+    laid.layout->draw(painter, QPointF(0, top));
     painter->restore();
 }
 
-QTextDocument* CGridDelegate::laidOut(const QString& html, const QFont& font, qreal width) const
+CGridDelegate::LaidOut& CGridDelegate::remembered(const QString& key) const
 {
-    const QString key = font.key() + QLatin1Char('\n') + QString::number(width) + QLatin1Char('\n') + html;
     auto it = cells.find(key);
     if (it == cells.end()) {
         if (cells.size() >= maxLaidOut) {
@@ -192,16 +199,25 @@ QTextDocument* CGridDelegate::laidOut(const QString& html, const QFont& font, qr
             for (auto old = cells.begin(); old != cells.end();)
                 old = old->used <= median ? cells.erase(old) : old + 1;
         }
+        it = cells.insert(key, LaidOut());
+    }
+    it->used = ++draws;
+    return *it;
+}
+
+QTextDocument* CGridDelegate::laidOut(const QString& html, const QFont& font, qreal width) const
+{
+    LaidOut& laid = remembered(font.key() + QLatin1Char('\n') + QString::number(width) + QLatin1Char('\n') + html);
+    if (!laid.document) {
         auto document = std::make_shared<QTextDocument>();
         document->setUndoRedoEnabled(false);
         document->setDefaultFont(font);
         document->setDocumentMargin(0);
         document->setHtml(html);
         document->setTextWidth(width);
-        it = cells.insert(key, {document, 0});
+        laid.document = document;
     }
-    it->used = ++draws;
-    return it->document.get();
+    return laid.document.get();
 }
 
 void CGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

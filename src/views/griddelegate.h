@@ -8,6 +8,7 @@
 
 class CDataGrid;
 class QTextDocument;
+class QTextLayout;
 
 // Draws the text cells of the item grid as rich text: the collection's text style, lines cut to
 // the row height with an ellipsis, and the quick-search match highlighted.
@@ -41,16 +42,22 @@ private:
                      const QFontMetrics& painterMetrics) const;
     // Draws text that needs no markup straight into the box, as its HTML would be drawn.
     static bool drawsPlain(const QString& text, const QFont& font);
-    static void drawPlain(QPainter* painter, const QRect& cell, const QString& text, const QFont& font,
-                          int alignmentRole);
+    void drawPlain(QPainter* painter, const QRect& cell, const QString& text, const QFont& font,
+                   int alignmentRole) const;
     // The document of a cell's HTML in `font`, laid out `width` wide.
     QTextDocument* laidOut(const QString& html, const QFont& font, qreal width) const;
 
-    // The cells of the last paints, laid out, by font, width and HTML: the same rows painted again
-    // (the window repainted, another row selected) are drawn without their HTML being parsed and
+    // The entry of a cell in `cells`, empty when new; makes room first.
+    struct LaidOut;
+    LaidOut& remembered(const QString& key) const;
+
+    // The cells of the last paints, laid out, by font, width and HTML (or plain text): the same
+    // rows painted again (the window repainted, another row selected) are drawn without being
     // laid out anew, which was most of a repaint. The least recently drawn go first.
     struct LaidOut {
         std::shared_ptr<QTextDocument> document;
+        std::shared_ptr<QTextLayout> layout; // plain text, its lines placed
+        qreal height = 0;                     // of the layout's lines
         quint64 used = 0;
     };
     static constexpr int maxLaidOut = 1024;
