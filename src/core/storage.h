@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <future>
@@ -35,6 +36,34 @@ inline bool operator!=(const idNameImg& a, const idNameImg& b)
 {
     return !(a == b);
 }
+
+// The thumbnail names recorded for each item, by the item's position in the collection. Held in
+// position order, so that removing items moves the later ones down in one compaction instead of
+// a new table of every name. Reads as the table of names it replaces: an item's names come
+// newest first.
+class CItemThumbNames
+{
+public:
+    void insert(int item, const QString& name);
+    // Forgets the item's names, keeping the positions of the others; how many there were.
+    int remove(int item);
+    QList<QString> values(int item) const;
+    QString value(int item) const;
+    int count(int item) const;
+    bool contains(int item) const;
+    QList<int> uniqueKeys() const;
+    bool isEmpty() const;
+    // How many names are recorded, over all items.
+    int size() const;
+    void clear();
+    bool operator==(const CItemThumbNames& other) const;
+    // Removes the items at these positions (ascending, each once); later items move down by the
+    // number removed before them.
+    void removeItems(const QVector<int>& positions);
+
+private:
+    QVector<QStringList> names; // oldest first
+};
 
 // A format name for the image writer and its quality (0..100, -1 for the writer's default).
 struct sImageFormat
@@ -186,7 +215,7 @@ public:
     QString storeFailure;
     // The user's message for storeFailure: the images folder and the reason, translated.
     QString storeFailureMessage(CTranslate* translator) const;
-    QMultiHash<int, QString> thumbNames;
+    CItemThumbNames thumbNames;
     CCashThumbImages thumbCache;
     QVector<CStorageImage32Cell*> cells;
     CStorageSettings settings;

@@ -15,7 +15,6 @@
 #include <QHash>
 #include <QImageWriter>
 #include <QSaveFile>
-#include <QVarLengthArray>
 
 #include <algorithm>
 #include <future>
@@ -617,41 +616,126 @@ void CStorage::delImageIds(const QVector<int>& items)
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     if (sorted.isEmpty())
         return;
-    QMultiHash<int, QString> shifted;
-    shifted.reserve(thumbNames.size());
-    // One walk over the table: the names of one key lie next to each other, newest first, and go
-    // in again oldest first so that their order stays.
-    QVarLengthArray<const QString*, 8> names;
-    for (auto it = thumbNames.constBegin(); it != thumbNames.constEnd();) {
-        const int key = it.key();
-        names.clear();
-        for (; it != thumbNames.constEnd() && it.key() == key; ++it)
-            names.append(&it.value());
-        const auto below = std::lower_bound(sorted.constBegin(), sorted.constEnd(), key);
-        if (below != sorted.constEnd() && *below == key)
-            continue;
-        const int newKey = key - int(below - sorted.constBegin());
-        for (int i = names.size() - 1; i >= 0; --i)
-            shifted.insert(newKey, *names[i]);
-    }
-    thumbNames.swap(shifted);
+    thumbNames.removeItems(sorted);
     thumbCache.delImageIds(sorted);
 }
 
 void CStorage::updateFileNameHash(int item)
 {
-    QMultiHash<int, QString> shifted;
-    shifted.reserve(thumbNames.size());
-    QList<int> keys = thumbNames.uniqueKeys();
-    std::sort(keys.begin(), keys.end());
-    for (int key : qAsConst(keys)) {
-        // values() is newest first; inserting oldest first keeps the picture order.
-        const QList<QString> names = thumbNames.values(key);
-        const int newKey = key > item ? key - 1 : key;
-        for (int i = names.size() - 1; i >= 0; --i)
-            shifted.insert(newKey, names.at(i));
+    // Names still recorded under `item` stay under it, before those of the item moving onto it.
+    const QList<QString> stay = thumbNames.values(item);
+    if (!stay.isEmpty()) {
+        const QList<QString> next = thumbNames.values(item + 1);
+        thumbNames.remove(item + 1);
+        for (int i = stay.size() - 1; i >= 0; --i)
+            thumbNames.insert(item + 1, stay.at(i));
+        for (int i = next.size() - 1; i >= 0; --i)
+            thumbNames.insert(item + 1, next.at(i));
     }
-    thumbNames.swap(shifted);
+    thumbNames.removeItems({item});
+}
+
+void CItemThumbNames::insert(int item, const QString& name)
+{
+    if (item < 0)
+        return;
+    if (item >= names.size())
+        names.resize(item + 1);
+    names[item].append(name);
+}
+
+int CItemThumbNames::remove(int item)
+{
+    if (item < 0 || item >= names.size())
+        return 0;
+    const int removed = names.at(item).size();
+    names[item].clear();
+    return removed;
+}
+
+QList<QString> CItemThumbNames::values(int item) const
+{
+    if (item < 0 || item >= names.size())
+        return QList<QString>();
+    const QStringList& recorded = names.at(item);
+    QList<QString> newestFirst;
+    newestFirst.reserve(recorded.size());
+    for (int i = recorded.size() - 1; i >= 0; --i)
+        newestFirst.append(recorded.at(i));
+    return newestFirst;
+}
+
+QString CItemThumbNames::value(int item) const
+{
+    return count(item) > 0 ? names.at(item).last() : QString();
+}
+
+int CItemThumbNames::count(int item) const
+{
+    return item < 0 || item >= names.size() ? 0 : names.at(item).size();
+}
+
+bool CItemThumbNames::contains(int item) const
+{
+    return count(item) > 0;
+}
+
+QList<int> CItemThumbNames::uniqueKeys() const
+{
+    QList<int> keys;
+    for (int item = 0; item < names.size(); ++item) {
+        if (!names.at(item).isEmpty())
+            keys.append(item);
+    }
+    return keys;
+}
+
+bool CItemThumbNames::isEmpty() const
+{
+    return std::all_of(names.cbegin(), names.cend(), [](const QStringList& recorded) { return recorded.isEmpty(); });
+}
+
+int CItemThumbNames::size() const
+{
+    int total = 0;
+    for (const QStringList& recorded : names)
+        total += recorded.size();
+    return total;
+}
+
+bool CItemThumbNames::operator==(const CItemThumbNames& other) const
+{
+    // Items after the last one with names hold none, however far either table reaches.
+    const int reach = qMax(names.size(), other.names.size());
+    for (int item = 0; item < reach; ++item) {
+        const QStringList none;
+        const QStringList& mine = item < names.size() ? names.at(item) : none;
+        const QStringList& theirs = item < other.names.size() ? other.names.at(item) : none;
+        if (mine != theirs)
+            return false;
+    }
+    return true;
+}
+
+void CItemThumbNames::clear()
+{
+    names.clear();
+}
+
+void CItemThumbNames::removeItems(const QVector<int>& positions)
+{
+    int to = 0;
+    int next = 0;
+    for (int from = 0; from < names.size(); ++from) {
+        while (next < positions.size() && positions.at(next) < from)
+            ++next;
+        if (next < positions.size() && positions.at(next) == from)
+            continue;
+        if (to != from)
+            names[to].swap(names[from]);
+        ++to;
+    }
+    names.resize(to);
 }
 
 void CStorage::clearThumbImage()

@@ -1945,7 +1945,7 @@ void tst_FileFormat::manyItemsReadOnThreadsAsOneByOne()
         QCOMPARE(plain.load(stream, env.folder(), env.path(), nullptr), int(CDataFile::LOAD_OK));
     }
     // The thumbnails each row shows, named after its pictures.
-    const QMultiHash<int, QString> thumbnails = env.storage.thumbNames;
+    const CItemThumbNames thumbnails = env.storage.thumbNames;
     QVERIFY(thumbnails.size() > count / 2);
     CDataFile threaded(&env.storage, &env.settings, false);
     if (fromFile) {

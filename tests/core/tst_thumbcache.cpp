@@ -69,6 +69,8 @@ private slots:
     void deleteRenumbersLaterItems();
     void deleteSeveralRenumbersOnce_data();
     void deleteSeveralRenumbersOnce();
+    void deleteManyRowsKeepsEachItemsPictures_data();
+    void deleteManyRowsKeepsEachItemsPictures();
     void updateFileNameHashKeepsLowerKeys();
     void eviction_data();
     void eviction();
@@ -387,6 +389,72 @@ void tst_ThumbCache::deleteSeveralRenumbersOnce()
         QCOMPARE(channels(store->getThumbImage(now)), expected.at(old));
     }
     QVERIFY(!store->thumbNames.contains(survivors.size()));
+}
+
+void tst_ThumbCache::deleteManyRowsKeepsEachItemsPictures_data()
+{
+    QTest::addColumn<QVector<int>>("deleted");
+    const int items = 3000;
+    QVector<int> everyThird, block, ends, allButOne, pastTheEnd;
+    for (int i = 0; i < items; ++i) {
+        if (i % 3 == 1)
+            everyThird << i;
+        if (i >= 1000 && i < 2000)
+            block << i;
+        if (i < 500 || i >= items - 500)
+            ends << i;
+        if (i != 1500)
+            allButOne << i;
+    }
+    // Unordered, with positions after the last item that has pictures and after the last item.
+    pastTheEnd << 2999 << 3005 << 2 << 2998 << 4000;
+    QTest::newRow("every third") << everyThird;
+    QTest::newRow("a block in the middle") << block;
+    QTest::newRow("the first and last 500") << ends;
+    QTest::newRow("all but one") << allButOne;
+    QTest::newRow("past the end") << pastTheEnd;
+}
+
+// Removing many rows at once: every remaining item keeps its own thumbnails under its new
+// position, items without pictures stay without, and nothing of the removed ones is left.
+void tst_ThumbCache::deleteManyRowsKeepsEachItemsPictures()
+{
+    QFETCH(QVector<int>, deleted);
+    const int items = 3000;
+    store->settings.imagesPerItem = 2;
+    // Every second item has pictures, every sixth two; three have real, decoded thumbnails.
+    const QMap<int, QColor> real{{0, Qt::red}, {1500, Qt::green}, {2998, Qt::blue}};
+    const QMap<int, QString> channel{{0, "red"}, {1500, "green"}, {2998, "blue"}};
+    QVector<QList<QString>> names(items);
+    for (int item = 0; item < items; ++item) {
+        if (real.contains(item)) {
+            load(item, {add(real.value(item))});
+            QCOMPARE(channels(store->getThumbImage(item)), QStringList{channel.value(item)});
+        } else if (item % 2 == 0) {
+            store->thumbNames.insert(item, QStringLiteral("first of %1").arg(item));
+            if (item % 6 == 0)
+                store->thumbNames.insert(item, QStringLiteral("second of %1").arg(item));
+        }
+        names[item] = store->thumbNames.values(item);
+    }
+    store->delImageIds(deleted);
+
+    QVector<int> survivors;
+    for (int item = 0; item < items; ++item) {
+        if (!deleted.contains(item))
+            survivors << item;
+    }
+    int withPictures = 0;
+    for (int now = 0; now < survivors.size(); ++now) {
+        const int old = survivors.at(now);
+        QCOMPARE(store->thumbNames.values(now), names.at(old));
+        withPictures += names.at(old).isEmpty() ? 0 : 1;
+        if (real.contains(old))
+            QCOMPARE(channels(store->getThumbImage(now)), QStringList{channel.value(old)});
+    }
+    QCOMPARE(store->thumbNames.uniqueKeys().size(), withPictures);
+    for (int past = survivors.size(); past < items; ++past)
+        QVERIFY(!store->thumbNames.contains(past));
 }
 
 void tst_ThumbCache::updateFileNameHashKeepsLowerKeys()

@@ -1,3 +1,4 @@
+#include "appsettings.h"
 #include "datagrid.h"
 #include "griddelegate.h"
 #include "gridmodel.h"
@@ -88,6 +89,8 @@ private slots:
     void narrowDateColumnShowsEllipsis();
     void rendersLikeALabel_data();
     void rendersLikeALabel();
+    void cellsDrawAsTheirHtml_data();
+    void cellsDrawAsTheirHtml();
     void paintingAddsNoWidgets();
 };
 
@@ -377,6 +380,136 @@ void tst_GridDelegates::rendersLikeALabel()
     }
     QVERIFY(firstInkColumn(mine, qRgb(255, 255, 255)) >= 0);
     QCOMPARE(mine, reference);
+}
+
+// Whichever way a cell is drawn, its pixels are those of its HTML drawn as rich text.
+void tst_GridDelegates::cellsDrawAsTheirHtml_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("align");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<double>("scale");
+
+    const QString wraps = QStringLiteral("Silver dollar of 1921, very fine, with a long description that wraps");
+    const QString words = QStringLiteral("alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi "
+                                         "omicron pi rho sigma tau upsilon phi chi psi omega");
+    const int text = DF::ET_STRING;
+    QTest::newRow("plain") << text << QVariant(QStringLiteral("Silver dollar")) << 0 << QSize(150, 22) << false << 1.0;
+    QTest::newRow("plain, selected") << text << QVariant(QStringLiteral("Silver dollar")) << 0 << QSize(150, 22)
+                                     << true << 1.0;
+    QTest::newRow("centred, short") << text << QVariant(QStringLiteral("Silver")) << 1 << QSize(150, 22) << false << 1.0;
+    QTest::newRow("right, short") << text << QVariant(QStringLiteral("Silver")) << 2 << QSize(150, 22) << false << 1.0;
+    QTest::newRow("left, wraps in a tall row") << text << QVariant(wraps) << 0 << QSize(150, 64) << false << 1.0;
+    QTest::newRow("centred, wraps in a tall row") << text << QVariant(wraps) << 1 << QSize(150, 64) << true << 1.0;
+    QTest::newRow("right, wraps in a tall row") << text << QVariant(wraps) << 2 << QSize(150, 64) << false << 1.0;
+    QTest::newRow("elided, one line row") << text << QVariant(words) << 0 << QSize(150, 22) << false << 1.0;
+    QTest::newRow("elided, right") << text << QVariant(words) << 2 << QSize(150, 22) << true << 1.0;
+    QTest::newRow("elided, three lines") << text << QVariant(words) << 1 << QSize(120, 52) << false << 1.0;
+    QTest::newRow("short text, very tall row") << text << QVariant(QStringLiteral("x")) << 1 << QSize(60, 120)
+                                               << false << 1.0;
+    QTest::newRow("word wider than the cell")
+        << text << QVariant(QStringLiteral("Averyveryverylongunbreakablewordthatexceedsthecell")) << 0
+        << QSize(90, 22) << false << 1.0;
+    QTest::newRow("narrow column") << text << QVariant(QStringLiteral("Gold coin")) << 0 << QSize(12, 22) << false << 1.0;
+    QTest::newRow("line breaks") << text << QVariant(QStringLiteral("first line\nsecond line\n\nfourth"))
+                                 << 0 << QSize(150, 80) << false << 1.0;
+    QTest::newRow("line breaks, centred") << text << QVariant(QStringLiteral("first\nsecond, longer")) << 1
+                                          << QSize(150, 50) << true << 1.0;
+    QTest::newRow("line break first and last") << text << QVariant(QStringLiteral("\nmiddle\n")) << 0
+                                               << QSize(150, 64) << false << 1.0;
+    QTest::newRow("markup shown as text") << text << QVariant(QStringLiteral("<b>bold</b> & <i>x</i> &amp; \"q\""))
+                                          << 0 << QSize(200, 22) << false << 1.0;
+    QTest::newRow("runs of spaces") << text << QVariant(QStringLiteral("two  spaces   three")) << 0 << QSize(200, 22)
+                                    << false << 1.0;
+    QTest::newRow("spaces at the ends") << text << QVariant(QStringLiteral("  padded  ")) << 2 << QSize(150, 22)
+                                        << false << 1.0;
+    QTest::newRow("space beside a break") << text << QVariant(QStringLiteral("one \n two")) << 0 << QSize(150, 50)
+                                          << false << 1.0;
+    QTest::newRow("tab") << text << QVariant(QStringLiteral("a\tb")) << 0 << QSize(150, 22) << false << 1.0;
+    QTest::newRow("no-break space") << text << QVariant(QStringLiteral("12\u00a0500 kg")) << 2 << QSize(150, 22)
+                                    << false << 1.0;
+    QTest::newRow("accents and dashes") << text << QVariant(QStringLiteral("\u00c6r\u00f8sk\u00f8bing \u2013 Z\u00fcrich"))
+                                        << 0 << QSize(150, 22) << false << 1.0;
+    QTest::newRow("right-to-left letters") << text << QVariant(QStringLiteral("\u05e9\u05dc\u05d5\u05dd world")) << 0
+                                           << QSize(150, 22) << false << 1.0;
+    QTest::newRow("digits only, right") << text << QVariant(QStringLiteral("1921")) << 2 << QSize(60, 22) << false << 1.0;
+    QTest::newRow("empty") << text << QVariant(QString()) << 0 << QSize(150, 22) << true << 1.0;
+    QTest::newRow("number") << int(DF::ET_NUMBER) << QVariant(1234.5) << 2 << QSize(90, 22) << false << 1.0;
+    QTest::newRow("integer") << int(DF::ET_INTEGER) << QVariant(-42) << 2 << QSize(90, 22) << true << 1.0;
+    QTest::newRow("date") << int(DF::ET_DATE) << QVariant(packedDate(1921, 12, 31)) << 1 << QSize(90, 22) << false << 1.0;
+    QTest::newRow("narrow date") << int(DF::ET_DATE) << QVariant(packedDate(1921, 12, 31)) << 0 << QSize(50, 22)
+                                 << false << 1.0;
+    QTest::newRow("currency") << -int(DF::ET_NUMBER) << QVariant(1250.75) << 2 << QSize(90, 22) << false << 1.0;
+    QTest::newRow("search match marked") << text << QVariant(QStringLiteral("Gold and gold")) << 0 << QSize(120, 30)
+                                         << false << 1.0;
+    // Larger fonts space their lines otherwise.
+    QTest::newRow("wraps, scaled by 1.5") << text << QVariant(wraps) << 1 << QSize(220, 90) << false << 1.5;
+    QTest::newRow("line breaks, scaled by 2.25") << text << QVariant(QStringLiteral("first\nsecond\nthird")) << 2
+                                                 << QSize(220, 120) << false << 2.25;
+    QTest::newRow("elided, scaled by 1.75") << text << QVariant(words) << 0 << QSize(200, 70) << false << 1.75;
+}
+
+void tst_GridDelegates::cellsDrawAsTheirHtml()
+{
+    QFETCH(int, type);
+    QFETCH(QVariant, value);
+    QFETCH(int, align);
+    QFETCH(QSize, size);
+    QFETCH(bool, selected);
+    QFETCH(double, scale);
+    // A negative type: the number field holds money.
+    Grid g({field(qAbs(type), QStringLiteral("name")), field(DF::ET_STRING, QStringLiteral("other"))});
+    if (type < 0) {
+        g.df.doc.fields[0].flags |= 1;
+        g.df.doc.format.currencySymbol = QStringLiteral("$");
+    }
+    g.df.doc.fields[0].gridAlign = quint8(align);
+    CAppSettings settings;
+    settings.sizeFactor = scale;
+    if (scale != 1.0)
+        g.df.settings = &settings;
+    addItem(g.df, {value, QVariant(QStringLiteral("gold"))});
+    g.fill({0});
+    DF::sFormulaElement search;
+    search.field = 0;
+    search.value = QStringLiteral("gold");
+    g.df.local.activeFilter.conditions = {search};
+    g.df.local.filterMode = 1;
+    CGridDelegate d(&g.df, &g.grid, &search);
+    const QModelIndex index = g.model.index(0, 0);
+
+    // Drawn twice into a cell that does not start at the origin: a second paint of the same cell
+    // may take what the first one kept.
+    const QRect cell(QPoint(7, 5), size);
+    QImage canvas(size + QSize(14, 10), QImage::Format_ARGB32);
+    canvas.fill(Qt::white);
+    QImage reference = canvas;
+    QStyleOptionViewItem option;
+    option.rect = cell;
+    if (selected)
+        option.state |= QStyle::State_Selected;
+    for (int round = 0; round < 2; ++round) {
+        QImage mine = canvas;
+        QPainter p(&mine);
+        d.paint(&p, option, index);
+        p.end();
+        if (round == 0) {
+            QPainter r(&reference);
+            if (selected)
+                r.fillRect(cell, QColor(143, 186, 231));
+            d.drawHtml(&r, cell, d.cellHtml(index, cell, r.fontMetrics()), d.cellFont(index));
+        }
+        QCOMPARE(mine, reference);
+    }
+    // An empty cell draws nothing but its selection.
+    if (index.data().toString().isEmpty()) {
+        QImage blank = canvas;
+        if (selected)
+            QPainter(&blank).fillRect(cell, QColor(143, 186, 231));
+        QCOMPARE(reference, blank);
+    }
 }
 
 void tst_GridDelegates::paintingAddsNoWidgets()
