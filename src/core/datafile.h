@@ -406,6 +406,9 @@ public:
     // Items per run when items are read on threads; 0 picks it from the count. Tests make the
     // runs small, for many runs and batches of them.
     static int threadRunItems;
+    // How often, in milliseconds, the window gets its turn while a collection is read; tests
+    // shorten it to see every step.
+    static int progressIntervalMs;
     // Where the reading of items puts what it gathers besides the items.
     struct LineReading {
         // One per field: equal short texts of a field share one copy.
