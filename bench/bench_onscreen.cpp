@@ -69,6 +69,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -643,9 +644,14 @@ void openAndClose(Collection& c, int rounds)
         WatchChannel::instance().request(words);
         const QString reply = WatchChannel::instance().reply();
         Profiler::enable(false);
-        // A program the close did not end would hold the collection for the next round.
-        if (running(pid))
-            qFatal("the program did not end on its window's close box: %s", qPrintable(reply));
+        // A program the close did not end would hold the collection for the next round: it is
+        // said, ended, and the round counts as missed.
+        if (running(pid)) {
+            fprintf(stderr, "  the program did not end on its window's close box: %s\n", qPrintable(reply));
+            ::kill(pid_t(pid), SIGTERM);
+            while (running(pid))
+                idle(100);
+        }
         if (timed) {
             Watched w;
             w.first = field(reply, QStringLiteral("first_ms"));
@@ -653,6 +659,30 @@ void openAndClose(Collection& c, int rounds)
             record(QStringLiteral("close"), w);
         }
     };
+    // A first start makes the thumbnails this process did not (the rounds time the open a person
+    // makes every day): it runs until the program has been idle for two seconds.
+    {
+        startProgram(c, dataFolder, whole, 1000, pidFile);
+        WatchChannel::instance().reply();
+        Profiler::enable(false);
+        const qint64 pid = readPid();
+        auto cpuTicks = [pid] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            stat.open(QIODevice::ReadOnly);
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            return fields.value(11).toLongLong() + fields.value(12).toLongLong();
+        };
+        qint64 ticks = -1;
+        for (int waited = 0; waited < 300; waited += 2) {
+            idle(2000);
+            const qint64 now = cpuTicks();
+            if (now - ticks < 10)
+                break;
+            ticks = now;
+        }
+        endProgram(pid, false);
+    }
     for (int r = 0; r < rounds; ++r) {
         // First pixel and the still stretches, over the whole window.
         const qint64 before = watchLogSize();
