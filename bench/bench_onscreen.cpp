@@ -692,8 +692,9 @@ void openAndClose(Collection& c, int rounds)
         const QVector<double> changes = changesSince(before);
         const qint64 pid = readPid();
         endProgram(pid, false);
-        // The grid's rows painted.
-        startProgram(c, dataFolder, gridRows, 1500, pidFile);
+        // The grid's rows painted. They stay as they are while the box below them moves, for
+        // seconds at a large collection: the watch ends only after a longer stillness.
+        startProgram(c, dataFolder, gridRows, 5000, pidFile);
         const QString gridReply = WatchChannel::instance().reply();
         Profiler::enable(false);
         Watched open;
