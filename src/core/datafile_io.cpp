@@ -797,7 +797,7 @@ int CDataFile::loadBody(QDataStream& stream, int version, const QString& folder,
     // has not moved, so that nothing holds it for the whole read.
     int shown = 1;
     int read = 0;
-    auto valueAt = [itemCount](int i) { return int((int(qint64(98) * i / itemCount) + 1) * 0.8 + 10); };
+    auto valueAt = [itemCount](int i) { return int((int(qint64(98) * i / itemCount) + 1) * 0.9 + 10); };
     QElapsedTimer sinceShown;
     sinceShown.start();
     auto show = [&](int i) {
@@ -846,7 +846,7 @@ int CDataFile::loadBody(QDataStream& stream, int version, const QString& folder,
     // are built beside them.
     auto checkThumbs = [&] {
         if (syncThumbs)
-            storage->syncThumbsFolderImage(progress, 92, 100);
+            storage->syncThumbsFolderImage(progress, 98, 100);
         if (storage) {
             storage->loadThumbIcons(thumbs);
             storage->forgetFolderListing();
