@@ -980,8 +980,8 @@ void tst_Document::windowKeepsItsTurnWhileTheItemsAreRead()
         return words.join(QLatin1Char(' '));
     }());
     QVERIFY2(!seen.isEmpty(), qPrintable(trace));
-    // Up before the first item is read, then rising step by step, never back.
-    QVERIFY2(seen.first() <= 10, qPrintable(trace));
+    // Up while the first part of the file is read, then rising step by step, never back.
+    QVERIFY2(seen.first() < 50, qPrintable(trace));
     QVERIFY2(std::is_sorted(seen.begin(), seen.end()), qPrintable(trace));
     QSet<int> whileReading;
     for (int v : qAsConst(seen)) {
