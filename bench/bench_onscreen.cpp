@@ -38,6 +38,14 @@
 //                   during that autosave; last: from the start of the save to the "done" of
 //                   the status line (the file in place)
 //   save / saveHeld the same for "Save"
+//   open            the program started with the collection on its command line, as a person
+//                   starts it (ZR_PROGRAM, set by onscreen.sh): first_ms is the first pixel of its
+//                   window, last_ms the grid's rows painted; "open still" is the longest time the
+//                   window showed no change between its first pixel and the grid (a moving
+//                   progress keeps it short) in its first_ms column, the number of changes in
+//                   its last_ms column
+//   close           the window's close box (WM_DELETE_WINDOW) of that program with the collection
+//                   unchanged: first_ms is the window gone, last_ms the process ended
 #include "largecollection.h"
 
 #include "categorylist.h"
@@ -63,7 +71,13 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+
 #include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -523,6 +537,197 @@ void delete1000(Collection& c, int rounds)
     reopen(c);
 }
 
+void quietWindow();
+
+// The cores this process runs on, for the program it starts to run on the same ones.
+QString ownCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    QStringList cores;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &set))
+                cores << QString::number(cpu);
+        }
+    }
+    return cores.join(QLatin1Char(','));
+}
+
+// The watcher's change lines ("change MS") written since `from` bytes of its log.
+QVector<double> changesSince(qint64 from)
+{
+    QVector<double> times;
+    QFile log(qEnvironmentVariable("ZR_WATCH_LOG"));
+    if (!log.open(QIODevice::ReadOnly) || !log.seek(from))
+        return times;
+    for (const QByteArray& line : log.readAll().split('\n')) {
+        if (line.startsWith("change "))
+            times << line.mid(7).toDouble();
+    }
+    return times;
+}
+
+qint64 watchLogSize()
+{
+    return QFileInfo(qEnvironmentVariable("ZR_WATCH_LOG")).size();
+}
+
+double field(const QString& reply, const QString& name)
+{
+    for (const QString& part : reply.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (part.startsWith(name + QLatin1Char('=')))
+            return part.mid(name.size() + 1).toDouble();
+    }
+    return -1;
+}
+
+// The program started by the watcher with the collection on its command line, in this process's
+// folders; the window's region traced.
+void startProgram(Collection& c, const QString& dataFolder, const QRect& region, int settleMs, const QString& pidFile)
+{
+    const QString program = qEnvironmentVariable("ZR_PROGRAM");
+    QStringList words;
+    words << QStringLiteral("PW_TRACE=1") << QStringLiteral("PW_PIDFILE=") + pidFile
+          << QStringLiteral("PW_LOG=/dev/null");
+    words << QString::number(region.x()) << QString::number(region.y()) << QString::number(region.width())
+          << QString::number(region.height()) << QStringLiteral("30000") << QString::number(settleMs);
+    words << QStringLiteral("exec") << QStringLiteral("taskset") << QStringLiteral("-c") << ownCores()
+          << QStringLiteral("env") << QStringLiteral("HOME=") + QString::fromLocal8Bit(qgetenv("HOME"))
+          << QStringLiteral("ZR_DATA_DIR=") + dataFolder << QStringLiteral("QT_QPA_PLATFORM=xcb") << program
+          << c.path();
+    Profiler::enable(true);
+    WatchChannel::instance().request(words);
+}
+
+// Whether the process runs still (an ended one waiting to be reaped does not).
+bool running(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const int end = line.lastIndexOf(')');
+    return end < 0 || line.mid(end + 2, 1) != "Z";
+}
+
+// The program's top window, found by its title (the last of the windows that carry it).
+QString programWindow(qint64 pid)
+{
+    QProcess find;
+    find.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid),
+                                           QStringLiteral("--name"), QStringLiteral("^Dumarovistelle")});
+    find.waitForFinished(5000);
+    const QStringList ids = QString::fromLatin1(find.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return ids.isEmpty() ? QString() : ids.last();
+}
+
+void openAndClose(Collection& c, int rounds)
+{
+    if (!wanted(QStringLiteral("open")) && !wanted(QStringLiteral("close")))
+        return;
+    if (qEnvironmentVariableIsEmpty("ZR_PROGRAM") || qEnvironmentVariableIsEmpty("ZR_WATCH_LOG"))
+        qFatal("the open and close rows need ZR_PROGRAM and ZR_WATCH_LOG (bench/onscreen.sh)");
+    const QString dataFolder = window().collector->appSettings->dataFolder;
+    // The window of this process lets the collection go (its lock) and leaves the screen.
+    window().closeWindow();
+    idle(300);
+    const QString pidFile = window().home.path() + QStringLiteral("/program.pid");
+    // Where the program places its window: centred on the screen at its first size.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect frame((screen.width() - 1024) / 2, (screen.height() - 650) / 2, 1024, 650);
+    // The window without the status line at the bottom, whose messages fade for seconds.
+    const QRect whole(frame.x(), frame.y(), frame.width(), frame.height() - 60);
+    // Rows of the grid above the middle of the window, where the progress box sits.
+    const QRect gridRows(frame.x() + 20, frame.y() + 85, 900, 150);
+    auto readPid = [&] {
+        QFile file(pidFile);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll().trimmed().toLongLong();
+    };
+    auto endProgram = [&](qint64 pid, bool timed) {
+        const QString id = programWindow(pid);
+        if (id.isEmpty())
+            qFatal("the program's window was not found");
+        QStringList words{QStringLiteral("PW_PID=") + QString::number(pid)};
+        words << QString::number(whole.x()) << QString::number(whole.y()) << QString::number(whole.width())
+              << QString::number(whole.height()) << QStringLiteral("20000") << QStringLiteral("300")
+              << QStringLiteral("close") << id;
+        idle(150);
+        Profiler::enable(timed);
+        WatchChannel::instance().request(words);
+        const QString reply = WatchChannel::instance().reply();
+        Profiler::enable(false);
+        // A program the close did not end would hold the collection for the next round: it is
+        // said, ended, and the round counts as missed.
+        if (running(pid)) {
+            fprintf(stderr, "  the program did not end on its window's close box: %s\n", qPrintable(reply));
+            ::kill(pid_t(pid), SIGTERM);
+            while (running(pid))
+                idle(100);
+        }
+        if (timed) {
+            Watched w;
+            w.first = field(reply, QStringLiteral("first_ms"));
+            w.last = field(reply, QStringLiteral("pid_gone_ms"));
+            record(QStringLiteral("close"), w);
+        }
+    };
+    // A first start makes the thumbnails this process did not (the rounds time the open a person
+    // makes every day): it runs until the program has been idle for two seconds.
+    {
+        startProgram(c, dataFolder, whole, 1000, pidFile);
+        WatchChannel::instance().reply();
+        Profiler::enable(false);
+        const qint64 pid = readPid();
+        auto cpuTicks = [pid] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            stat.open(QIODevice::ReadOnly);
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            return fields.value(11).toLongLong() + fields.value(12).toLongLong();
+        };
+        qint64 ticks = -1;
+        for (int waited = 0; waited < 300; waited += 2) {
+            idle(2000);
+            const qint64 now = cpuTicks();
+            if (now - ticks < 10)
+                break;
+            ticks = now;
+        }
+        endProgram(pid, false);
+    }
+    for (int r = 0; r < rounds; ++r) {
+        // First pixel and the still stretches, over the whole window.
+        const qint64 before = watchLogSize();
+        startProgram(c, dataFolder, whole, 2500, pidFile);
+        const QString reply = WatchChannel::instance().reply();
+        Profiler::enable(false);
+        const QVector<double> changes = changesSince(before);
+        const qint64 pid = readPid();
+        endProgram(pid, false);
+        // The grid's rows painted. They stay as they are while the box below them moves, for
+        // seconds at a large collection: the watch ends only after a longer stillness.
+        startProgram(c, dataFolder, gridRows, 5000, pidFile);
+        const QString gridReply = WatchChannel::instance().reply();
+        Profiler::enable(false);
+        Watched open;
+        open.first = field(reply, QStringLiteral("first_ms"));
+        open.last = field(gridReply, QStringLiteral("last_ms"));
+        record(QStringLiteral("open"), open);
+        Watched still;
+        still.first = 0;
+        for (int i = 1; i < changes.size() && changes.at(i) <= open.last; ++i)
+            still.first = qMax(still.first, changes.at(i) - changes.at(i - 1));
+        still.last = changes.size();
+        record(QStringLiteral("open still"), still);
+        endProgram(readPid(), wanted(QStringLiteral("close")));
+    }
+    window().openWindow();
+    quietWindow();
+    idle(500);
+}
+
 void styleChange(Collection& c, int rounds)
 {
     if (!wanted(QStringLiteral("style")))
@@ -686,6 +891,7 @@ int main(int argc, char** argv)
         delete1000(c, rounds);
         styleChange(c, rounds);
         saves(c, rounds);
+        openAndClose(c, rounds);
     }
     printTable();
     return 0;

@@ -61,12 +61,22 @@ echo "load before: $(cat /proc/loadavg)"
 export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
 # The watcher runs here, on the server's cores, for each request line of the program.
 mkfifo "$work/req" "$work/rep"
-export ZR_WATCH_FIFOS="$work/req,$work/rep"
+export ZR_WATCH_FIFOS="$work/req,$work/rep" ZR_WATCH_LOG="$work/watch.log"
+# The program itself, for the rows that start it as a person does (open, close).
+export ZR_PROGRAM="${ZR_PROGRAM:-$(find "$build" -maxdepth 2 -name dumarovistelle -type f -perm -u+x | head -n 1)}"
+# No program run here reaches a server but this machine's.
+export ZR_ADDON_SERVER=http://127.0.0.1:9 ZR_UPDATE_SERVER=http://127.0.0.1:9
 (
     exec 3<"$work/req" 4>"$work/rep"
     while read -r -u 3 line; do
+        # Leading NAME=VALUE words of a request go to the watcher's environment (PW_TRACE, PW_PID,
+        # PW_PIDFILE, PW_LOG); the rest is its argument list.
         # shellcheck disable=SC2086 # the request is the watcher's argument list
-        taskset -c "$server_cores" "$work/paintwatch" $line >&4 2>>"$work/watch.log" || echo "first_ms=-1 last_ms=-1" >&4
+        set -- $line
+        vars=()
+        while [ $# -gt 0 ] && [[ $1 == [A-Z_]*=* ]]; do vars+=("$1"); shift; done
+        taskset -c "$server_cores" env "${vars[@]}" "$work/paintwatch" "$@" >&4 2>>"$work/watch.log" \
+            || echo "first_ms=-1 last_ms=-1" >&4
     done
 ) &
 if [ -n "${PERF_OUT:-}" ]; then
@@ -83,6 +93,6 @@ if [ -n "${PERF_OUT:-}" ]; then
 else
     taskset -c "$program_cores" "$program" "$sizes" "$rounds"
 fi
-grep -v '^$' "$work/watch.log" | sort | uniq -c | sed 's/^/watcher: /' || true
+grep -v -e '^$' -e '^change ' "$work/watch.log" | sort | uniq -c | sed 's/^/watcher: /' || true
 echo "load after: $(cat /proc/loadavg)"
 echo "X server pid was $server_pid (for perf: perf record -g -p PID while the rows run)"

@@ -19,6 +19,8 @@ constexpr int freeOnThreadFrom = 20000;
 // reference to.
 void freeItems(QVector<CDataFile::slinedata*> items, const QVector<CDataFile::sdtype>& fields)
 {
+    if (CDataFile::programEnding)
+        return;
     QVector<CDataFile::EntryTypes> types;
     types.reserve(fields.size());
     for (const CDataFile::sdtype& field : fields)
@@ -38,6 +40,8 @@ void freeItems(QVector<CDataFile::slinedata*> items, const QVector<CDataFile::sd
 }
 
 } // namespace
+
+bool CDataFile::programEnding = false;
 
 CDataFile::CDataFile(CStorage* storage, CAppSettings* settings, bool previewOnly)
     : previewOnly(previewOnly)

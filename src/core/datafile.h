@@ -450,6 +450,13 @@ public:
     // Items per run when items are read on threads; 0 picks it from the count. Tests make the
     // runs small, for many runs and batches of them.
     static int threadRunItems;
+    // How often, in milliseconds, the window gets its turn while a collection is read; tests
+    // shorten it to see every step.
+    static int progressIntervalMs;
+    // Set once the program is ending: the items of a collection that goes then are left to the
+    // system, which takes the whole memory back at once, instead of being freed one value at a
+    // time while the person waits for the process to end.
+    static bool programEnding;
     // Where the reading of items puts what it gathers besides the items.
     struct LineReading {
         // One per field: equal short texts of a field share one copy.

@@ -21,6 +21,7 @@
 #include <QSet>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
@@ -841,17 +842,20 @@ int CDataFile::loadBody(QDataStream& stream, int version, const QString& folder,
             storage->listFoldersAhead();
     }
 
-    // The window is redrawn every 50 ms, not at every percent: handing the event loop the
-    // window's pending work a hundred times cost more than reading ten thousand items.
+    // The window is handed its pending work every 50 ms, not at every percent: doing it a
+    // hundred times cost more than reading ten thousand items. It gets its turn even when the bar
+    // has not moved, so that nothing holds it for the whole read.
     int shown = 1;
     int read = 0;
     auto valueAt = [itemCount](int i) { return int((int(qint64(98) * i / itemCount) + 1) * 0.9 + 10); };
     QElapsedTimer sinceShown;
     sinceShown.start();
     auto show = [&](int i) {
-        if (progress && sinceShown.elapsed() >= 50 && valueAt(i) != shown) {
-            shown = valueAt(i);
-            progress->setValue(shown);
+        if (progress && sinceShown.elapsed() >= progressIntervalMs) {
+            if (valueAt(i) != shown) {
+                shown = valueAt(i);
+                progress->setValue(shown);
+            }
             QCoreApplication::processEvents();
             sinceShown.restart();
         }
@@ -954,6 +958,7 @@ void CDataFile::buildViewColumnsAhead()
 }
 
 int CDataFile::threadRunItems = 0;
+int CDataFile::progressIntervalMs = 50;
 
 bool CDataFile::readItemsOnThreads(QDataStream& stream, int itemCount, int version,
                                    QVector<CStorage::ItemPictures>& thumbs, const std::function<void(int)>& progress)
@@ -1010,6 +1015,7 @@ bool CDataFile::readItemsOnThreads(QDataStream& stream, int itemCount, int versi
     const int readers = threads - 1;
     // One set of pools per reader: a text is kept at most once per reader.
     QVector<QVector<TextPool>> pools(readers, QVector<TextPool>(doc.fields.size()));
+    std::atomic<int> itemsRead(0);
     QVector<QByteArray> buffers(readers);
     auto readRun = [&](int reader, int r) {
         Run& run = done[r];
@@ -1050,6 +1056,7 @@ bool CDataFile::readItemsOnThreads(QDataStream& stream, int itemCount, int versi
             run.items.append(item);
         }
         run.ok = streamOk(in) && in.bytesLeft() == 0 && run.items.size() == to - from;
+        itemsRead += run.items.size();
     };
 
     // The runs go in batches, between which the window is given its turn (it shares nothing with
@@ -1091,6 +1098,8 @@ bool CDataFile::readItemsOnThreads(QDataStream& stream, int itemCount, int versi
                 if (!streamOk(walker))
                     break;
                 ++walkedItems;
+                if (walkedItems % 1024 == 0)
+                    progress(itemsRead);
                 if (walkedItems % runItems == 0 || walkedItems == itemCount) {
                     const int passed = (walkedItems + runItems - 1) / runItems;
                     runStarts[size_t(passed)] = walker.pos();
@@ -1112,8 +1121,14 @@ bool CDataFile::readItemsOnThreads(QDataStream& stream, int itemCount, int versi
                 walkMoved.notify_all();
                 ok = false;
             }
-            for (std::future<void>& reader : reading)
+            // The window keeps its turn while the readers work: its paints, its timers and the
+            // progress go on instead of waiting for the whole file.
+            const std::chrono::milliseconds slice(qBound(1, progressIntervalMs / 5, 10));
+            for (std::future<void>& reader : reading) {
+                while (reader.wait_for(slice) != std::future_status::ready)
+                    progress(itemsRead);
                 reader.get();
+            }
             for (int r = first; r < last && ok; ++r) {
                 ok = done.at(r).ok;
                 if (ok) {

@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -33,7 +34,9 @@
 #include <QSlider>
 #include <QSplitter>
 #include <QSysInfo>
+#include <QThread>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 #include <cerrno>
@@ -81,6 +84,25 @@ QString cleanedPath(const QString& path)
 QString lockPathOf(const QString& collectionPath)
 {
     return collectionPath + QStringLiteral(".lock");
+}
+
+// How long the reading waits for the window system to show its progress box.
+constexpr int kExposeWaitMs = 200;
+
+void showBeforeReading(QWidget* progress)
+{
+    // The window system shows a new window a moment after it is asked to: the box and the window
+    // under it are drawn before the reading starts, not at the reading's first pause. Only the
+    // window system's events are taken here; timers wait for the reading's own pauses.
+    const auto flags = QEventLoop::ProcessEventsFlags(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
+    QElapsedTimer waited;
+    waited.start();
+    QWindow* box = progress->windowHandle();
+    while (box && !box->isExposed() && waited.elapsed() < kExposeWaitMs) {
+        QCoreApplication::processEvents(flags);
+        QThread::msleep(1);
+    }
+    QCoreApplication::processEvents(flags);
 }
 
 } // namespace
@@ -368,6 +390,7 @@ bool CCollector::loadDocument(bool showProgress)
     if (showProgress) {
         progress.show();
         progress.setValue(0);
+        showBeforeReading(&progress);
     }
     QDataStream stream(&file);
     stream.setVersion(QDataStream::Qt_4_8);

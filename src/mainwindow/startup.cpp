@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "collector.h"
+#include "datafile.h"
 #include "euladlg.h"
 #include "modalseam.h"
 #include "urieventfilter.h"
@@ -53,6 +54,11 @@ int run(const QStringList& paths, const std::function<int(ZR& top)>& loop, const
     if (!agreementAccepted(settingsFilePath(dataLocation())))
         return 0;
 
+    // Outlives the top window: a caller that runs the program again in this process (tests) gets
+    // its collections freed as before.
+    struct Ending {
+        ~Ending() { CDataFile::programEnding = false; }
+    } ending;
     ZR top(nullptr, Qt::WindowFlags(), factory);
     auto* filter = new CURIEventFilter;
     qApp->installEventFilter(filter);
@@ -65,6 +71,8 @@ int run(const QStringList& paths, const std::function<int(ZR& top)>& loop, const
 
     top.show();
     const int code = loop ? loop(top) : QApplication::exec();
+    // Only the window's own state is still to be written (settings, the collection's lock).
+    CDataFile::programEnding = true;
     qApp->removeEventFilter(filter);
     delete filter;
     return code;

@@ -9,6 +9,7 @@
 #include "optionkeys.h"
 #include "permissionsenforced.h"
 #include "previewview.h"
+#include "cprogressdialog.h"
 #include "smallfilesystem.h"
 #include "statuswidget.h"
 #include "storage.h"
@@ -20,6 +21,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QToolButton>
@@ -28,6 +31,8 @@
 #include <QWebView>
 #include <QUrl>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace ZRTest;
 
@@ -102,6 +107,8 @@ private slots:
     void documentEntriesReachTheirCommands();
 
     void openWithoutThumbnailsShowsTheItemsFirst();
+    void windowKeepsItsTurnWhileTheItemsAreRead_data();
+    void windowKeepsItsTurnWhileTheItemsAreRead();
 };
 
 void tst_Document::viewStateSurvivesSaveAndOpen_data()
@@ -929,4 +936,64 @@ void tst_Document::openWithoutThumbnailsShowsTheItemsFirst()
 }
 
 QTEST_MAIN(tst_Document)
+void tst_Document::windowKeepsItsTurnWhileTheItemsAreRead_data()
+{
+    QTest::addColumn<int>("runItems");
+    // One batch of runs for the whole file, as a large collection is read; and many small batches.
+    QTest::newRow("runs picked by the count") << 0;
+    QTest::newRow("small runs") << 256;
+}
+
+void tst_Document::windowKeepsItsTurnWhileTheItemsAreRead()
+{
+    QFETCH(int, runItems);
+    const QScopedValueRollback<int> runs(CDataFile::threadRunItems, runItems);
+    // Every step of the bar, not one in 50 ms: the test's collection is read in a moment.
+    const QScopedValueRollback<int> often(CDataFile::progressIntervalMs, 1);
+    DocumentFixture f;
+    f.top->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.top.get()));
+    const int count = 12000;
+    f.openWithTitledItems(count);
+    QCOMPARE(f.file()->doc.items.size(), count);
+    const QVector<int> rows = f.collector->listWidget->gridModel->itemRows();
+
+    // A timer of the window's own, as the paints and the status line have: what it sees of the
+    // progress box is what a person sees while the collection opens.
+    QVector<int> seen;
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<CProgressDialog*>(w);
+            if (box && box->isVisible() && box->parentWidget() == f.collector)
+                seen << box->bar->value();
+        }
+    });
+    watch.start();
+    reopen(f, f.path());
+    watch.stop();
+    QVERIFY(f.file()->itemsReadOnThreads());
+    QCOMPARE(f.file()->doc.items.size(), count);
+
+    const QString trace = QStringLiteral("values seen: %1").arg([&] {
+        QStringList words;
+        for (int v : qAsConst(seen))
+            words << QString::number(v);
+        return words.join(QLatin1Char(' '));
+    }());
+    QVERIFY2(!seen.isEmpty(), qPrintable(trace));
+    // Up while the first part of the file is read, then rising step by step, never back.
+    QVERIFY2(seen.first() < 50, qPrintable(trace));
+    QVERIFY2(std::is_sorted(seen.begin(), seen.end()), qPrintable(trace));
+    QSet<int> whileReading;
+    for (int v : qAsConst(seen)) {
+        if (v > 10 && v < 85)
+            whileReading << v;
+    }
+    QVERIFY2(whileReading.size() >= 3, qPrintable(trace));
+    // The open itself is the same.
+    QCOMPARE(f.collector->listWidget->gridModel->itemRows(), rows);
+}
+
 #include "tst_document.moc"

@@ -1,4 +1,5 @@
 #include "mainwindowfixture.h"
+#include "documentfixture.h"
 
 #include "appsettings.h"
 #include "cprogressdialog.h"
@@ -84,6 +85,7 @@ private slots:
     void commandLinePathArrivesBeforeTheStartWindow();
     void unreadableCommandLineFileIsAnsweredBeforeTheStartWindow_data();
     void unreadableCommandLineFileIsAnsweredBeforeTheStartWindow();
+    void closeLeavesTheCollectionAsItWasAndReleasesIt();
 };
 
 void tst_Startup::settingsFileFollowsDataLocation_data()
@@ -359,4 +361,42 @@ void tst_Startup::unreadableCommandLineFileIsAnsweredBeforeTheStartWindow()
 }
 
 QTEST_MAIN(tst_Startup)
+void tst_Startup::closeLeavesTheCollectionAsItWasAndReleasesIt()
+{
+    DocumentFixture f;
+    f.openWithTitledItems(3000);
+    const QString path = f.path();
+    // The fixture's window goes; its folders stay for the program's run.
+    f.top.reset();
+    QVERIFY(!QFileInfo::exists(path + QStringLiteral(".lock")));
+    const QByteArray before = DocumentFixture::bytes(path);
+    QVERIFY(!before.isEmpty());
+    const QString settingsPath = ZRStartup::settingsFilePath(ZRStartup::dataLocation());
+    QVERIFY(QFile::remove(settingsPath));
+    QFile settings(settingsPath);
+    QVERIFY(settings.open(QIODevice::WriteOnly)); // not a first start: no agreement
+    settings.close();
+
+    bool held = false;
+    auto openThenClose = [&](ZR& top) {
+        QTRY_COMPARE(top.collector->dataFile->doc.items.size(), 3000);
+        held = QFileInfo::exists(path + QStringLiteral(".lock"));
+        // The window's close box: the unchanged collection asks nothing.
+        top.close();
+    };
+    const int code = ZRStartup::run({path}, [&](ZR& top) {
+        openThenClose(top);
+        return 0;
+    });
+    QCOMPARE(code, 0);
+    QVERIFY(held);
+    QVERIFY2(!QFileInfo::exists(path + QStringLiteral(".lock")), "another window may open it at once");
+    QCOMPARE(DocumentFixture::bytes(path), before);
+    QVERIFY(!QFileInfo::exists(path + QStringLiteral(".tmp")));
+    // The settings were written on the way out.
+    QVERIFY(QFileInfo(settingsPath).size() > 0);
+    // A window made later in this process frees its collections again.
+    QVERIFY(!CDataFile::programEnding);
+}
+
 #include "tst_startup.moc"
