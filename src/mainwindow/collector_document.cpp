@@ -73,6 +73,21 @@ bool replaceFile(const QString& from, const QString& to)
     return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
+// Makes the written temporary file the collection, the current one kept as the previous version.
+// The collection file never goes missing: N is linked to N.000 before N.tmp replaces N, so N is
+// always the old or the new whole file. Empty when done, else the system's reason.
+QString putInPlace(const QString& tmpPath, const QString& finalPath, const QString& previousPath)
+{
+    QFile previous(previousPath);
+    if (previous.exists() && !previous.remove())
+        return previous.errorString();
+    if (QFileInfo::exists(finalPath) && !keepPrevious(finalPath, previousPath))
+        return qt_error_string(errno);
+    if (!replaceFile(tmpPath, finalPath))
+        return qt_error_string(errno);
+    return QString();
+}
+
 // One spelling per file, so that a path given with dots or a trailing slash names the same file.
 QString cleanedPath(const QString& path)
 {
@@ -569,15 +584,9 @@ bool CCollector::writeDocumentNow(bool asTemplate)
         return late == DiskChoice::SaveElsewhere && saveUnderAnotherName();
     }
 
-    // The collection file never goes missing: N is linked to N.000 before N.tmp replaces N, so N
-    // is always the old or the new whole file.
-    QFile previous(previousPath);
-    if (previous.exists() && !previous.remove())
-        return fail(&file, previous.errorString());
-    if (QFileInfo::exists(finalPath) && !keepPrevious(finalPath, previousPath))
-        return fail(&file, systemReason());
-    if (!replaceFile(tmpPath, finalPath))
-        return fail(&file, systemReason());
+    const QString unplaced = putInPlace(tmpPath, finalPath, previousPath);
+    if (!unplaced.isEmpty())
+        return fail(&file, unplaced);
 
     if (!asTemplate && !dataFile->docFolder.isEmpty())
         dataFile->updateDB();
@@ -793,18 +802,8 @@ void CCollector::endSave(quint64 serial)
             QFile::remove(run->tmpPath);
             ok = late == DiskChoice::SaveElsewhere && saveUnderAnotherName();
         } else {
-            // The collection file never goes missing: N is linked to N.000 before N.tmp replaces
-            // N, so N is always the old or the new whole file.
-            QFile previous(run->previousPath);
-            QString reason;
-            if (previous.exists() && !previous.remove())
-                reason = previous.errorString();
-            else if (QFileInfo::exists(run->finalPath) && !keepPrevious(run->finalPath, run->previousPath))
-                reason = qt_error_string(errno);
-            else if (!replaceFile(run->tmpPath, run->finalPath))
-                reason = qt_error_string(errno);
-            else
-                placed = true;
+            const QString reason = putInPlace(run->tmpPath, run->finalPath, run->previousPath);
+            placed = reason.isEmpty();
             if (!placed) {
                 QFile::remove(run->tmpPath);
                 showSaveFailure(run->finalPath, reason);
