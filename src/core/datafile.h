@@ -453,6 +453,9 @@ public:
     // How often, in milliseconds, the window gets its turn while a collection is read; tests
     // shorten it to see every step.
     static int progressIntervalMs;
+    // Called on a reading thread before it reads a run of items (the run's index, and whether it
+    // is the last run of its batch); tests hold a run there to see what the window does meanwhile.
+    static std::function<void(int run, bool lastOfBatch)> beforeRunRead;
     // Set once the program is ending: the items of a collection that goes then are left to the
     // system, which takes the whole memory back at once, instead of being freed one value at a
     // time while the person waits for the process to end.

@@ -959,6 +959,7 @@ void CDataFile::buildViewColumnsAhead()
 
 int CDataFile::threadRunItems = 0;
 int CDataFile::progressIntervalMs = 50;
+std::function<void(int, bool)> CDataFile::beforeRunRead;
 
 bool CDataFile::readItemsOnThreads(QDataStream& stream, int itemCount, int version,
                                    QVector<CStorage::ItemPictures>& thumbs, const std::function<void(int)>& progress)
@@ -1085,6 +1086,8 @@ bool CDataFile::readItemsOnThreads(QDataStream& stream, int itemCount, int versi
                             if (walkedRuns <= r)
                                 return;
                         }
+                        if (beforeRunRead)
+                            beforeRunRead(r, r == last - 1);
                         readRun(reader, r);
                     }
                     // A reader's pools go with its last run, on its own thread.

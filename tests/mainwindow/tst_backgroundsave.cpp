@@ -461,7 +461,8 @@ void tst_BackgroundSave::killedAutosaveLeavesOldOrNewFileWithItsPictures()
         QVERIFY2(ready.startsWith("ready "), ready.constData());
         const int saveMs = qMax(1, ready.mid(6).toInt());
         const int delay = int(random.bounded(2 * saveMs + 1));
-        QTest::qSleep(delay);
+        if (delay > 0) // a kill before the first byte counts too
+            QTest::qSleep(delay);
         child.kill();
         QVERIFY(child.waitForFinished(30000));
         const QByteArray context =
