@@ -394,6 +394,9 @@ public:
     bool saveDocument(bool asTemplate);
     // Whether a save started by Save or autosave is still running (its clean-up included).
     bool saveRunning() const;
+    // Called on the writing thread of a save before it writes the items; tests hold the write
+    // there to see what the window does meanwhile.
+    static std::function<void()> beforeItemsWritten;
     // Returns once a running save no longer reads the items: every command that changes items
     // calls it first, so that its change lands whole in the next save.
     void waitForSavedItems();

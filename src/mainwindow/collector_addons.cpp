@@ -653,10 +653,10 @@ void CCollector::replyFinished(QNetworkReply* reply)
             statusWidget->addLastingStatus(updateCheckResult(reply));
     }
     // A running command holds autosave back and re-arms it when it ends; re-arming here could save
-    // its half-done change.
+    // its half-done change. Nothing here changes items, so a running save is not waited for: the
+    // window would stand still until its items were written.
     if (autosaveSuspended)
         return;
-    stopTmr();
     startTmr();
 }
 

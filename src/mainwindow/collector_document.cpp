@@ -652,6 +652,8 @@ bool CCollector::saveDocument(bool asTemplate)
     return result;
 }
 
+std::function<void()> CCollector::beforeItemsWritten;
+
 bool CCollector::saveRunning() const
 {
     return saveRun != nullptr;
@@ -759,6 +761,8 @@ bool CCollector::startSave(SaveKind kind, bool* result)
         QDataStream stream(&file);
         stream.setVersion(QDataStream::Qt_4_8);
         stream.writeRawData(parts.head.constData(), parts.head.size());
+        if (beforeItemsWritten)
+            beforeItemsWritten();
         CDataFile::saveItemLines(stream, parts.items, parts.fields);
         CDataFile::addUsedPictures(&used, parts.items, parts.fields);
         release();

@@ -7,12 +7,14 @@
 #include "smallfilesystem.h"
 #include "statuswidget.h"
 #include "storage.h"
+#include "windowturns.h"
 
 #include <QAction>
 #include <QBuffer>
 #include <QHeaderView>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QtTest>
 
@@ -242,8 +244,10 @@ void tst_BackgroundSave::windowGoesOnWhileTheFileIsWritten_data()
     QTest::newRow("save") << "save";
 }
 
-// The command returns before the file is in place, and a timer of the window keeps firing while
-// the items are written.
+// The command returns before the file is in place, and the window handles its events while the
+// items are written. A tick of the autosave timer meanwhile leaves the running save alone: a second
+// writer on the same temporary file would spoil the file put in place, and the first save would
+// never report.
 void tst_BackgroundSave::windowGoesOnWhileTheFileIsWritten()
 {
     QFETCH(QString, kind);
@@ -253,21 +257,30 @@ void tst_BackgroundSave::windowGoesOnWhileTheFileIsWritten()
     CCollector* c = f.collector;
     QVERIFY(c->saveDocument(false));
     f.file()->doc.title = QStringLiteral("second");
+    // Messages stay where they are, however long the save takes: each start message is then
+    // replaced by its end message, and a second start shows as a message more.
+    c->statusWidget->tickTimer()->stop();
+    const int statusesBefore = c->statusWidget->messages().size();
 
-    int ticks = 0;
-    QTimer timer;
-    timer.setInterval(1);
-    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-    timer.start();
+    // The writer is held before its items until the window has handled an event posted from there.
+    const WindowTurns turns;
+    const QScopedValueRollback<std::function<void()>> hook(CCollector::beforeItemsWritten,
+                                                           [turns, c] { turns.hold(c, 0); });
     startSave(c, kind);
-    const int ticksAtReturn = ticks;
+    QVERIFY(c->saveRunning());
     QCOMPARE(decode(f, f.path()).title, QStringLiteral("Large"));
-    QTRY_VERIFY_WITH_TIMEOUT(decode(f, f.path()).title == QLatin1String("second"), 60000);
-    QVERIFY2(ticks > ticksAtReturn, qPrintable(QStringLiteral("%1 ticks").arg(ticks - ticksAtReturn)));
+    c->OnAutoSave();
     QTRY_VERIFY_WITH_TIMEOUT(!c->saveRunning(), 60000);
+    QVERIFY2(!turns.gaveUp() && turns.turns().size() == 1, qPrintable(turns.trace()));
+    const Decoded saved = decode(f, f.path());
+    QCOMPARE(saved.status, int(CDataFile::LOAD_OK));
+    QCOMPARE(saved.title, QStringLiteral("second"));
+    QCOMPARE(saved.items, 60000);
+    QCOMPARE(c->statusWidget->messages().size(), statusesBefore + 1);
     QCOMPARE(lastStatus(c), kind == QLatin1String("autosave") ? QStringLiteral("Auto saving...done")
                                                               : QStringLiteral("Saving database...done"));
     QVERIFY(!f.file()->local.modified);
+    QVERIFY(!QFileInfo::exists(f.path() + QStringLiteral(".tmp")));
     QVERIFY(boxes.seen.isEmpty());
 }
 

@@ -15,6 +15,7 @@
 #include "storage.h"
 #include "thumbmaker.h"
 #include "translate.h"
+#include "windowturns.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -33,10 +34,7 @@
 #include <QtTest>
 
 #include <algorithm>
-#include <condition_variable>
 #include <functional>
-#include <memory>
-#include <mutex>
 
 using namespace ZRTest;
 
@@ -965,77 +963,38 @@ void tst_Document::windowKeepsItsTurnWhileTheItemsAreRead()
     // A reading thread holds the first run of the file, and the last run of every batch, until
     // the window has handled an event posted from there. Once the last run of a batch is held,
     // the walk through the batch is over: only the window's wait for the readers can hand it the
-    // event. A window that sleeps until the readers end never gets it, and the hold gives up.
-    struct Hold {
-        int run = 0;
-        bool released = false;
-        bool boxShown = false;
-        int value = -1;
-    };
-    struct Holds {
-        std::mutex mutex;
-        std::condition_variable moved;
-        QVector<Hold> seen;
-        bool gaveUp = false;
-    };
-    const auto holds = std::make_shared<Holds>();
+    // event. What the window shows then is the progress box's value (-1: no box).
+    const WindowTurns turns;
     CCollector* collector = f.collector;
+    const auto boxValue = [collector] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<CProgressDialog*>(w);
+            if (box && box->isVisible() && box->parentWidget() == collector)
+                return box->bar->value();
+        }
+        return -1;
+    };
     const QScopedValueRollback<std::function<void(int, bool)>> hook(
-        CDataFile::beforeRunRead, [holds, collector](int run, bool lastOfBatch) {
-            if (run != 0 && !lastOfBatch)
-                return;
-            std::unique_lock<std::mutex> lock(holds->mutex);
-            if (holds->gaveUp)
-                return;
-            const int at = holds->seen.size();
-            holds->seen.append(Hold{run});
-            QMetaObject::invokeMethod(
-                collector,
-                [holds, collector, at] {
-                    bool shown = false;
-                    int value = -1;
-                    for (QWidget* w : QApplication::topLevelWidgets()) {
-                        auto* box = qobject_cast<CProgressDialog*>(w);
-                        if (box && box->isVisible() && box->parentWidget() == collector) {
-                            shown = true;
-                            value = box->bar->value();
-                        }
-                    }
-                    const std::lock_guard<std::mutex> lock(holds->mutex);
-                    Hold& hold = holds->seen[at];
-                    hold.released = true;
-                    hold.boxShown = shown;
-                    hold.value = value;
-                    holds->moved.notify_all();
-                },
-                Qt::QueuedConnection);
-            // Far beyond what a loaded machine takes to schedule the window thread.
-            if (!holds->moved.wait_for(lock, std::chrono::seconds(30), [&] { return holds->seen.at(at).released; }))
-                holds->gaveUp = true;
+        CDataFile::beforeRunRead, [turns, collector, boxValue](int run, bool lastOfBatch) {
+            if (run == 0 || lastOfBatch)
+                turns.hold(collector, run, boxValue);
         });
     reopen(f, f.path());
     QVERIFY(f.file()->itemsReadOnThreads());
     QCOMPARE(f.file()->doc.items.size(), count);
 
-    const std::lock_guard<std::mutex> lock(holds->mutex);
-    const QString trace = QStringLiteral("holds (run: box value): %1").arg([&] {
-        QStringList words;
-        for (const Hold& hold : qAsConst(holds->seen))
-            words << QStringLiteral("%1: %2 %3")
-                         .arg(hold.run)
-                         .arg(hold.released ? (hold.boxShown ? "shown" : "hidden") : "never released")
-                         .arg(hold.value);
-        return words.join(QLatin1String(", "));
-    }());
+    const QVector<WindowTurns::Turn> seen = turns.turns();
+    const QString trace = turns.trace();
     // The first run and the last run of at least one batch.
-    QVERIFY2(holds->seen.size() >= 2 && holds->seen.first().run == 0, qPrintable(trace));
-    QVERIFY2(!holds->gaveUp, qPrintable(trace));
+    QVERIFY2(seen.size() >= 2
+                 && std::any_of(seen.begin(), seen.end(), [](const WindowTurns::Turn& turn) { return turn.tag == 0; }),
+             qPrintable(trace));
+    QVERIFY2(!turns.gaveUp(), qPrintable(trace));
     int last = 0;
-    for (const Hold& hold : qAsConst(holds->seen)) {
+    for (const WindowTurns::Turn& turn : seen) {
         // The box is up from the first run on, and its bar only rises within the items' part.
-        QVERIFY2(hold.released && hold.boxShown, qPrintable(trace));
-        QVERIFY2(hold.value >= qMax(10, last) && hold.value <= 98, qPrintable(trace));
-        last = hold.value;
+        QVERIFY2(turn.handled && turn.seen >= qMax(10, last) && turn.seen <= 98, qPrintable(trace));
+        last = turn.seen;
     }
     // The open itself is the same.
     QCOMPARE(f.collector->listWidget->gridModel->itemRows(), rows);
