@@ -29,6 +29,7 @@
 
 bool CColumnCache::enabled = true;
 int CColumnCache::parallelFrom = 65536;
+std::function<void(int)> CColumnCache::backgroundRankRead;
 
 using namespace FilterTerms;
 
@@ -357,6 +358,8 @@ struct CColumnCache::Job {
     std::unique_ptr<TextColumn> text;
     std::unique_ptr<NumberColumn> numbers;
     bool stopped = false;
+    // Set by the job's thread as it posts its end: from then on `done` is a moment away.
+    std::atomic<bool> ending{false};
     std::future<void> done;
 };
 
@@ -423,6 +426,11 @@ struct CColumnCache::Background {
         {
             if (event->type() != backgroundDone)
                 return QObject::event(event);
+            // The job's thread posts this as its last step, so the event may come before its
+            // future is ready; taken in then, or the next job would wait for some other call to
+            // take it. An event of an earlier job, abandoned since, waits for nothing.
+            if (owner->job && owner->job->ending.load(std::memory_order_acquire))
+                owner->job->done.wait();
             owner->cache->takeBackground();
             return true;
         }
@@ -563,9 +571,10 @@ void CColumnCache::buildInBackground(const QVector<CDataFile::snames>& rankColum
     planBackground();
 }
 
-bool CColumnCache::buildingInBackground()
+bool CColumnCache::buildingInBackground() const
 {
-    settle();
+    // Only what the window's events have taken in counts: a finished column that nothing has
+    // taken in yet is still being built, as far as the views are concerned.
     return background && background->job;
 }
 
@@ -678,6 +687,7 @@ void CColumnCache::planBackground()
             // Out of memory: nothing is taken in; the column is built when asked for.
             j->stopped = true;
         }
+        j->ending.store(true, std::memory_order_release);
         QCoreApplication::postEvent(hook, new QEvent(QEvent::Type(backgroundDone)));
     });
     b.job = std::move(job);
@@ -1597,6 +1607,8 @@ void CColumnCache::buildRank(RankColumn& column, Reader* reader)
             }
         }
     }
+    if (reader && backgroundRankRead)
+        backgroundRankRead(column.column.fieldIndex);
     if (!strings.isEmpty()) {
         if (texts.empty()) {
             texts.resize(size_t(n));

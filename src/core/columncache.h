@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <vector>
@@ -45,6 +46,9 @@ public:
     // From this many items on, a rank column is built, and texts are searched, on several threads.
     // Tests lower it.
     static int parallelFrom;
+    // Called on the thread that builds a rank column beside the window, once the items' values are
+    // read and before they are sorted; tests hold the build there.
+    static std::function<void(int field)> backgroundRankRead;
 
     void invalidate();
     // The items may have changed in any way: as invalidate(), but a sorted column of stored texts
@@ -140,7 +144,7 @@ public:
     // Columns that were built on this thread because they were asked for before they were there.
     quint64 builtOnDemand() const { return onDemand; }
     // True while a wished-for column is being built or waits to be.
-    bool buildingInBackground();
+    bool buildingInBackground() const;
 
 private:
     struct TextColumn;

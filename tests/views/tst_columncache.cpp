@@ -5,12 +5,17 @@
 #include "viewsfixture.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QPointF>
+#include <QScopedValueRollback>
 #include <QtTest>
 
 #include <algorithm>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <random>
 
 using namespace ViewsFixture;
@@ -541,19 +546,22 @@ void tst_ColumnCache::backgroundColumnsFollowChanges_data()
 {
     QTest::addColumn<int>("change");
     QTest::addColumn<int>("waitMs");
+    QTest::addColumn<bool>("heldBeforeSort"); // the change lands once the number ranks were read
     const char* names[] = {"item edited", "items removed", "items appended", "many items changed",
                            "structure changed unannounced", "last item removed unannounced"};
     for (int change = 0; change < 6; ++change) {
         const int waitMs = change % 3;
         QTest::newRow(qPrintable(QStringLiteral("%1, after %2 ms").arg(QLatin1String(names[change])).arg(waitMs)))
-            << change << waitMs;
+            << change << waitMs << false;
     }
+    QTest::newRow("item edited, between reading and sorting") << 0 << 0 << true;
 }
 
 void tst_ColumnCache::backgroundColumnsFollowChanges()
 {
     QFETCH(int, change);
     QFETCH(int, waitMs);
+    QFETCH(bool, heldBeforeSort);
     CColumnCache::parallelFrom = 24;
     World w(2); // tidy: the sorts use the ranks
     w.build();
@@ -561,8 +569,46 @@ void tst_ColumnCache::backgroundColumnsFollowChanges()
         w.append();
     DF& df = w.df;
     CColumnCache* cache = df.columnCache();
+
+    // The build of the number ranks waits, its values read, until the change has been made. (Ranks
+    // of stored texts keep the texts they were built from, which tell a later edit by themselves.)
+    struct Hold {
+        std::mutex mutex;
+        std::condition_variable moved;
+        bool reached = false;
+        bool released = false;
+    };
+    const auto hold = std::make_shared<Hold>();
+    const QScopedValueRollback<std::function<void(int)>> hook(CColumnCache::backgroundRankRead, [hold](int field) {
+        std::unique_lock<std::mutex> lock(hold->mutex);
+        if (field != Number || hold->reached)
+            return;
+        hold->reached = true;
+        hold->moved.notify_all();
+        hold->moved.wait_for(lock, std::chrono::seconds(60), [&] { return hold->released; });
+    });
+    const auto release = [hold] {
+        const std::lock_guard<std::mutex> lock(hold->mutex);
+        hold->released = true;
+        hold->moved.notify_all();
+    };
+    if (!heldBeforeSort)
+        release();
+
     wishEverything(df);
     waitForInput(waitMs);
+    if (heldBeforeSort) {
+        const auto reached = [hold] {
+            const std::lock_guard<std::mutex> lock(hold->mutex);
+            return hold->reached;
+        };
+        // The window waits for input meanwhile, which lets the build read.
+        QElapsedTimer waited;
+        waited.start();
+        while (!reached() && waited.elapsed() < 60000)
+            waitForInput(2);
+        QVERIFY2(reached(), "the number ranks were never built in the background");
+    }
     switch (change) {
     case 0:
         for (int p : {0, 700, df.doc.items.size() - 1}) {
@@ -596,6 +642,7 @@ void tst_ColumnCache::backgroundColumnsFollowChanges()
         w.removeAt({df.doc.items.size() - 1});
         break;
     }
+    release();
     // The fill after a command wishes for the columns again.
     wishEverything(df);
     QVERIFY(waitForBackgroundColumns(cache));
