@@ -613,6 +613,11 @@ void tst_AddOns::updateCheckFromMenuSaysHowItEnded_data()
     QTest::newRow("this version") << true << ok("5.12.11\n") << "Varnel Dumarovistelle is up to date";
     QTest::newRow("an older version") << true << ok("5.9") << "Varnel Dumarovistelle is up to date";
     QTest::newRow("a newer version") << true << ok(" 5.12.100\r\nnotes") << "Version 5.12.100 is available";
+    // Versions of other lengths: a part more is newer unless it is 0, a part fewer is older.
+    QTest::newRow("a newer version of a part more") << true << ok("5.12.11.1") << "Version 5.12.11.1 is available";
+    QTest::newRow("this version with a part 0 more") << true << ok("5.12.11.0")
+                                                      << "Varnel Dumarovistelle is up to date";
+    QTest::newRow("an older version of a part fewer") << true << ok("5.12") << "Varnel Dumarovistelle is up to date";
     QTest::newRow("web page") << true << ok("<html><body>Welcome</body></html>")
                               << "The update server's answer could not be used";
     QTest::newRow("empty answer") << true << ok("") << "The update server's answer could not be used";

@@ -200,6 +200,7 @@ private slots:
     void openingACollectionOpenElsewhereAsks_data();
     void openingACollectionOpenElsewhereAsks();
     void lockOfAKilledCopyDoesNotBlockTheNextOpen();
+    void lockFromAnotherComputerIsTakenOverOnceOpened_data();
     void lockFromAnotherComputerIsTakenOverOnceOpened();
 };
 
@@ -467,16 +468,30 @@ void tst_TwoWindows::lockOfAKilledCopyDoesNotBlockTheNextOpen()
     QCOMPARE(pid, QCoreApplication::applicationPid());
 }
 
+void tst_TwoWindows::lockFromAnotherComputerIsTakenOverOnceOpened_data()
+{
+    QTest::addColumn<int>("ageSeconds");
+    QTest::newRow("written a moment ago") << 0;
+    // A copy that has held the collection open for an hour: its lock is as old as the open.
+    QTest::newRow("written an hour ago") << 3600;
+}
+
 void tst_TwoWindows::lockFromAnotherComputerIsTakenOverOnceOpened()
 {
+    QFETCH(int, ageSeconds);
     DocBoxes boxes;
     TestFolders kept;
     const QString path = savedByClosedWindow(kept.root());
     QVERIFY(!path.isEmpty());
     // A copy of the program on another computer shares the folder, or died there.
-    DocumentFixture::write(path + QStringLiteral(".lock"),
-                           QByteArrayLiteral("4242\ndumarovistelle\n") + QSysInfo::machineHostName().toUtf8()
-                               + QByteArrayLiteral("-elsewhere\n"));
+    const QString lockPath = path + QStringLiteral(".lock");
+    DocumentFixture::write(lockPath, QByteArrayLiteral("4242\ndumarovistelle\n") + QSysInfo::machineHostName().toUtf8()
+                                         + QByteArrayLiteral("-elsewhere\n"));
+    {
+        QFile lock(lockPath);
+        QVERIFY(lock.open(QIODevice::ReadWrite));
+        QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+    }
 
     DocumentFixture f;
     boxes.answers << QStringLiteral("Open");

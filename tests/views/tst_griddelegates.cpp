@@ -481,34 +481,37 @@ void tst_GridDelegates::cellsDrawAsTheirHtml()
     const QModelIndex index = g.model.index(0, 0);
 
     // Drawn twice into a cell that does not start at the origin: a second paint of the same cell
-    // may take what the first one kept.
-    const QRect cell(QPoint(7, 5), size);
-    QImage canvas(size + QSize(14, 10), QImage::Format_ARGB32);
-    canvas.fill(Qt::white);
-    QImage reference = canvas;
-    QStyleOptionViewItem option;
-    option.rect = cell;
-    if (selected)
-        option.state |= QStyle::State_Selected;
-    for (int round = 0; round < 2; ++round) {
-        QImage mine = canvas;
-        QPainter p(&mine);
-        d.paint(&p, option, index);
-        p.end();
-        if (round == 0) {
-            QPainter r(&reference);
-            if (selected)
-                r.fillRect(cell, QColor(143, 186, 231));
-            d.drawHtml(&r, cell, d.cellHtml(index, cell, r.fontMetrics()), d.cellFont(index));
-        }
-        QCOMPARE(mine, reference);
-    }
-    // An empty cell draws nothing but its selection.
-    if (index.data().toString().isEmpty()) {
-        QImage blank = canvas;
+    // may take what the first one kept. Then the same twice at another width, as after the column
+    // was resized: what was kept for the first width must not be taken for it.
+    for (const int width : {size.width(), size.width() + 70}) {
+        const QRect cell(QPoint(7, 5), QSize(width, size.height()));
+        QImage canvas(cell.size() + QSize(14, 10), QImage::Format_ARGB32);
+        canvas.fill(Qt::white);
+        QImage reference = canvas;
+        QStyleOptionViewItem option;
+        option.rect = cell;
         if (selected)
-            QPainter(&blank).fillRect(cell, QColor(143, 186, 231));
-        QCOMPARE(reference, blank);
+            option.state |= QStyle::State_Selected;
+        for (int round = 0; round < 2; ++round) {
+            QImage mine = canvas;
+            QPainter p(&mine);
+            d.paint(&p, option, index);
+            p.end();
+            if (round == 0) {
+                QPainter r(&reference);
+                if (selected)
+                    r.fillRect(cell, QColor(143, 186, 231));
+                d.drawHtml(&r, cell, d.cellHtml(index, cell, r.fontMetrics()), d.cellFont(index));
+            }
+            QVERIFY2(mine == reference, qPrintable(QStringLiteral("%1 pixels wide, paint %2").arg(width).arg(round + 1)));
+        }
+        // An empty cell draws nothing but its selection.
+        if (index.data().toString().isEmpty()) {
+            QImage blank = canvas;
+            if (selected)
+                QPainter(&blank).fillRect(cell, QColor(143, 186, 231));
+            QCOMPARE(reference, blank);
+        }
     }
 }
 
