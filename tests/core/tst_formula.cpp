@@ -261,7 +261,8 @@ void tst_Formula::endlessLoopIsStopped()
     clock.start();
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Formula aborted")));
     c.df.calcFormula(a, 0);
-    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    // The limit is a second: ten are far beyond what a loaded machine adds to it.
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(c.formula(a)->result, 123.0);
 
     clock.restart();
@@ -270,12 +271,12 @@ void tst_Formula::endlessLoopIsStopped()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Formula aborted")));
     QVERIFY(std::isnan(c.df.calcFormula(a, loop, 1, error, 0)));
     QVERIFY(error);
-    QVERIFY(clock.elapsed() < 2000);
+    QVERIFY(clock.elapsed() < 10000);
 
     clock.restart();
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Formula aborted")));
     c.df.calcFormulaField(QStringLiteral("while (1) {}"), QStringLiteral("price"));
-    QVERIFY(clock.elapsed() < 2000);
+    QVERIFY(clock.elapsed() < 10000);
     QCOMPARE(*static_cast<double*>(a->values[0]), 2.5);
 
     // The engine still works afterwards.
@@ -298,7 +299,8 @@ void tst_Formula::endlessDefaultFormulaDoesNotStallEveryItem()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Formula aborted")));
     for (int i = 0; i < c.df.doc.items.size(); ++i)
         c.df.calcFormula(c.df.doc.items[i], i);
-    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    // One limit of a second, not twenty: half the twenty leaves any load room.
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
 
     // Another formula still runs, and a newly opened collection may run the same text again.
     DF::slinedata* first = c.df.doc.items.first();

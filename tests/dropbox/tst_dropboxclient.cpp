@@ -433,8 +433,9 @@ void TestDropboxClient::abortEndsTheWaitAndSilencesLaterReplies()
     fake->setAccessPair(QStringLiteral("tok"), QStringLiteral("sec"));
     client->setToken(QStringLiteral("tok"));
     client->setTokenSecret(QStringLiteral("sec"));
+    // The answer comes a minute late: only the abort ends the wait within half of it.
     FakeDropbox::Fault slow;
-    slow.delayMs = 3000;
+    slow.delayMs = 60000;
     fake->addFault(QStringLiteral("request_token"), slow);
     QTimer::singleShot(50, client, [this] { client->abortConnection(); });
     QElapsedTimer clock;
@@ -442,7 +443,7 @@ void TestDropboxClient::abortEndsTheWaitAndSilencesLaterReplies()
     QSignalSpy tokens(client, &QDropbox::requestTokenFinished);
     QSignalSpy errors(client, &QDropbox::errorOccured);
     QVERIFY(!client->requestTokenAndWait());
-    QVERIFY(clock.elapsed() < 2000);
+    QVERIFY(clock.elapsed() < 30000);
     QVERIFY(client->aborted);
     QTest::qWait(300);
     QCOMPARE(tokens.size(), 0);

@@ -510,12 +510,10 @@ void tst_ImgAdj::failedLoadEndsTheWindowAsSoonAsItRuns()
     QImage image = pattern(400, 300);
     win->imgAdj->setImage(&image);
     win->imgAdj->changePage(win->imgAdj->cropEntry, win->imgAdj->cropEntry);
-    // A safety net in case the window stayed open; the check below fails in that case.
-    QTimer::singleShot(5000, win.get(), &QDialog::accept);
-    QElapsedTimer clock;
-    clock.start();
+    // A safety net in case the window stayed open; it ends the window in a way of its own.
+    QTimer::singleShot(60000, win.get(), [w = win.get()] { w->done(2); });
     const int code = win->exec();
-    QVERIFY2(clock.elapsed() < 4000, "the window waited for the user after a failed load");
+    QVERIFY2(code != 2, "the window waited for the user after a failed load");
     QCOMPARE(code, int(QDialog::Rejected));
     QCOMPARE(win->imgAdj->result, -1);
 }

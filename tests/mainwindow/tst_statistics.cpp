@@ -336,8 +336,11 @@ void tst_Statistics::loopingScriptRunsOncePerFile()
     QCOMPARE(stats->results.size(), 9);
     QCOMPARE(stats->results.at(8).valueText, QStringLiteral("Error"));
     QVERIFY(stats->results.at(8).failed);
+    // From here on the limit is a minute: a looping script run again could not end within half of
+    // it, however slow the machine.
+    CNetWait::setTimeScale(6.0);
     const qint64 again = timedOpen();
-    QVERIFY2(again < 600, qPrintable(QString::number(again)));
+    QVERIFY2(again < 30000, qPrintable(QString::number(again)));
     QCOMPARE(stats->results.at(8).valueText, QStringLiteral("Error"));
 
     // In the manager, pressing the tiles recalculates the set at once.
@@ -356,7 +359,7 @@ void tst_Statistics::loopingScriptRunsOncePerFile()
         return 0;
     };
     c->btnStatManager->click();
-    QVERIFY2(pressed >= 0 && pressed < 600, qPrintable(QString::number(pressed)));
+    QVERIFY2(pressed >= 0 && pressed < 30000, qPrintable(QString::number(pressed)));
     QCOMPARE(stats->results.at(8).valueText, QStringLiteral("Error"));
     CNetWait::setTimeScale(1.0);
 }

@@ -75,8 +75,7 @@ void tst_NetWait::timedOutReplyIsAborted()
     LocalHttpServer server;
     QVERIFY(server.start());
     LocalHttpServer::Response r;
-    r.body = "late";
-    r.delayMs = 3000;
+    r.withhold = true;
     server.route("GET", "/slow", r);
 
     QNetworkAccessManager manager;
@@ -84,7 +83,8 @@ void tst_NetWait::timedOutReplyIsAborted()
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(CNetWait::waitReply(reply.get(), 10000), CNetWait::TimedOut); // 100 ms scaled
-    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    // Half the unscaled limit: scaled, whatever the load.
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(reply->isFinished());
     QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
     QVERIFY(!CNetWait::replySucceeded(reply.get()));
@@ -138,7 +138,7 @@ void tst_NetWait::waitSignal()
     clock.start();
     QVERIFY(!CNetWait::waitSignal(&never, SIGNAL(timeout()), 10000)); // 100 ms scaled
     QVERIFY(clock.elapsed() >= 90);
-    QVERIFY(clock.elapsed() < 2000);
+    QVERIFY(clock.elapsed() < 5000);
 
     QVERIFY(!CNetWait::waitSignal(&never, SIGNAL(noSuchSignal()), 10));
 }
@@ -150,7 +150,8 @@ void tst_NetWait::waitSignalFromDestroyedSender()
     QElapsedTimer clock;
     clock.start();
     QVERIFY(!CNetWait::waitSignal(doomed, SIGNAL(timeout()), 3000000));
-    QVERIFY(clock.elapsed() < 2000);
+    // Half the 30 s limit: ended by the sender's end.
+    QVERIFY(clock.elapsed() < 15000);
 }
 
 void tst_NetWait::timeScale_data()

@@ -226,11 +226,11 @@ void tst_VarnelDlg::modalRunClosesItself()
     CVarnelDlgWin win(settings);
     QElapsedTimer clock;
     clock.start();
-    // A safety net should the window never close by itself.
-    QTimer::singleShot(15000, &win, &QDialog::reject);
+    // A safety net should the window never close by itself; it ends the window in a way of its own.
+    QTimer::singleShot(60000, &win, [&win] { win.done(2); });
     win.exec();
+    QVERIFY2(win.result() != 2, "the window did not close on its own");
     QVERIFY(clock.elapsed() >= 3400);
-    QVERIFY2(clock.elapsed() < 12000, "the window did not close on its own");
     // A window that is not modal keeps showing the last frame.
     CVarnelDlgWin loose(settings);
     loose.show();

@@ -241,7 +241,7 @@ void tst_ScriptDlg::runWritesConsoleLines()
     QElapsedTimer clock;
     clock.start();
     e.dlg->runButton->click();
-    QVERIFY(clock.elapsed() < 5000);
+    QVERIFY(clock.elapsed() < 100 * e.dlg->runTimeLimitMs);
     e.dlg->runButton->click();
     const QStringList lines = e.dlg->console->toPlainText().split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 2);

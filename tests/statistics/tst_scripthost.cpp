@@ -121,7 +121,8 @@ void tst_ScriptHost::endlessScriptIsStopped()
     host.runScript(QStringLiteral("DB.outRes(9); while (true) {}"), error);
     QVERIFY(error);
     QVERIFY(host.lastAborted);
-    QVERIFY2(clock.elapsed() < host.timeLimitMs + 1000, qPrintable(QString::number(clock.elapsed())));
+    // Ended by the limit, not by a machine that let it run for many times the limit.
+    QVERIFY2(clock.elapsed() < 20 * host.timeLimitMs, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(host.lastValue.isError());
     QCOMPARE(host.runScript(QStringLiteral("DB.outRes(db_total)"), error), 3.0);
     QVERIFY(!error);

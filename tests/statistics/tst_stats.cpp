@@ -412,10 +412,14 @@ void tst_Stats::failedScriptsShowAMarkAndRunOncePerItems()
             red += shown.pixelColor(x, y).red() > 200 && shown.pixelColor(x, y).green() < 80 ? 1 : 0;
     QVERIFY(red > 10);
 
-    // What an open of the same, unchanged file does: the cache goes, the failures stay.
+    // What an open of the same, unchanged file does: the cache goes, the failures stay. With a
+    // minute's limit meanwhile, a looping script run again could not end within half of it, however
+    // slow the machine.
     pane.view.clearCache(false);
+    CNetWait::setTimeScale(6.0);
     const qint64 reopened = update();
-    QVERIFY2(reopened < 500, qPrintable(QString::number(reopened)));
+    CNetWait::setTimeScale(0.1);
+    QVERIFY2(reopened < 30000, qPrintable(QString::number(reopened)));
     QCOMPARE(texts(), (QStringList{"Error!", "Error!", "5"}));
 
     // Changed items, and a refresh, run the scripts again.

@@ -466,9 +466,11 @@ private slots:
         Answers a({QStringLiteral("Ok")});
         a.saveAs(path);
 
-        // The writing follows the rows (a fifth of the bar): Cancel comes when it is under way.
+        // The writing follows the rows (a fifth of the bar): Cancel comes when it is under way. The
+        // bar is watched on after it: the run ends at once, so it moves no further.
         QList<int> writing;
-        QElapsedTimer sinceCancel;
+        int atCancel = -1;
+        int afterCancel = -1;
         QTimer clicker;
         clicker.setInterval(0);
         connect(&clicker, &QTimer::timeout, [&] {
@@ -476,12 +478,15 @@ private slots:
             if (!progress || a.seen.isEmpty())
                 return;
             const int value = progress->bar->value();
+            if (atCancel >= 0) {
+                afterCancel = qMax(afterCancel, value);
+                return;
+            }
             if (value > 20 && (writing.isEmpty() || writing.last() != value))
                 writing << value;
             if (writing.size() < 3)
                 return;
-            clicker.stop();
-            sinceCancel.start();
+            atCancel = value;
             for (QPushButton* b : progress->findChildren<QPushButton*>())
                 if (b != progress->cancelButton)
                     b->click();
@@ -489,8 +494,10 @@ private slots:
         clicker.start();
         QTextDocument* document = nullptr;
         PdfListReport::genPDFReport(context, &document);
-        QVERIFY2(sinceCancel.isValid(), "the writing showed no progress");
-        QVERIFY2(sinceCancel.elapsed() < 1000, qPrintable(QString::number(sinceCancel.elapsed())));
+        clicker.stop();
+        QVERIFY2(atCancel >= 0, "the writing showed no progress");
+        QVERIFY2(afterCancel <= atCancel,
+                 qPrintable(QStringLiteral("the bar went from %1 to %2 after Cancel").arg(atCancel).arg(afterCancel)));
         QVERIFY(writing.last() < 100);
         QVERIFY(sink.stop);
         QCOMPARE(bytesOf(path), olderPdf);

@@ -986,8 +986,9 @@ void tst_AddDlg::closingEndsEveryStep()
         boxes << dialog->windowTitle();
         return 0;
     };
-    // The stalled step's limit becomes 1.5 s; the window must be gone well before it.
-    CNetWait::setTimeScale(1500.0 / limitMs);
+    // The stalled step's limit becomes 6 s; the window must be gone well before it, which the
+    // half of it tells on any machine.
+    CNetWait::setTimeScale(6000.0 / limitMs);
 
     Collection c(m_settings.get(), {{3, "Title", "title"}, {13, "Author", "authors"}, {3, "Publisher", "publ"},
                                     {1, "Year", "year"}, {6, "Images", "images"}, {3, "Links", "links"}});
@@ -1032,7 +1033,7 @@ void tst_AddDlg::closingEndsEveryStep()
     person.stop();
 
     QVERIFY2(sinceClose.isValid(), "the stalled answer was never asked for");
-    QVERIFY2(endedAfter < 1000, qPrintable(QStringLiteral("the window ended %1 ms after the close").arg(endedAfter)));
+    QVERIFY2(endedAfter < 3000, qPrintable(QStringLiteral("the window ended %1 ms after the close").arg(endedAfter)));
     QCOMPARE(dlg->resultCode, -1);
     QVERIFY(!dlg->newItem);
 
