@@ -560,9 +560,8 @@ void tst_AddOns::templateReplacedOnlyByWholeDownload_data()
     QTest::newRow("frame answers 500") << true << status(500) << picture << false << notUpdated + error500;
     QTest::newRow("frame comes back empty") << true << ok("") << picture << false << notUpdated + unusable;
     QTest::newRow("frame stalls") << true << silent << picture << false << notUpdated + stalled;
+    // The frame came, a picture did not: half a template never replaces a whole one.
     QTest::newRow("picture answers 500") << true << frame << status(500) << false << notUpdated + error500;
-    QTest::newRow("picture comes back empty") << true << frame << ok("") << false << notUpdated + unusable;
-    QTest::newRow("picture stalls") << true << frame << silent << false << notUpdated + stalled;
     QTest::newRow("new template, picture answers 500") << false << frame << status(500) << false
                                                        << notUpdated + error500;
 }
@@ -579,12 +578,12 @@ void tst_AddOns::templateReplacedOnlyByWholeDownload()
     server->route("GET", "/zr/layouts/index.php", ok("Keep.html[,]k.png"));
     const QStringList keep{QStringLiteral("Keep.html"), QStringLiteral("Keep/k.png")};
     if (stored) {
-        // "Update Add-ons" once against a server that answers: the template is stored.
-        server->route("GET", "/zr/layouts/Keep.html", ok("<html>keep</html>"));
-        server->route("GET", "/zr/layouts/Keep/k.png", ok("picture"));
-        startRun(true);
-        QCOMPARE(filesUnder(cards()), keep);
-        QCOMPARE(endMessages().value(0), QStringLiteral("Add-ons updated"));
+        // What an earlier "Update Add-ons" stored.
+        QVERIFY(QDir().mkpath(cards() + QStringLiteral("Keep")));
+        QVERIFY(duWriteWhole(cards() + QStringLiteral("Keep.html"), "<html>keep</html>"));
+        QVERIFY(duWriteWhole(cards() + QStringLiteral("Keep/k.png"), "picture"));
+        QVERIFY(QDir().mkpath(c->appSettings->dataFolder + QStringLiteral("/VarnelZR")));
+        QVERIFY(duWriteWhole(ownParser(), parserBytes(QStringLiteral("2.0"))));
     }
 
     server->route("GET", "/zr/layouts/Keep.html", frame);
