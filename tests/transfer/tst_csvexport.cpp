@@ -369,7 +369,8 @@ private slots:
         QTest::newRow("room enough") << plain << 24000 << 100 << false << QString();
         QTest::newRow("disk full from the start") << int(ZRTest::FailingFolder::FullDisk) << 24000 << 100 << false
                                                   << noSpace;
-        // Two pictures fit, the third does not; the file is still in its buffer.
+        // Two copies fit (the second picture stood there), the third copy does not; the file is
+        // still in its buffer.
         QTest::newRow("disk filling during the pictures")
             << int(ZRTest::FailingFolder::FillingDisk) << 24000 << 100 << false
             << QStringLiteral("The picture img00000130.jpg could not be copied.\r\n") + noSpace;
@@ -393,7 +394,7 @@ private slots:
         for (int i = 0; i < 6; ++i)
             s.c.addItem();
         s.c.value<QString>(s.c.data->doc.items[0], Notes) = QString(notesChars, QLatin1Char('n'));
-        // One picture on each of the first six items, 301 to 306, of bytes that do not compress.
+        // One picture on each of the first six items, 301 to 306; the copy reads bytes, not images.
         QStringList names;
         for (int i = 0; i < 6; ++i) {
             const int id = 301 + i;
