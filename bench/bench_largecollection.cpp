@@ -390,12 +390,13 @@ void BM_CsvExport10000(benchmark::State& state)
             QTextStream out(&file);
             out.setCodec("UTF-8");
             QStringList cells;
+            CsvTransfer::PictureCopies pictures(folder);
             for (int row = 0; row < copiedItems; ++row) {
                 CDataFile::slinedata* item = df->doc.items[w->listWidget->gridModel->itemIndex(row)];
                 cells.clear();
                 for (int f = 0; f < FieldCount; ++f)
                     cells << CsvTransfer::quoteCell(
-                        CsvTransfer::exportCellText(df, item, f, CsvTransfer::RatingMarks(), folder));
+                        CsvTransfer::exportCellText(df, item, f, CsvTransfer::RatingMarks(), &pictures));
                 out << cells.join(QLatin1Char(',')) << QLatin1Char('\n');
             }
             out.flush();

@@ -150,12 +150,14 @@ public:
     struct AddOnFailure {
         AddOnProblem problem = AddOnProblem::None;
         QString detail; // the status line of a ServerError, the time limit in seconds of a NoAnswer
+        bool cardTemplate = false; // a card template's download, whose stored copy was kept
     };
     struct AddOnOutcome {
         bool reported = false;
         AddOnFailure failure;     // the first thing that went wrong
         QString parserBefore;     // name and version of the stored parser file when the run began
         QStringList framesBefore; // the card frames on disk when the run began
+        QStringList templatesNotUpdated; // card templates whose download did not arrive whole
     } addOnOutcome;
     // Watchdog of the add-on list and parser requests, and the wait for one card-template file.
     static constexpr int addOnWatchdogMs = 30000;

@@ -28,9 +28,11 @@
 #include <QNetworkRequest>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <climits>
+#include <cstdio>
 
 namespace {
 
@@ -118,6 +120,30 @@ bool isParserFile(const QByteArray& bytes)
 {
     scriptStruct parsed;
     return bytes.size() <= ParserFile::MaxFileBytes && ParserFile::parse(bytes, parsed) == ParserFile::Read;
+}
+
+// Puts a downloaded card template in place of the stored one: its picture folder, then its frame,
+// each by a rename on the same disk. The stored pictures wait in `aside` until the frame is in
+// place, so that a rename that fails puts the stored template back as it was.
+bool putTemplateInPlace(const QString& stagedFrame, const QString& stagedPictures, const QString& frameFile,
+                        const QString& pictureFolder, const QString& aside)
+{
+    const bool hadPictures = QFileInfo(pictureFolder).exists() || QFileInfo(pictureFolder).isSymLink();
+    if (hadPictures && !QDir().rename(pictureFolder, aside))
+        return false;
+    if (!QDir().rename(stagedPictures, pictureFolder)) {
+        if (hadPictures)
+            QDir().rename(aside, pictureFolder);
+        return false;
+    }
+    // The frame replaces the stored one in one step; the menu never sees a template without one.
+    if (std::rename(QFile::encodeName(stagedFrame).constData(), QFile::encodeName(frameFile).constData()) != 0) {
+        QDir().rename(pictureFolder, stagedPictures);
+        if (hadPictures)
+            QDir().rename(aside, pictureFolder);
+        return false;
+    }
+    return true;
 }
 
 // Marks an update check whose end the status line reports, and one that the time limit ended.
@@ -235,6 +261,22 @@ void CCollector::reportAddOnRun()
         text = changed ? t("Add-ons updated") : t("Add-ons are up to date");
         break;
     }
+    }
+    // A template that kept its stored copy (or did not come at all) is named, whatever else went wrong.
+    const QStringList& kept = addOnOutcome.templatesNotUpdated;
+    if (!kept.isEmpty()) {
+        QStringList quoted;
+        for (const QString& name : kept)
+            quoted.append(QLatin1Char('"') + name + QLatin1Char('"'));
+        const QString named = (kept.size() == 1 ? t("Card template %1 could not be updated")
+                                                : t("Card templates %1 could not be updated"))
+                                  .arg(quoted.join(QStringLiteral(", ")));
+        if (!failure.cardTemplate)
+            text += QStringLiteral("; ") + named;
+        else if (failure.problem == AddOnProblem::NotStored)
+            text = named;
+        else
+            text = named + QStringLiteral(": ") + text;
     }
     statusWidget->addLastingStatus(text);
 }
@@ -413,7 +455,21 @@ void CCollector::slotLoadItemTemplates(QNetworkReply* reply)
 
     const QString folder = CItemPreview::templateFolder(appSettings);
     if (forcedAddOnUpdate) {
-        CDataFile::removeDir(folder, nullptr, nullptr);
+        // Every listed template is fetched again, and what the list no longer names goes. A listed
+        // one stays as it is until a whole download replaces it.
+        QStringList listed;
+        for (const AddOnLists::TemplateRecord& record : qAsConst(records))
+            listed.append(record.frame);
+        for (const QString& frame : qAsConst(localTemplateNames)) {
+            if (listed.contains(frame))
+                continue;
+            const QString frameFile = AddOnLists::pathInside(folder, frame);
+            const QString pictureFolder = AddOnLists::pathInside(folder, frame.left(frame.size() - 5));
+            if (!frameFile.isEmpty())
+                QFile::remove(frameFile);
+            if (!pictureFolder.isEmpty() && QFileInfo(pictureFolder).isDir() && !QFileInfo(pictureFolder).isSymLink())
+                CDataFile::removeDir(pictureFolder, nullptr, nullptr);
+        }
         localTemplateNames.clear();
     }
     for (int i = records.size() - 1; i >= 0; --i) {
@@ -455,35 +511,64 @@ void CCollector::fetchTemplates(const QList<AddOnLists::TemplateRecord>& templat
         step = 50.0 / templates.size();
     }
     const QString base = appSettings->addOnServerUrl;
+    // A template is its frame and its pictures: each arrives in a folder of its own beside the
+    // card-template folder (the same disk, so that putting it in place is a rename) and replaces
+    // the stored one only once all of it arrived. A download that fails, comes back empty or
+    // stalls leaves the stored template as it was.
+    QTemporaryDir staging(QDir::cleanPath(folder) + QStringLiteral(".download-XXXXXX"));
+    const QString stagingFolder = staging.path();
     for (const AddOnLists::TemplateRecord& record : templates) {
         if (addOnCancelled)
             break;
         const QString frameFile = AddOnLists::pathInside(folder, record.frame);
         const QString pictureFolder = AddOnLists::pathInside(folder, record.name);
-        if (frameFile.isEmpty() || pictureFolder.isEmpty())
+        const QString stagedFrame = AddOnLists::pathInside(stagingFolder, record.frame);
+        const QString stagedPictures = AddOnLists::pathInside(stagingFolder, record.name);
+        if (frameFile.isEmpty() || pictureFolder.isEmpty() || stagedFrame.isEmpty() || stagedPictures.isEmpty())
             continue;
-        QDir().mkpath(pictureFolder);
-        AddOnFailure failure;
-        const QByteArray html =
-            qerRequest(serverUrl(base, kLayoutsPath + record.frame).toString(), CItemPreview::maxFrameBytes, &failure);
-        if (html.isEmpty()) {
-            noteAddOnFailure(failure);
-        } else {
-            if (!duWriteWhole(frameFile, html))
-                noteAddOnFailure(addOnFailure(AddOnProblem::NotStored));
-            for (const QString& picture : record.pictures) {
-                if (addOnCancelled)
-                    break;
-                const QByteArray bytes =
-                    qerRequest(serverUrl(base, kLayoutsPath + record.name + QLatin1Char('/') + picture).toString(),
-                               AddOnLists::MaxPictureBytes, &failure);
-                const QString pictureFile = AddOnLists::pathInside(pictureFolder, picture);
-                if (bytes.isEmpty())
-                    noteAddOnFailure(failure);
-                else if (!pictureFile.isEmpty() && !duWriteWhole(pictureFile, bytes))
-                    noteAddOnFailure(addOnFailure(AddOnProblem::NotStored));
+        AddOnFailure failure = addOnFailure(AddOnProblem::NotStored);
+        bool whole = staging.isValid() && QDir().mkpath(stagedPictures);
+        if (whole) {
+            const QByteArray html = qerRequest(serverUrl(base, kLayoutsPath + record.frame).toString(),
+                                               CItemPreview::maxFrameBytes, &failure);
+            whole = !html.isEmpty();
+            if (whole && !duWriteWhole(stagedFrame, html)) {
+                failure = addOnFailure(AddOnProblem::NotStored);
+                whole = false;
             }
         }
+        for (const QString& picture : record.pictures) {
+            if (!whole || addOnCancelled)
+                break;
+            const QString pictureFile = AddOnLists::pathInside(stagedPictures, picture);
+            if (pictureFile.isEmpty())
+                continue;
+            const QByteArray bytes =
+                qerRequest(serverUrl(base, kLayoutsPath + record.name + QLatin1Char('/') + picture).toString(),
+                           AddOnLists::MaxPictureBytes, &failure);
+            whole = !bytes.isEmpty();
+            if (whole && !duWriteWhole(pictureFile, bytes)) {
+                failure = addOnFailure(AddOnProblem::NotStored);
+                whole = false;
+            }
+        }
+        // A cancelled run changes nothing more, not even with a template that arrived whole.
+        if (addOnCancelled)
+            break;
+        if (whole)
+            whole = putTemplateInPlace(stagedFrame, stagedPictures, frameFile, pictureFolder,
+                                       stagingFolder + QStringLiteral("/~stored"));
+        if (!whole) {
+            if (failure.problem == AddOnProblem::None)
+                failure = addOnFailure(AddOnProblem::NotStored);
+            failure.cardTemplate = true;
+            noteAddOnFailure(failure);
+            addOnOutcome.templatesNotUpdated.append(record.name);
+        }
+        // Whatever is left of this template's download (or the stored pictures it replaced).
+        QFile::remove(stagedFrame);
+        QDir(stagedPictures).removeRecursively();
+        QDir(stagingFolder + QStringLiteral("/~stored")).removeRecursively();
         running += step;
         downloadProgress->setValue(running - 1);
         QCoreApplication::processEvents();

@@ -31,10 +31,38 @@ enum class RatingMarks { Asterisks, Stars };
 QString numberText(double value);
 // The value in double quotes, every quote in it doubled.
 QString quoteCell(const QString& value);
+// The pictures an export copies beside its file. A file already there under a picture's name is
+// never replaced and serves as that picture. Every copy this export made is remembered, so that an
+// export that fails can take them away again and leave the folder as it found it.
+class PictureCopies
+{
+public:
+    explicit PictureCopies(const QString& folder); // ending in "/"
+    PictureCopies(const PictureCopies&) = delete;
+    PictureCopies& operator=(const PictureCopies&) = delete;
+
+    // False once a copy has failed; nothing more is copied after that.
+    bool copy(const QString& source);
+    bool failed() const { return !failedName.isEmpty(); }
+    // The picture that could not be copied, whether the store lacks it, and the system's reason.
+    QString failedPicture() const { return failedName; }
+    bool sourceMissing() const { return missing; }
+    QString systemReason() const { return reason; }
+    // Removes every file this export copied; the files that were there before stay.
+    void removeCopied();
+
+private:
+    QString folder;
+    QStringList made;
+    QString failedName;
+    bool missing = false;
+    QString reason;
+};
+
 // One field of an item as the export writes it (before quoting). The pictures of an Image List
-// are copied into imageFolder (ending in "/"), where a file of the same name is never replaced.
+// are copied through `pictures`; without it the cell only names them.
 QString exportCellText(CDataFile* collection, CDataFile::slinedata* item, int field, RatingMarks marks,
-                       const QString& imageFolder);
+                       PictureCopies* pictures);
 
 // The rows an export walks, in order: item positions, -1 for a grid row that is passed over but
 // still moves the progress bar. `total` is what the bar divides by.
@@ -62,9 +90,10 @@ enum ExportResult { ExportWritten, ExportStopped, ExportOpenFailed, ExportWriteF
 // 0 gives it a turn after every row, which tests use to stop at a known row.
 extern int exportEventInterval;
 
-// Writes the file behind the report progress window; a failure is shown as "Can't create file!"
-// and leaves a file that was there before untouched. `itemsWritten`, when given, receives the
-// number of item rows in the file.
+// Writes the file and the pictures it names behind the report progress window. Either both stand
+// whole, or the failure is shown as "Can't create file!" with the path and the reason, a file that
+// was there before is left untouched and the pictures this export copied are removed.
+// `itemsWritten`, when given, receives the number of item rows in the file.
 ExportResult writeCsv(const CReportContext& context, const ExportJob& job, const ExportRows& rows,
                       int* itemsWritten = nullptr);
 

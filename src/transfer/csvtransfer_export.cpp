@@ -22,6 +22,7 @@
 #include <QTextCodec>
 #include <QTextStream>
 
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -72,8 +73,41 @@ QString quoteCell(const QString& value)
     return cell;
 }
 
+PictureCopies::PictureCopies(const QString& folder) : folder(folder)
+{
+}
+
+bool PictureCopies::copy(const QString& source)
+{
+    if (failed())
+        return false;
+    const QString name = QFileInfo(source).fileName();
+    const QString target = folder + name;
+    if (QFileInfo::exists(target))
+        return true;
+    if (duCopyFile(source, target)) {
+        made.append(target);
+        return true;
+    }
+    const int error = errno;
+    // Another writer put a file there meanwhile: it stays, as one found there would.
+    if (error == EEXIST)
+        return true;
+    failedName = name;
+    missing = !QFileInfo(source).isFile();
+    reason = qt_error_string(error);
+    return false;
+}
+
+void PictureCopies::removeCopied()
+{
+    for (const QString& path : qAsConst(made))
+        QFile::remove(path);
+    made.clear();
+}
+
 QString exportCellText(CDataFile* collection, CDataFile::slinedata* item, int field, RatingMarks marks,
-                       const QString& imageFolder)
+                       PictureCopies* pictures)
 {
     if (!collection || !item || field < 0 || field >= collection->doc.fields.size() || field >= item->values.size())
         return QString();
@@ -99,12 +133,9 @@ QString exportCellText(CDataFile* collection, CDataFile::slinedata* item, int fi
         for (const idNameImg& image : static_cast<const CDataFile::SDTImageList*>(value)->images) {
             const QString source = storage ? storage->getNamebyID(image.id, false)
                                            : QStringLiteral("img%1.jpg").arg(quint32(image.id), 8, 16, QLatin1Char('0'));
-            const QString name = QFileInfo(source).fileName();
-            // QFile::copy never replaces an existing file, which is what keeps a picture already
-            // beside the CSV file; a failed copy still leaves the name in the cell.
-            if (storage)
-                QFile::copy(source, imageFolder + name);
-            text += name + rowEnd;
+            if (storage && pictures)
+                pictures->copy(source);
+            text += QFileInfo(source).fileName() + rowEnd;
         }
         return text;
     }
@@ -194,10 +225,13 @@ ExportResult writeCsv(const CReportContext& context, const ExportJob& job, const
         *itemsWritten = 0;
     CDataFile* collection = context.collection;
     CTranslate* translator = context.settings->translator;
-    auto showCantCreate = [&] {
-        CInfoDlgWin::showInfoMessageBox(translator->t(QStringLiteral("Error")),
-                                        translator->t(QStringLiteral("Can't create file!")), context.settings,
-                                        context.parent);
+    // The path and the system's reason tell a full disk, a folder without rights and a missing
+    // picture apart.
+    auto showCantCreate = [&](const QString& reason) {
+        QString text = translator->t(QStringLiteral("Can't create file!")) + rowEnd + duPathForMessage(job.path);
+        if (!reason.isEmpty())
+            text += rowEnd + reason;
+        CInfoDlgWin::showInfoMessageBox(translator->t(QStringLiteral("Error")), text, context.settings, context.parent);
     };
     std::unique_ptr<CProgressDialog> progress;
     auto openProgress = [&] {
@@ -208,13 +242,13 @@ ExportResult writeCsv(const CReportContext& context, const ExportJob& job, const
         openProgress();
     CSaveFile file(job.path);
     if (!file.open(QIODevice::WriteOnly)) {
-        showCantCreate();
+        showCantCreate(file.errorString());
         return ExportOpenFailed;
     }
     if (!progress)
         openProgress();
 
-    const QString imageFolder = QFileInfo(job.path).absolutePath() + QLatin1Char('/');
+    PictureCopies pictures(QFileInfo(job.path).absolutePath() + QLatin1Char('/'));
     QTextCodec* codec = QTextCodec::codecForName(job.codecName.toLatin1());
     QTextStream out(&file);
     out.setCodec(codec ? codec : QTextCodec::codecForName("UTF-8"));
@@ -249,10 +283,15 @@ ExportResult writeCsv(const CReportContext& context, const ExportJob& job, const
             CDataFile::slinedata* item = collection->doc.items[position];
             cells.clear();
             for (int f = 0; f < fields.size(); ++f)
-                cells << exportCellText(collection, item, f, job.marks, imageFolder);
+                cells << exportCellText(collection, item, f, job.marks, &pictures);
+            // A file without the pictures it names is no export: the first failure ends it.
+            if (pictures.failed())
+                break;
             row.clear();
             appendRow(&row, cells, job.delimiter);
             out << row;
+            if (out.status() != QTextStream::Ok)
+                break;
             ++written;
         }
         if (context.stopReport && *context.stopReport) {
@@ -274,10 +313,30 @@ ExportResult writeCsv(const CReportContext& context, const ExportJob& job, const
     }
 
     out.flush();
-    // A stopped export keeps what it wrote; a write that failed (a full disk) keeps the old file.
-    if (out.status() != QTextStream::Ok || !file.commit()) {
+    // A stopped export keeps what it wrote. A failed one leaves the older file as it was and takes
+    // away the pictures it copied, so that nothing of it stays beside that file.
+    bool failed = true;
+    QString reason;
+    if (pictures.failed()) {
+        const QString name = pictures.failedPicture();
+        if (pictures.sourceMissing())
+            reason = translator->t(QStringLiteral("The picture %1 is missing from the collection's image folder."))
+                         .arg(name);
+        else
+            reason = translator->t(QStringLiteral("The picture %1 could not be copied.")).arg(name) + rowEnd
+                     + pictures.systemReason();
+        file.cancelWriting();
+    } else if (!file.commit()) {
+        // A failed stream means a write the file took only in part, which the commit refuses and
+        // names with the system's reason.
+        reason = file.errorString();
+    } else {
+        failed = false;
+    }
+    if (failed) {
+        pictures.removeCopied();
         progress.reset();
-        showCantCreate();
+        showCantCreate(reason);
         return ExportWriteFailed;
     }
     if (itemsWritten)

@@ -104,6 +104,8 @@ private slots:
     void menuEmptyWithoutLayouts();
     void addOnRunSaysHowItEnded_data();
     void addOnRunSaysHowItEnded();
+    void templateReplacedOnlyByWholeDownload_data();
+    void templateReplacedOnlyByWholeDownload();
 
     void updateCheckDue_data();
     void updateCheckDue();
@@ -118,7 +120,7 @@ private:
     QStringList endMessages() const
     {
         static const QRegularExpression ends(QStringLiteral(
-            "^(Add-ons? |The add-on server|Could not reach the|No answer from the|Update server|The update server"
+            "^(Add-ons? |Card templates? |The add-on server|Could not reach the|No answer from the|Update server|The update server"
             "|Checked for updates|Varnel Dumarovistelle is up to date|Version .* is available)"));
         QStringList said;
         for (const CStatusWidget::stexts& m : c->statusWidget->messages())
@@ -412,7 +414,8 @@ void tst_AddOns::cancelDuringPicturesStopsAndRebuildsOnce()
                                    "/zr/layouts/Coins/1.png", "/zr/layouts/Coins/2.png"}));
     QCOMPARE(counter.rebuilds, 1);
     QVERIFY(!c->downloadProgress->isVisible());
-    QVERIFY(QFile::exists(cards() + QStringLiteral("Coins/2.png")));
+    // Half a template is no template: nothing of Coins is put in place.
+    QCOMPARE(filesUnder(cards()), QStringList());
     QVERIFY(!QFile::exists(cards() + QStringLiteral("Stamps.html")));
 }
 
@@ -492,10 +495,12 @@ void tst_AddOns::addOnRunSaysHowItEnded_data()
                                            << "Add-on server error: HTTP 500 Internal Server Error";
     QTest::newRow("web page for the template list") << true << true << list2 << file2 << page << frame << true
                                                     << unusable;
-    QTest::newRow("card frame missing") << true << true << list2 << file2 << coins << status(404) << false
-                                        << "Add-on server error: HTTP 404 Not Found";
-    QTest::newRow("card frame never comes") << true << true << list2 << file2 << coins << silent << false
-                                            << "No answer from the add-on server within 20 s";
+    QTest::newRow("card frame missing") << true << true << list2 << file2 << coins << status(404) << true
+                                        << "Card template \"Coins\" could not be updated: Add-on server error: "
+                                           "HTTP 404 Not Found";
+    QTest::newRow("card frame never comes") << true << true << list2 << file2 << coins << silent << true
+                                            << "Card template \"Coins\" could not be updated: No answer from the "
+                                               "add-on server within 20 s";
     QTest::newRow("parser file unusable") << true << true << list3 << ok(badMagic.bytes()) << coins << frame << true
                                           << unusable;
     QTest::newRow("start-up run says nothing") << false << true << list3 << file3 << coins << frame << true << "";
@@ -532,6 +537,77 @@ void tst_AddOns::addOnRunSaysHowItEnded()
     // Long enough to be read: still there three seconds later.
     QCOMPARE(endMessagesAfter(3000), expected);
     QCOMPARE(QFile::exists(cards() + QStringLiteral("Coins.html")), frameKept);
+    QVERIFY(!c->downloadProgress->isVisible());
+}
+
+void tst_AddOns::templateReplacedOnlyByWholeDownload_data()
+{
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<Response>("frame");
+    QTest::addColumn<Response>("picture");
+    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<QString>("said");
+    Response silent;
+    silent.withhold = true;
+    const Response frame = ok("<html>new keep</html>");
+    const Response picture = ok("new picture");
+    const QString notUpdated = QStringLiteral("Card template \"Keep\" could not be updated: ");
+    const QString error500 = QStringLiteral("Add-on server error: HTTP 500 Internal Server Error");
+    const QString unusable = QStringLiteral("The add-on server's answer could not be used");
+    const QString stalled = QStringLiteral("No answer from the add-on server within 20 s");
+
+    QTest::newRow("whole download") << true << frame << picture << true << "Add-ons are up to date";
+    QTest::newRow("frame answers 500") << true << status(500) << picture << false << notUpdated + error500;
+    QTest::newRow("frame comes back empty") << true << ok("") << picture << false << notUpdated + unusable;
+    QTest::newRow("frame stalls") << true << silent << picture << false << notUpdated + stalled;
+    // The frame came, a picture did not: half a template never replaces a whole one.
+    QTest::newRow("picture answers 500") << true << frame << status(500) << false << notUpdated + error500;
+    QTest::newRow("new template, picture answers 500") << false << frame << status(500) << false
+                                                       << notUpdated + error500;
+}
+
+void tst_AddOns::templateReplacedOnlyByWholeDownload()
+{
+    QFETCH(bool, stored);
+    QFETCH(Response, frame);
+    QFETCH(Response, picture);
+    QFETCH(bool, replaced);
+    QFETCH(QString, said);
+    server->route("GET", "/zr/desk-parsers/1/index.php", ok("0[,]2.0[,]Parsers[,]p.prm"));
+    server->route("GET", "/zr/desk-parsers/1/p.prm", ok(parserBytes(QStringLiteral("2.0"))));
+    server->route("GET", "/zr/layouts/index.php", ok("Keep.html[,]k.png"));
+    const QStringList keep{QStringLiteral("Keep.html"), QStringLiteral("Keep/k.png")};
+    if (stored) {
+        // What an earlier "Update Add-ons" stored.
+        QVERIFY(QDir().mkpath(cards() + QStringLiteral("Keep")));
+        QVERIFY(duWriteWhole(cards() + QStringLiteral("Keep.html"), "<html>keep</html>"));
+        QVERIFY(duWriteWhole(cards() + QStringLiteral("Keep/k.png"), "picture"));
+        QVERIFY(QDir().mkpath(c->appSettings->dataFolder + QStringLiteral("/VarnelZR")));
+        QVERIFY(duWriteWhole(ownParser(), parserBytes(QStringLiteral("2.0"))));
+    }
+
+    server->route("GET", "/zr/layouts/Keep.html", frame);
+    server->route("GET", "/zr/layouts/Keep/k.png", picture);
+    startRun(true);
+
+    if (replaced || stored) {
+        QCOMPARE(filesUnder(cards()), keep);
+        QCOMPARE(readAll(cards() + QStringLiteral("Keep.html")),
+                 replaced ? QByteArray("<html>new keep</html>") : QByteArray("<html>keep</html>"));
+        QCOMPARE(readAll(cards() + QStringLiteral("Keep/k.png")),
+                 replaced ? QByteArray("new picture") : QByteArray("picture"));
+    } else {
+        QCOMPARE(filesUnder(cards()), QStringList());
+    }
+    // Nothing of a download is left beside the card-template folder.
+    QCOMPARE(QDir(c->appSettings->dataFolder + QStringLiteral("/VarnelZR"))
+                 .entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("templatePreview.zr")});
+    QStringList entries;
+    for (QAction* action : c->cardTemplateMenu->actions())
+        entries.append(action->text());
+    QCOMPARE(entries, (replaced || stored) ? QStringList({"Default", "Keep"}) : QStringList({"Default"}));
+    QCOMPARE(endMessages().value(0), said); // the newest comes first
     QVERIFY(!c->downloadProgress->isVisible());
 }
 

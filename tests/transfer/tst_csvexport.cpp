@@ -148,7 +148,7 @@ private slots:
         else
             c.value<int>(item, field) = value.toInt();
         const auto marks = stars ? CsvTransfer::RatingMarks::Stars : CsvTransfer::RatingMarks::Asterisks;
-        QCOMPARE(CsvTransfer::exportCellText(c.data.get(), item, field, marks, QString()), expected);
+        QCOMPARE(CsvTransfer::exportCellText(c.data.get(), item, field, marks, nullptr), expected);
     }
 
     void goldenBytes_data()
@@ -347,8 +347,110 @@ private slots:
             std::unique_ptr<FileSizeLimit> limit(how == QLatin1String("limit") ? new FileSizeLimit(4096) : nullptr);
             CsvTransfer::runExport(s.context, CsvTransfer::ExportScope::AllItems);
         }
-        QCOMPARE(seam.messages, QStringList{"Error: Can't create file!"});
+        QCOMPARE(seam.messages.size(), 1);
+        QVERIFY2(seam.messages.at(0).startsWith(QStringLiteral("Error: Can't create file!\r\n")
+                                                 + duPathForMessage(seam.path) + QStringLiteral("\r\n")),
+                 qPrintable(seam.messages.at(0)));
         QCOMPARE(readAll(seam.path), QByteArray(how.isEmpty() ? "" : "old content"));
+    }
+
+    // The file and every picture its cells name stand beside each other, or the export fails with
+    // the reason and the path, the older file as it was and none of this run's pictures left; a
+    // picture that stood there before stays.
+    void exportStandsWholeOrFails_data()
+    {
+        QTest::addColumn<int>("cause"); // a FailingFolder::Cause, -1 for a plain folder
+        QTest::addColumn<int>("pictureBytes");
+        QTest::addColumn<int>("notesChars");
+        QTest::addColumn<bool>("pictureMissing");
+        QTest::addColumn<QString>("reason"); // empty: the export stands
+        const int plain = -1;
+        const QString noSpace = QStringLiteral("No space left on device");
+        QTest::newRow("room enough") << plain << 24000 << 100 << false << QString();
+        QTest::newRow("disk full from the start") << int(ZRTest::FailingFolder::FullDisk) << 24000 << 100 << false
+                                                  << noSpace;
+        // Two copies fit (the second picture stood there), the third copy does not; the file is
+        // still in its buffer.
+        QTest::newRow("disk filling during the pictures")
+            << int(ZRTest::FailingFolder::FillingDisk) << 24000 << 100 << false
+            << QStringLiteral("The picture img00000130.jpg could not be copied.\r\n") + noSpace;
+        // The first item's picture is copied, then its long notes fill the disk.
+        QTest::newRow("disk filling during the file") << int(ZRTest::FailingFolder::FillingDisk) << 2000 << 300000
+                                                      << false << noSpace;
+        QTest::newRow("read-only folder") << int(ZRTest::FailingFolder::ReadOnly) << 2000 << 100 << false
+                                          << QStringLiteral("Permission denied");
+        QTest::newRow("picture missing from the store")
+            << plain << 2000 << 100 << true
+            << QStringLiteral("The picture img00000130.jpg is missing from the collection's image folder.");
+    }
+    void exportStandsWholeOrFails()
+    {
+        QFETCH(int, cause);
+        QFETCH(int, pictureBytes);
+        QFETCH(int, notesChars);
+        QFETCH(bool, pictureMissing);
+        QFETCH(QString, reason);
+        Setup s;
+        for (int i = 0; i < 6; ++i)
+            s.c.addItem();
+        s.c.value<QString>(s.c.data->doc.items[0], Notes) = QString(notesChars, QLatin1Char('n'));
+        // One picture on each of the first six items, 301 to 306; the copy reads bytes, not images.
+        QStringList names;
+        for (int i = 0; i < 6; ++i) {
+            const int id = 301 + i;
+            QByteArray bytes(pictureBytes, Qt::Uninitialized);
+            for (int b = 0; b < bytes.size(); ++b)
+                bytes[b] = char((b * 7919 + i * 104729) >> 3);
+            if (!(pictureMissing && i == 3))
+                writeAll(s.c.storage->getNamebyID(id, false), bytes);
+            s.c.value<CDataFile::SDTImageList>(s.c.data->doc.items[i], Pictures).images = {{id, "p.jpg"}};
+            names << QStringLiteral("img%1.jpg").arg(id, 8, 16, QLatin1Char('0'));
+        }
+
+        const QString folder = s.file(QStringLiteral("out"));
+        std::unique_ptr<ZRTest::FailingFolder> failing;
+        if (cause >= 0)
+            failing.reset(new ZRTest::FailingFolder(folder, ZRTest::FailingFolder::Cause(cause), 64 * 1024));
+        QVERIFY(QDir().mkpath(folder));
+        Seam seam;
+        seam.path = folder + QStringLiteral("/old.csv");
+        const QByteArray older = "\"an older export\"\r\n";
+        writeAll(seam.path, older);
+        // A picture of the same name that stood there before is never replaced.
+        const QString kept = folder + QLatin1Char('/') + names.at(1);
+        writeAll(kept, "already here");
+        if (failing && !failing->block())
+            QSKIP("the failing folder cannot be made here");
+
+        CsvTransfer::runExport(s.context, CsvTransfer::ExportScope::AllItems);
+
+        QCOMPARE(seam.messages.size(), 1);
+        const QString message = seam.messages.at(0);
+        QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        entries.removeAll(ZRTest::FailingFolder::fillerName());
+        entries.sort();
+        QCOMPARE(readAll(kept), QByteArray("already here"));
+        if (reason.isEmpty()) {
+            QCOMPARE(message, QStringLiteral("Export: 8 items exported to\r\n") + duPathForMessage(seam.path));
+            QStringList expected = names;
+            expected << QStringLiteral("old.csv");
+            expected.sort();
+            QCOMPARE(entries, expected);
+            const QByteArray written = readAll(seam.path);
+            for (int i = 0; i < names.size(); ++i) {
+                QVERIFY2(written.contains(",\"" + names.at(i).toLatin1() + "\r\n\","), written.constData());
+                if (i != 1)
+                    QCOMPARE(readAll(folder + QLatin1Char('/') + names.at(i)),
+                             readAll(s.c.storage->getNamebyID(301 + i, false)));
+            }
+            return;
+        }
+        QVERIFY2(message.startsWith(QStringLiteral("Error: Can't create file!\r\n") + duPathForMessage(seam.path)
+                                    + QStringLiteral("\r\n")),
+                 qPrintable(message));
+        QVERIFY2(message.endsWith(reason), qPrintable(message));
+        QCOMPARE(readAll(seam.path), older);
+        QCOMPARE(entries, QStringList({names.at(1), QStringLiteral("old.csv")}));
     }
 };
 
