@@ -7,9 +7,11 @@
 //   fakedropboxrun [--fault NAME:SWITCH[:SWITCH...]]... [--stream COLLECTION.zr]... [--signed-out] [--allow-sign-in]
 //
 // NAME is a request of the service ("metadata", "files", "chunked_upload" ...); a switch is one
-// of withhold, status=N, body=TEXT, cut=N (bytes of the answer before the connection closes),
-// endsshort, delay=MS, times=N, skip=N (answers of that request that pass first). --stream puts
-// the sync stream of a collection (its file and pictures) into the application folder.
+// of withhold, status=N, cut=N (bytes of the answer before the connection closes), endsshort,
+// delay=MS, slice=N and slicedelay=MS (the answer in pieces of N bytes with a pause between them),
+// times=N, skip=N (answers of that request that pass first), and body=TEXT, which takes the rest
+// of the spec, colons included. --stream puts the sync stream of a collection (its file and
+// pictures) into the application folder.
 #include "appsettings.h"
 #include "datafile.h"
 #include "fakedropbox.h"
@@ -40,21 +42,28 @@ bool addFault(FakeDropbox& fake, const QString& spec, QString& why)
     }
     FakeDropbox::Fault fault;
     int skip = 0;
-    for (const QString& part : parts.mid(1)) {
+    for (int i = 1; i < parts.size(); ++i) {
+        const QString& part = parts.at(i);
         const QString key = part.section(QLatin1Char('='), 0, 0);
         const QString value = part.section(QLatin1Char('='), 1);
+        if (key == QLatin1String("body")) {
+            fault.body = QStringList(parts.mid(i)).join(QLatin1Char(':')).section(QLatin1Char('='), 1).toUtf8();
+            break;
+        }
         if (key == QLatin1String("withhold"))
             fault.withhold = true;
         else if (key == QLatin1String("endsshort"))
             fault.endsShort = true;
         else if (key == QLatin1String("status"))
             fault.status = value.toInt();
-        else if (key == QLatin1String("body"))
-            fault.body = value.toUtf8();
         else if (key == QLatin1String("cut"))
             fault.cutAfter = value.toInt();
         else if (key == QLatin1String("delay"))
             fault.delayMs = value.toInt();
+        else if (key == QLatin1String("slice"))
+            fault.sliceBytes = value.toInt();
+        else if (key == QLatin1String("slicedelay"))
+            fault.sliceDelayMs = value.toInt();
         else if (key == QLatin1String("times"))
             fault.times = qMax(1, value.toInt());
         else if (key == QLatin1String("skip"))
