@@ -127,6 +127,7 @@ void CDropBoxManagerDlg::firstListing()
 void CDropBoxManagerDlg::listFolder(const std::function<void()>& run)
 {
     QPointer<CDropBoxManagerDlg> self(this);
+    listingFailure.clear();
     ++listingDepth;
     updateStateLine();
     run();
@@ -146,6 +147,7 @@ void CDropBoxManagerDlg::stopListing()
 void CDropBoxManagerDlg::signInCancelled()
 {
     signInWasCancelled = true;
+    listingFailure.clear();
     manager->cancelSignIn();
     updateStateLine();
 }
@@ -156,6 +158,8 @@ void CDropBoxManagerDlg::updateStateLine()
     if (rows->rowCount() == 0) {
         if (listingDepth > 0)
             text = t(QStringLiteral("Listing the Dropbox folder..."));
+        else if (!listingFailure.isEmpty())
+            text = listingFailure;
         else if (signInWasCancelled)
             text = t(QStringLiteral("Dropbox sign-in was cancelled."));
     }
@@ -301,6 +305,9 @@ void CDropBoxManagerDlg::dellCurSync()
 
 void CDropBoxManagerDlg::OnMessage(QString text)
 {
+    // Whatever goes wrong while the folder is listed is why the table stays empty.
+    if (listingDepth > 0)
+        listingFailure = text;
     CInfoDlgWin::showInfoMessageBox(t(QStringLiteral("Message")), text, settings, this);
     // A success may go on to name what it left behind.
     const QString headline = text.section(QLatin1Char('\n'), 0, 0);

@@ -46,7 +46,8 @@ public:
     QStandardItemModel* rows;
     CCollectorBase* collector; // null when no main window is above the host
     bool importRunning = false;
-    // A line over the empty table: the folder being listed, or a sign-in that was cancelled.
+    // A line over the empty table: the folder being listed, why it could not be, or a sign-in
+    // that was cancelled.
     QLabel* stateLine;
 
     // From construction until the first listing has ended, and while any later one runs.
@@ -87,6 +88,8 @@ private:
     int listingDepth = 0;
     bool closing = false;
     bool signInWasCancelled = false;
+    // Why the last listing failed, as the box said it: the empty table keeps saying it.
+    QString listingFailure;
 };
 
 // The host window. It swallows every key: Backspace and Delete delete the chosen stream, and

@@ -461,6 +461,8 @@ void TestDropboxManagerDlg::failedListingSaysWhy()
 
     QCOMPARE(modals, said.isEmpty() ? QStringList() : QStringList{QStringLiteral("box:Message|") + said});
     QCOMPARE(dlg()->rows->rowCount(), 0);
+    // Once the box is gone, the empty table still says why.
+    QCOMPARE(dlg()->stateLine->isHidden() ? QString() : dlg()->stateLine->text(), said);
     QVERIFY(!dlg()->importButton->isEnabled());
     QCOMPARE(settings->dropboxToken, fake->accessToken);
     QVERIFY(fake->refused.isEmpty());
