@@ -2,6 +2,7 @@
 
 #include "appsettings.h"
 #include "datafile.h"
+#include "netwait.h"
 #include "qdropbox.h"
 #include "qdropboxfile.h"
 #include "translate.h"
@@ -12,13 +13,12 @@
 
 #include <cmath>
 
-int CDropBoxManager::watchdogInterval = CDropBoxManager::kDefaultWatchdogInterval;
-
 namespace {
 const QString kConnectionError = QStringLiteral("Connection ERROR");
 const QString kAccessWithdrawn = QStringLiteral("Access to your Dropbox folder was withdrawn.");
 const QString kSignInCancelled = QStringLiteral("Dropbox sign-in was cancelled.");
 const QString kSignInAgain = QStringLiteral("Sign in to Dropbox again to continue.");
+const QString kNoAnswer = QStringLiteral("the service gave no answer within %1 s.");
 
 QString appFolderPath()
 {
@@ -47,7 +47,7 @@ CDropBoxManager::Busy::~Busy()
 CDropBoxManager::CDropBoxManager(QObject* parent) : QObject(parent)
 {
     watchdog.setSingleShot(true);
-    connect(&watchdog, &QTimer::timeout, this, &CDropBoxManager::connectError);
+    connect(&watchdog, &QTimer::timeout, this, &CDropBoxManager::waitTimedOut);
 }
 
 CDropBoxManager::~CDropBoxManager()
@@ -164,11 +164,12 @@ void CDropBoxManager::requestAccessToken()
     if (!dataFile || !dropbox)
         return;
     Busy busy(this);
+    const TaskScope signingIn(this, Task::SignIn);
     QDropbox* client = dropbox;
     QTimer timer;
     timer.setSingleShot(true);
-    connect(&timer, &QTimer::timeout, this, &CDropBoxManager::connectError);
-    timer.start(watchdogInterval);
+    connect(&timer, &QTimer::timeout, this, &CDropBoxManager::waitTimedOut);
+    timer.start(CNetWait::scaled(watchdogInterval));
     const bool ok = client->requestAccessTokenAndWait();
     timer.stop();
     // A wait ended by the watchdog or a cancel leaves the request token in the client; storing
@@ -195,6 +196,7 @@ void CDropBoxManager::msterSyncCyrBDReg()
 void CDropBoxManager::getDataList()
 {
     Busy busy(this);
+    const TaskScope listing(this, Task::Listing);
     tokenRequestArmed = true;
     authRequested = false;
     remoteList.clear();
@@ -205,7 +207,7 @@ void CDropBoxManager::getDataList()
         return;
 
     const int refusalsBefore = refusals;
-    watchdog.start(watchdogInterval);
+    watchdog.start(CNetWait::scaled(watchdogInterval));
     const QDropboxFileInfo folder = client->requestMetadataAndWait(appFolderPath());
     remoteList = folder.contents();
     watchdog.stop();
@@ -222,7 +224,7 @@ void CDropBoxManager::getDataList()
         // An empty table would tell the person that nothing is stored.
         const QString why = listingFailure(client);
         if (!why.isEmpty())
-            emit error(translated(QStringLiteral("The Dropbox folder could not be listed:")) + QLatin1Char(' ') + why);
+            emit error(failureMessage(why));
     }
 }
 
@@ -233,12 +235,40 @@ QString CDropBoxManager::listingFailure(const QDropbox* client) const
     // refused token brings the sign-in panel instead.
     if (status == 404 || status == 401 || client->error() == QDropbox::ErrTokenExpired)
         return QString();
-    const QString failure = client->lastFailure();
-    if (client->error() == QDropbox::ErrApiAnswer || failure.isEmpty())
+    return failureCause(status, client->lastFailure(), client->error() == QDropbox::ErrApiAnswer);
+}
+
+QString CDropBoxManager::failureCause(int status, const QString& failure, bool unreadable) const
+{
+    if (unreadable || failure.isEmpty())
         return translated(QStringLiteral("its answer could not be read."));
     if (status > 0 && (status < 200 || status > 299))
         return translated(QStringLiteral("the service answered with an error")) + QStringLiteral(" (%1).").arg(failure);
     return translated(QStringLiteral("the network failed")) + QStringLiteral(" (%1).").arg(failure);
+}
+
+QString CDropBoxManager::endedEarlyCause() const
+{
+    // A stream that is gone by now is answered with an empty download.
+    if (dropboxFile && dropboxFile->lastHttpStatus() == 404)
+        return failureCause(404, dropboxFile->lastFailure());
+    return translated(QStringLiteral("the download ended before the whole collection had arrived."));
+}
+
+QString CDropBoxManager::failureMessage(const QString& why) const
+{
+    QString what;
+    switch (task) {
+    case Task::Listing: what = QStringLiteral("The Dropbox folder could not be listed:"); break;
+    case Task::SignIn: what = QStringLiteral("Dropbox sign-in failed:"); break;
+    case Task::Sending: what = QStringLiteral("The collection could not be sent to Dropbox:"); break;
+    case Task::Downloading: what = QStringLiteral("The collection could not be downloaded from Dropbox:"); break;
+    case Task::None: break;
+    }
+    // Without a task or a cause there is nothing more precise to say.
+    if (what.isEmpty() || why.isEmpty())
+        return dataFile ? translated(kConnectionError) : kConnectionError;
+    return translated(what) + QLatin1Char(' ') + why;
 }
 
 void CDropBoxManager::updateList()
@@ -291,13 +321,26 @@ void CDropBoxManager::cancelConnect()
         dropboxFile->abortOperation();
 }
 
+void CDropBoxManager::waitTimedOut()
+{
+    timedOut = true;
+    connectError();
+    timedOut = false;
+}
+
 void CDropBoxManager::connectError()
 {
     Busy busy(this);
     emit progress(100);
     watchdog.stop();
-    // A transfer that the service refused for its token failed for that reason, not the network's.
-    const bool refused = dropboxFile && dropboxFile->lastHttpStatus() == 401;
+    // A transfer that broke says why; the remote file's status is that of an earlier transfer
+    // when the wait simply ran out. A transfer that the service refused for its token failed
+    // for that reason, not the network's.
+    const int status = !timedOut && dropboxFile ? dropboxFile->lastHttpStatus() : 0;
+    const bool refused = status == 401;
+    const QString why = timedOut ? translated(kNoAnswer).arg(watchdogInterval / 1000)
+                        : status != 0 ? failureCause(status, dropboxFile->lastFailure())
+                                      : QString();
     if (dropbox)
         dropbox->abortConnection();
     if (dropboxFile)
@@ -306,7 +349,7 @@ void CDropBoxManager::connectError()
     if (refused)
         accessWithdrawn();
     else
-        emit error(dataFile ? translated(kConnectionError) : kConnectionError);
+        emit error(failureMessage(why));
     watchdog.stop();
 }
 

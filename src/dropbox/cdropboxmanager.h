@@ -42,10 +42,10 @@ public:
     explicit CDropBoxManager(QObject* parent = nullptr);
     ~CDropBoxManager() override;
 
-    // How long a guarded wait may take before the engine gives up with "Connection ERROR".
-    // Tests shorten it; every engine-side time-out reads it.
-    static int watchdogInterval;
-    static constexpr int kDefaultWatchdogInterval = 30000;
+    // How long a guarded wait may take before the engine gives up and says that the service gave
+    // no answer. Every engine-side time-out reads it through the network-wait helper's time scale,
+    // which tests lower.
+    static constexpr int watchdogInterval = 30000;
 
     // The holders' entry points are virtual, so that a holder's tests can run it on a scripted engine.
     Q_INVOKABLE virtual void init(CDataFile* file);
@@ -111,6 +111,8 @@ protected slots:
     void calcProgressDownloadPacket(double percent);
     void calcProgressCopy(double percent);
     void connectError();
+    // The watchdog or a local wait timer ran out: connectError, saying that no answer came.
+    void waitTimedOut();
     void connectDropBox(QString json);
 
 protected:
@@ -176,6 +178,31 @@ protected:
     // pieces is not moved once per field.
     int receiveOffset = 0;
 
+    // What the engine is doing, for the first half of a failure's message.
+    enum class Task { None, Listing, SignIn, Sending, Downloading };
+    class TaskScope
+    {
+    public:
+        TaskScope(CDropBoxManager* engine, Task task) : m_engine(engine), m_outer(engine->task)
+        {
+            engine->task = task;
+        }
+        ~TaskScope() { m_engine->task = m_outer; }
+        TaskScope(const TaskScope&) = delete;
+        TaskScope& operator=(const TaskScope&) = delete;
+
+    private:
+        CDropBoxManager* m_engine;
+        Task m_outer;
+    };
+    // "<what failed>: <why>": the running task's failure with its cause.
+    QString failureMessage(const QString& why) const;
+    // The cause of a failed reply, as failureMessage's second half: the service's error status with
+    // its words, the network's reason, or an answer that could not be read.
+    QString failureCause(int status, const QString& failure, bool unreadable = false) const;
+    // The cause when the transfer came to a clean end short of the whole stream.
+    QString endedEarlyCause() const;
+
 private:
     QString translated(const QString& text) const;
     // The service refused the token in the middle of an upload or a restore: says so; the sign-in
@@ -210,4 +237,7 @@ private:
     // Why a listing that brought no folder record failed, for the person; empty when nothing
     // failed that the person has to hear of (no folder yet, a refused token).
     QString listingFailure(const QDropbox* client) const;
+    Task task = Task::None;
+    // Set while connectError runs for a wait that ran out of time.
+    bool timedOut = false;
 };

@@ -5,6 +5,7 @@
 
 #include "appsettings.h"
 #include "datafile.h"
+#include "netwait.h"
 #include "qdropboxfile.h"
 
 #include <QDir>
@@ -78,6 +79,7 @@ void CDropBoxManager::resetRestoreFileOps()
 bool CDropBoxManager::sync(QString path)
 {
     Busy busy(this);
+    const TaskScope downloading(this, Task::Downloading);
     if (!dropboxFile)
         return false;
     disconnect(dropboxFile, &QDropboxFile::progressByte, this, &CDropBoxManager::calcProgressDownloadBase);
@@ -95,7 +97,7 @@ bool CDropBoxManager::sync(QString path)
     emit progress(0);
     emit setProgresTitle(translated(QStringLiteral("Get info")));
     connect(dropboxFile, &QDropboxFile::progressByte, this, &CDropBoxManager::calcProgressDownloadBase);
-    watchdog.start(watchdogInterval);
+    watchdog.start(CNetWait::scaled(watchdogInterval));
     if (!dropboxFile->open(QIODevice::ReadOnly)) {
         // A cancel, the watchdog or a broken reply has already ended the wait and said what
         // there was to say; only a failure that nothing reported yet gets the message.
@@ -113,8 +115,10 @@ bool CDropBoxManager::sync(QString path)
     disconnect(dropboxFile, &QDropboxFile::progressByte, this, &CDropBoxManager::calcProgressDownloadBase);
     emit progress(100);
     pause(100);
-    if (baseData.isEmpty())
+    if (baseData.isEmpty()) {
+        emit error(failureMessage(endedEarlyCause()));
         return false;
+    }
 
     CAppSettings* settings = dataFile->settings;
     const QString noImage =
@@ -166,6 +170,7 @@ bool CDropBoxManager::sync(QString path)
 bool CDropBoxManager::syncNewDB(QString folder, QString name, QString existingPath)
 {
     Busy busy(this);
+    const TaskScope downloading(this, Task::Downloading);
     // The name becomes one entry of a path; whatever calls through the meta-object system, it
     // must not reach outside the chosen folder.
     if (!dropboxFile || !dataFile || !isPlainName(name))
@@ -230,7 +235,11 @@ bool CDropBoxManager::syncNewDB(QString folder, QString name, QString existingPa
         // A stream that ended inside a field, or before the images it announced, is not the
         // collection that was uploaded: installing it would lose pictures without a word.
         const bool complete = parseState == 4 && imagesLeft == 0 && receiveBuffer.size() == receiveOffset;
-        attempt(complete, NothingTouched);
+        if (!complete) {
+            emit progress(100);
+            emit error(failureMessage(endedEarlyCause()));
+            throw NothingTouched;
+        }
 
         emit lock();
         emit progress(100);

@@ -2,6 +2,7 @@
 
 #include "appsettings.h"
 #include "datafile.h"
+#include "netwait.h"
 #include "qdropbox.h"
 #include "qdropboxaccount.h"
 #include "qdropboxfile.h"
@@ -78,6 +79,7 @@ QList<QFileInfo> CDropBoxManager::search(QString folder)
 void CDropBoxManager::msterSyncCyrBD()
 {
     Busy busy(this);
+    const TaskScope sending(this, Task::Sending);
     progressBase = 0;
     spanStart = 0;
     spanEnd = 0;
@@ -97,19 +99,24 @@ void CDropBoxManager::msterSyncCyrBD()
 
     QTimer guard;
     guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, this, &CDropBoxManager::connectError);
-    guard.start(watchdogInterval);
+    connect(&guard, &QTimer::timeout, this, &CDropBoxManager::waitTimedOut);
+    guard.start(CNetWait::scaled(watchdogInterval));
 
     const QDropboxFileInfo root = client->requestMetadataAndWait(QLatin1String(kDropboxRoot));
     if (!root.isValid()) {
         // Only a refused token makes the stored pair worthless; a time-out or a network failure
         // says nothing about it.
-        if (client->error() == QDropbox::ErrTokenExpired && settings) {
+        const bool refused = client->error() == QDropbox::ErrTokenExpired || signInAsked;
+        if (refused && settings) {
             settings->dropboxToken = QString();
             settings->dropboxTokenSecret = QString();
         }
         guard.stop();
         tokenRequestArmed = false;
+        // A refused token brings the sign-in, and a wait that was cut short has said why.
+        if (!refused && !client->aborted)
+            emit error(failureMessage(failureCause(client->lastHttpStatus(), client->lastFailure(),
+                                                   client->error() == QDropbox::ErrApiAnswer)));
         return;
     }
     const QDropboxFileInfo appFolder = client->requestMetadataAndWait(
@@ -178,7 +185,8 @@ void CDropBoxManager::msterSyncCyrBD()
         if (signInAsked)
             accessWithdrawn();
         else
-            emit error(translated(kConnectionError));
+            emit error(failureMessage(failureCause(client->lastHttpStatus(), client->lastFailure(),
+                                                   client->error() == QDropbox::ErrApiAnswer)));
         return;
     }
     const qint64 freeSpace = qint64(account.quota()) - qint64(account.quotaNormal());
@@ -216,7 +224,7 @@ void CDropBoxManager::msterSyncCyrBD()
         if (file->lastHttpStatus() == 401)
             accessWithdrawn();
         else
-            emit error(translated(kConnectionError));
+            emit error(failureMessage(failureCause(file->lastHttpStatus(), file->lastFailure())));
     };
     const auto sendChunk = [this, file](bool first) {
         file->write(uploadBuffer);

@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QUrl>
@@ -66,6 +67,13 @@ CDropBoxManagerDlg::CDropBoxManagerDlg(CDataFile* file, CAppSettings* settings, 
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    stateLine = new QLabel(grid->viewport());
+    stateLine->setAlignment(Qt::AlignCenter);
+    stateLine->setWordWrap(true);
+    stateLine->setAttribute(Qt::WA_TransparentForMouseEvents);
+    stateLine->setStyleSheet(QStringLiteral("QLabel { color: #606060; background: transparent; }"));
+    stateLine->hide();
+    grid->viewport()->installEventFilter(this);
     OnClear();
     connect(grid, &QAbstractItemView::clicked, this, &CDropBoxManagerDlg::OnSelection);
 
@@ -84,8 +92,29 @@ CDropBoxManagerDlg::CDropBoxManagerDlg(CDataFile* file, CAppSettings* settings, 
     connect(manager, &CDropBoxManager::openDoc, this, &CDropBoxManagerDlg::openDoc);
     connect(manager, &CDropBoxManager::setProgresTitle, this, &CDropBoxManagerDlg::setProgresTitle);
     connect(manager, &CDropBoxManager::lock, this, &CDropBoxManagerDlg::lock);
-    manager->getDataList();
+    // A closed window stops a listing that is still waiting: nothing may report into it later.
+    if (auto* host = qobject_cast<QDialog*>(parent))
+        connect(host, &QDialog::finished, this, &CDropBoxManagerDlg::stopListing);
 
+    // The window comes up at once and says that the folder is being listed; the listing starts
+    // once the window's own event loop runs, so that a service that is slow to answer keeps
+    // neither the window away nor its Close button from working.
+    ++listingDepth;
+    updateStateLine();
+    QMetaObject::invokeMethod(this, &CDropBoxManagerDlg::firstListing, Qt::QueuedConnection);
+}
+
+void CDropBoxManagerDlg::firstListing()
+{
+    --listingDepth;
+    if (closing) {
+        updateStateLine();
+        return;
+    }
+    QPointer<CDropBoxManagerDlg> self(this);
+    listFolder([this] { manager->getDataList(); });
+    if (!self)
+        return;
     for (int row = 0; row < rows->rowCount(); ++row) {
         if (isOpenCollectionStream(rows->item(row, 0)->text())) {
             grid->setCurrentIndex(rows->index(row, 0));
@@ -93,6 +122,62 @@ CDropBoxManagerDlg::CDropBoxManagerDlg(CDataFile* file, CAppSettings* settings, 
             break;
         }
     }
+}
+
+void CDropBoxManagerDlg::listFolder(const std::function<void()>& run)
+{
+    QPointer<CDropBoxManagerDlg> self(this);
+    listingFailure.clear();
+    ++listingDepth;
+    updateStateLine();
+    run();
+    if (!self)
+        return;
+    --listingDepth;
+    updateStateLine();
+}
+
+void CDropBoxManagerDlg::stopListing()
+{
+    closing = true;
+    if (listingDepth > 0)
+        manager->cancelConnect();
+}
+
+void CDropBoxManagerDlg::signInCancelled()
+{
+    signInWasCancelled = true;
+    listingFailure.clear();
+    manager->cancelSignIn();
+    updateStateLine();
+}
+
+void CDropBoxManagerDlg::updateStateLine()
+{
+    QString text;
+    if (rows->rowCount() == 0) {
+        if (listingDepth > 0)
+            text = t(QStringLiteral("Listing the Dropbox folder..."));
+        else if (!listingFailure.isEmpty())
+            text = listingFailure;
+        else if (signInWasCancelled)
+            text = t(QStringLiteral("Dropbox sign-in was cancelled."));
+    }
+    stateLine->setText(text);
+    stateLine->setVisible(!text.isEmpty());
+    // A log-out would start a second listing inside the running one's wait.
+    logoutButton->setEnabled(listingDepth == 0);
+    if (listingDepth > 0)
+        grid->viewport()->setCursor(Qt::BusyCursor);
+    else
+        grid->viewport()->unsetCursor();
+}
+
+bool CDropBoxManagerDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == grid->viewport() && event->type() == QEvent::Resize)
+        stateLine->setGeometry(grid->viewport()->rect());
+    return QWidget::eventFilter(watched, event);
 }
 
 CDropBoxManagerDlg::~CDropBoxManagerDlg()
@@ -155,6 +240,7 @@ void CDropBoxManagerDlg::OnClear()
     rows->setHorizontalHeaderLabels({t(QStringLiteral("Name")), t(QStringLiteral("Data"))});
     grid->setColumnWidth(0, kNameWidth);
     grid->setColumnWidth(1, kDateWidth);
+    updateStateLine();
 }
 
 void CDropBoxManagerDlg::OnAddRow(QString name, QString date)
@@ -169,6 +255,7 @@ void CDropBoxManagerDlg::OnAddRow(QString name, QString date)
     }
     grid->clearSelection();
     rows->appendRow(cells);
+    updateStateLine();
 }
 
 void CDropBoxManagerDlg::OnSelection()
@@ -190,11 +277,13 @@ void CDropBoxManagerDlg::OnSync()
 
 void CDropBoxManagerDlg::OnLogOut()
 {
-    manager->logOut();
+    listFolder([this] { manager->logOut(); });
 }
 
 void CDropBoxManagerDlg::OnExit()
 {
+    // Close also stops a listing that is still waiting for the service.
+    stopListing();
     if (QWidget* host = parentWidget())
         host->close();
 }
@@ -207,13 +296,18 @@ void CDropBoxManagerDlg::dellCurSync()
     const QString question = t(QStringLiteral("Are You sure?")) + QStringLiteral("\r\n") + t(QStringLiteral("Do You want to delete?"));
     if (CInfoDlgWin::showAskMessageBox(t(QStringLiteral("Warning")), question, settings, this) != 0)
         return;
-    manager->removePath(stream);
-    manager->getDataList();
+    listFolder([this, stream] {
+        manager->removePath(stream);
+        manager->getDataList();
+    });
     importButton->setEnabled(false);
 }
 
 void CDropBoxManagerDlg::OnMessage(QString text)
 {
+    // Whatever goes wrong while the folder is listed is why the table stays empty.
+    if (listingDepth > 0)
+        listingFailure = text;
     CInfoDlgWin::showInfoMessageBox(t(QStringLiteral("Message")), text, settings, this);
     // A success may go on to name what it left behind.
     const QString headline = text.section(QLatin1Char('\n'), 0, 0);
@@ -252,8 +346,9 @@ void CDropBoxManagerDlg::openDoc(QString path)
 void CDropBoxManagerDlg::progress(double value)
 {
     if (!progressWindow) {
-        progressWindow = new CProgressDialog(t(QStringLiteral("Uploading")) + QStringLiteral("..."), t(QStringLiteral("Cancel")), 0,
-                                             100, this, Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        // The window of the Import, which downloads.
+        progressWindow = new CProgressDialog(t(QStringLiteral("Downloading")) + QStringLiteral("..."), t(QStringLiteral("Cancel")),
+                                             0, 100, this, Qt::CustomizeWindowHint | Qt::WindowTitleHint);
         progressWindow->setModal(true);
         if (CAppStyle* style = settings->style) {
             progressWindow->setStyleSheet(style->sheetProgress);
@@ -325,8 +420,8 @@ void CDropBoxManagerDlg::tokenExpired(QString link)
     connect(done, &QPushButton::clicked, &panel, &QDialog::accept);
     connect(done, &QPushButton::clicked, this, &CDropBoxManagerDlg::regDropBox);
     connect(cancel, &QPushButton::clicked, &panel, &QDialog::close);
-    connect(cancel, &QPushButton::clicked, manager, &CDropBoxManager::cancelSignIn);
-    connect(&panel, &QDialog::rejected, manager, &CDropBoxManager::cancelSignIn);
+    connect(cancel, &QPushButton::clicked, this, &CDropBoxManagerDlg::signInCancelled);
+    connect(&panel, &QDialog::rejected, this, &CDropBoxManagerDlg::signInCancelled);
     CModalSeam::exec(&panel);
 }
 
@@ -358,10 +453,14 @@ void CDropBoxManagerDlg::regDropBox()
     // The exchange lists the folder again, which empties the table: the Import is repeated on the
     // stream that was chosen for it, found again by its name.
     const QString chosen = currentStream();
+    signInWasCancelled = false;
     manager->tokenRequestArmed = false;
-    manager->requestAccessToken();
+    QPointer<CDropBoxManagerDlg> self(this);
+    listFolder([this] { manager->requestAccessToken(); });
+    if (!self)
+        return;
     if (listMode) {
-        manager->getDataList();
+        listFolder([this] { manager->getDataList(); });
         return;
     }
     // A refusal that did not end the running Import (the panel came during one of its waits): that

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class CAppSettings;
 class CCollectorBase;
 class CDataFile;
@@ -13,6 +15,7 @@ class CDropBoxManager;
 class CProgressDialog;
 class CTranslate;
 class QKeyEvent;
+class QLabel;
 class QPushButton;
 class QStandardItemModel;
 
@@ -43,6 +46,12 @@ public:
     QStandardItemModel* rows;
     CCollectorBase* collector; // null when no main window is above the host
     bool importRunning = false;
+    // A line over the empty table: the folder being listed, why it could not be, or a sign-in
+    // that was cancelled.
+    QLabel* stateLine;
+
+    // From construction until the first listing has ended, and while any later one runs.
+    bool isListing() const { return listingDepth > 0; }
 
 public slots:
     void OnExit();
@@ -61,11 +70,26 @@ public slots:
     void requestPath(QString title, QString name);
     void regDropBox();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QString t(const QString& text) const;
     void initStyle();
     bool isOpenCollectionStream(const QString& name);
     QString currentStream() const;
+    // Runs an engine call that lists the folder, with the window's busy state around it.
+    void listFolder(const std::function<void()>& run);
+    void firstListing();
+    void updateStateLine();
+    void stopListing();
+    void signInCancelled();
+
+    int listingDepth = 0;
+    bool closing = false;
+    bool signInWasCancelled = false;
+    // Why the last listing failed, as the box said it: the empty table keeps saying it.
+    QString listingFailure;
 };
 
 // The host window. It swallows every key: Backspace and Delete delete the chosen stream, and

@@ -35,6 +35,52 @@ bool QDropbox::isSecureAddress(const QUrl& url)
            || (url.scheme() == QLatin1String("http") && isLoopbackHost(url.host()));
 }
 
+QString QDropbox::replyFailure(const QNetworkReply* reply, const QByteArray& body)
+{
+    if (CNetWait::replySucceeded(reply))
+        return QString();
+    const QString failure = CNetWait::failureText(reply);
+    const int status = reply ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
+    // Only an answer of the service carries its words; a broken transfer's bytes are a fragment.
+    if (status < 400)
+        return failure;
+    const QString gist = answerGist(body);
+    return gist.isEmpty() ? failure : failure + QStringLiteral(": ") + gist;
+}
+
+QString QDropbox::answerGist(const QByteArray& body)
+{
+    // A line, not a page: enough for "path not found" or "server is busy".
+    constexpr int kMaxGist = 80;
+    const QByteArray trimmed = body.trimmed();
+    if (trimmed.isEmpty())
+        return QString();
+    QString text;
+    if (trimmed.startsWith('{')) {
+        const QDropboxJson json(QString::fromUtf8(trimmed));
+        if (!json.isValid())
+            return QString();
+        for (const QString& key : {QStringLiteral("error_summary"), QStringLiteral("error")}) {
+            if (json.type(key) == QDropboxJson::StringKind) {
+                text = json.getString(key);
+                break;
+            }
+        }
+    } else {
+        text = QString::fromUtf8(trimmed).section(QLatin1Char('\n'), 0, 0);
+    }
+    text = text.simplified();
+    if (text.contains(QLatin1Char('<')) || text.contains(QLatin1Char('>')))
+        return QString();
+    for (const QChar c : qAsConst(text)) {
+        if (!c.isPrint())
+            return QString();
+    }
+    if (text.size() > kMaxGist)
+        text = text.left(kMaxGist - 1).trimmed() + QChar(0x2026);
+    return text;
+}
+
 QDropboxConfig QDropboxConfig::defaults()
 {
     QDropboxConfig c;
@@ -227,7 +273,7 @@ void QDropbox::requestFinished(int nr, QNetworkReply* rply)
     const QString response = QString::fromUtf8(bytes);
     const int status = rply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     lastStatus = status;
-    lastFailureText = CNetWait::replySucceeded(rply) ? QString() : CNetWait::failureText(rply);
+    lastFailureText = replyFailure(rply, bytes);
 
     qdropbox_request record = pendingRequests.value(nr);
     // The request a caller waits for: a redirect stands for the request it repeats.

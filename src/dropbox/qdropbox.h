@@ -124,6 +124,13 @@ public:
     // a success. Unlike the error text they never carry the signed address.
     int lastHttpStatus() const { return lastStatus; }
     QString lastFailure() const { return lastFailureText; }
+    // Why a finished reply failed, for a message: the HTTP status with its reason phrase and the
+    // gist of the service's answer ("HTTP 500 Internal Server Error: fault"), or the network's
+    // reason. Empty for a success.
+    static QString replyFailure(const QNetworkReply* reply, const QByteArray& body);
+    // The service's own words in an error answer: its "error" text, or one short line of plain
+    // text. Nothing from markup or control characters: the text ends up in a message box.
+    static QString answerGist(const QByteArray& body);
     void clearError();
 
     int sendRequest(QUrl url, const QString& method = QStringLiteral("GET"), const QByteArray& body = QByteArray(),

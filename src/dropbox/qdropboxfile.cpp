@@ -231,6 +231,7 @@ QNetworkReply* QDropboxFile::sendRequest(Operation op, const QString& pathArgume
     // A transfer that ends without a reply (an abort, the watchdog) must not report the status
     // of an earlier one.
     lastStatus = 0;
+    failureText.clear();
 
     QUrlQuery query;
     if (folderOp) {
@@ -320,6 +321,18 @@ int QDropboxFile::replyStatus(QNetworkReply* reply) const
     return status > 0 ? status : TransportFailure;
 }
 
+QString QDropboxFile::replyFailure(QNetworkReply* reply, const QByteArray& body) const
+{
+    const QString failure = QDropbox::replyFailure(reply, body);
+    if (!failure.isEmpty())
+        return failure;
+    // The network layer ended it as complete, short of the length the service announced.
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    return QStringLiteral("Answer ended after %1 of %2 bytes")
+        .arg(reply->property(kReceivedProperty).toLongLong())
+        .arg(length.toLongLong());
+}
+
 void QDropboxFile::networkRequestFinished(QNetworkReply* reply)
 {
     disconnect(reply, nullptr, this, nullptr);
@@ -351,6 +364,7 @@ void QDropboxFile::rplyFileWrite(QNetworkReply* reply)
     const int status = replyStatus(reply);
     if (status != 0) {
         lastStatus = status;
+        failureText = replyFailure(reply, bytes);
         return;
     }
     bytes = bytes.trimmed();
@@ -375,6 +389,7 @@ void QDropboxFile::rplyFileContent(QNetworkReply* reply)
     const int status = replyStatus(reply);
     if (status != 0) {
         lastStatus = status;
+        failureText = replyFailure(reply, bytes);
         return;
     }
     buffer = bytes;
@@ -401,6 +416,7 @@ void QDropboxFile::slotReadyRead()
         || (attribute.isValid() && (attribute.toInt() < 200 || attribute.toInt() > 299))) {
         // The receiver tells a refused token from a broken connection by it.
         lastStatus = replyStatus(currentReply);
+        failureText = replyFailure(currentReply, currentReply->readAll());
         abortOperation();
         emit error();
         return;

@@ -82,6 +82,9 @@ public:
     // True while an operation of this object waits for its reply; the object must outlive it.
     bool isWaiting() const { return waitLoop != nullptr; }
     int lastHttpStatus() const { return lastStatus; }
+    // Why the last handled reply failed, in a few words for a message (the service's status and
+    // the gist of its answer, or the network's reason); empty when it did not fail.
+    QString lastFailure() const { return failureText; }
     // Whether the last transfer (download, upload, chunk, commit, folder operation) succeeded.
     bool lastTransferOk() const { return transferOk; }
     QString uploadIdentifier() const { return uploadId; }
@@ -114,6 +117,7 @@ private:
     void rplyFileWrite(QNetworkReply* reply);
     void rplyFileContent(QNetworkReply* reply);
     int replyStatus(QNetworkReply* reply) const;
+    QString replyFailure(QNetworkReply* reply, const QByteArray& body) const;
     void takeMetadata();
     bool folderOperation(Operation op, const QString& path, const QString& root);
 
@@ -130,6 +134,7 @@ private:
     QEventLoop* waitLoop = nullptr;
     RequestKind requestKind = KindNone;
     int lastStatus = 0;
+    QString failureText;
     bool transferOk = false;
     QString uploadId;
     QString uploadOffset;

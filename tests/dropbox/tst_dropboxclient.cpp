@@ -73,6 +73,8 @@ private slots:
     void wrappersAfterFailureGiveEmptyResults();
     void revisionsAndSharedLinks();
     void configurationFromSettings();
+    void gistOfAnErrorAnswer_data();
+    void gistOfAnErrorAnswer();
 
 private:
     QDropbox* newClient(QDropbox::OAuthMethod method = QDropbox::SignPlaintext);
@@ -512,6 +514,29 @@ void TestDropboxClient::configurationFromSettings()
     QDropbox remote(defaults.appKey, defaults.appSecret, QDropbox::SignPlaintext, defaults.apiHost);
     QVERIFY(remote.apiUrl().startsWith(QLatin1String("https://")));
     QVERIFY(client->apiUrl().startsWith(QLatin1String("http://127.0.0.1:")));
+}
+
+void TestDropboxClient::gistOfAnErrorAnswer_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("gist");
+    QTest::newRow("the service's error text") << QByteArray("{\"error\": \"Path not found\"}") << "Path not found";
+    QTest::newRow("its summary first") << QByteArray("{\"error_summary\": \"path/not_found/\", \"error\": {\".tag\": \"path\"}}")
+                                       << "path/not_found/";
+    QTest::newRow("JSON without an error text") << QByteArray("{\"status\": 7}") << "";
+    QTest::newRow("plain text, first line, blanks folded") << QByteArray("  Server  busy\r\nretry later") << "Server busy";
+    QTest::newRow("a page of markup") << QByteArray("<html><body>Bad gateway</body></html>") << "";
+    QTest::newRow("markup inside the error text") << QByteArray("{\"error\": \"<img src=x>\"}") << "";
+    QTest::newRow("control characters") << QByteArray("bad\x01answer") << "";
+    QTest::newRow("long text is cut") << QByteArray(100, 'a') << QString(79, QLatin1Char('a')) + QChar(0x2026);
+    QTest::newRow("empty") << QByteArray(" \n") << "";
+}
+
+void TestDropboxClient::gistOfAnErrorAnswer()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, gist);
+    QCOMPARE(QDropbox::answerGist(body), gist);
 }
 
 QTEST_GUILESS_MAIN(TestDropboxClient)

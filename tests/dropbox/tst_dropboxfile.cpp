@@ -2,6 +2,7 @@
 #include "qdropbox.h"
 #include "qdropboxfile.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 using ZRTest::FakeDropbox;
@@ -439,22 +440,27 @@ void TestDropboxFile::failedTransfers_data()
     QTest::addColumn<FakeDropbox::Fault>("fault");
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("answeredBeforeWork");
+    QTest::addColumn<QString>("failure"); // what lastFailure() says, as a pattern
 
+    // The service's status with its reason phrase, and its own words ("fault").
+    const auto answered = [](int status) { return QStringLiteral("^HTTP %1 [A-Za-z ]+: fault$").arg(status); };
     for (const int status : {500, 409, 429}) {
-        QTest::addRow("chunk %d", status) << "chunked_upload" << statusFault(status) << status << true;
-        QTest::addRow("commit %d", status) << "commit_chunked_upload" << statusFault(status) << status << true;
+        QTest::addRow("chunk %d", status) << "chunked_upload" << statusFault(status) << status << true << answered(status);
+        QTest::addRow("commit %d", status) << "commit_chunked_upload" << statusFault(status) << status << true
+                                           << answered(status);
     }
     // The fake drops the connection after it has done the work: the client cannot know that it
     // succeeded.
     const int dropped = QDropboxFile::TransportFailure;
     for (const char* request : {"files", "files_put", "chunked_upload", "commit_chunked_upload", "delete", "create_folder"})
-        QTest::addRow("dropped %s", request) << request << droppedFault() << dropped << false;
+        QTest::addRow("dropped %s", request) << request << droppedFault() << dropped << false << "^Connection closed$";
     // Status 200 and no transport error, but fewer body bytes than the answer announced: the
     // network layer can end a broken transfer that way, and only the byte count shows it.
     for (const char* request : {"files", "files_put", "chunked_upload", "commit_chunked_upload", "delete", "create_folder"})
-        QTest::addRow("ended short %s", request) << request << endsShortFault() << dropped << false;
-    QTest::newRow("download 500") << "files" << statusFault(500) << 500 << true;
-    QTest::newRow("upload 402") << "files_put" << statusFault(402) << 402 << true;
+        QTest::addRow("ended short %s", request) << request << endsShortFault() << dropped << false
+                                                 << "^Answer ended after \\d+ of \\d+ bytes$";
+    QTest::newRow("download 500") << "files" << statusFault(500) << 500 << true << answered(500);
+    QTest::newRow("upload 402") << "files_put" << statusFault(402) << 402 << true << answered(402);
 }
 
 // Each kind of request is run once with the fault; it must report failure, and a refusal leaves
@@ -465,6 +471,7 @@ void TestDropboxFile::failedTransfers()
     QFETCH(FakeDropbox::Fault, fault);
     QFETCH(int, status);
     QFETCH(bool, answeredBeforeWork);
+    QFETCH(QString, failure);
     HardTimeout guard(client, file);
     const QString stored = QStringLiteral("/Dumarovistelle/t.zrsync");
     fake->putFile(stored, QByteArray("stored stream"));
@@ -514,6 +521,7 @@ void TestDropboxFile::failedTransfers()
     QVERIFY(!ok);
     QVERIFY(!file->lastTransferOk());
     QCOMPARE(file->lastHttpStatus(), status);
+    QVERIFY2(QRegularExpression(failure).match(file->lastFailure()).hasMatch(), qPrintable(file->lastFailure()));
     if (answeredBeforeWork)
         QCOMPARE(fake->file(stored), QByteArray("stored stream"));
 }

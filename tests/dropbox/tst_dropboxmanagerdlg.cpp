@@ -8,6 +8,7 @@
 #include "fakedropbox.h"
 #include "infodlg.h"
 #include "modalseam.h"
+#include "netwait.h"
 #include "newfiledlg.h"
 #include "predefinedtypes.h"
 #include "restorefixture.h"
@@ -33,6 +34,11 @@ const QString kOwnStream = QStringLiteral("/Dumarovistelle/Coins_Stream_title_5e
 const QString kOtherStream = QStringLiteral("/Dumarovistelle/Books_Shelf_77.zrsync");
 const QString kWithdrawn =
     QStringLiteral("Access to your Dropbox folder was withdrawn.\nSign in to Dropbox again to continue.");
+const QString kDownloadRefused =
+    QStringLiteral("box:Message|The collection could not be downloaded from Dropbox: the service answered with an "
+                   "error (HTTP 500 Internal Server Error: fault).");
+const QString kListing = QStringLiteral("Listing the Dropbox folder...");
+const QString kSignInCancelled = QStringLiteral("Dropbox sign-in was cancelled.");
 
 // The main window as the dialog sees it: records what is asked of it.
 class FakeCollector : public QWidget, public CCollectorBase
@@ -74,6 +80,8 @@ private slots:
     void failedListingSaysWhy_data();
     void failedListingSaysWhy();
     void importAfterACancelledSignInSaysSo();
+    void cancelledSignInIsSaidOverTheEmptyTable();
+    void closeStopsAListingThatGetsNoAnswer();
     void deleteKey_data();
     void deleteKey();
     void otherKeysDoNothing_data();
@@ -141,6 +149,7 @@ void TestDropboxManagerDlg::init()
 void TestDropboxManagerDlg::cleanup()
 {
     CModalSeam::resetHooks();
+    CNetWait::setTimeScale(1.0);
     host.reset();
     collector.reset();
     collection.reset();
@@ -202,6 +211,13 @@ void TestDropboxManagerDlg::makeDialog()
 {
     collector->show();
     host.reset(new CDropBoxManagerDlgWin(collection.get(), settings.get(), collector.get()));
+    // The window says what it is doing before the service has been asked anything.
+    QVERIFY(dlg()->isListing());
+    QVERIFY(!dlg()->stateLine->isHidden());
+    QCOMPARE(dlg()->stateLine->text(), kListing);
+    QVERIFY(!dlg()->logoutButton->isEnabled());
+    QTRY_VERIFY(!dlg()->isListing());
+    QVERIFY(dlg()->logoutButton->isEnabled());
 }
 
 QStringList TestDropboxManagerDlg::column(int c) const
@@ -264,9 +280,10 @@ void TestDropboxManagerDlg::refusedTokenShowsThePanel_data()
     QTest::addColumn<QList<bool>>("allows");
     QTest::addColumn<int>("panels");
     QTest::addColumn<int>("rows");
-    QTest::newRow("Done with access allowed lists") << QList<bool>{true} << 1 << 2;
-    QTest::newRow("Done without access shows the panel again") << QList<bool>{false, true} << 2 << 2;
-    QTest::newRow("Cancel leaves the table empty") << QList<bool>{} << 1 << 0;
+    QTest::addColumn<QString>("line");
+    QTest::newRow("Done with access allowed lists") << QList<bool>{true} << 1 << 2 << QString();
+    QTest::newRow("Done without access shows the panel again") << QList<bool>{false, true} << 2 << 2 << QString();
+    QTest::newRow("Cancel leaves the table empty and says why") << QList<bool>{} << 1 << 0 << kSignInCancelled;
 }
 
 void TestDropboxManagerDlg::refusedTokenShowsThePanel()
@@ -274,6 +291,7 @@ void TestDropboxManagerDlg::refusedTokenShowsThePanel()
     QFETCH(QList<bool>, allows);
     QFETCH(int, panels);
     QFETCH(int, rows);
+    QFETCH(QString, line);
     settings->dropboxToken = QStringLiteral("stale");
     panelAllows = allows;
     makeDialog();
@@ -281,6 +299,8 @@ void TestDropboxManagerDlg::refusedTokenShowsThePanel()
     // The request token arrives after the window is built; the panel follows it.
     QTRY_COMPARE(modals.filter(QStringLiteral("panel:Dropbox")).size(), panels);
     QTRY_COMPARE(dlg()->rows->rowCount(), rows);
+    QTRY_VERIFY(!dlg()->isListing());
+    QCOMPARE(dlg()->stateLine->isHidden() ? QString() : dlg()->stateLine->text(), line);
     QVERIFY(dlg()->listMode);
     if (rows > 0)
         QCOMPARE(settings->dropboxToken, fake->accessToken);
@@ -299,14 +319,14 @@ void TestDropboxManagerDlg::doneAfterAnImportRepeatsTheImport()
     fake->addFault(QStringLiteral("files"), FakeDropbox::Fault());
     fake->addFault(QStringLiteral("files"), failing);
     dlg()->importButton->click();
-    QCOMPARE(modals, QStringList{QStringLiteral("box:Message|Connection ERROR")});
+    QCOMPARE(modals, QStringList{kDownloadRefused});
 
     // The service refuses the token: the engine starts the authorisation, the panel follows, and
     // Done repeats the Import on the same stream after the exchange has listed the folder again.
     panelAllows = {true};
     QVERIFY(QMetaObject::invokeMethod(dlg()->manager, "requestToken"));
     QTRY_COMPARE(modals.size(), 3);
-    QCOMPARE(modals, (QStringList{"box:Message|Connection ERROR", "panel:Dropbox", "box:Message|Synchronization successful"}));
+    QCOMPARE(modals, (QStringList{kDownloadRefused, "panel:Dropbox", "box:Message|Synchronization successful"}));
     QCOMPARE(settings->dropboxToken, fake->accessToken);
     QCOMPARE(snapshot(QFileInfo(known).absolutePath()).value(QStringLiteral("Coins.zr")), streamCollection);
     QCOMPARE(collector->opened, QStringList{QStringLiteral("1:") + known});
@@ -388,16 +408,18 @@ void TestDropboxManagerDlg::tokenRefusedDuringTheDownloadAfterALogOut()
 
 void TestDropboxManagerDlg::failedListingSaysWhy_data()
 {
-    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("status"); // -1: no answer at all
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("serviceThere");
     QTest::addColumn<bool>("streamsStored");
     QTest::addColumn<QString>("said");
     const QString failed = QStringLiteral("The Dropbox folder could not be listed: ");
+    QTest::newRow("no answer") << -1 << QByteArray() << true << true
+                               << failed + "the service gave no answer within 30 s.";
     QTest::newRow("service error") << 500 << QByteArray() << true << true
-                                   << failed + "the service answered with an error (HTTP 500 Internal Server Error).";
+                                   << failed + "the service answered with an error (HTTP 500 Internal Server Error: fault).";
     QTest::newRow("service busy") << 503 << QByteArray() << true << true
-                                  << failed + "the service answered with an error (HTTP 503 Service Unavailable).";
+                                  << failed + "the service answered with an error (HTTP 503 Service Unavailable: fault).";
     QTest::newRow("broken answer") << 0 << QByteArray("{\"contents\": [{\"path\": ") << true << true
                                    << failed + "its answer could not be read.";
     QTest::newRow("connection refused") << 0 << QByteArray() << false << true
@@ -416,10 +438,15 @@ void TestDropboxManagerDlg::failedListingSaysWhy()
     QFETCH(QString, said);
     openCollection(folders->path(QStringLiteral("D/Coins.zr/Coins.zr")));
     FakeDropbox::Fault fault;
-    fault.status = status;
+    fault.status = qMax(status, 0);
+    fault.withhold = status < 0;
     fault.body = body;
-    if (status > 0 || !body.isEmpty())
+    const bool faulted = status != 0 || !body.isEmpty();
+    if (faulted)
         fake->addFault(QStringLiteral("metadata"), fault);
+    // Only the unanswered request waits for the time limit.
+    if (fault.withhold)
+        CNetWait::setTimeScale(0.01);
     if (!streamsStored) {
         fake.reset(new FakeDropbox);
         QVERIFY(startService(*fake, settings.get()));
@@ -434,21 +461,24 @@ void TestDropboxManagerDlg::failedListingSaysWhy()
 
     QCOMPARE(modals, said.isEmpty() ? QStringList() : QStringList{QStringLiteral("box:Message|") + said});
     QCOMPARE(dlg()->rows->rowCount(), 0);
+    // Once the box is gone, the empty table still says why.
+    QCOMPARE(dlg()->stateLine->isHidden() ? QString() : dlg()->stateLine->text(), said);
     QVERIFY(!dlg()->importButton->isEnabled());
     QCOMPARE(settings->dropboxToken, fake->accessToken);
     QVERIFY(fake->refused.isEmpty());
 
-    // A later listing that fails leaves no Import behind that the earlier one enabled.
-    if (serviceThere && streamsStored) {
+    // A later listing that fails leaves no Import behind that the earlier one enabled. (A wait
+    // that ran out leaves the client stopped until the window is opened again.)
+    if (serviceThere && streamsStored && !fault.withhold) {
         modals.clear();
         dlg()->manager->getDataList();
         QCOMPARE(dlg()->rows->rowCount(), 2);
         selectRow(1);
         QVERIFY(dlg()->importButton->isEnabled());
-        if (status > 0 || !body.isEmpty())
+        if (faulted)
             fake->addFault(QStringLiteral("metadata"), fault);
         dlg()->manager->getDataList();
-        QCOMPARE(dlg()->rows->rowCount(), status > 0 || !body.isEmpty() ? 0 : 2);
+        QCOMPARE(dlg()->rows->rowCount(), faulted ? 0 : 2);
         QCOMPARE(dlg()->importButton->isEnabled(), false);
     }
 }
@@ -490,6 +520,48 @@ void TestDropboxManagerDlg::importAfterACancelledSignInSaysSo()
     fake->addFault(QStringLiteral("files"), refused);
     dlg()->importButton->click();
     QTRY_COMPARE(modals, (QStringList{QStringLiteral("box:Message|") + kWithdrawn, "panel:Dropbox"}));
+}
+
+void TestDropboxManagerDlg::cancelledSignInIsSaidOverTheEmptyTable()
+{
+    // Signed out: the listing needs a sign-in, which the person cancels.
+    settings->dropboxToken.clear();
+    settings->dropboxTokenSecret.clear();
+    makeDialog();
+    QTRY_COMPARE(modals, QStringList{QStringLiteral("panel:Dropbox")});
+    QCOMPARE(dlg()->rows->rowCount(), 0);
+    QVERIFY(!dlg()->stateLine->isHidden());
+    QCOMPARE(dlg()->stateLine->text(), kSignInCancelled);
+
+    // Closed and opened again, the window needs the sign-in as before: the panel comes back, and
+    // the person who signs in now sees the folder, with no word of the earlier cancel.
+    dlg()->closeButton->click();
+    host.reset();
+    modals.clear();
+    panelAllows = {true};
+    makeDialog();
+    QTRY_COMPARE(dlg()->rows->rowCount(), 2);
+    QCOMPARE(modals, QStringList{QStringLiteral("panel:Dropbox")});
+    QVERIFY(dlg()->stateLine->isHidden());
+    QCOMPARE(settings->dropboxToken, fake->accessToken);
+}
+
+void TestDropboxManagerDlg::closeStopsAListingThatGetsNoAnswer()
+{
+    // The full time limit: Close must end the wait, not the limit.
+    FakeDropbox::Fault silent;
+    silent.withhold = true;
+    fake->addFault(QStringLiteral("metadata"), silent);
+    collector->show();
+    host.reset(new CDropBoxManagerDlgWin(collection.get(), settings.get(), collector.get()));
+    host->show();
+    connect(&fake->server(), &ZRTest::LocalHttpServer::requestReceived, this, [this] {
+        QTimer::singleShot(0, dlg(), [this] { dlg()->closeButton->click(); });
+    });
+    QTRY_VERIFY(!dlg()->isListing());
+    QVERIFY(!host->isVisible());
+    QCOMPARE(requestsNamed(QStringLiteral("metadata")), 1);
+    QCOMPARE(modals, QStringList());
 }
 
 void TestDropboxManagerDlg::deleteKey_data()
@@ -627,7 +699,7 @@ void TestDropboxManagerDlg::openCollectionUnchangedAfterAFailedRestore()
     selectRow(1);
     dlg()->importButton->click();
 
-    QCOMPARE(modals, (QStringList{"newfile:Stream title|Coins|0|1", "box:Message|Connection ERROR"}));
+    QCOMPARE(modals, (QStringList{"newfile:Stream title|Coins|0|1", kDownloadRefused}));
     QCOMPARE(collection->docFolder + QLatin1Char('/') + collection->fileName, open);
     QCOMPARE(collection->doc.title, title);
     QCOMPARE(collection->doc.uniqueId, QStringLiteral("another"));

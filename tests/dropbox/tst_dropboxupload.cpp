@@ -2,6 +2,7 @@
 #include "cdropboxmanager.h"
 #include "datafile.h"
 #include "fakedropbox.h"
+#include "netwait.h"
 #include "qdropboxfile.h"
 
 #include <QtTest>
@@ -169,7 +170,7 @@ void TestDropboxUpload::init()
 
 void TestDropboxUpload::cleanup()
 {
-    CDropBoxManager::watchdogInterval = CDropBoxManager::kDefaultWatchdogInterval;
+    CNetWait::setTimeScale(1.0);
     errors.reset();
     done.reset();
     engine.reset();
@@ -423,9 +424,12 @@ void TestDropboxUpload::failedUploads_data()
     dropped.cutAfter = 5;
     FakeDropbox::Fault slow;
     slow.delayMs = 5000;
-    QTest::newRow("500 on the first chunk") << "chunked_upload" << status(500) << false << "Connection ERROR" << true << 0;
-    QTest::newRow("500 on the last chunk") << "chunked_upload+1" << status(500) << false << "Connection ERROR" << true << 0;
-    QTest::newRow("dropped chunk") << "chunked_upload" << dropped << false << "Connection ERROR" << true << 0;
+    const QString failed = QStringLiteral("The collection could not be sent to Dropbox: ");
+    const QString serverError = failed + "the service answered with an error (HTTP 500 Internal Server Error: fault).";
+    QTest::newRow("500 on the first chunk") << "chunked_upload" << status(500) << false << serverError << true << 0;
+    QTest::newRow("500 on the last chunk") << "chunked_upload+1" << status(500) << false << serverError << true << 0;
+    QTest::newRow("500 on the commit") << "commit_chunked_upload" << status(500) << false << serverError << true << 1;
+    QTest::newRow("dropped chunk") << "chunked_upload" << dropped << false << failed + "the network failed (Connection closed)." << true << 0;
     QTest::newRow("401 on a chunk") << "chunked_upload+1" << status(401) << false << kWithdrawn << false << 0;
     QTest::newRow("401 on the commit") << "commit_chunked_upload" << status(401) << false << kWithdrawn << false << 1;
     QTest::newRow("401 on the account request") << "account_info" << status(401) << false << kWithdrawn << false << 0;
@@ -498,13 +502,16 @@ void TestDropboxUpload::rootCheckFailures_data()
     failed.status = 500;
     FakeDropbox::Fault silent;
     silent.withhold = true;
+    const QString notSent = QStringLiteral("The collection could not be sent to Dropbox: ");
     QTest::newRow("refused token") << refused << QStringList() << false;
-    QTest::newRow("server error") << failed << QStringList() << true;
-    QTest::newRow("no answer") << silent << QStringList({"Connection ERROR"}) << true;
+    QTest::newRow("server error") << failed
+                                  << QStringList{notSent + "the service answered with an error (HTTP 500 Internal Server Error: fault)."}
+                                  << true;
+    QTest::newRow("no answer") << silent << QStringList{notSent + "the service gave no answer within 30 s."} << true;
 }
 
-// The first check of the account: a refused token starts the authorisation, other failures keep
-// the stored pair, and only the watchdog speaks.
+// The first check of the account: a refused token starts the authorisation; other failures keep
+// the stored pair and say why the collection was not sent.
 void TestDropboxUpload::rootCheckFailures()
 {
     QFETCH(FakeDropbox::Fault, fault);
@@ -513,7 +520,7 @@ void TestDropboxUpload::rootCheckFailures()
     // Only the unanswered request waits for the watchdog; an answer that a loaded machine
     // delivers late must not be overtaken by it.
     if (fault.withhold)
-        CDropBoxManager::watchdogInterval = 400;
+        CNetWait::setTimeScale(400.0 / CDropBoxManager::watchdogInterval);
     makeCollection(QStringLiteral("Coins"), QStringLiteral("Coins"), QStringLiteral("r1"));
     fake->addFault(QStringLiteral("metadata"), fault);
     upload();

@@ -500,15 +500,25 @@ void TestRestore::brokenDownloadsChangeNothing_data()
     FakeDropbox::Fault failing;
     failing.status = 500;
 
+    const QString failed = QStringLiteral("error:The collection could not be downloaded from Dropbox: ");
+    const QStringList endedEarly{failed + "the download ended before the whole collection had arrived."};
+
     QTest::newRow("bad magic") << "bad magic" << 0 << none << corrupted;
     QTest::newRow("unreadable header") << "no collection" << 0 << none << corrupted;
     QTest::newRow("header without an ID") << "no ID" << 0 << none << corrupted;
-    QTest::newRow("fewer images than announced") << "one more announced" << 0 << none << QStringList();
-    QTest::newRow("stream ends inside an image") << "cut" << 0 << none << QStringList();
-    QTest::newRow("connection cut inside an image") << "" << 2 << cut << QStringList{"error:Connection ERROR"};
+    QTest::newRow("fewer images than announced") << "one more announced" << 0 << none << endedEarly;
+    QTest::newRow("stream ends inside an image") << "cut" << 0 << none << endedEarly;
+    QTest::newRow("stream ends inside the collection file") << "header cut" << 0 << none << endedEarly;
+    QTest::newRow("connection cut inside an image")
+        << "" << 2 << cut << QStringList{failed + "the network failed (Connection closed)."};
     QTest::newRow("cancel during the header download") << "" << 1 << withheld << QStringList();
     QTest::newRow("cancel during the whole download") << "" << 2 << withheld << QStringList();
-    QTest::newRow("header download refused") << "" << 1 << failing << QStringList{"error:Connection ERROR"};
+    QTest::newRow("header download refused")
+        << "" << 1 << failing
+        << QStringList{failed + "the service answered with an error (HTTP 500 Internal Server Error: fault)."};
+    QTest::newRow("whole download refused")
+        << "" << 2 << failing
+        << QStringList{failed + "the service answered with an error (HTTP 500 Internal Server Error: fault)."};
 }
 
 void TestRestore::brokenDownloadsChangeNothing()
@@ -530,6 +540,8 @@ void TestRestore::brokenDownloadsChangeNothing()
         bytes = streamOf(QStringLiteral("Coins.zr"), streamCollection, images, images.size() + 1);
     else if (stream == QLatin1String("cut"))
         bytes.chop(5);
+    else if (stream == QLatin1String("header cut"))
+        bytes.truncate(40);
     if (fault.cutAfter > 0)
         fault.cutAfter = bytes.size() - 100;
     fake->putFile(kStreamPath, bytes);

@@ -2,6 +2,7 @@
 #include "cdropboxmanager.h"
 #include "datafile.h"
 #include "fakedropbox.h"
+#include "netwait.h"
 #include "qdropbox.h"
 #include "qdropboxfile.h"
 #include "testfolders.h"
@@ -109,8 +110,8 @@ private slots:
     void listedNamesAndDates();
     void refusedTokenStartsOneAuthorisation();
     void exchangeThatTimesOutStoresNothing();
-    void watchdogReportsConnectionError_data();
-    void watchdogReportsConnectionError();
+    void watchdogSaysNoAnswerCame_data();
+    void watchdogSaysNoAnswerCame();
     void cancelDuringListingIsSilent();
     void deleteThenRelist();
     void logOutForgetsThePairAndReauthorises();
@@ -134,7 +135,7 @@ private:
 
 void TestSyncEngine::init()
 {
-    CDropBoxManager::watchdogInterval = CDropBoxManager::kDefaultWatchdogInterval;
+    CNetWait::setTimeScale(1.0);
     folders.reset(new ZRTest::TestFolders);
     settings.reset(new CAppSettings);
     fake = new FakeDropbox;
@@ -160,7 +161,7 @@ void TestSyncEngine::cleanup()
     fake = nullptr;
     settings.reset();
     folders.reset();
-    CDropBoxManager::watchdogInterval = CDropBoxManager::kDefaultWatchdogInterval;
+    CNetWait::setTimeScale(1.0);
 }
 
 int TestSyncEngine::requestCount(const QString& name) const
@@ -270,7 +271,7 @@ void TestSyncEngine::refusedTokenStartsOneAuthorisation()
 
 void TestSyncEngine::exchangeThatTimesOutStoresNothing()
 {
-    CDropBoxManager::watchdogInterval = 300;
+    CNetWait::setTimeScale(0.01); // the 30 s watchdog runs out after 300 ms
     useStoredPair(QStringLiteral("kept"), QStringLiteral("keptsecret"));
     fake->addFault(QStringLiteral("access_token"), withheld());
     engine->init(collection.get());
@@ -280,20 +281,22 @@ void TestSyncEngine::exchangeThatTimesOutStoresNothing()
     engine->tokenRequestArmed = false;
     engine->requestAccessToken();
     QVERIFY(!guard.fired());
-    QCOMPARE(seen.lines, (QStringList{"progress:100", "error:Connection ERROR"}));
+    QCOMPARE(seen.lines, (QStringList{"progress:100", "error:Dropbox sign-in failed: the service gave no answer within 30 s."}));
     QCOMPARE(settings->dropboxToken, QStringLiteral("kept"));
     QCOMPARE(settings->dropboxTokenSecret, QStringLiteral("keptsecret"));
 }
 
-void TestSyncEngine::watchdogReportsConnectionError_data()
+void TestSyncEngine::watchdogSaysNoAnswerCame_data()
 {
     QTest::addColumn<bool>("withCollection");
     QTest::addColumn<QString>("message");
-    QTest::newRow("collection open: translated") << true << "Verbindungsfehler";
-    QTest::newRow("no collection: untranslated") << false << "Connection ERROR";
+    QTest::newRow("collection open: translated")
+        << true << "Der Dropbox-Ordner konnte nicht gelesen werden: der Dienst gab binnen 30 s keine Antwort.";
+    QTest::newRow("no collection: untranslated")
+        << false << "The Dropbox folder could not be listed: the service gave no answer within 30 s.";
 }
 
-void TestSyncEngine::watchdogReportsConnectionError()
+void TestSyncEngine::watchdogSaysNoAnswerCame()
 {
     QFETCH(bool, withCollection);
     QFETCH(QString, message);
@@ -303,10 +306,11 @@ void TestSyncEngine::watchdogReportsConnectionError()
         QTextStream out(&lang);
         out.setCodec("UTF-16");
         out.setGenerateByteOrderMark(true);
-        out << "Connection ERROR##Verbindungsfehler\n";
+        out << "The Dropbox folder could not be listed:##Der Dropbox-Ordner konnte nicht gelesen werden:\n"
+            << "the service gave no answer within %1 s.##der Dienst gab binnen %1 s keine Antwort.\n";
     }
     settings->translator->setLang(folders->path("de.lng"));
-    CDropBoxManager::watchdogInterval = 300;
+    CNetWait::setTimeScale(0.01); // the 30 s watchdog runs out after 300 ms
     fake->addFault(QStringLiteral("metadata"), withheld());
     engine->init(collection.get());
     if (!withCollection)

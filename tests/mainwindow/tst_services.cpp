@@ -774,6 +774,7 @@ void tst_Services::importFromDropboxReopensTheRestoredCollection()
             suspended = c->autosaveSuspended;
             parentIsMainWindow = host->parentWidget() == c;
             CDropBoxManagerDlg* d = host->dropBoxManagerDlg;
+            [&] { QTRY_VERIFY(!d->isListing()); }();
             const QModelIndex row = d->rows->index(0, 0);
             d->grid->setCurrentIndex(row);
             emit d->grid->clicked(row);
