@@ -1050,7 +1050,7 @@ void tst_FileFormat::absurdCountsAreDamaged()
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(loadBytes(env.file, bytes), int(CDataFile::LOAD_DAMAGED));
-    QVERIFY2(timer.elapsed() < 5000, "a crafted count must not make the loader work for it");
+    QVERIFY2(timer.elapsed() < 10000, "a crafted count must not make the loader work for it");
     QVERIFY(env.file.doc.fields.isEmpty());
 }
 

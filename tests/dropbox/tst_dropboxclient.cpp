@@ -11,7 +11,7 @@ namespace {
 class HardTimeout
 {
 public:
-    HardTimeout(QDropbox* client, int ms = 10000)
+    HardTimeout(QDropbox* client, int ms = 120000)
     {
         m_timer.setSingleShot(true);
         QObject::connect(&m_timer, &QTimer::timeout, [this, client] {
@@ -115,7 +115,7 @@ void TestDropboxClient::authorisationAndListingOnTheWire()
     QSignalSpy requestTokens(client, &QDropbox::requestTokenFinished);
 
     client->requestToken(false);
-    QVERIFY(requestTokens.wait(5000));
+    QVERIFY(requestTokens.wait(60000));
     QCOMPARE(client->token(), fake->requestToken);
     QCOMPARE(client->tokenSecret(), fake->requestTokenSecret);
     const ZRTest::LocalHttpServer::Request tokenRequest = fake->server().requests().last();
@@ -201,7 +201,7 @@ void TestDropboxClient::hmacSignaturesAreEncodedOnce()
     QVERIFY(sawSlash);
 
     client->requestRevisions(QStringLiteral("dropbox/Dumarovistelle/Coins_Coins_a1.zrsync"), 10, false);
-    QTRY_VERIFY_WITH_TIMEOUT(fake->server().requests().last().path.startsWith("/1/revisions/"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(fake->server().requests().last().path.startsWith("/1/revisions/"), 60000);
     const QByteArray target = fake->server().requests().last().target;
     const QStringList names = queryNames(target.mid(target.indexOf('?') + 1));
     QCOMPARE(names.mid(names.size() - 2), QStringList({"rev_limit", "oauth_signature"}));
@@ -252,7 +252,7 @@ void TestDropboxClient::failedReplies()
     QSignalSpy notFound(client, &QDropbox::fileNotFound);
     QSignalSpy finished(client, &QDropbox::operationFinished);
     QSignalSpy handled(client, &QDropbox::metadataReceived);
-    HardTimeout guard(client, 5000);
+    HardTimeout guard(client);
     const QDropboxFileInfo info = client->requestMetadataAndWait(QStringLiteral("dropbox/Dumarovistelle"));
     QVERIFY2(!guard.fired(), "the wait was not released");
     QVERIFY(!info.isValid());
@@ -331,7 +331,7 @@ void TestDropboxClient::refusedRedirects()
     }
     QSignalSpy metadata(client, &QDropbox::metadataReceived);
     QSignalSpy errors(client, &QDropbox::errorOccured);
-    HardTimeout guard(client, 5000);
+    HardTimeout guard(client);
     const int before = fake->server().requests().size();
     const QDropboxFileInfo info = client->requestMetadataAndWait(QStringLiteral("dropbox/Dumarovistelle"));
     QVERIFY(!guard.fired());

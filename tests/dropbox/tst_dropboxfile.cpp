@@ -16,7 +16,7 @@ namespace {
 class HardTimeout
 {
 public:
-    HardTimeout(QDropbox* client, QDropboxFile* file, int ms = 10000)
+    HardTimeout(QDropbox* client, QDropboxFile* file, int ms = 120000)
     {
         m_timer.setSingleShot(true);
         QObject::connect(&m_timer, &QTimer::timeout, [this, client, file] {
@@ -397,7 +397,7 @@ void TestDropboxFile::abortSilencesFlushAndCloseButNotFolderOperations()
     // Folder operations still go out, but a reply that was not read is no success.
     QVERIFY(!file->createFolder(QStringLiteral("Dumarovistelle/made"), QStringLiteral("dropbox")));
     QCOMPARE(fake->server().requests().size(), before + 1);
-    QTRY_VERIFY_WITH_TIMEOUT(fake->exists(QStringLiteral("/Dumarovistelle/made")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(fake->exists(QStringLiteral("/Dumarovistelle/made")), 60000);
     QVERIFY(file->aborted);
 
     // Opening again clears the abort.

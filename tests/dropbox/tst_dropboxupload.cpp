@@ -19,11 +19,12 @@ const QString kWithdrawn =
     QStringLiteral("Access to your Dropbox folder was withdrawn.\nSign in to Dropbox again to continue.");
 
 // Cancels the engine's running operation after a hard time-out, so that a hang fails the test
-// instead of blocking the run. Generous: the largest upload here takes seconds on a loaded machine.
+// instead of blocking the run. Generous: the largest upload here takes seconds alone, and a minute
+// and more on a machine whose every core is busy.
 class HardTimeout
 {
 public:
-    explicit HardTimeout(CDropBoxManager* engine, int ms = 60000)
+    explicit HardTimeout(CDropBoxManager* engine, int ms = 300000)
     {
         m_timer.setSingleShot(true);
         QObject::connect(&m_timer, &QTimer::timeout, [this, engine] {
@@ -483,7 +484,7 @@ void TestDropboxUpload::failedUploads()
     QCOMPARE(!settings->dropboxToken.isEmpty(), pairKept);
     QCOMPARE(!settings->dropboxTokenSecret.isEmpty(), pairKept);
     if (!pairKept) {
-        QTRY_COMPARE_WITH_TIMEOUT(panels.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(panels.size(), 1, 60000);
         QCOMPARE(requestsNamed(QStringLiteral("request_token")).size(), 1);
         QCOMPARE(panelsOverBox, 0);
     }
@@ -534,7 +535,7 @@ void TestDropboxUpload::rootCheckFailures()
     QCOMPARE(requestsNamed(QStringLiteral("metadata")).size(), 1);
     QVERIFY(requestsNamed(QStringLiteral("chunked_upload")).isEmpty());
     if (!pairKept)
-        QTRY_COMPARE_WITH_TIMEOUT(requestsNamed(QStringLiteral("request_token")).size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(requestsNamed(QStringLiteral("request_token")).size(), 1, 60000);
     else
         QVERIFY(requestsNamed(QStringLiteral("request_token")).isEmpty());
 }

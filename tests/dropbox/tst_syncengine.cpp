@@ -48,7 +48,7 @@ public:
 class HardTimeout
 {
 public:
-    explicit HardTimeout(CDropBoxManager* engine, int ms = 10000)
+    explicit HardTimeout(CDropBoxManager* engine, int ms = 120000)
     {
         m_timer.setSingleShot(true);
         QObject::connect(&m_timer, &QTimer::timeout, [this, engine] {
@@ -239,7 +239,7 @@ void TestSyncEngine::refusedTokenStartsOneAuthorisation()
     HardTimeout guard(engine);
 
     engine->getDataList();
-    QVERIFY(links.size() == 1 || links.wait(5000));
+    QVERIFY(links.size() == 1 || links.wait(60000));
     QVERIFY(!guard.fired());
     QCOMPARE(requestCount(QStringLiteral("request_token")), 1);
     QVERIFY(settings->dropboxToken.isEmpty() && settings->dropboxTokenSecret.isEmpty());
@@ -321,15 +321,17 @@ void TestSyncEngine::watchdogSaysNoAnswerCame()
     clock.start();
     engine->getDataList();
     QVERIFY(!guard.fired());
-    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    // Half the unscaled 30 s: the watchdog's own limit, scaled, ended it.
+    QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(seen.lines, (QStringList{"clear", "progress:100", "error:" + message}));
 }
 
 void TestSyncEngine::cancelDuringListingIsSilent()
 {
     fake->putFile(QStringLiteral("/Dumarovistelle/a.zrsync"), "A");
+    // The answer comes a minute late: only the cancel ends the listing within half of it.
     FakeDropbox::Fault slow;
-    slow.delayMs = 3000;
+    slow.delayMs = 60000;
     fake->addFault(QStringLiteral("metadata"), slow);
     engine->init(collection.get());
     Recorder seen(engine);
@@ -339,7 +341,7 @@ void TestSyncEngine::cancelDuringListingIsSilent()
     clock.start();
     engine->getDataList();
     QVERIFY(!guard.fired());
-    QVERIFY(clock.elapsed() < 2500);
+    QVERIFY(clock.elapsed() < 30000);
     QCOMPARE(seen.lines, QStringList{"clear"});
     // The client stays marked aborted until its next request: a listing in between stops at once.
     engine->getDataList();
@@ -371,7 +373,7 @@ void TestSyncEngine::logOutForgetsThePairAndReauthorises()
 
     engine->logOut();
     QVERIFY(settings->dropboxToken.isEmpty() && settings->dropboxTokenSecret.isEmpty());
-    QVERIFY(links.size() == 1 || links.wait(5000));
+    QVERIFY(links.size() == 1 || links.wait(60000));
     QVERIFY(!guard.fired());
     QCOMPARE(requestCount(QStringLiteral("request_token")), 1);
     // The emptied pair reached the settings file as well.
@@ -481,10 +483,10 @@ void TestSyncEngine::replacedClientOutlivesItsOwnSignal()
         answered = true;
     });
     engine->getDataList();
-    QTRY_VERIFY_WITH_TIMEOUT(answered, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 60000);
     QVERIFY(!guard.fired());
     QVERIFY(engine->dropbox != firstClient.data());
-    QTRY_VERIFY_WITH_TIMEOUT(firstClient.isNull() && firstFile.isNull(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(firstClient.isNull() && firstFile.isNull(), 60000);
     QCOMPARE(seen.startingWith(QStringLiteral("row:")),
              (QStringList{"row:/Dumarovistelle/a.zrsync", "row:/Dumarovistelle/a.zrsync"}));
     QCOMPARE(settings->dropboxToken, fake->accessToken);

@@ -54,7 +54,7 @@ QList<QString> collected(int site, const QString& html)
     QSignalSpy loaded(&page, &QWebPage::loadFinished);
     page.mainFrame()->setHtml(html);
     if (loaded.isEmpty())
-        loaded.wait(5000);
+        loaded.wait(60000);
     QList<QString> found;
     Rules::collect(site, page.mainFrame()->documentElement(), testSites(), found);
     return found;
@@ -370,7 +370,7 @@ void tst_WebSearch::outsideTextIsEscaped()
     QSignalSpy loaded(&view, &QWebPage::loadFinished);
     view.mainFrame()->setHtml(page);
     if (loaded.isEmpty())
-        QVERIFY(loaded.wait(5000));
+        QVERIFY(loaded.wait(60000));
     const QWebElement img = view.mainFrame()->findFirstElement(QStringLiteral("img"));
     QCOMPARE(img.attribute(QStringLiteral("src")), hostile);
     QVERIFY(!img.hasAttribute(QStringLiteral("onerror")));
@@ -531,7 +531,7 @@ void tst_WebSearch::siteAnswersWithItsTable()
     QVERIFY(textOfView(form()->webView).startsWith(QStringLiteral("Processing request: \"Tom & Jerry\"")));
 
     // Generous: a loaded machine may take seconds to serve and parse a page.
-    QTRY_VERIFY_WITH_TIMEOUT(form()->eBayButton->isEnabled(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(form()->eBayButton->isEnabled(), 60000);
     QCOMPARE(server->requests().size(), 1);
     QVERIFY2(server->requests().first().target.startsWith(target), server->requests().first().target.constData());
     QCOMPARE(form()->siteIndex, site);
@@ -558,7 +558,7 @@ void tst_WebSearch::unreachableSiteShowsFailurePage()
     form()->phraseLine->setText(QStringLiteral("coin"));
     form()->foundImages = {QStringLiteral("http://x/old.jpg")};
     form()->delcampeButton->click();
-    QTRY_COMPARE_WITH_TIMEOUT(textOfView(form()->webView), QStringLiteral("Unable to complete request!"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(textOfView(form()->webView), QStringLiteral("Unable to complete request!"), 60000);
     QVERIFY(form()->delcampeButton->isEnabled() && form()->openUrlButton->isEnabled());
     QVERIFY(!form()->searchTimer->isActive());
     QVERIFY(form()->foundImages.isEmpty());
@@ -590,7 +590,7 @@ void tst_WebSearch::errorPageOfTheSiteIsReported()
     form()->phraseLine->setText(QStringLiteral("coin"));
     form()->foundImages = {QStringLiteral("http://x/old.jpg")};
     form()->eBayButton->click();
-    QTRY_VERIFY_WITH_TIMEOUT(form()->eBayButton->isEnabled(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(form()->eBayButton->isEnabled(), 60000);
     if (shown.isEmpty()) {
         QCOMPARE(QStringList(form()->foundImages), QStringList{"http://x/thumbs/1.jpg"});
         return;
@@ -642,7 +642,7 @@ void tst_WebSearch::escapeDuringRequestEndsIt()
     showWebPage();
     form()->phraseLine->setText(QStringLiteral("coin"));
     form()->amazonButton->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!server->requests().isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!server->requests().isEmpty(), 60000);
     QTest::keyClick(form(), Qt::Key_Escape);
     QVERIFY(!win->isVisible());
     QVERIFY(!form()->webRequestRunning());
@@ -703,10 +703,10 @@ QPoint tst_WebSearch::showServedPicture(const QString& html)
     QSignalSpy loaded(form()->webView, &QGraphicsWebView::loadFinished);
     form()->webView->setHtml(html, server->url());
     if (loaded.isEmpty())
-        loaded.wait(20000);
+        loaded.wait(60000);
     QWebFrame* frame = form()->webView->page()->mainFrame();
     const QPoint centre = frame->findFirstElement(QStringLiteral("img")).geometry().center();
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(!frame->hitTestContent(centre).pixmap().isNull(), 20000); }();
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(!frame->hitTestContent(centre).pixmap().isNull(), 60000); }();
     return centre;
 }
 
@@ -860,7 +860,7 @@ void tst_WebSearch::screenshot()
     missing.status = 404;
     server->route("GET", "/ebay/sch/i.html", missing);
     form()->eBayButton->click();
-    QTRY_VERIFY_WITH_TIMEOUT(form()->eBayButton->isEnabled(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(form()->eBayButton->isEnabled(), 60000);
     QTest::qWait(200);
     QVERIFY(win->grab().save(folder + QStringLiteral("/issue94-websearch-error-page.png")));
 }

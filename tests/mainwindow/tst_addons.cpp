@@ -204,7 +204,7 @@ void tst_AddOns::startRun(bool forced)
         c->onForcedUpdate();
     else
         c->onUpdateAddOns();
-    QTRY_VERIFY_WITH_TIMEOUT(c->addOnReply == nullptr, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(c->addOnReply == nullptr, 60000);
 }
 
 void tst_AddOns::currentParserFetchesOnlyNewTemplates()

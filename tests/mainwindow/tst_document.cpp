@@ -494,9 +494,9 @@ void tst_Document::autosaveArmedWritesUnchangedCollection()
     f.collector->autosaveTimer->stop();
     f.collector->startTmr();
     QCOMPARE(f.collector->autosaveTimer->interval(), 40);
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(f.path()), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(f.path()), 60000);
     // A later tick writes it again even though nothing changed.
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(f.path() + ".000"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(f.path() + ".000"), 60000);
     QVERIFY(!f.file()->savePending);
 }
 
@@ -510,7 +510,9 @@ void tst_Document::suspendedTicksOnlyMarkPendingAndEndSavesOnce()
     f.collector->startTmr();
     f.collector->stopTmr();
     QVERIFY(f.collector->autosaveSuspended);
-    QTest::qWait(200); // several ticks
+    int ticks = 0;
+    QObject::connect(f.collector->autosaveTimer, &QTimer::timeout, [&ticks] { ++ticks; });
+    QTRY_VERIFY(ticks >= 3);
     QVERIFY(f.file()->savePending);
     QVERIFY(!QFileInfo::exists(f.path()));
 
@@ -538,8 +540,7 @@ void tst_Document::fastEditKeepsAutosaveSuspended()
     QVERIFY(f.collector->itemPreview->isFastEditActive());
     f.collector->startTmr();
     QVERIFY(f.collector->autosaveSuspended);
-    QTest::qWait(150);
-    QVERIFY(f.file()->savePending);
+    QTRY_VERIFY(f.file()->savePending);
     QVERIFY(!QFileInfo::exists(f.path()));
 
     f.collector->itemPreview->fastEditArea->hide();

@@ -181,7 +181,7 @@ ShownPage showPage(const QString& html, const QUrl& base = QUrl())
     QSignalSpy loaded(page.mainFrame(), &QWebFrame::loadFinished);
     page.mainFrame()->setHtml(html, base);
     if (loaded.isEmpty())
-        loaded.wait(10000);
+        loaded.wait(60000);
     return {page.mainFrame()->toPlainText(), page.mainFrame()->findAllElements(QStringLiteral("script")).count()};
 }
 

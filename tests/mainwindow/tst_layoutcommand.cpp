@@ -202,7 +202,7 @@ void tst_LayoutCommand::screenshot()
             QSignalSpy loaded(c->itemPreview->cardView, &QWebView::loadFinished);
             dlg->slotDroped();
             if (loaded.count() == 0)
-                loaded.wait(5000);
+                loaded.wait(60000);
         }
         QTest::qWait(300);
         saved = QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QStringLiteral("/issue57-layoutmanager.png"));

@@ -332,14 +332,14 @@ void tst_Startup::unreadableCommandLineFileIsAnsweredBeforeTheStartWindow()
                 info->infoDlg->okButton->click();
             }
         });
-        QTRY_VERIFY_WITH_TIMEOUT(box->answered(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(box->answered(), 60000);
         ModalAnswerer* start = ModalAnswerer::call([&](QWidget* modal) {
             seen << QString::fromLatin1(modal->metaObject()->className());
             besideStartWindow = visibleOthers(modal);
             if (auto* dialog = qobject_cast<QDialog*>(modal))
                 dialog->reject();
         });
-        QTRY_VERIFY_WITH_TIMEOUT(start->answered(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(start->answered(), 60000);
         QTRY_VERIFY(top.collector->startupTimer == nullptr);
         // Nothing is left behind to block the main window.
         QTRY_VERIFY(visibleOthers(nullptr).isEmpty());

@@ -343,7 +343,7 @@ void tst_TwoWindows::ownSavesAndReopeningNeverAsk()
     // Autosave and Save take turns over several saves of the window's own.
     for (int round = 0; round < 3; ++round) {
         QFile::remove(path + QStringLiteral(".000"));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path + QStringLiteral(".000")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path + QStringLiteral(".000")), 60000);
         f.file()->local.modified = true;
         QVERIFY(f.collector->saveWithStatus());
     }

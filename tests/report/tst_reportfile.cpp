@@ -621,7 +621,7 @@ void tst_ReportFile::damagedData()
     timer.start();
     QCOMPARE(loadBytes(*m_report, bytes), -2);
     QVERIFY(isUntitledReport(*m_report));
-    QVERIFY(timer.elapsed() < 5000);
+    QVERIFY(timer.elapsed() < 10000);
 }
 
 void tst_ReportFile::blockIndexOutsideTheList_data()

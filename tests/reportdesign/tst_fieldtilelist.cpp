@@ -317,7 +317,11 @@ void tst_FieldTileList::quickCardsReportEveryDrop()
 void tst_FieldTileList::tilesGlideAndSettledTilesStay()
 {
     CFieldTile* moving = order->tileList()->items.first();
-    CFieldTile* permanent = available->tileList()->items.first();
+    // A tile that rested through one tick of its timer is settled already, and a loaded machine can give the
+    // shown dialog's tiles that tick before the test begins: take one the list has only just placed.
+    fill<CWCLItem>(available->tileList(), settings.get(), {"Fresh"}, true);
+    CFieldTile* permanent = available->tileList()->items.last();
+    QVERIFY(!permanent->settled);
     for (CFieldTile* tile : {moving, permanent}) {
         const QPoint start = tile->pos();
         tile->setPos(start.x(), start.y() + 9);

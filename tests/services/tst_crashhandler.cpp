@@ -208,9 +208,9 @@ void tst_CrashHandler::dumpCallbackSendsTheFile()
         callbackResult = Breakpad::DumpCallback(QFile::encodeName(dir.path()).constData(), "abc", nullptr, succeeded);
     });
     sender->start();
-    QTRY_VERIFY_WITH_TIMEOUT(sender->isFinished(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(sender->isFinished(), 60000);
     delete sender;
-    QTRY_COMPARE_WITH_TIMEOUT(received.size(), 8 + 4 + content.size(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(received.size(), 8 + 4 + content.size(), 60000);
     QCOMPARE(callbackResult, result);
     QDataStream in(received);
     in.setVersion(QDataStream::Qt_4_8);

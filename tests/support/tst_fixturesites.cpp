@@ -51,7 +51,7 @@ void tst_FixtureSites::routesAnswer()
     QNetworkAccessManager manager;
     std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(server.url(path))));
     QSignalSpy done(reply.get(), &QNetworkReply::finished);
-    QVERIFY(done.wait(5000));
+    QVERIFY(done.wait(60000));
     QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status);
     const QByteArray body = reply->readAll();
     QVERIFY2(body.contains(contains), body.constData());

@@ -21,7 +21,7 @@ private:
     {
         QSignalSpy finished(reply, &QNetworkReply::finished);
         if (!reply->isFinished())
-            finished.wait(5000);
+            finished.wait(60000);
         return reply;
     }
     QNetworkAccessManager nam;

@@ -52,7 +52,7 @@ void tst_ModalAnswerer::endsDialogWithCode()
 void tst_ModalAnswerer::reportsTimeoutWhenNoDialogAppears()
 {
     ModalAnswerer* answerer = ModalAnswerer::done(0, 100);
-    QTRY_VERIFY_WITH_TIMEOUT(answerer->timedOut(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(answerer->timedOut(), 60000);
     QVERIFY(!answerer->answered());
     answerer->deleteLater();
 }

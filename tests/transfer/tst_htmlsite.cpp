@@ -571,7 +571,7 @@ private slots:
             QSignalSpy loaded(page.mainFrame(), &QWebFrame::loadFinished);
             page.mainFrame()->setHtml(readText(path), QUrl::fromLocalFile(path));
             if (loaded.isEmpty())
-                QVERIFY(loaded.wait(10000));
+                QVERIFY(loaded.wait(60000));
         };
         load(s.site + QStringLiteral("/index.html"));
         QWebFrame* frame = page.mainFrame();

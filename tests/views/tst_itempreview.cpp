@@ -85,7 +85,7 @@ struct Pane {
     {
         QSignalSpy done(pane->cardView, &QWebView::loadFinished);
         pane->setCurrentItem(&df, item);
-        return done.count() > 0 || done.wait(5000);
+        return done.count() > 0 || done.wait(60000);
     }
     QString bodyText() { return pane->cardView->page()->mainFrame()->toPlainText(); }
 };
@@ -259,7 +259,7 @@ void tst_ItemPreview::welcomeText()
     Pane p;
     QSignalSpy done(p.pane->cardView, &QWebView::loadFinished);
     p.pane->setDefaulText();
-    QVERIFY(done.count() > 0 || done.wait(5000));
+    QVERIFY(done.count() > 0 || done.wait(60000));
     QCOMPARE(p.pane->cardView->page()->mainFrame()->toHtml().contains(
                  QStringLiteral("<h3>Welcome to Varnel Dumarovistelle!</h3>")),
              true);

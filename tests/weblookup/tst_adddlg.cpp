@@ -891,7 +891,7 @@ void tst_AddDlg::shippedParserEndsEverySearch()
     clock.start();
     d.type(QStringLiteral("fantastic mr fox"));
     QCOMPARE(d.rows(), QStringList{"Searching online ..."});
-    QTRY_COMPARE_WITH_TIMEOUT(d.rows(), QStringList{shown}, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(d.rows(), QStringList{shown}, 60000);
     // Within the page's time-out; an answer past the size bound is cut off long before it is read.
     QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(d.dlg->titleEdit->isEnabled());
@@ -945,10 +945,10 @@ void tst_AddDlg::failedDetailAddsNothing()
     Collection c(m_settings.get(), {{3, "Title", "title"}, {13, "Author", "authors"}, {6, "Images", "images"}});
     Dialog d(c.file.get(), m_settings.get());
     d.type(QStringLiteral("fantastic mr fox"));
-    QTRY_VERIFY_WITH_TIMEOUT(!d.dlg->filling && d.dlg->resultList->count() == 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!d.dlg->filling && d.dlg->resultList->count() == 2, 60000);
     d.dlg->resultList->setCurrentRow(0);
     d.dlg->autoAddButton->click();
-    QTRY_COMPARE_WITH_TIMEOUT(boxes, QStringList{QStringLiteral("Error|") + message}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes, QStringList{QStringLiteral("Error|") + message}, 60000);
     QCOMPARE(d.dlg->resultCode, -1);
     QVERIFY(!d.dlg->newItem);
     QVERIFY(d.dlg->titleEdit->isEnabled());
@@ -957,7 +957,7 @@ void tst_AddDlg::failedDetailAddsNothing()
     QCOMPARE(requestsTo(m_server, "/covers/b/id/8739161-L.jpg"), 0);
     // The same texts search again, and the rows come back.
     d.ticks(6);
-    QTRY_VERIFY_WITH_TIMEOUT(!d.dlg->filling && d.dlg->resultList->count() == 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!d.dlg->filling && d.dlg->resultList->count() == 2, 60000);
 }
 
 void tst_AddDlg::closingEndsEveryStep_data()

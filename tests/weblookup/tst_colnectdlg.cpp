@@ -316,7 +316,7 @@ void tst_ColnectDlg::failedListDeletesNothing()
     ModalAnswerer* box = ModalAnswerer::clickButton(QStringLiteral("Ok"));
     d->startButton->click();
     QVERIFY(!d->startButton->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(box->answered(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(box->answered(), 60000);
     QVERIFY(box->seenTexts().contains(message));
     QCOMPARE(box->seenTitle(), QStringLiteral("Error"));
     QTRY_VERIFY(d->startButton->isEnabled());

@@ -121,7 +121,7 @@ void tst_ColnectHost::listAndLoopProgress()
     });
     host->setSyncColnect(QStringLiteral("Colnect"), QStringLiteral("coins"), QStringLiteral("English"),
                          QStringLiteral("bob"), false);
-    QVERIFY(success.wait(10000));
+    QVERIFY(success.wait(60000));
     QCOMPARE(delivered, list);
     QCOMPARE(reportsOf(progress), expected);
     QCOMPARE(success.count(), 1);
@@ -145,7 +145,7 @@ void tst_ColnectHost::abortEndsAfterTheCurrentEntry()
             host->abort();
     });
     host->setSyncColnect(QStringLiteral("Colnect"), QStringLiteral("coins"), QString(), QStringLiteral("bob"), false);
-    QVERIFY(success.wait(10000));
+    QVERIFY(success.wait(60000));
     QCOMPARE(fetched, 2);
     QCOMPARE(reportsOf(progress), Reports({{0, "0/4"}, {0, "0/4"}, {25, "1/4"}, {100, "4/4"}}));
 }
@@ -158,13 +158,13 @@ void tst_ColnectHost::listKindAndRequest()
                          QStringLiteral("alice"), true);
     QCOMPARE(host->typeCollect(), QStringLiteral("wish_list"));
     QCOMPARE(host->login(), QStringLiteral("alice"));
-    QVERIFY(checks.wait(5000));
+    QVERIFY(checks.wait(60000));
     QCOMPARE(checks.first().first().toStringList(), QStringList({"42", "43"}));
     QCOMPARE(m_server.requests().last().target, QByteArray("/colnect/list/alice/wish_list"));
     host->setSyncColnect(QStringLiteral("Colnect"), QStringLiteral("coins"), QStringLiteral("English"),
                          QStringLiteral("alice"), false);
     QCOMPARE(host->typeCollect(), QStringLiteral("collection"));
-    QVERIFY(checks.wait(5000));
+    QVERIFY(checks.wait(60000));
     QCOMPARE(m_server.requests().last().target, QByteArray("/colnect/list/alice/collection"));
 
     // An empty list the script still reports: 0/0 with 0, never a cast of NaN.
@@ -174,7 +174,7 @@ void tst_ColnectHost::listKindAndRequest()
     // "[ ]" is not the service's "[]": the script reads it and reports no entries.
     m_server.route("GET", "/colnect/list/bob/collection", body("[ ]"));
     host->setSyncColnect(QStringLiteral("Colnect"), QStringLiteral("coins"), QString(), QStringLiteral("bob"), false);
-    QVERIFY(success.wait(5000));
+    QVERIFY(success.wait(60000));
     QCOMPARE(reportsOf(progress), Reports({{0, "0/0"}, {0, "0/0"}, {100, "0/0"}}));
 }
 
@@ -202,7 +202,7 @@ void tst_ColnectHost::failedListRequestIsAnError()
     QSignalSpy checks(host.get(), &Script::checkLinks);
     QSignalSpy progress(host.get(), &Script::progress);
     host->setSyncColnect(QStringLiteral("Colnect"), QStringLiteral("coins"), QString(), QStringLiteral("bob"), false);
-    QVERIFY(errors.wait(5000));
+    QVERIFY(errors.wait(60000));
     QCOMPARE(errors.first().first().toString(), message);
     QCOMPARE(checks.count(), 0);
     QCOMPARE(progress.count(), 0);
@@ -219,7 +219,7 @@ void tst_ColnectHost::inListModeFieldsCloseComesFirst()
     connect(host.get(), &Script::checkLinks, host.get(), [&](const QStringList& ids) { host->setCheckedLink(ids); });
     QSignalSpy success(host.get(), &Script::messageSuccessful);
     host->setSyncColnect(QStringLiteral("Colnect"), QStringLiteral("coins"), QString(), QStringLiteral("bob"), false);
-    QVERIFY(success.wait(10000));
+    QVERIFY(success.wait(60000));
     QCOMPARE(order, QStringList({"fieldsClose", "blockInterface(false)"}));
 }
 
@@ -237,7 +237,7 @@ void tst_ColnectHost::overdueEntryIsNotCreditedToTheNext()
     connect(host.get(), &Script::checkLinks, host.get(), [&](const QStringList& ids) { host->setCheckedLink(ids); });
     QSignalSpy success(host.get(), &Script::messageSuccessful);
     host->setSyncColnect(QStringLiteral("Colnect"), QStringLiteral("coins"), QString(), QStringLiteral("bob"), false);
-    QVERIFY(success.wait(10000));
+    QVERIFY(success.wait(60000));
     // The late reply of entry 1 has nobody waiting for it, now or later.
     QTest::qWait(800);
     QCOMPARE(titles, QStringList({"Coin 2"}));
@@ -310,14 +310,14 @@ void tst_ColnectHost::fieldList()
     host->setLang(language);
     QSignalSpy done(host.get(), &Script::finishParserFieldColnect);
     host->setFieldsColnect(QStringLiteral("coins"));
-    QVERIFY(done.wait(5000));
+    QVERIFY(done.wait(60000));
     QCOMPARE(host->listFields(), fields);
     QCOMPARE(host->keyList(), QStringLiteral("NEW_SCRIPT;") + fields.join(QLatin1Char(';')) + QLatin1Char(';'));
 
     // A reply of 3 bytes changes nothing further: the list stays empty, no signal.
     m_server.route("GET", "/colnect/fields/coins", body("[1]"));
     host->setFieldsColnect(QStringLiteral("coins"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_server.requests().size() >= 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server.requests().size() >= 2, 60000);
     QTest::qWait(100);
     QCOMPARE(done.count(), 1);
     QCOMPARE(host->listFields(), QStringList());

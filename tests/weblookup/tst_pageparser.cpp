@@ -134,7 +134,7 @@ void tst_PageParser::walks()
     Collector c(p);
     p.setType(REQUEST_DETAIL);
     p.setPage(m_server.url(QStringLiteral("/walk")).toString(), parserWith(part), 1, 3);
-    QTRY_COMPARE_WITH_TIMEOUT(c.count(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(c.count(), 1, 60000);
     QCOMPARE(c.details, QStringList{expected});
 }
 
@@ -191,7 +191,7 @@ void tst_PageParser::listRecordsInOrder()
                                         " id: PTools.getAtribute(0, i, 'a', 'href')});"
                                         "PTools.setRequest(out);")),
               1, 3);
-    QTRY_COMPARE_WITH_TIMEOUT(c.count(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(c.count(), 1, 60000);
     QCOMPARE(c.lists.first(), QStringList({"id=1,name=One", "id=2,name=Two"}));
 }
 
@@ -205,7 +205,7 @@ void tst_PageParser::pageFinishingTwiceRunsThePartTwice()
     p.setPage(m_server.url(QStringLiteral("/first")).toString(),
               parserWith(QStringLiteral("PTools.findAllElements('body'); PTools.setRequest({p: PTools.getElements(0, 0, 'p')[0]});")),
               1, 3);
-    QTRY_COMPARE_WITH_TIMEOUT(c.count(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(c.count(), 2, 60000);
     QCOMPARE(c.details, QStringList({"p=first", "p=second"}));
 }
 
@@ -238,7 +238,7 @@ void tst_PageParser::localAddressesAreNeverRead()
     Collector c(p);
     p.setType(REQUEST_DETAIL);
     p.setPage(m_server.url(QStringLiteral("/framed")).toString(), parserWith(part), 1, 3);
-    QTRY_VERIFY_WITH_TIMEOUT(c.count() >= 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(c.count() >= 1, 60000);
     QTest::qWait(200);
     QCOMPARE(c.details.first(), QStringLiteral("t=outer"));
     for (QWebFrame* child : p.page()->mainFrame()->childFrames())

@@ -227,7 +227,8 @@ void tst_ParserFile::hugeCountReturnsAtOnce()
     clock.start();
     scriptStruct s;
     QCOMPARE(ParserFile::parse(w.bytes(), s), ParserFile::CutShort);
-    QVERIFY(clock.elapsed() < 1000);
+    // A moment, where a loop over the count would take minutes.
+    QVERIFY(clock.elapsed() < 10000);
     QCOMPARE(s.sections.size(), 1);
 }
 

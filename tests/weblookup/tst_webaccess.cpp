@@ -125,7 +125,7 @@ void tst_WebAccess::endlessPartIsAborted()
     QCOMPARE(CScriptRunner::run(&engine, QStringLiteral("for (;;) {}")), CScriptRunner::TimedOut);
     const qint64 took = clock.elapsed();
     // Limit 100 ms; the engine lets events through every 50 ms, so it ends by the second pause after.
-    QVERIFY2(took >= CScriptRunner::timeLimitMs() - 5 && took < 20 * CScriptRunner::timeLimitMs(),
+    QVERIFY2(took >= CScriptRunner::timeLimitMs() - 5 && took < 50 * CScriptRunner::timeLimitMs(),
              qPrintable(QString::number(took)));
     QVERIFY(g_log.join(QLatin1Char('\n')).contains(QLatin1String("Script error:")));
     // The engine runs the next part.

@@ -122,7 +122,7 @@ void tst_WebRequests::webRoute()
     QSignalSpy status(host.get(), &Script::statusMes);
     host->setNameAndCode(QStringLiteral("First"), QString(), QStringLiteral("TestSite"), QStringLiteral("books"),
                          QStringLiteral("English"));
-    QVERIFY(rows.count() == 1 || rows.wait(5000));
+    QVERIFY(rows.count() == 1 || rows.wait(60000));
     QCOMPARE(rows.first().at(1).toStringList(), QStringList({"First Book", "Second Book"}));
     QCOMPARE(rows.first().at(2).toStringList(), QStringList({"1", "2"}));
     QCOMPARE(rows.first().at(0).toStringList().first(), m_server.url(QStringLiteral("/pics/thumb1.png")).toString());
@@ -132,13 +132,13 @@ void tst_WebRequests::webRoute()
     // A code with an empty title searches the code.
     host->setNameAndCode(QString(), QStringLiteral("978"), QStringLiteral("TestSite"), QStringLiteral("books"),
                          QStringLiteral("English"));
-    QVERIFY(rows.count() == 2 || rows.wait(5000));
+    QVERIFY(rows.count() == 2 || rows.wait(60000));
     QCOMPARE(host->searchName(), QStringLiteral("978"));
     QCOMPARE(m_server.requests().last().target, QByteArray("/site/search?q=978&key=SITEKEY"));
 
     QSignalSpy done(host.get(), &Script::blockInterface);
     host->addWebId(QStringLiteral("1"));
-    QVERIFY(done.count() == 1 || done.wait(5000));
+    QVERIFY(done.count() == 1 || done.wait(60000));
     QCOMPARE(done.first().first().toBool(), false);
     const presStruct pres = host->getPres();
     QCOMPARE(pres.fields.value(QStringLiteral("Title")), QStringLiteral("First Book"));
@@ -158,20 +158,20 @@ void tst_WebRequests::amazonRoute()
                          QStringLiteral("Books"), QStringLiteral("English"));
     QCOMPARE(host->idType(), QStringLiteral("ISBN"));
     QCOMPARE(host->itemId(), QStringLiteral("12345"));
-    QVERIFY(rows.wait(5000));
+    QVERIFY(rows.wait(60000));
     QVERIFY(m_server.requests().last().target.startsWith("/amazon/lookup?IdType=ISBN&ItemId=12345&"));
     QCOMPARE(rows.first().at(2).toStringList(), QStringList({"B001", "B002"}));
 
     host->setNameAndCode(QStringLiteral("Some Book"), QString(), QStringLiteral("Amazon"), QStringLiteral("Books"),
                          QStringLiteral("English"));
-    QVERIFY(rows.wait(5000));
+    QVERIFY(rows.wait(60000));
     QVERIFY(m_server.requests().last().target.startsWith("/amazon/search?Keywords=Some%20Book&SearchIndex=Books&"));
     QCOMPARE(rows.last().at(1).toStringList(), QStringList({"First Book", "Second Book"}));
 
     QSignalSpy block(host.get(), &Script::blockInterface);
     QSignalSpy closed(host.get(), &Script::fieldsClose);
     host->addWebId(QStringLiteral("B001"));
-    QVERIFY(closed.wait(5000));
+    QVERIFY(closed.wait(60000));
     QCOMPARE(block.count(), 2);
     QCOMPARE(block.at(0).first().toBool(), true);
     QCOMPARE(block.at(1).first().toBool(), false);
@@ -260,7 +260,7 @@ void tst_WebRequests::colnectNothingFound()
     QSignalSpy errors(host.get(), &Script::error);
     host->setNameAndCode(QStringLiteral("x"), QString(), QStringLiteral("Colnect"), QStringLiteral("coins"),
                          QStringLiteral("English"));
-    QVERIFY(rows.wait(5000));
+    QVERIFY(rows.wait(60000));
     QCOMPARE(rows.first().at(0).toStringList(), QStringList());
     QCOMPARE(rows.first().at(2).toStringList(), QStringList());
     QCOMPARE(statusSpy.last().first().toString(), QStringLiteral("Not found"));
@@ -273,12 +273,12 @@ void tst_WebRequests::colnectDetailEndToEnd()
     QSignalSpy rows(host.get(), &Script::searchResult);
     host->setNameAndCode(QStringLiteral("coin"), QString(), QStringLiteral("Colnect"), QStringLiteral("coins"),
                          QStringLiteral("English"));
-    QVERIFY(rows.wait(5000));
+    QVERIFY(rows.wait(60000));
     QCOMPARE(rows.first().at(2).toStringList(), QStringList({"42", "43"}));
 
     QSignalSpy block(host.get(), &Script::blockInterface);
     host->addWebId(QStringLiteral("42"));
-    QTRY_COMPARE_WITH_TIMEOUT(block.count(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(block.count(), 2, 60000);
     QCOMPARE(block.at(0).first().toBool(), true);
     QCOMPARE(block.at(1).first().toBool(), false);
     QCOMPARE(host->rowsData(), QStringList({"Coin of 1999", "", "Animals", "", "", "extra"}));
@@ -301,7 +301,7 @@ void tst_WebRequests::colnectDetailEndToEnd()
     // Cells a, b, null, c.
     m_server.route("GET", "/colnect/detail/7", body("[\"a\",\"b\",null,\"c\"]"));
     host->addWebId(QStringLiteral("7"));
-    QTRY_COMPARE_WITH_TIMEOUT(block.count(), 4, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(block.count(), 4, 60000);
     QCOMPARE(host->rowsData(), QStringList({"a", "b", "", "c"}));
 }
 
@@ -311,10 +311,10 @@ void tst_WebRequests::setFieldsRules()
     host->setNameAndCode(QStringLiteral("coin"), QString(), QStringLiteral("Colnect"), QStringLiteral("coins"),
                          QStringLiteral("English"));
     QSignalSpy rows(host.get(), &Script::searchResult);
-    QVERIFY(rows.wait(5000));
+    QVERIFY(rows.wait(60000));
     QSignalSpy detail(host.get(), &Script::blockInterface);
     host->addWebId(QStringLiteral("42")); // the item whose page the steps below fetch
-    QTRY_COMPARE_WITH_TIMEOUT(detail.count(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(detail.count(), 2, 60000);
     m_server.clearRequests();
 
     // Country and Themes given, no Description or Watermark: no page is fetched.
@@ -392,7 +392,7 @@ void tst_WebRequests::emptySearchAddressLeavesTheDetailIntact()
     QVERIFY(m_server.requests().isEmpty());
     QSignalSpy block(host.get(), &Script::blockInterface);
     host->addWebId(QStringLiteral("42"));
-    QTRY_COMPARE_WITH_TIMEOUT(block.count(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(block.count(), 2, 60000);
     QCOMPARE(rows.count(), 0);
     QCOMPARE(host->getPres().fields.value(QStringLiteral("Title")), QStringLiteral("Coin of 1999"));
     QCOMPARE(host->resImage(), QString());
@@ -451,7 +451,7 @@ void tst_WebRequests::localAddressesReadNothing()
     QSignalSpy rows(host.get(), &Script::searchResult);
     host->setNameAndCode(QStringLiteral("x"), QString(), QStringLiteral("Colnect"), QStringLiteral("coins"),
                          QStringLiteral("English"));
-    QVERIFY(rows.wait(5000));
+    QVERIFY(rows.wait(60000));
     QCOMPARE(host->resImage(), QString());
 
     LocalHttpServer::Response toFile;
@@ -473,15 +473,15 @@ void tst_WebRequests::requestsPrintNothing()
         QSignalSpy rows(host.get(), &Script::searchResult);
         host->setNameAndCode(QStringLiteral("Some Book"), QString(), QStringLiteral("Amazon"), QStringLiteral("Books"),
                              QStringLiteral("English"));
-        rows.wait(5000);
+        rows.wait(60000);
         QSignalSpy closed(host.get(), &Script::fieldsClose);
         host->addWebId(QStringLiteral("B001"));
-        closed.wait(5000);
+        closed.wait(60000);
         host->setNameAndCode(QStringLiteral("First"), QString(), QStringLiteral("TestSite"), QStringLiteral("books"),
                              QStringLiteral("English"));
-        rows.wait(5000);
+        rows.wait(60000);
         host->addWebId(QStringLiteral("1"));
-        closed.wait(5000);
+        closed.wait(60000);
     }
     qInstallMessageHandler(g_previous);
     // Requests and replies are the program's normal work: nothing of them is printed.
@@ -503,7 +503,7 @@ void tst_WebRequests::hostDeletedWithRequestsOut()
         auto host = newHost(fixture());
         host->setNameAndCode(QStringLiteral("x"), QString(), QStringLiteral("TestSite"), QStringLiteral("books"),
                              QStringLiteral("English"));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_server.requests().isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_server.requests().isEmpty(), 60000);
     }
     QTest::qWait(500); // the late replies find no host
 }
@@ -555,12 +555,12 @@ void tst_WebRequests::onlyTheNewestSearchFillsTheList()
     QSignalSpy rows(host.get(), &Script::searchResult);
     QSignalSpy received(&m_server, &LocalHttpServer::requestReceived);
     host->setNameAndCode(QStringLiteral("Older"), QString(), parser, index, QStringLiteral("English"));
-    QVERIFY(received.wait(5000));
+    QVERIFY(received.wait(60000));
     QVERIFY(askedFor("Older"));
     host->setNameAndCode(QStringLiteral("Newer"), QString(), parser, index, QStringLiteral("English"));
-    QTRY_VERIFY_WITH_TIMEOUT(askedFor("Newer"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(askedFor("Newer"), 60000);
     // The newer answer is the slower one: an older answer let through would be here before it.
-    QTRY_VERIFY_WITH_TIMEOUT(!rows.isEmpty() && rows.last().at(1).toStringList().contains(listed), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rows.isEmpty() && rows.last().at(1).toStringList().contains(listed), 60000);
     QCOMPARE(rows.count(), 1);
 }
 
@@ -604,14 +604,14 @@ void tst_WebRequests::unreadableAnswers()
     if (search) {
         host->setNameAndCode(QStringLiteral("Fox"), QString(), parser, QStringLiteral("Books"),
                              QStringLiteral("English"));
-        QVERIFY(!status.isEmpty() || status.wait(5000));
+        QVERIFY(!status.isEmpty() || status.wait(60000));
         QCOMPARE(status.last().first().toString(), unreadable);
         QCOMPARE(rows.count(), 1);
         QVERIFY(rows.first().at(2).toStringList().isEmpty());
     } else {
         host->setTypeOperation(parser);
         host->addWebId(QStringLiteral("1"));
-        QVERIFY(failed.count() == 1 || failed.wait(5000));
+        QVERIFY(failed.count() == 1 || failed.wait(60000));
         QCOMPARE(failed.first().first().toString(), unreadable);
         for (const QList<QVariant>& signal : qAsConst(done))
             QVERIFY2(signal.first().toBool(), "the host said the item was ready");

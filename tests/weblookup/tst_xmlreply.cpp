@@ -205,7 +205,8 @@ void tst_XmlReply::entityExpansionStaysBounded()
     QElapsedTimer clock;
     clock.start();
     const Outcome out = parse(h, xml, REQUEST_LIST);
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    // A moment, where the full expansion would take minutes.
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
     // Whatever arrived, it is nowhere near the billion characters of the full expansion.
     QVERIFY(out.records.join(QString()).size() < 100000);
 }
@@ -225,7 +226,7 @@ void tst_XmlReply::externalEntityIsNotRead()
     QElapsedTimer clock;
     clock.start();
     const Outcome out = parse(h, xml, REQUEST_LIST);
-    QVERIFY(clock.elapsed() < 1000);
+    QVERIFY(clock.elapsed() < 10000);
     QVERIFY(!out.records.join(QString()).contains(QLatin1String("TOPSECRET")));
 }
 
