@@ -603,11 +603,14 @@ void tst_EditTemplate::typeChangeNamesTheValuesItDrops()
     t.saveAndReopen();
     QCOMPARE(t.df->doc.fields.at(f).type, type);
     QCOMPARE(t.df->doc.fields.at(f).title, title);
-    // Read back from the file: every item the question counted holds what a new field holds.
+    // Read back from the file: every item the question counted holds what a new field holds (a
+    // formula's result is the field formula's, worked out again when the file is read).
     void* fresh = DF::newField(DF::EntryTypes(type));
     int kept = 0;
     for (DF::slinedata* item : qAsConst(t.df->doc.items)) {
-        if (StructureFixture::readValue(type, item->values.at(f)) != StructureFixture::readValue(type, fresh))
+        const void* value = item->values.at(f);
+        if (type == DF::ET_FORMULA ? !static_cast<const DF::SDTFormula*>(value)->formula.isEmpty()
+                                   : StructureFixture::readValue(type, value) != StructureFixture::readValue(type, fresh))
             ++kept;
     }
     DF::deleteField(fresh, DF::EntryTypes(type));

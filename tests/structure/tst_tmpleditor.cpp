@@ -631,15 +631,22 @@ void tst_TmplEditor::typeChangeNamesTheValuesItDrops()
     Editing e(false);
     Env& env = e.env;
     env.addField(DF::ET_STRING, QStringLiteral("name"));
-    // Tag names for tags; no field formula, which the reader would work out anew.
-    const QVector<QString> tagNames{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
-    const int f = env.addField(from, QStringLiteral("f"), from == DF::ET_TAGS ? tagNames : QVector<QString>());
+    // Tags have their names; formulas work their results out of the name, as the reader of the
+    // file works them out again.
+    QVector<QString> values;
+    if (from == DF::ET_TAGS)
+        values = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    else if (from == DF::ET_FORMULA)
+        values = {QStringLiteral("f_name*1")};
+    const int f = env.addField(from, QStringLiteral("f"), values);
     env.addItem(); // keeps what a new field gives
     const QVariantList samples = sampleValues(from);
-    for (const QVariant& sample : samples)
-        env.setValue(env.addItem(), f, sample);
-    if (from == DF::ET_FORMULA)
-        static_cast<DF::SDTFormula*>(env->doc.items.at(1)->values[f])->formula = QStringLiteral("f_name*2");
+    for (const QVariant& sample : samples) {
+        CDataFile::slinedata* item = env.addItem();
+        env.setValue(item, f, sample);
+        if (from == DF::ET_FORMULA)
+            env.setValue(item, 0, sample.toString());
+    }
     const QByteArray before = env.saved();
 
     CTmplEditor* editor = e.open();
@@ -667,8 +674,13 @@ void tst_TmplEditor::typeChangeNamesTheValuesItDrops()
     QCOMPARE(now->doc.items.size(), was->doc.items.size());
     for (int i = 0; i < was->doc.items.size(); ++i) {
         const QVariant old = StructureFixture::readValue(from, was->doc.items.at(i)->values.at(f));
-        const QVariant converted = StructureFixture::readValue(to, now->doc.items.at(i)->values.at(f));
-        const bool empty = converted == newDefault || (to == DF::ET_DATE && converted.toInt() == DF::noDate);
+        const void* value = now->doc.items.at(i)->values.at(f);
+        const QVariant converted = StructureFixture::readValue(to, value);
+        // A new formula field works its results out of the field's formula: an item keeps
+        // nothing of its own unless it holds a formula.
+        const bool empty = to == DF::ET_FORMULA ? static_cast<const DF::SDTFormula*>(value)->formula.isEmpty()
+                                                : converted == newDefault
+                                                      || (to == DF::ET_DATE && converted.toInt() == DF::noDate);
         if (old != oldDefault && empty)
             ++dropped;
     }
