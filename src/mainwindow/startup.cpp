@@ -64,10 +64,10 @@ int run(const QStringList& paths, const std::function<int(ZR& top)>& loop, const
     // Deleted before the window; a child of it so that tests find it.
     filter->setParent(&top);
     qApp->installEventFilter(filter);
-    // The open runs after the filter pass, not inside it: its questions hold their own event loop,
-    // and a filter that a running open installs (the views' column caches) shifts the
-    // application's filters, which Qt then walks from the old position; the same file-open event
-    // reached this filter again once the answer came after the guard's interval.
+    // The open runs after the filter pass, not inside it. Its questions run an event loop of their
+    // own, and a filter that the open installs meanwhile (the views' column caches) shifts the
+    // application's filter list, which Qt walks on from the old position: the same file-open event
+    // came to this filter a second time and, with the guard run out, opened the collection again.
     QObject::connect(filter, &CURIEventFilter::uriOpened, top.collector, &CCollector::listenUPDParam,
                      Qt::QueuedConnection);
 
