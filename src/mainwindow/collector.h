@@ -33,6 +33,7 @@ class QAction;
 class QActionGroup;
 class QDateTime;
 class QLineEdit;
+class QFileSystemWatcher;
 class QLockFile;
 class QListWidget;
 class QMainWindow;
@@ -81,6 +82,8 @@ public:
     static int startupTickInterval;
     // Length of an autosave minute; tests shorten it.
     static int autosaveMsPerMinute;
+    // How often a collection opened beside another copy looks whether its lock has come free.
+    static int lockRetryMs;
 
     // ---- CCollectorBase ----
     void OnNewDoc(bool fromTemplate) override;
@@ -733,6 +736,14 @@ private:
     std::unique_ptr<QLockFile> collectionLock;
     QString collectionLockPath;
     bool claimCollection(const QString& path, bool ask);
+    // A collection open here while another copy holds its lock takes the lock as soon as that
+    // copy lets it go, so that the next copy to open it is told. The folder is watched for the
+    // lock's removal; the timer also finds the lock of a copy that ended without removing it.
+    QString awaitedLockPath;
+    QFileSystemWatcher* lockWatcher = nullptr;
+    QTimer* lockRetryTimer = nullptr;
+    void awaitCollectionLock(const QString& lockPath);
+    void retakeCollectionLock();
     // A protected collection handed over by the desktop opens only after its password.
     bool passwordAccepted(const QString& path);
     // Item commands: the collection position of a grid row's item (-1 when the row has none), the

@@ -27,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QHeaderView>
 #include <QLockFile>
 #include <QPointer>
@@ -35,6 +36,7 @@
 #include <QSplitter>
 #include <QSysInfo>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 
@@ -44,6 +46,8 @@
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
+
+int CCollector::lockRetryMs = 1000;
 
 namespace {
 
@@ -368,6 +372,7 @@ void CCollector::forgetUnreadFile()
     ownFileStamp = FileStamp();
     collectionLock.reset();
     collectionLockPath.clear();
+    awaitCollectionLock(QString());
 }
 
 bool CCollector::loadDocument(bool showProgress)
@@ -992,15 +997,58 @@ bool CCollector::claimCollection(const QString& path, bool ask)
                 && host != QSysInfo::machineHostName() && lock->removeStaleLockFile() && lock->tryLock(0)) {
                 collectionLock = std::move(lock);
                 collectionLockPath = lockPath;
+                awaitCollectionLock(QString());
                 return true;
             }
         }
-        // Opened without a lock: held by another copy, or a folder where none can be written.
+        // Opened without a lock: held by another copy, whose lock this window takes over once it
+        // is let go, or a folder where none can be written.
+        const bool heldElsewhere = lock->error() == QLockFile::LockFailedError;
         lock.reset();
+        collectionLock.reset();
+        collectionLockPath.clear();
+        awaitCollectionLock(heldElsewhere ? lockPath : QString());
+        return true;
     }
     collectionLock = std::move(lock);
-    collectionLockPath = collectionLock ? lockPath : QString();
+    collectionLockPath = lockPath;
+    awaitCollectionLock(QString());
     return true;
+}
+
+void CCollector::awaitCollectionLock(const QString& lockPath)
+{
+    if (lockPath == awaitedLockPath)
+        return;
+    if (!awaitedLockPath.isEmpty()) {
+        if (!lockWatcher->directories().isEmpty())
+            lockWatcher->removePaths(lockWatcher->directories());
+        lockRetryTimer->stop();
+    }
+    awaitedLockPath = lockPath;
+    if (lockPath.isEmpty())
+        return;
+    if (!lockWatcher) {
+        lockWatcher = new QFileSystemWatcher(this);
+        connect(lockWatcher, &QFileSystemWatcher::directoryChanged, this, &CCollector::retakeCollectionLock);
+        lockRetryTimer = new QTimer(this);
+        connect(lockRetryTimer, &QTimer::timeout, this, &CCollector::retakeCollectionLock);
+    }
+    lockWatcher->addPath(QFileInfo(lockPath).absolutePath());
+    lockRetryTimer->start(lockRetryMs);
+}
+
+void CCollector::retakeCollectionLock()
+{
+    if (awaitedLockPath.isEmpty())
+        return;
+    auto lock = std::make_unique<QLockFile>(awaitedLockPath);
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return;
+    collectionLock = std::move(lock);
+    collectionLockPath = awaitedLockPath;
+    awaitCollectionLock(QString());
 }
 
 void CCollector::showSaveFailure(const QString& path, const QString& reason)

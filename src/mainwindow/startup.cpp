@@ -61,8 +61,15 @@ int run(const QStringList& paths, const std::function<int(ZR& top)>& loop, const
     } ending;
     ZR top(nullptr, Qt::WindowFlags(), factory);
     auto* filter = new CURIEventFilter;
+    // Deleted before the window; a child of it so that tests find it.
+    filter->setParent(&top);
     qApp->installEventFilter(filter);
-    QObject::connect(filter, &CURIEventFilter::uriOpened, top.collector, &CCollector::listenUPDParam);
+    // The open runs after the filter pass, not inside it. Its questions run an event loop of their
+    // own, and a filter that the open installs meanwhile (the views' column caches) shifts the
+    // application's filter list, which Qt walks on from the old position: the same file-open event
+    // came to this filter a second time and, with the guard run out, opened the collection again.
+    QObject::connect(filter, &CURIEventFilter::uriOpened, top.collector, &CCollector::listenUPDParam,
+                     Qt::QueuedConnection);
 
     // Collections named on the command line take the road of the desktop's file-open requests,
     // so they meet the same guard and the same checks.

@@ -204,12 +204,24 @@ void CTmplEditor::OnOk()
         if (CDataFile::indexByFieldID(&workFields, field.fieldID) < 0)
             removed << CFieldUsage::describe(collection, field, translator);
     }
+    // A new type that cannot take a value (tags, ratings, pictures, ...) leaves the new field's
+    // default in its place: those fields lose values as surely as removed ones.
+    QStringList converted;
+    for (const CDataFile::sdtype& work : qAsConst(workFields)) {
+        const QString lost = CFieldUsage::describeTypeChange(collection, work, work.type, translator);
+        if (!lost.isEmpty())
+            converted << lost;
+    }
     if (!collection->isDocEmpty() || !losing.isEmpty()) {
         QString text = translator->t(QStringLiteral("Are You sure?")) + QStringLiteral("\r\n")
                        + translator->t(QStringLiteral("Do You want to APPLY template changes?"));
         if (!removed.isEmpty())
             text += QStringLiteral("\r\n") + translator->t(QStringLiteral("Fields removed with their values:"))
                     + QLatin1Char(' ') + removed.join(QStringLiteral(", "));
+        if (!converted.isEmpty())
+            text += QStringLiteral("\r\n")
+                    + translator->t(QStringLiteral("Fields whose type change drops their values:")) + QLatin1Char(' ')
+                    + converted.join(QStringLiteral(", "));
         if (!losing.isEmpty())
             text += QStringLiteral("\r\n") + translator->t(QStringLiteral("Saved filters that lose conditions:"))
                     + QLatin1Char(' ') + losing.join(QStringLiteral(", "));

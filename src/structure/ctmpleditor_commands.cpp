@@ -329,8 +329,18 @@ void CTmplEditor::OnEditField()
 void CTmplEditor::OnDelField()
 {
     const QStringList ids = selectedIds();
-    const QString text = translator->t(QStringLiteral("Are You sure?")) + QStringLiteral("\r\n")
-                         + translator->t(QStringLiteral("Do You want to delete selected items?"));
+    // Their values go with them in every item once the editor applies: the user sees which.
+    QStringList going;
+    for (const QString& id : ids) {
+        const int j = CDataFile::indexByFieldID(&workFields, id);
+        if (j >= 0 && !protectedIds.contains(id))
+            going << CFieldUsage::describe(collection, workFields.at(j), translator);
+    }
+    QString text = translator->t(QStringLiteral("Are You sure?")) + QStringLiteral("\r\n")
+                   + translator->t(QStringLiteral("Do You want to delete selected items?"));
+    if (!going.isEmpty())
+        text += QStringLiteral("\r\n") + translator->t(QStringLiteral("Fields deleted with their values:"))
+                + QLatin1Char(' ') + going.join(QStringLiteral(", "));
     if (CInfoDlgWin::showAskMessageBox(translator->t(QStringLiteral("Question")), text, settings, this) != 0)
         return;
     for (const QString& id : ids) {

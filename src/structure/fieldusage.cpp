@@ -1,6 +1,9 @@
 #include "fieldusage.h"
 
+#include "fieldconversion.h"
 #include "translate.h"
+
+#include <QStringList>
 
 namespace {
 
@@ -51,6 +54,14 @@ bool CFieldUsage::holdsValue(const void* value, int type)
     }
 }
 
+bool CFieldUsage::holdsComputedValue(const void* value)
+{
+    if (!value)
+        return false;
+    const auto* formula = static_cast<const CDataFile::SDTFormula*>(value);
+    return !(formula->result == 0) || !formula->textResult.isEmpty();
+}
+
 int CFieldUsage::itemsHoldingValue(CDataFile* collection, const QString& fieldId)
 {
     if (!collection)
@@ -67,15 +78,88 @@ int CFieldUsage::itemsHoldingValue(CDataFile* collection, const QString& fieldId
     return count;
 }
 
+namespace {
+
+// What an item shows in a field: for a formula also the result it works out.
+bool showsValue(const void* value, int type)
+{
+    return CFieldUsage::holdsValue(value, type)
+           || (type == CDataFile::ET_FORMULA && CFieldUsage::holdsComputedValue(value));
+}
+
+QString heldText(int count, bool computed, CTranslate* translator)
+{
+    if (count == 0)
+        return translator->t(QStringLiteral("no item holds a value"));
+    if (computed) {
+        if (count == 1)
+            return translator->t(QStringLiteral("1 item holds a computed value"));
+        return translator->t(QStringLiteral("%1 items hold a computed value")).arg(count);
+    }
+    if (count == 1)
+        return translator->t(QStringLiteral("1 item holds a value"));
+    return translator->t(QStringLiteral("%1 items hold a value")).arg(count);
+}
+
+QString fieldWith(const CDataFile::sdtype& field, const QString& held)
+{
+    return field.title + QStringLiteral(" (") + held + QLatin1Char(')');
+}
+
+} // namespace
+
+int CFieldUsage::itemsLosingValue(CDataFile* collection, const QString& fieldId, int newType)
+{
+    if (!collection)
+        return 0;
+    const int j = collection->indexByFieldID(fieldId);
+    if (j < 0)
+        return 0;
+    const int oldType = collection->doc.fields.at(j).type;
+    if (oldType == newType)
+        return 0;
+    int count = 0;
+    for (const CDataFile::slinedata* item : qAsConst(collection->doc.items)) {
+        if (!item || j >= item->values.size() || !showsValue(item->values.at(j), oldType))
+            continue;
+        void* converted = CFieldConversion::convert(item->values.at(j), oldType, newType);
+        if (!showsValue(converted, newType))
+            ++count;
+        CDataFile::deleteField(converted, CDataFile::EntryTypes(newType));
+    }
+    return count;
+}
+
 QString CFieldUsage::describe(CDataFile* collection, const CDataFile::sdtype& field, CTranslate* translator)
 {
-    const int count = itemsHoldingValue(collection, field.fieldID);
-    QString held;
+    const int j = collection ? collection->indexByFieldID(field.fieldID) : -1;
+    if (j < 0 || collection->doc.fields.at(j).type != CDataFile::ET_FORMULA)
+        return fieldWith(field, heldText(itemsHoldingValue(collection, field.fieldID), false, translator));
+
+    // A field of formulas: the results every row shows go with it, and the formulas some items
+    // hold of their own.
+    int computed = 0;
+    const int own = itemsHoldingValue(collection, field.fieldID);
+    for (const CDataFile::slinedata* item : qAsConst(collection->doc.items)) {
+        if (item && j < item->values.size() && holdsComputedValue(item->values.at(j)))
+            ++computed;
+    }
+    QStringList held;
+    if (computed > 0 || own == 0)
+        held << heldText(computed, true, translator);
+    if (own == 1)
+        held << translator->t(QStringLiteral("1 item holds its own formula"));
+    else if (own > 1)
+        held << translator->t(QStringLiteral("%1 items hold their own formula")).arg(own);
+    return fieldWith(field, held.join(QStringLiteral(", ")));
+}
+
+QString CFieldUsage::describeTypeChange(CDataFile* collection, const CDataFile::sdtype& field, int newType,
+                                        CTranslate* translator)
+{
+    const int count = itemsLosingValue(collection, field.fieldID, newType);
     if (count == 0)
-        held = translator->t(QStringLiteral("no item holds a value"));
-    else if (count == 1)
-        held = translator->t(QStringLiteral("1 item holds a value"));
-    else
-        held = translator->t(QStringLiteral("%1 items hold a value")).arg(count);
-    return field.title + QStringLiteral(" (") + held + QLatin1Char(')');
+        return QString();
+    const int j = collection->indexByFieldID(field.fieldID);
+    return fieldWith(field, heldText(count, collection->doc.fields.at(j).type == CDataFile::ET_FORMULA, translator));
 }

@@ -16,9 +16,21 @@ public:
     // date other than none or 01.01.2000, a rating of two stars or more, an item's own formula
     // (a result is only worked out from the other fields), a place away from (0, 0).
     static bool holdsValue(const void* value, int type);
+    // Whether a Formula value shows a result: every item works one out from the other fields, so a
+    // field of formulas is never empty in the grid even when no item holds a formula of its own.
+    static bool holdsComputedValue(const void* value);
     // The items of the collection that hold a value in the field with this text ID; 0 for a field
     // the collection does not have.
     static int itemsHoldingValue(CDataFile* collection, const QString& fieldId);
-    // "title (n items hold a value)", for the questions asked before fields go.
+    // The items that hold a value in the field with this text ID which a change to newType does
+    // not carry over: converted as the apply converts it (CFieldConversion), nothing is left but
+    // what a new field holds. 0 when the type stays or the collection does not have the field.
+    static int itemsLosingValue(CDataFile* collection, const QString& fieldId, int newType);
+    // "title (n items hold a value)", for the questions asked before fields go. The field's values
+    // are those the collection holds under its text ID.
     static QString describe(CDataFile* collection, const CDataFile::sdtype& field, CTranslate* translator);
+    // The same for a field whose type becomes newType: only the values the change drops are
+    // counted. Empty when it drops none.
+    static QString describeTypeChange(CDataFile* collection, const CDataFile::sdtype& field, int newType,
+                                      CTranslate* translator);
 };

@@ -1,3 +1,4 @@
+#include "../structure/structurefixture.h"
 #include "../views/viewsfixture.h"
 #include "documentfixture.h"
 
@@ -137,6 +138,8 @@ private slots:
     void deletedFieldDropsFilterConditions();
     void deletedPageNamesItsFields_data();
     void deletedPageNamesItsFields();
+    void typeChangeNamesTheValuesItDrops_data();
+    void typeChangeNamesTheValuesItDrops();
 };
 
 void tst_EditTemplate::entryRunsTheEditorOnAnOpenCollection()
@@ -524,6 +527,94 @@ void tst_EditTemplate::deletedPageNamesItsFields()
     t.saveAndReopen();
     QCOMPARE(t.df->doc.fields.size(), 5);
     QCOMPARE(t.df->doc.forms.size(), 1);
+}
+
+void tst_EditTemplate::typeChangeNamesTheValuesItDrops_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("Tags to String, declined") << "m" << int(DF::ET_STRING) << false << "Metal (2 items hold a value)";
+    QTest::newRow("Tags to String") << "m" << int(DF::ET_STRING) << true << "Metal (2 items hold a value)";
+    QTest::newRow("Integer to Rating") << "y" << int(DF::ET_RATING) << true << "Year (3 items hold a value)";
+    QTest::newRow("Number to Formula") << "p" << int(DF::ET_FORMULA) << true << "Price (3 items hold a value)";
+    QTest::newRow("Category to Tags, declined") << "k" << int(DF::ET_TAGS) << false << "Kind (3 items hold a value)";
+    QTest::newRow("Category to Fixed Category: nothing dropped") << "k" << int(DF::ET_FIXEDCATEGORY) << true << "";
+}
+
+// The type is changed in the field dialog as a user would; the question names what the change
+// drops, a "No" leaves the collection file as it was, a "Yes" drops exactly that many values.
+void tst_EditTemplate::typeChangeNamesTheValuesItDrops()
+{
+    QFETCH(QString, id);
+    QFETCH(int, type);
+    QFETCH(bool, yes);
+    QFETCH(QString, named);
+    Template t;
+    t.saveAndReopen();
+    const QString path = t.path();
+    const QByteArray onDisk = t.bytes(path);
+    const QByteArray before = inMemory(t.df);
+    const int f = t.df->indexByFieldID(id);
+    const QString title = t.df->doc.fields.at(f).title;
+
+    QStringList asked;
+    CModalSeam::hooks().exec = [&](QDialog* dialog) {
+        if (auto* box = qobject_cast<CInfoDlgWin*>(dialog)) {
+            asked << box->infoDlg->textLabel->text();
+            (yes ? box->infoDlg->okButton : box->infoDlg->cancelButton)->click();
+            return 0;
+        }
+        if (auto* field = qobject_cast<CTEFieldDlgWin*>(dialog)) {
+            field->fieldDlg->typeBox->setCurrentIndex(field->fieldDlg->typeList.indexOf(type));
+            field->fieldDlg->okButton->click();
+            return 0;
+        }
+        auto* win = qobject_cast<CTmplEditorWin*>(dialog);
+        if (!win)
+            return -1;
+        win->show();
+        CTmplEditor* ed = win->editor;
+        for (int r = 1; r < ed->fieldList->count(); ++r) {
+            if (ed->workFields.at(ed->fieldList->item(r)->data(Qt::UserRole).toInt()).fieldID == id)
+                ed->fieldList->setCurrentRow(r);
+        }
+        ed->editFieldButton->click();
+        ed->okButton->click();
+        if (win->isVisible())
+            ed->cancelButton->click();
+        return 0;
+    };
+    t.c->OnEditTemplate();
+    CModalSeam::resetHooks();
+
+    QString expected = QStringLiteral("Are You sure?\r\nDo You want to APPLY template changes?");
+    if (!named.isEmpty())
+        expected += QStringLiteral("\r\nFields whose type change drops their values: ") + named;
+    QCOMPARE(asked, QStringList{expected});
+    if (!yes) {
+        QCOMPARE(inMemory(t.df), before);
+        QCOMPARE(t.bytes(path), onDisk);
+        QVERIFY(!t.df->local.modified);
+        return;
+    }
+    QCOMPARE(t.df->doc.fields.at(f).type, type);
+    t.saveAndReopen();
+    QCOMPARE(t.df->doc.fields.at(f).type, type);
+    QCOMPARE(t.df->doc.fields.at(f).title, title);
+    // Read back from the file: every item the question counted holds what a new field holds (a
+    // formula's result is the field formula's, worked out again when the file is read).
+    void* fresh = DF::newField(DF::EntryTypes(type));
+    int kept = 0;
+    for (DF::slinedata* item : qAsConst(t.df->doc.items)) {
+        const void* value = item->values.at(f);
+        if (type == DF::ET_FORMULA ? !static_cast<const DF::SDTFormula*>(value)->formula.isEmpty()
+                                   : StructureFixture::readValue(type, value) != StructureFixture::readValue(type, fresh))
+            ++kept;
+    }
+    DF::deleteField(fresh, DF::EntryTypes(type));
+    QCOMPARE(kept, named.isEmpty() ? 3 : 0);
 }
 
 QTEST_MAIN(tst_EditTemplate)

@@ -4,14 +4,18 @@
 #include "listwidget.h"
 #include "openfiledlg.h"
 #include "statuswidget.h"
+#include "urieventfilter.h"
 
 #include <QLockFile>
+#include <QPointer>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QSysInfo>
 #include <QtTest>
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 // Two running copies of the program on one collection. The second copy is this same executable
 // started in a child mode: it opens the collection the parent has open, and either deletes an item
@@ -110,7 +114,8 @@ int runSecondWindow(int argc, char** argv)
     return 0;
 }
 
-// A copy of the program that keeps the collection open until it is killed.
+// A copy of the program that keeps the collection open until its input ends (then its window
+// closes as a person closes it) or it is killed.
 int runHolder(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -122,6 +127,12 @@ int runHolder(int argc, char** argv)
     for (const QString& text : boxes.texts())
         say(QStringLiteral("box ") + text);
     say(QStringLiteral("open %1").arg(f.file()->doc.items.size()));
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char byte = 0;
+        if (::read(0, &byte, 1) <= 0)
+            app.quit();
+    });
     // Bounded, so that a child whose parent is gone does not wait for ever.
     QTimer::singleShot(60000, &app, &QCoreApplication::quit);
     return app.exec();
@@ -202,6 +213,10 @@ private slots:
     void lockOfAKilledCopyDoesNotBlockTheNextOpen();
     void lockFromAnotherComputerIsTakenOverOnceOpened_data();
     void lockFromAnotherComputerIsTakenOverOnceOpened();
+    void lateAnswerIsAskedForOnce_data();
+    void lateAnswerIsAskedForOnce();
+    void windowOpenedAnywayTakesTheLockWhenItsHolderGoes_data();
+    void windowOpenedAnywayTakesTheLockWhenItsHolderGoes();
 };
 
 void tst_TwoWindows::secondWindowsSaveSurvivesFirstWindowsAutosave_data()
@@ -507,6 +522,129 @@ void tst_TwoWindows::lockFromAnotherComputerIsTakenOverOnceOpened()
     // From now on it is this window's: opening it again asks nothing.
     openIn(f, path);
     QCOMPARE(boxes.seen.size(), 1);
+}
+
+void tst_TwoWindows::lateAnswerIsAskedForOnce_data()
+{
+    QTest::addColumn<QString>("click");
+    QTest::newRow("Open") << QStringLiteral("Open");
+    QTest::newRow("Cancel") << QStringLiteral("Cancel");
+}
+
+// The collection is handed over on the command line while another copy of the program has it
+// open, and the person answers only after the file-open guard has run out (5 s as shipped).
+void tst_TwoWindows::lateAnswerIsAskedForOnce()
+{
+    QFETCH(QString, click);
+    TestFolders kept;
+    const QString path = savedByClosedWindow(kept.root());
+    QVERIFY(!path.isEmpty());
+    Child holder;
+    QVERIFY(holder.start(QStringLiteral("--holder"), path));
+    QVERIFY2(holder.waitFor(QStringLiteral("open ")), qPrintable(holder.lines.join(QLatin1Char('\n'))));
+
+    TestFolders home;
+    CAppSettings().saveSettings(); // not a first start
+    UrlCatcher urls;
+    // The start window stays away: only the handed-over collection is opened.
+    CCollector::startupTickInterval = 10000000;
+    QPointer<CURIEventFilter> filter;
+    QStringList asked;
+    bool settled = false;
+    CModalSeam::hooks().exec = [&](QDialog* dialog) {
+        auto* box = qobject_cast<CInfoDlgWin*>(dialog);
+        if (!box) {
+            dialog->close();
+            return 0;
+        }
+        asked << box->infoDlg->textLabel->text();
+        QTest::qWaitFor([&] { return filter && !filter->guard.isActive(); }, 60000);
+        for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            if (!button->isHidden() && button->text() == click) {
+                button->click();
+                break;
+            }
+        }
+        // Comes after whatever the answer sets going at once.
+        QMetaObject::invokeMethod(qApp, [&] { settled = true; }, Qt::QueuedConnection);
+        return 0;
+    };
+    auto afterStart = [&](ZR& top) {
+        filter = top.findChild<CURIEventFilter*>();
+        QVERIFY(filter);
+        filter->guardInterval = 1;
+        QTRY_VERIFY_WITH_TIMEOUT(settled, 60000);
+        CDataFile* df = top.collector->dataFile;
+        if (click == QLatin1String("Open")) {
+            QCOMPARE(df->docFolder + QLatin1Char('/') + df->fileName, path);
+            QCOMPARE(df->doc.items.size(), kItems);
+        } else {
+            QVERIFY(df->fileName.isEmpty());
+        }
+    };
+    const int code = ZRStartup::run({path}, [&](ZR& top) {
+        afterStart(top);
+        return 0;
+    });
+    CModalSeam::resetHooks();
+    QCOMPARE(code, 0);
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().startsWith(kOpenElsewhere), qPrintable(asked.first()));
+    holder.process.kill();
+    QVERIFY(holder.process.waitForFinished(30000));
+}
+
+void tst_TwoWindows::windowOpenedAnywayTakesTheLockWhenItsHolderGoes_data()
+{
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("holder closes its window") << false;
+    QTest::newRow("holder killed") << true;
+}
+
+// A window that opened the collection anyway holds it once the other copy is gone: the next copy
+// to open it is told, as it was told while the first one had it.
+void tst_TwoWindows::windowOpenedAnywayTakesTheLockWhenItsHolderGoes()
+{
+    QFETCH(bool, killed);
+    TestFolders kept;
+    const QString path = savedByClosedWindow(kept.root());
+    QVERIFY(!path.isEmpty());
+    Child holder;
+    QVERIFY(holder.start(QStringLiteral("--holder"), path));
+    QVERIFY2(holder.waitFor(QStringLiteral("open ")), qPrintable(holder.lines.join(QLatin1Char('\n'))));
+
+    DocBoxes boxes;
+    boxes.answers << QStringLiteral("Open");
+    DocumentFixture f;
+    openIn(f, path);
+    QCOMPARE(boxes.seen.size(), 1);
+    QVERIFY(boxes.seen.first().text.startsWith(kOpenElsewhere));
+    QCOMPARE(f.file()->doc.items.size(), kItems);
+    QLockFile probe(path + QStringLiteral(".lock"));
+    qint64 pid = 0;
+    QVERIFY(probe.getLockInfo(&pid, nullptr, nullptr));
+    QCOMPARE(pid, holder.process.processId());
+
+    if (killed) {
+        holder.process.kill();
+    } else {
+        holder.process.closeWriteChannel();
+    }
+    QVERIFY(holder.process.waitForFinished(30000));
+    QCOMPARE(holder.process.exitStatus(), killed ? QProcess::CrashExit : QProcess::NormalExit);
+    QTRY_VERIFY_WITH_TIMEOUT(probe.getLockInfo(&pid, nullptr, nullptr) && pid == QCoreApplication::applicationPid(),
+                             60000);
+
+    Child third;
+    QVERIFY(third.start(QStringLiteral("--holder"), path));
+    QVERIFY2(third.waitFor(QStringLiteral("open ")), qPrintable(third.lines.join(QLatin1Char('\n'))));
+    QVERIFY2(third.lines.size() == 2 && third.lines.first().startsWith(QStringLiteral("box ") + kOpenElsewhere),
+             qPrintable(third.lines.join(QLatin1Char('\n'))));
+    third.process.kill();
+    QVERIFY(third.process.waitForFinished(30000));
+    // Still this window's.
+    QVERIFY(probe.getLockInfo(&pid, nullptr, nullptr));
+    QCOMPARE(pid, QCoreApplication::applicationPid());
 }
 
 int main(int argc, char** argv)

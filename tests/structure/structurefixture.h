@@ -21,7 +21,8 @@ namespace StructureFixture {
 
 // Values are written with ViewsFixture::setValue and read back with readValue, by entry type:
 // double (0); int (1, 2, 10, 16); QString (3, 4, 7, 8); QVariantList of ints (9); QStringList
-// (13); the formula's result, double (14); QPointF(latitude, longitude) (15).
+// (13); the formula's result, double (14); QPointF(latitude, longitude) (15); a QVariantList of
+// (id, name) lists (6).
 inline QVariant readValue(int type, const void* value)
 {
     if (!value)
@@ -47,6 +48,12 @@ inline QVariant readValue(int type, const void* value)
     }
     case CDataFile::ET_AUTHORS:
         return static_cast<const CDataFile::SDTStringList*>(value)->values;
+    case CDataFile::ET_IMAGELIST: {
+        QVariantList pictures;
+        for (const idNameImg& picture : static_cast<const CDataFile::SDTImageList*>(value)->images)
+            pictures << QVariant(QVariantList{picture.id, picture.name});
+        return pictures;
+    }
     case CDataFile::ET_FORMULA:
         return static_cast<const CDataFile::SDTFormula*>(value)->result;
     case CDataFile::ET_LOCATION: {

@@ -743,7 +743,13 @@ void tst_EditorCanvas::oneQuestionDeletesSeveralFields()
     ed->protectedIds = {QStringLiteral("date")};
     ed->OnDelField();
     QCOMPARE(e.asked.size(), 2);
-    QCOMPARE(e.asked.last(), QStringLiteral("Are You sure?\r\nDo You want to delete selected items?"));
+    // The question names the fields that would go, and what their items hold; a protected field
+    // stays and is not named.
+    QCOMPARE(e.asked.first(), QStringLiteral("Are You sure?\r\nDo You want to delete selected items?\r\n"
+                                             "Fields deleted with their values: Title of num (3 items hold a value), "
+                                             "Title of date (3 items hold a value)"));
+    QCOMPARE(e.asked.last(), QStringLiteral("Are You sure?\r\nDo You want to delete selected items?\r\n"
+                                            "Fields deleted with their values: Title of num (3 items hold a value)"));
     QCOMPARE(ed->workFields.size(), 14);
     QCOMPARE(CDataFile::indexByFieldID(&ed->workFields, QStringLiteral("num")), -1);
     QVERIFY(CDataFile::indexByFieldID(&ed->workFields, QStringLiteral("date")) >= 0);

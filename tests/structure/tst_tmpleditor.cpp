@@ -65,6 +65,52 @@ struct Editing {
     }
 };
 
+// Values a field of each type may hold, of the kinds a conversion carries and of those it cannot.
+QVariantList sampleValues(int type)
+{
+    using DF = CDataFile;
+    switch (type) {
+    case DF::ET_NUMBER:
+        return {2.5, 0.3, 1234567.0};
+    case DF::ET_INTEGER:
+        return {7, -3};
+    case DF::ET_DATE:
+        return {packedDate(2003, 2, 1), packedDate(2003, 0, 0)};
+    case DF::ET_STRING:
+    case DF::ET_TEXT:
+    case DF::ET_CATEGORY:
+    case DF::ET_FIXEDCATEGORY:
+        return {"12.5", "abc", "01.02.2003", "09:05", "48.8 2.3"};
+    case DF::ET_TAGS:
+        return {QVariant(QVariantList{0, 2}), QVariant(QVariantList{1})};
+    case DF::ET_RATING:
+        return {3, 5};
+    case DF::ET_LOCATION:
+        return {QPointF(48.8566, 2.35222)};
+    case DF::ET_TIME:
+        return {packedTime(9, 5, 30)};
+    case DF::ET_FORMULA:
+        return {4.5, -2.0};
+    case DF::ET_IMAGELIST:
+        return {QVariant(QVariantList{QVariant(QVariantList{1, QStringLiteral("front")})})};
+    case DF::ET_AUTHORS:
+        return {QStringList{QStringLiteral("Ann")}};
+    default:
+        return {};
+    }
+}
+
+// A collection file read back by a reader of its own.
+std::unique_ptr<CDataFile> decoded(Env& env, const QByteArray& bytes)
+{
+    std::unique_ptr<CDataFile> file(new CDataFile(nullptr, env.settings.get(), false));
+    QDataStream stream(bytes);
+    stream.setVersion(QDataStream::Qt_4_8);
+    if (file->load(stream, env->docFolder + QLatin1Char('/'), env->fileName, nullptr) != CDataFile::LOAD_OK)
+        return nullptr;
+    return file;
+}
+
 QStringList fieldIds(CDataFile* file)
 {
     QStringList ids;
@@ -98,6 +144,10 @@ private slots:
     void typeChangeConvertsEveryValue();
     void itemsHoldingAValue_data();
     void itemsHoldingAValue();
+    void typeChangeNamesTheValuesItDrops_data();
+    void typeChangeNamesTheValuesItDrops();
+    void formulaFieldIsNamedByItsResults_data();
+    void formulaFieldIsNamedByItsResults();
 };
 
 void tst_TmplEditor::windowAndControls()
@@ -552,6 +602,144 @@ void tst_TmplEditor::itemsHoldingAValue()
     QCOMPARE(CFieldUsage::holdsValue(item->values.at(f), type), held);
     QCOMPARE(CFieldUsage::itemsHoldingValue(env.file.get(), QStringLiteral("f")), held ? 1 : 0);
     QCOMPARE(CFieldUsage::itemsHoldingValue(env.file.get(), QStringLiteral("elsewhere")), 0);
+}
+
+void tst_TmplEditor::typeChangeNamesTheValuesItDrops_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    // Every change the editor offers, and those of the two types it offers only to their own
+    // fields (image lists, authors).
+    Env env;
+    const QList<int> types =
+        CTmplEditor(env.file.get(), env.settings.get(), nullptr).typeList + QList<int>{CDataFile::ET_AUTHORS};
+    for (int from : types) {
+        for (int to : types) {
+            if (from != to)
+                QTest::newRow(qPrintable(QStringLiteral("%1 to %2").arg(from).arg(to))) << from << to;
+        }
+    }
+}
+
+// The apply question foretells what the change does: it names the field with the number of items
+// whose value gives way to what a new field holds, as the collection file shows before and after.
+void tst_TmplEditor::typeChangeNamesTheValuesItDrops()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    using DF = CDataFile;
+    Editing e(false);
+    Env& env = e.env;
+    env.addField(DF::ET_STRING, QStringLiteral("name"));
+    // Tags have their names; formulas work their results out of the name, as the reader of the
+    // file works them out again.
+    QVector<QString> values;
+    if (from == DF::ET_TAGS)
+        values = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    else if (from == DF::ET_FORMULA)
+        values = {QStringLiteral("f_name*1")};
+    const int f = env.addField(from, QStringLiteral("f"), values);
+    env.addItem(); // keeps what a new field gives
+    const QVariantList samples = sampleValues(from);
+    for (const QVariant& sample : samples) {
+        CDataFile::slinedata* item = env.addItem();
+        env.setValue(item, f, sample);
+        if (from == DF::ET_FORMULA)
+            env.setValue(item, 0, sample.toString());
+    }
+    const QByteArray before = env.saved();
+
+    CTmplEditor* editor = e.open();
+    editor->workFields[f].type = to;
+    e.questions.yes = false;
+    editor->OnOk();
+    QCOMPARE(e.questions.asked.size(), 1);
+    QCOMPARE(env.saved(), before);
+    e.questions.yes = true;
+    editor->OnOk();
+    QCOMPARE(editor->result, 0);
+    const QByteArray after = env.saved();
+
+    std::unique_ptr<CDataFile> was = decoded(env, before);
+    std::unique_ptr<CDataFile> now = decoded(env, after);
+    QVERIFY(was && now);
+    QCOMPARE(now->doc.fields.at(f).type, to);
+    void* freshOld = DF::newField(DF::EntryTypes(from));
+    void* freshNew = DF::newField(DF::EntryTypes(to));
+    const QVariant oldDefault = StructureFixture::readValue(from, freshOld);
+    const QVariant newDefault = StructureFixture::readValue(to, freshNew);
+    DF::deleteField(freshOld, DF::EntryTypes(from));
+    DF::deleteField(freshNew, DF::EntryTypes(to));
+    int dropped = 0;
+    QCOMPARE(now->doc.items.size(), was->doc.items.size());
+    for (int i = 0; i < was->doc.items.size(); ++i) {
+        const QVariant old = StructureFixture::readValue(from, was->doc.items.at(i)->values.at(f));
+        const void* value = now->doc.items.at(i)->values.at(f);
+        const QVariant converted = StructureFixture::readValue(to, value);
+        // A new formula field works its results out of the field's formula: an item keeps
+        // nothing of its own unless it holds a formula.
+        const bool empty = to == DF::ET_FORMULA ? static_cast<const DF::SDTFormula*>(value)->formula.isEmpty()
+                                                : converted == newDefault
+                                                      || (to == DF::ET_DATE && converted.toInt() == DF::noDate);
+        if (old != oldDefault && empty)
+            ++dropped;
+    }
+    // Pictures, tags, ratings and authors give nothing to another type, and they, like formulas,
+    // take nothing from one.
+    const QList<int> takesNothing{DF::ET_IMAGELIST, DF::ET_TAGS, DF::ET_RATING, DF::ET_AUTHORS, DF::ET_FORMULA};
+    const QList<int> givesNothing{DF::ET_IMAGELIST, DF::ET_TAGS, DF::ET_RATING, DF::ET_AUTHORS};
+    if (takesNothing.contains(to) || givesNothing.contains(from))
+        QCOMPARE(dropped, samples.size());
+
+    QString expected = QStringLiteral("Question|Are You sure?\r\nDo You want to APPLY template changes?");
+    if (dropped > 0) {
+        const QString what = from == DF::ET_FORMULA ? QStringLiteral("computed value") : QStringLiteral("value");
+        expected += QStringLiteral("\r\nFields whose type change drops their values: Title of f (")
+                    + (dropped == 1 ? QStringLiteral("1 item holds a ") : QStringLiteral("%1 items hold a ").arg(dropped))
+                    + what + QLatin1Char(')');
+    }
+    QCOMPARE(e.questions.asked.at(0), expected);
+    QCOMPARE(e.questions.asked.at(1), expected);
+}
+
+void tst_TmplEditor::formulaFieldIsNamedByItsResults_data()
+{
+    QTest::addColumn<QVariantList>("results");
+    QTest::addColumn<int>("ownFormulas");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("nothing worked out") << QVariantList{0.0, 0.0, 0.0} << 0 << "no item holds a value";
+    QTest::newRow("a result in every row") << QVariantList{3.0, 5.0, 7.0} << 0 << "3 items hold a computed value";
+    QTest::newRow("one result") << QVariantList{0.0, 5.0, 0.0} << 0 << "1 item holds a computed value";
+    QTest::newRow("results and formulas of their own")
+        << QVariantList{3.0, 5.0, 7.0} << 2 << "3 items hold a computed value, 2 items hold their own formula";
+    QTest::newRow("an own formula without a result") << QVariantList{0.0, 0.0, 0.0} << 1
+                                                     << "1 item holds its own formula";
+}
+
+// Every row shows what its formula works out: a removed formula field is not one that holds nothing.
+void tst_TmplEditor::formulaFieldIsNamedByItsResults()
+{
+    QFETCH(QVariantList, results);
+    QFETCH(int, ownFormulas);
+    QFETCH(QString, named);
+    Editing e;
+    Env& env = e.env;
+    const int f = env->indexByFieldID(QStringLiteral("formula"));
+    for (int i = 0; i < results.size(); ++i) {
+        env.setValue(env->doc.items.at(i), f, results.at(i));
+        if (i < ownFormulas)
+            static_cast<CDataFile::SDTFormula*>(env->doc.items.at(i)->values[f])->formula = QStringLiteral("f_num*3");
+    }
+    const QByteArray before = env.saved();
+    e.questions.yes = false;
+    CTmplEditor* editor = e.open();
+    editor->workFields.remove(f);
+    editor->OnOk();
+    QCOMPARE(e.questions.asked,
+             QStringList{QStringLiteral("Question|Are You sure?\r\nDo You want to APPLY template changes?\r\n"
+                                        "Fields removed with their values: Title of formula (")
+                         + named + QLatin1Char(')')});
+    QCOMPARE(env.saved(), before);
 }
 
 QTEST_MAIN(tst_TmplEditor)
