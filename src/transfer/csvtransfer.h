@@ -63,7 +63,7 @@ enum ExportResult { ExportWritten, ExportStopped, ExportOpenFailed, ExportWriteF
 extern int exportEventInterval;
 
 // Writes the file behind the report progress window; a failure is shown as "Can't create file!"
-// and leaves a file that was there before untouched. `itemsWritten`, when given, receives the
+// with the file's path and the system's reason, and leaves a file that was there before untouched. `itemsWritten`, when given, receives the
 // number of item rows in the file.
 ExportResult writeCsv(const CReportContext& context, const ExportJob& job, const ExportRows& rows,
                       int* itemsWritten = nullptr);

@@ -194,10 +194,10 @@ ExportResult writeCsv(const CReportContext& context, const ExportJob& job, const
         *itemsWritten = 0;
     CDataFile* collection = context.collection;
     CTranslate* translator = context.settings->translator;
-    auto showCantCreate = [&] {
+    auto showCantCreate = [&](const QString& reason) {
         CInfoDlgWin::showInfoMessageBox(translator->t(QStringLiteral("Error")),
-                                        translator->t(QStringLiteral("Can't create file!")), context.settings,
-                                        context.parent);
+                                        duFailureText(translator->t(QStringLiteral("Can't create file!")), job.path, reason),
+                                        context.settings, context.parent);
     };
     std::unique_ptr<CProgressDialog> progress;
     auto openProgress = [&] {
@@ -208,7 +208,7 @@ ExportResult writeCsv(const CReportContext& context, const ExportJob& job, const
         openProgress();
     CSaveFile file(job.path);
     if (!file.open(QIODevice::WriteOnly)) {
-        showCantCreate();
+        showCantCreate(file.errorString());
         return ExportOpenFailed;
     }
     if (!progress)
@@ -277,7 +277,7 @@ ExportResult writeCsv(const CReportContext& context, const ExportJob& job, const
     // A stopped export keeps what it wrote; a write that failed (a full disk) keeps the old file.
     if (out.status() != QTextStream::Ok || !file.commit()) {
         progress.reset();
-        showCantCreate();
+        showCantCreate(file.errorString());
         return ExportWriteFailed;
     }
     if (itemsWritten)
