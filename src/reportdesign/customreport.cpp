@@ -377,7 +377,8 @@ QString CCustomReport::copyIntoFolder(const QString& source)
     if (folder.isEmpty() || name.isEmpty())
         return QString();
     if (!duCopyFile(source, folder + name)) {
-        showCopyFailure(folder + name, qt_error_string(errno));
+        const QString reason = qt_error_string(errno);
+        showCopyFailure(folder + name, reason);
         return QString();
     }
     return folder + name;

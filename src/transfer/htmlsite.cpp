@@ -128,8 +128,10 @@ QString imageListHtml(CDataFile* collection, CDataFile::slinedata* item, int fie
         const QString copy = QStringLiteral("items/images/") + file;
         // A picture missing from the store is left out; one that cannot be written fails the site.
         if (!site->holds(copy) && QFileInfo(source).isFile()) {
-            const bool copied = duCopyFile(source, site->staged(copy));
-            site->note(copied, site->staged(copy), copied ? QString() : qt_error_string(errno));
+            const QString staged = site->staged(copy);
+            const bool copied = duCopyFile(source, staged);
+            const int copyErrno = errno;
+            site->note(copied, staged, copied ? QString() : qt_error_string(copyErrno));
         }
         const QString name = escaped(image.name);
         const QString src = QStringLiteral("images/") + escaped(file);
