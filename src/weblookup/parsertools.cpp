@@ -49,9 +49,9 @@ void CParserTools::getFields(QString keyList)
             if (fields.at(f).type == CDataFile::ET_IMAGELIST) {
                 placeImages(f);
                 picturesPlaced = true;
-            }
-            else
+            } else {
                 placeValue(f, parsedValues.value(row.name));
+            }
         }
     }
 
