@@ -802,7 +802,8 @@ private:
     void loadReportCard();
     // Ends the painting; a PDF takes its target's place unless the run was cancelled.
     void endCardRun(bool cancelled);
-    void showCantCreateFile();
+    // "Can't create file!" with the PDF's path and the system's reason.
+    void showCantCreateFile(const QString& reason);
     // The marketplace look-ups' walk over the selected rows: each selected item's title, at most
     // ten, in grid order; the walk ends early at a row whose item cannot be found.
     void lookUpSelectedTitles(const std::function<QString(const QString& title)>& searchUrl);

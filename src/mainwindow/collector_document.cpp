@@ -1055,10 +1055,9 @@ void CCollector::showSaveFailure(const QString& path, const QString& reason)
 {
     // The path and the system's reason tell a full disk, a folder without rights and a folder that
     // went away apart.
-    QString text = translator->t(QStringLiteral("Can't save DB!")) + QStringLiteral("\r\n") + duPathForMessage(path);
-    if (!reason.isEmpty())
-        text += QStringLiteral("\r\n") + reason;
-    CInfoDlgWin::showInfoMessageBox(translator->t(QStringLiteral("Error")), text, appSettings, this);
+    CInfoDlgWin::showInfoMessageBox(translator->t(QStringLiteral("Error")),
+                                    duFailureText(translator->t(QStringLiteral("Can't save DB!")), path, reason),
+                                    appSettings, this);
 }
 
 void CCollector::OnExit()

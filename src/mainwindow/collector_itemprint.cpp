@@ -4,6 +4,7 @@
 #include "cardpages.h"
 #include "cprogressdialog.h"
 #include "datagrid.h"
+#include "diskutils.h"
 #include "infodlg.h"
 #include "itempreview.h"
 #include "listwidget.h"
@@ -132,9 +133,10 @@ void CCollector::startCardRun()
         pdfPainter = nullptr;
         pdfPrinter = nullptr;
         if (pdfFile) {
+            const QString reason = pdfFile->errorString();
             delete pdfFile;
             pdfFile = nullptr;
-            showCantCreateFile();
+            showCantCreateFile(reason);
         }
         return;
     }
@@ -204,6 +206,7 @@ void CCollector::endCardRun(bool cancelled)
     // A cancelled PDF would hold only some of the chosen items: it never replaces the target.
     const bool toFile = pdfFile != nullptr;
     const bool written = toFile && !cancelled && pdfFile->commit();
+    const QString reason = toFile ? pdfFile->errorString() : QString();
     delete pdfFile;
     pdfFile = nullptr;
     delete pdfProgress;
@@ -211,12 +214,13 @@ void CCollector::endCardRun(bool cancelled)
     if (written)
         QDesktopServices::openUrl(QUrl::fromLocalFile(pdfFileName));
     else if (toFile && !cancelled)
-        showCantCreateFile();
+        showCantCreateFile(reason);
     pdfLoop.exit();
 }
 
-void CCollector::showCantCreateFile()
+void CCollector::showCantCreateFile(const QString& reason)
 {
     CInfoDlgWin::showInfoMessageBox(translator->t(QStringLiteral("Error")),
-                                    translator->t(QStringLiteral("Can't create file!")), appSettings, this);
+                                    duFailureText(translator->t(QStringLiteral("Can't create file!")), pdfFileName, reason),
+                                    appSettings, this);
 }

@@ -161,11 +161,17 @@ CDataFile::slinedata* CCollector::itemFromWeb()
     const int result = window->content->resultCode;
     CDataFile::slinedata* item = window->content->newItem;
     window->content->newItem = nullptr;
+    const QStringList pictureFailures = window->content->pictureFailures;
     // The window goes only now: its script host must not end while one of its parts runs, and
     // the modal loop has returned.
     delete window;
-    if (result >= 0 && item)
+    if (result >= 0 && item) {
+        // Said before the form opens: otherwise an empty picture list is all the person sees.
+        if (!pictureFailures.isEmpty())
+            CInfoDlgWin::showInfoMessageBox(translator->t(QStringLiteral("Warning")),
+                                            pictureFailures.join(QStringLiteral("\r\n")), appSettings, this);
         return item;
+    }
     if (item) {
         dataFile->freeDataLine(item);
         delete item;

@@ -3,6 +3,7 @@
 #include "appsettings.h"
 #include "appstyle.h"
 #include "datafile.h"
+#include "diskutils.h"
 #include "infodlg.h"
 #include "modalseam.h"
 #include "papersizedlg.h"
@@ -29,6 +30,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -372,9 +374,23 @@ QString CCustomReport::copyIntoFolder(const QString& source)
 {
     const QString folder = reportFolder();
     const QString name = firstFreeReportName(folder);
-    if (folder.isEmpty() || name.isEmpty() || !QFile::copy(source, folder + name))
+    if (folder.isEmpty() || name.isEmpty())
         return QString();
+    if (!duCopyFile(source, folder + name)) {
+        const QString reason = qt_error_string(errno);
+        showCopyFailure(folder + name, reason);
+        return QString();
+    }
     return folder + name;
+}
+
+void CCustomReport::showCopyFailure(const QString& path, const QString& reason)
+{
+    // Without a word the reread list would simply show nothing new, as if Copy had not been
+    // pressed.
+    CInfoDlgWin::showInfoMessageBox(translator->t(QStringLiteral("Error")),
+                                    duFailureText(translator->t(QStringLiteral("Can't create file!")), path, reason),
+                                    settings, this);
 }
 
 void CCustomReport::OnAdd()
@@ -401,13 +417,21 @@ void CCustomReport::OnCopy()
     for (const sDBFile& entry : qAsConst(reports))
         taken << entry.name;
     // The copy is told apart by its name; a file that does not read is copied as it is.
-    if (original.reading != sDBFile::Readable
-        || !saveRenamedCopy(original.path, copy, freeName(original.name, taken)))
-        QFile::copy(original.path, copy);
+    QString writeError;
+    bool copied = original.reading == sDBFile::Readable
+        && saveRenamedCopy(original.path, copy, freeName(original.name, taken), &writeError);
+    if (!copied && writeError.isEmpty()) {
+        copied = duCopyFile(original.path, copy);
+        if (!copied)
+            writeError = qt_error_string(errno);
+    }
+    if (!copied)
+        showCopyFailure(copy, writeError);
     reread(copy);
 }
 
-bool CCustomReport::saveRenamedCopy(const QString& source, const QString& target, const QString& name)
+bool CCustomReport::saveRenamedCopy(const QString& source, const QString& target, const QString& name,
+                                    QString* writeError)
 {
     CReportPE document(dataFile, settings);
     QFile in(source);
@@ -417,7 +441,10 @@ bool CCustomReport::saveRenamedCopy(const QString& source, const QString& target
     document.reportName = name;
     CSaveFile out(target);
     QDataStream write(&out);
-    return out.open(QIODevice::WriteOnly) && document.save(write) == 0 && out.commit();
+    if (out.open(QIODevice::WriteOnly) && document.save(write) == 0 && out.commit())
+        return true;
+    *writeError = out.errorString();
+    return false;
 }
 
 void CCustomReport::OnDelete()

@@ -135,16 +135,18 @@ private:
     // The list position of the current row's report, or -1 without a valid current row.
     int selectedReport() const;
     // Copies a file into the report folder under the first free file name; the new path, or an
-    // empty text when no name is left or the copy failed.
+    // empty text when no name is left or the copy failed (which is said).
     QString copyIntoFolder(const QString& source);
+    // "Can't create file!" with the copy's path and the system's reason.
+    void showCopyFailure(const QString& path, const QString& reason);
     // Rereads the folder; the given report is selected when the folder has it, else the one
     // selected before.
     void reread(const QString& select = QString());
     // Says that the listed report cannot be opened; false when it reads.
     bool refuseUnreadable(int index);
     // Writes the report at source as target under another name; false when it does not read or
-    // cannot be written.
-    bool saveRenamedCopy(const QString& source, const QString& target, const QString& name);
+    // cannot be written, and in the latter case `writeError` receives the system's reason.
+    bool saveRenamedCopy(const QString& source, const QString& target, const QString& name, QString* writeError);
 };
 
 class CCustomReportWin : public CHostDialog

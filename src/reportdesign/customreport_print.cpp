@@ -3,6 +3,7 @@
 #include "appsettings.h"
 #include "cprogressdialog.h"
 #include "datafile.h"
+#include "diskutils.h"
 #include "infodlg.h"
 #include "modalseam.h"
 #include "pdffile.h"
@@ -177,6 +178,15 @@ void CCustomReport::printReport(int output)
     }
 
     const QString error = translator->t(QStringLiteral("Error"));
+    // A PDF is written beside its target and takes its place only when complete: a cancelled or
+    // failed output must not cost the user a file of the same name.
+    std::unique_ptr<CPdfFile> pdfFile;
+    // A PDF's failure names the file and the system's reason; a printer's has neither.
+    auto cantSave = [&] {
+        const QString what = translator->t(QStringLiteral("Can't save report!"));
+        CInfoDlgWin::showInfoMessageBox(error, pdfFile ? duFailureText(what, pdfPath, pdfFile->errorString()) : what,
+                                        settings, this);
+    };
     auto marginsDoNotFit = [&] {
         CInfoDlgWin::showInfoMessageBox(error, translator->t(QStringLiteral("The page margins do not fit on the page.")),
                                         settings, this);
@@ -193,9 +203,6 @@ void CCustomReport::printReport(int output)
     }
 
     QPrinter printer(QPrinter::HighResolution);
-    // A PDF is written beside its target and takes its place only when complete: a cancelled or
-    // failed output must not cost the user a file of the same name.
-    std::unique_ptr<CPdfFile> pdfFile;
     QPagedPaintDevice* device = &printer;
     if (pdf) {
         if (CInfoDlgWin::showAskPageSettings(translator->t(QStringLiteral("Margin")), settings, this) != 0)
@@ -210,7 +217,7 @@ void CCustomReport::printReport(int output)
             return;
         }
         if (!pdfFile->open()) {
-            CInfoDlgWin::showInfoMessageBox(error, translator->t(QStringLiteral("Can't save report!")), settings, this);
+            cantSave();
             return;
         }
     } else {
@@ -250,7 +257,7 @@ void CCustomReport::printReport(int output)
     QPainter painter;
     if (!painter.begin(device)) {
         progress.reset();
-        CInfoDlgWin::showInfoMessageBox(error, translator->t(QStringLiteral("Can't save report!")), settings, this);
+        cantSave();
         return;
     }
     QImage pageImage(area, QImage::Format_ARGB32);
@@ -282,7 +289,7 @@ void CCustomReport::printReport(int output)
     if (!pdf || !complete)
         return;
     if (!pdfFile->commit()) {
-        CInfoDlgWin::showInfoMessageBox(error, translator->t(QStringLiteral("Can't save report!")), settings, this);
+        cantSave();
         return;
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(pdfPath));

@@ -4,6 +4,7 @@
 #include "appstyle.h"
 #include "ccolordialog.h"
 #include "datafile.h"
+#include "diskutils.h"
 #include "fieldplacement.h"
 #include "iconlist.h"
 #include "infodlg.h"
@@ -482,17 +483,24 @@ bool CReportCreator::saveReportFile(const QByteArray& bytes)
     // The document keeps a bare name; anything else would write outside the report folder.
     const bool bare = !folder.isEmpty() && !name.isEmpty() && !name.contains(QLatin1Char('/'))
         && !name.contains(QLatin1Char('\\')) && name != QLatin1String(".") && name != QLatin1String("..");
+    QString path;
+    QString reason;
     if (bare) {
         // The old report is replaced only once every byte of the new one is on disk.
-        CSaveFile file(folder + name);
+        path = folder + name;
+        CSaveFile file(path);
         if (file.open(QIODevice::WriteOnly)) {
             if (file.write(bytes) == bytes.size() && file.commit())
                 return true;
+            reason = file.errorString();
             file.cancelWriting();
+        } else {
+            reason = file.errorString();
         }
     }
     CInfoDlgWin::showInfoMessageBox(translator->t(QStringLiteral("Error")),
-                                    translator->t(QStringLiteral("Can't save report!")), settings, this);
+                                    duFailureText(translator->t(QStringLiteral("Can't save report!")), path, reason),
+                                    settings, this);
     return false;
 }
 

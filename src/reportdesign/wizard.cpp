@@ -5,6 +5,7 @@
 #include "customreport.h"
 #include "hostclose.h"
 #include "datafile.h"
+#include "diskutils.h"
 #include "fieldplacement.h"
 #include "fieldtilelist.h"
 #include "infodlg.h"
@@ -397,20 +398,27 @@ bool CWizardContentList::saveReport(CReportPE* doc)
         folder += QLatin1Char('/');
     // Every number taken is a refusal too: overwriting the last one would lose a report.
     const QString name = folder.isEmpty() ? QString() : CCustomReport::firstFreeReportName(folder, lastReportNumber, QStringLiteral("wizard_report"));
+    QString path;
+    QString reason;
     if (!name.isEmpty()) {
         doc->fileName = name;
-        CSaveFile file(folder + name);
+        path = folder + name;
+        CSaveFile file(path);
         if (file.open(QIODevice::WriteOnly)) {
             QDataStream stream(&file);
             if (doc->save(stream) == 0 && stream.status() == QDataStream::Ok && file.commit()) {
-                reportPath = folder + name;
+                reportPath = path;
                 return true;
             }
+            reason = file.errorString();
             file.cancelWriting();
+        } else {
+            reason = file.errorString();
         }
     }
     CInfoDlgWin::showInfoMessageBox(translator->t(QStringLiteral("Error")),
-                                    translator->t(QStringLiteral("Can't save report!")), settings, this);
+                                    duFailureText(translator->t(QStringLiteral("Can't save report!")), path, reason),
+                                    settings, this);
     return false;
 }
 

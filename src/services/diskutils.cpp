@@ -106,6 +106,16 @@ QString duCheckDir(QString path)
     return path;
 }
 
+QString duFailureText(const QString& what, const QString& path, const QString& reason)
+{
+    QString text = what;
+    if (!path.isEmpty())
+        text += QStringLiteral("\r\n") + duPathForMessage(path);
+    if (!reason.isEmpty())
+        text += QStringLiteral("\r\n") + reason;
+    return text;
+}
+
 QString getDefaultDocFolder(QString)
 {
     return QString();

@@ -27,6 +27,10 @@ bool duCopyFile(const QString& source, const QString& target);
 // A path as a message box shows it: native separators, and lines of at most `lineLength`
 // characters that end after a separator (a part longer than that keeps a line of its own).
 QString duPathForMessage(const QString& path, int lineLength = 44);
+// The text of a box that says a file could not be written: what failed ("Can't save report!"),
+// the file or folder, and the system's reason ("No space left on device") when there is one. A
+// full disk and a folder without rights then read apart.
+QString duFailureText(const QString& what, const QString& path, const QString& reason);
 QString getDefaultDocFolder(QString);
 bool getFreeTotalSpace(QString path, double& freeSpace, double& totalSpace);
 bool getFreeTmpTotalSpace(double& freeSpace, double& totalSpace);

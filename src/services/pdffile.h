@@ -27,6 +27,8 @@ public:
     // After the painter on writer() has ended: true when every byte was written and the file now
     // stands at the target. Otherwise the target is untouched and the partial file gone.
     bool commit();
+    // The system's reason when open() or commit() failed.
+    QString errorString() const { return file.errorString(); }
 
 private:
     CSaveFile file;

@@ -20,6 +20,10 @@ qint64 CSaveFile::writeData(const char* data, qint64 len)
     if (written != len && !shortWrite) {
         shortWrite = true;
         shortWriteErrno = errno;
+        // A write the system took only in part sets no error of the file's own; a caller that
+        // stops at the short write and asks errorString() gets the reason all the same.
+        setErrorString(shortWriteErrno != 0 ? qt_error_string(shortWriteErrno)
+                                            : QStringLiteral("The file was not written completely"));
     }
     return written;
 }

@@ -15,7 +15,8 @@ public:
 
     // Hides QSaveFile::commit: flushes, and renames only when nothing was refused and the file
     // on disk is as long as what was written; otherwise the file is dropped, the target keeps its
-    // older content, errorString() gives the reason, and the result is false.
+    // older content, errorString() gives the reason, and the result is false. After a write that
+    // the system took only in part, errorString() gives the reason at once.
     bool commit();
 
 protected:

@@ -2,6 +2,7 @@
 
 #include "appsettings.h"
 #include "cprogressdialog.h"
+#include "diskutils.h"
 #include "infodlg.h"
 #include "locationwidget.h"
 #include "modalseam.h"
@@ -9,40 +10,70 @@
 #include "translate.h"
 
 #include <QAbstractItemModel>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageWriter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTableView>
 #include <QUrl>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
-bool saveQStringToFile(const QString& path, const QString& text)
+#include <unistd.h>
+
+namespace {
+
+// Temporary file + rename rather than QSaveFile: a site has thousands of pages and QSaveFile
+// syncs every one to disk, which made an export several times slower; the rename still keeps a
+// file either old or complete.
+bool writeWhole(const QString& path, const QByteArray& bytes, QString* error)
 {
-    // Temporary file + rename rather than QSaveFile: a site has thousands of pages and QSaveFile
-    // syncs every one to disk, which made an export several times slower; the rename still
-    // keeps a page either old or complete.
-    const QFileInfo target(path);
-    if (!target.dir().exists() || target.isDir())
+    auto fail = [error](const QString& reason) {
+        if (error)
+            *error = reason;
         return false;
+    };
+    const QFileInfo target(path);
+    if (target.isDir())
+        return fail(qt_error_string(EISDIR));
+    if (!target.dir().exists())
+        return fail(qt_error_string(ENOENT));
     QTemporaryFile file(target.absolutePath() + QStringLiteral("/.zrpageXXXXXX"));
     if (!file.open())
-        return false;
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        return false;
+        return fail(file.errorString());
+    errno = 0;
+    const qint64 written = file.write(bytes);
+    const int writeErrno = errno;
+    // A write the disk took only in part leaves no error on the file: the system's word for it
+    // is in errno.
+    if (written != bytes.size())
+        return fail(file.error() != QFileDevice::NoError ? file.errorString()
+                    : writeErrno != 0                     ? qt_error_string(writeErrno)
+                                                          : QStringLiteral("The file was not written completely"));
+    if (!file.flush())
+        return fail(file.errorString());
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                         | QFileDevice::ReadOther);
     file.close();
     if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        return false;
+        return fail(qt_error_string(errno));
     file.setAutoRemove(false);
     return true;
+}
+
+} // namespace
+
+bool saveQStringToFile(const QString& path, const QString& text, QString* error)
+{
+    return writeWhole(path, text.toUtf8(), error);
 }
 
 namespace HtmlSite {
@@ -55,6 +86,23 @@ const QString whiteStarEntity = QStringLiteral("&#9734;");
 QString escaped(const QString& text)
 {
     return text.toHtmlEscaped();
+}
+
+// A picture of the site, encoded first so that a full disk shows as a failed write with its reason
+// rather than as a cut file.
+void saveImage(CSiteFolder* site, const QImage& image, const QString& relative, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    const QString path = site->staged(relative);
+    if (!writer.write(image)) {
+        site->note(false, path, writer.errorString());
+        return;
+    }
+    QString error;
+    site->note(writeWhole(path, bytes, &error), path, error);
 }
 
 template <typename T>
@@ -79,8 +127,12 @@ QString imageListHtml(CDataFile* collection, CDataFile::slinedata* item, int fie
         const QString file = QFileInfo(source).fileName();
         const QString copy = QStringLiteral("items/images/") + file;
         // A picture missing from the store is left out; one that cannot be written fails the site.
-        if (!site->holds(copy) && QFileInfo(source).isFile())
-            site->note(QFile::copy(source, site->staged(copy)));
+        if (!site->holds(copy) && QFileInfo(source).isFile()) {
+            const QString staged = site->staged(copy);
+            const bool copied = duCopyFile(source, staged);
+            const int copyErrno = errno;
+            site->note(copied, staged, copied ? QString() : qt_error_string(copyErrno));
+        }
         const QString name = escaped(image.name);
         const QString src = QStringLiteral("images/") + escaped(file);
         if (namePlace == QLatin1String("top"))
@@ -190,14 +242,24 @@ bool CSiteFolder::open()
             break;
         level = up;
     }
-    if (!QDir().mkpath(target) || !QFileInfo(target).isDir())
+    errno = 0;
+    if (!QDir().mkpath(target) || !QFileInfo(target).isDir()) {
+        note(false, target, qt_error_string(errno ? errno : ENOTDIR));
         return false;
+    }
     QTemporaryDir hidden(target + QStringLiteral("/.zrsite-XXXXXX"));
-    if (!hidden.isValid())
+    if (!hidden.isValid()) {
+        note(false, target, hidden.errorString());
         return false;
+    }
     hidden.setAutoRemove(false);
     staging = hidden.path();
-    return QDir().mkpath(staging + QStringLiteral("/items/images"));
+    errno = 0;
+    if (!QDir().mkpath(staging + QStringLiteral("/items/images"))) {
+        note(false, target, qt_error_string(errno));
+        return false;
+    }
+    return true;
 }
 
 QString CSiteFolder::staged(const QString& relative) const
@@ -215,10 +277,22 @@ void CSiteFolder::replaceWhole(const QString& relative)
     wholeFolders.append(relative);
 }
 
-void CSiteFolder::note(bool written)
+QString CSiteFolder::finalPath(const QString& path) const
 {
-    if (!written)
-        writeFailed = true;
+    // The hidden folder is the export's own business: the person is told of the file it was to
+    // become.
+    if (!staging.isEmpty() && path.startsWith(staging + QLatin1Char('/')))
+        return target + path.mid(staging.size());
+    return path;
+}
+
+void CSiteFolder::note(bool written, const QString& path, const QString& reason)
+{
+    if (written || writeFailed)
+        return;
+    writeFailed = true;
+    failurePath = finalPath(path);
+    failureReason = reason;
 }
 
 bool CSiteFolder::commit()
@@ -226,9 +300,12 @@ bool CSiteFolder::commit()
     if (staging.isEmpty() || writeFailed)
         return false;
     committed = true;
-    auto moveInto = [](const QString& from, const QString& to) {
+    auto moveInto = [this](const QString& from, const QString& to) {
         QDir().mkpath(QFileInfo(to).path());
-        return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+        if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+            return true;
+        note(false, to, qt_error_string(errno));
+        return false;
     };
     // A folder replaced whole trades places with the earlier one, which then goes with the
     // hidden folder.
@@ -245,21 +322,60 @@ bool CSiteFolder::commit()
     QDirIterator entries(staging, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
                          QDirIterator::Subdirectories);
     QStringList written;
+    QSet<QString> pages;
+    const QString itemsFolder = staging + QStringLiteral("/items/");
     while (entries.hasNext()) {
         const QString path = entries.next();
         if (path.startsWith(staging + QStringLiteral("/.earlier")))
             continue;
         // Folders are made in place (an empty one too); files move there.
-        if (entries.fileInfo().isDir())
+        if (entries.fileInfo().isDir()) {
             QDir().mkpath(target + path.mid(staging.size()));
-        else
+        } else {
             written.append(path);
+            if (path.startsWith(itemsFolder) && isItemPageName(path.mid(itemsFolder.size())))
+                pages.insert(path.mid(itemsFolder.size()));
+        }
     }
     for (const QString& path : qAsConst(written)) {
         if (!moveInto(path, target + path.mid(staging.size())))
             return false;
     }
+    // Only now that the new site stands whole: a failed export never leaves fewer pages than
+    // there were.
+    removeStalePages(pages);
     return true;
+}
+
+void CSiteFolder::removeStalePages(const QSet<QString>& written)
+{
+    // The items folder of a site is the site's own; one that is a link leads elsewhere, and
+    // nothing there is this export's to remove.
+    const QString itemsFolder = target + QStringLiteral("/items");
+    const QFileInfo items(itemsFolder);
+    if (items.isSymLink() || !items.isDir())
+        return;
+    const QStringList names = QDir(itemsFolder).entryList(QDir::Files | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        if (written.contains(name) || !isItemPageName(name))
+            continue;
+        const QString path = itemsFolder + QLatin1Char('/') + name;
+        // A link of a page's name is not a page this program wrote.
+        const QFileInfo page(path);
+        if (page.isSymLink() || !page.isFile())
+            continue;
+        if (::unlink(QFile::encodeName(path).constData()) != 0) {
+            if (pagesLeft.isEmpty())
+                pagesLeftReason = qt_error_string(errno);
+            pagesLeft.append(path);
+        }
+    }
+}
+
+bool isItemPageName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\Aitem(0|[1-9][0-9]{0,9})\\.html\\z"));
+    return pattern.match(name).hasMatch();
 }
 
 // ---- Text values ----
@@ -407,8 +523,8 @@ bool buildIndex(CDataFile* collection, const QTableView* grid, const QList<int>&
     *html += QStringLiteral("</tr></thead>\r\n<tbody>");
 
     if (!collection->noImage.isNull())
-        site->note(collection->noImage.scaled(80, 80, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                       .save(site->staged(imagesFolder + QStringLiteral("thumb-noimage.png")), "PNG"));
+        saveImage(site, collection->noImage.scaled(80, 80, Qt::KeepAspectRatio, Qt::SmoothTransformation),
+                  imagesFolder + QStringLiteral("thumb-noimage.png"), "PNG");
 
     const double step = rows.isEmpty() ? 0 : 30.0 / rows.size();
     double done = 0;
@@ -434,9 +550,8 @@ bool buildIndex(CDataFile* collection, const QTableView* grid, const QList<int>&
                         const QString name = QStringLiteral("thumb") + QString::number(position)
                             + QString::number(j) + QStringLiteral(".jpg");
                         if (thumbs[j] && !thumbs[j]->isNull())
-                            site->note(thumbs[j]
-                                           ->scaled(80, 80, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                                           .save(site->staged(imagesFolder + name), "JPG"));
+                            saveImage(site, thumbs[j]->scaled(80, 80, Qt::KeepAspectRatio, Qt::SmoothTransformation),
+                                      imagesFolder + name, "JPG");
                         names.append(name);
                     }
                     if (names.isEmpty())
@@ -522,8 +637,10 @@ void genHTMLReport(const CReportContext& context, bool useChosen, const QList<in
     CSiteFolder site(siteFolder);
     auto cantCreate = [&] {
         progress.reset();
-        CInfoDlgWin::showInfoMessageBox(tr->t(QStringLiteral("Error")), tr->t(QStringLiteral("Can't create file!")),
-                                        context.settings, context.parent);
+        CInfoDlgWin::showInfoMessageBox(
+            tr->t(QStringLiteral("Error")),
+            duFailureText(tr->t(QStringLiteral("Can't create file!")), site.failedPath(), site.failedReason()),
+            context.settings, context.parent);
     };
     if (!site.open()) {
         cantCreate();
@@ -539,7 +656,9 @@ void genHTMLReport(const CReportContext& context, bool useChosen, const QList<in
     QString index;
     if (!buildIndex(collection, context.grid, rows, &site, &index, context.stopReport, progress.get()))
         return;
-    site.note(saveQStringToFile(site.staged(QStringLiteral("index.html")), index));
+    QString error;
+    const QString indexPath = site.staged(QStringLiteral("index.html"));
+    site.note(saveQStringToFile(indexPath, index, &error), indexPath, error);
     if (site.failed()) {
         cantCreate();
         return;
@@ -561,7 +680,8 @@ void genHTMLReport(const CReportContext& context, bool useChosen, const QList<in
         if (position < 0)
             continue;
         const QString path = site.staged(QStringLiteral("items/item") + QString::number(number) + QStringLiteral(".html"));
-        site.note(saveQStringToFile(path, itemPage(collection, collection->doc.items[position], page, &site)));
+        site.note(saveQStringToFile(path, itemPage(collection, collection->doc.items[position], page, &site), &error),
+                  path, error);
         if (site.failed()) {
             cantCreate();
             return;
@@ -572,8 +692,19 @@ void genHTMLReport(const CReportContext& context, bool useChosen, const QList<in
         progress->setValue(done);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
-    if (!site.commit())
+    if (!site.commit()) {
         cantCreate();
+        return;
+    }
+    // The site stands; a page of a deleted item that could not be removed would stay published.
+    const QStringList left = site.stalePagesLeft();
+    if (!left.isEmpty()) {
+        progress.reset();
+        CInfoDlgWin::showInfoMessageBox(
+            tr->t(QStringLiteral("Error")),
+            duFailureText(tr->t(QStringLiteral("Can't delete file!")), left.first(), site.stalePagesReason()),
+            context.settings, context.parent);
+    }
 }
 
 } // namespace HtmlSite

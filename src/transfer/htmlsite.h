@@ -4,6 +4,7 @@
 #include "reportrun.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -11,8 +12,8 @@
 class CProgressDialog;
 
 // Writes the text as UTF-8 (no byte-order mark), creating or replacing the file. False when the
-// file cannot be opened or written.
-bool saveQStringToFile(const QString& path, const QString& text);
+// file cannot be opened or written; `error`, when given, then receives the system's reason.
+bool saveQStringToFile(const QString& path, const QString& text, QString* error = nullptr);
 
 namespace HtmlSite {
 
@@ -37,20 +38,41 @@ public:
     bool holds(const QString& relative) const;
     // A folder that this export replaces whole (a copied frame folder) rather than file by file.
     void replaceWhole(const QString& relative);
-    // Records whether a write succeeded; one failed write fails the export.
-    void note(bool written);
+    // Records whether the write of a file (at its staged() path) succeeded; one failed write fails
+    // the export, and the first one's file and reason are kept for the message.
+    void note(bool written, const QString& path, const QString& reason);
     bool failed() const { return writeFailed; }
-    // Moves what was written into place, a file replacing the one of its name in one step.
+    // The file or folder of the first failure, as it stands in the site folder, and the system's
+    // reason.
+    QString failedPath() const { return failurePath; }
+    QString failedReason() const { return failureReason; }
+    // Moves what was written into place, a file replacing the one of its name in one step. The
+    // new site then replaces the earlier one's item pages: an "items/item<number>.html" that this
+    // export did not write goes, and nothing else in the folder is touched.
     bool commit();
+    // Earlier item pages that stayed because they could not be removed.
+    QStringList stalePagesLeft() const { return pagesLeft; }
+    QString stalePagesReason() const { return pagesLeftReason; }
 
 private:
+    QString finalPath(const QString& path) const;
+    void removeStalePages(const QSet<QString>& written);
+
     QString target;
     QString staging;
     QStringList madeFolders; // missing levels of the site folder made by open(), outermost first
     QStringList wholeFolders;
     bool writeFailed = false;
     bool committed = false;
+    QString failurePath;
+    QString failureReason;
+    QStringList pagesLeft;
+    QString pagesLeftReason;
 };
+
+// True for the name of an item page as the site names them: "item", the item number in decimal
+// without sign or leading zeros, ".html".
+bool isItemPageName(const QString& name);
 
 // The card template split once at its placeholders, with the field each one names.
 struct CPageTemplate {

@@ -3,6 +3,7 @@
 #include "appsettings.h"
 #include "cprogressdialog.h"
 #include "datafile.h"
+#include "diskutils.h"
 #include "infodlg.h"
 #include "modalseam.h"
 #include "pdffile.h"
@@ -399,11 +400,10 @@ void genPDFReport(const CReportContext& context, QTextDocument** reportDocument)
         delete *reportDocument;
         *reportDocument = nullptr;
     };
-    auto fail = [&](const char* text) {
+    auto fail = [&](const QString& text) {
         discard();
         progress.reset();
-        CInfoDlgWin::showInfoMessageBox(tr->t(QStringLiteral("Error")), tr->t(QLatin1String(text)), context.settings,
-                                        context.parent);
+        CInfoDlgWin::showInfoMessageBox(tr->t(QStringLiteral("Error")), text, context.settings, context.parent);
     };
     CListTable table;
     if (!buildTable(context.collection, context.grid, rows, document, &table, context.stopReport, progress.get(),
@@ -420,12 +420,15 @@ void genPDFReport(const CReportContext& context, QTextDocument** reportDocument)
     QPdfWriter* writer = pdf.writer();
     writer->setPageSize(QPrinter(QPrinter::HighResolution).pageLayout().pageSize());
     if (!applyPrintMargins(writer, context.settings)) {
-        fail("The page margins do not fit on the page.");
+        fail(tr->t(QStringLiteral("The page margins do not fit on the page.")));
         return;
     }
     QPainter painter;
+    auto cantCreate = [&] {
+        fail(duFailureText(tr->t(QStringLiteral("Can't create file!")), fileName, pdf.errorString()));
+    };
     if (!pdf.open() || !painter.begin(writer)) {
-        fail("Can't create file!");
+        cantCreate();
         return;
     }
     const bool printed = printTable(table, document, &painter, writer, context.stopReport, progress.get(), buildShare);
@@ -435,7 +438,7 @@ void genPDFReport(const CReportContext& context, QTextDocument** reportDocument)
         return;
     }
     if (!pdf.commit()) {
-        fail("Can't create file!");
+        cantCreate();
         return;
     }
     progress.reset();

@@ -544,6 +544,8 @@ void CAddDlg::getFields(QString str)
     // A second delivery replaces the first item instead of leaking it.
     dropItem();
     CParserTools::getFields(str);
+    // A picture that no field of the collection takes is not missed.
+    pictureFailures = picturesPlaced ? pres.imageFailures : QStringList();
     closeWindow();
     emit signalNextStep();
 }
@@ -559,6 +561,7 @@ void CAddDlg::OnManual()
     if (!file)
         return;
     dropItem();
+    pictureFailures.clear();
     newItem = makeDefaultItem();
     const QString title = titleEdit->text();
     const QString code = codeEdit->text();

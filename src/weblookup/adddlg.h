@@ -89,6 +89,9 @@ public:
     bool filling = false;
     bool addRequested = false;
     int resultCode = NothingMade;
+    // With a found item: one message for each of its pictures that could not be fetched, saying
+    // why. The caller tells the person before the item's form opens.
+    QStringList pictureFailures;
     Script* script = nullptr;
     bool dragging = false;
     QPoint pressPos;

@@ -38,6 +38,7 @@ void CParserTools::getFields(QString keyList)
     CParserSettings mapping(file, keyList, nullptr, false);
 
     newItem = makeDefaultItem();
+    picturesPlaced = false;
 
     const QVector<CDataFile::sdtype>& fields = file->doc.fields;
     for (int f = 0; f < fields.size() && f < newItem->values.size(); ++f) {
@@ -45,10 +46,12 @@ void CParserTools::getFields(QString keyList)
             // A row set to "None" places nothing, also not into a field that has no text id.
             if (row.idName.isEmpty() || fields.at(f).fieldID != row.idName)
                 continue;
-            if (fields.at(f).type == CDataFile::ET_IMAGELIST)
+            if (fields.at(f).type == CDataFile::ET_IMAGELIST) {
                 placeImages(f);
-            else
+                picturesPlaced = true;
+            } else {
                 placeValue(f, parsedValues.value(row.name));
+            }
         }
     }
 

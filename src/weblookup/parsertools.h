@@ -44,13 +44,15 @@ public:
     // entry type; an Image List field that a row reaches receives every parsed picture, stored
     // anew in the image store. Afterwards `parsedValues` and `parsedImages` are empty, and the
     // stored mapping is rewritten (an option write: the modified flag stays as it was). An earlier
-    // `newItem` is overwritten, not freed.
+    // `newItem` is overwritten, not freed. `picturesPlaced` says whether the mapping led the
+    // pictures into a field at all.
     void getFields(QString keyList);
 
     // The name of the record a page walk found; no live search sets one.
     virtual QString getRecName();
 
     CDataFile::slinedata* newItem = nullptr;
+    bool picturesPlaced = false;
     QList<QImage> parsedImages;
     QMap<QString, QString> parsedValues;
     CDataFile* file = nullptr; // the open collection, not owned

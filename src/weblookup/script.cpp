@@ -288,6 +288,7 @@ presStruct Script::getPres() const
     presStruct p;
     p.images = m_itemImages;
     p.fields = m_itemFields;
+    p.imageFailures = m_imageFailures;
     return p;
 }
 

@@ -101,7 +101,8 @@ public:
     QString getLinks(const QString& link);
     // Fetches the item page (behind one redirection) and lets "Colnect" part 6 read it.
     void getCountry(const QString& address);
-    // Download one picture into the item images when it arrives whole and decodes.
+    // Download one picture into the item images when it arrives whole and decodes; otherwise
+    // the reason joins the detail's image failures.
     void getImg(const QString& address);
     void getImg2(const QString& address);
 
@@ -235,6 +236,7 @@ private:
 
     QMap<QString, int> m_sections;
     QList<QImage> m_itemImages;
+    QStringList m_imageFailures; // one message per picture of the item detail that did not arrive
     QMap<QString, QString> m_itemFields;
     scriptStruct m_parser;
     QScriptEngine* m_engine = nullptr;

@@ -15,6 +15,7 @@ void Script::setFields(QVariant field, QString imgUrl, QString imgUrl2)
 {
     m_itemFields.clear();
     m_itemImages.clear();
+    m_imageFailures.clear();
     const QVariantMap map = field.toMap();
     for (auto it = map.constBegin(); it != map.constEnd(); ++it)
         m_itemFields.insert(it.key(), it.value().toString().remove(QLatin1Char('\\')));
@@ -145,10 +146,24 @@ void Script::downloadImage(QString address, void (Script::*handler)(QNetworkRepl
     address.replace(QLatin1String("\\/"), QLatin1String("-"));
     CWebAccessManager manager;
     QNetworkReply* reply = manager.get(QNetworkRequest(QUrl::fromEncoded(address.toLatin1())));
-    // Only a picture that arrived whole counts: a stalled, failed or ended download is left out.
-    if (waitFor(reply, 30000) == CNetWait::Succeeded)
+    // Only a picture that arrived whole counts: a stalled, failed or ended download is left out,
+    // and, unless the window went, the person is told why the item comes without it.
+    const CNetWait::Outcome outcome = waitFor(reply, 30000);
+    QString failure;
+    if (outcome == CNetWait::TimedOut) {
+        failure = t(QStringLiteral("No answer in time"));
+    } else if (outcome == CNetWait::Failed) {
+        failure = CNetWait::failureText(reply);
+    } else {
+        const int before = m_itemImages.size();
         (this->*handler)(reply);
+        if (m_itemImages.size() == before)
+            failure = t(QStringLiteral("The answer is not a picture"));
+    }
     delete reply;
+    if (!failure.isEmpty() && !m_ended)
+        m_imageFailures.append(t(QStringLiteral("The picture could not be fetched")) + QStringLiteral(" (") + failure
+                               + QStringLiteral(")."));
 }
 
 namespace {

@@ -321,6 +321,7 @@ void Script::parserDetail(QMap<QString, QString> map)
     map = m_detail;
     m_itemFields.clear();
     m_itemImages.clear();
+    m_imageFailures.clear();
     for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
         if (it.key() == QLatin1String("imgUrl"))
             getImg(it.value());
@@ -333,6 +334,7 @@ void Script::parserDetailAmazon(QMap<QString, QString> map)
 {
     m_itemFields.clear();
     m_itemImages.clear();
+    m_imageFailures.clear();
     if (map.isEmpty())
         return;
     if (map[QStringLiteral("HasReviews")] == QLatin1String("true"))

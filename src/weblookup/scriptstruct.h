@@ -34,6 +34,8 @@ struct dataType {
 struct presStruct {
     QList<QImage> images;
     QMap<QString, QString> fields;
+    // The pictures named by the detail that did not arrive: one message each, saying why.
+    QStringList imageFailures;
 };
 
 // What a parser request asks for; both parsers test only for REQUEST_LIST.

@@ -4,6 +4,7 @@
 #include "cstats.h"
 #include "customreport.h"
 #include "datagrid.h"
+#include "diskutils.h"
 #include "fieldtilelist.h"
 #include "griddelegate.h"
 #include "failingfolder.h"
@@ -297,7 +298,7 @@ void tst_ItemPrint::nothingToPrintAsksForNoFile()
 // A PDF written over a file the user kept: a cancel or a failed write leaves that file as it was
 // and nothing beside it. A disk that fills while the cards are written cuts the PDF in the middle
 // of a write the system takes only in part; a full disk refuses the buffered bytes of a small PDF
-// only when the file is finished.
+// only when the file is finished. A failure names the file and the system's reason.
 void tst_ItemPrint::unfinishedPdfKeepsTheOlderFile_data()
 {
     QTest::addColumn<QString>("how");
@@ -377,7 +378,12 @@ void tst_ItemPrint::unfinishedPdfKeepsTheOlderFile()
     entries.removeAll(FailingFolder::fillerName());
     QCOMPARE(entries, QStringList{QStringLiteral("cards.pdf")});
     QVERIFY(f.urls.urls.isEmpty());
-    const QStringList expected = failing ? QStringList{QStringLiteral("Can't create file!")} : QStringList();
+    // The message names the file and the system's reason.
+    const QString reason = how == QLatin1String("read-only") ? QStringLiteral("Permission denied")
+                                                             : QStringLiteral("No space left on device");
+    const QStringList expected = failing ? QStringList{QStringLiteral("Can't create file!\r\n%1\r\n%2")
+                                                           .arg(duPathForMessage(seam.path), reason)}
+                                         : QStringList();
     QCOMPARE(seam.boxes.texts().mid(1), expected);
 }
 

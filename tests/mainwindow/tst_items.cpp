@@ -6,6 +6,10 @@
 #include "adddlg.h"
 #include "datagrid.h"
 #include "entrydlg.h"
+#include "fixturesites.h"
+#include "localhttpserver.h"
+#include "optionkeys.h"
+#include "parserfilewriter.h"
 #include "fastedit.h"
 #include "gridmodel.h"
 #include "itempreview.h"
@@ -236,6 +240,7 @@ private slots:
     void addAcceptedOrCancelled();
     void addFromWeb_data();
     void addFromWeb();
+    void addFromWebSaysWhyThePictureIsMissing();
     void keysWithNothingOpenChangeNothing();
     void deleteRemembersSkipAskAndSelectsNewLastRow();
     void deleteAllShowsWelcome();
@@ -348,6 +353,69 @@ void tst_Items::addFromWeb()
     QCOMPARE(titleOf(f.file(), 2), QStringLiteral("From the web"));
     QVERIFY(f.file()->local.modified);
     QCOMPARE(c->listWidget->grid->currentIndex().row(), rowOfTitle(f, QStringLiteral("From the web")));
+}
+
+// Auto-Add of an item whose pictures the catalogue does not give: the person is told why before
+// the item's form opens, and the item comes without a picture.
+void tst_Items::addFromWebSaysWhyThePictureIsMissing()
+{
+    LocalHttpServer server;
+    QVERIFY(server.start());
+    FixtureSites(server).install();
+    LocalHttpServer::Response missing;
+    missing.status = 404;
+    missing.body = "gone";
+    server.route("GET", "/pics/a.png", missing);
+    server.route("GET", "/pics/b.png", missing);
+    DocumentFixture f;
+    openWithItems(f, 2);
+    CCollector* c = f.collector;
+    QVERIFY(ParserFileWriter::fixtureParser(server.url()).writeTo(c->appSettings->dataFolder + QStringLiteral("/VarnelZR")));
+    // The person's mapping sends the parser's pictures to the collection's picture field.
+    const int pictures = f.file()->indexByFieldID(QStringLiteral("images"));
+    QVERIFY(pictures >= 0);
+    f.file()->doc.options[OptionKeys::parserSetting] = QStringLiteral("2[,]Title[,]title[#]3[,]Image[,]images");
+
+    DocBoxes boxes;
+    int boxesBeforeForm = -1;
+    bool found = false;
+    boxes.otherDialog = [&](QDialog* dialog) {
+        if (auto* web = qobject_cast<CAddDlgWin*>(dialog)) {
+            // The person types a title, picks the first row and presses Auto-Add.
+            CAddDlg* dlg = web->content;
+            dlg->stopTypingTimer();
+            dlg->titleEdit->setText(QStringLiteral("ab"));
+            for (int i = 0; i < 5; ++i)
+                dlg->tick();
+            if (!QTest::qWaitFor([dlg] { return !dlg->filling && dlg->resultList->count() == 2; }, 10000))
+                return 0;
+            dlg->resultList->setCurrentRow(0);
+            dlg->autoAddButton->click();
+            found = QTest::qWaitFor([dlg] { return dlg->resultCode == CAddDlg::FoundItem; }, 20000);
+        } else if (auto* form = qobject_cast<CEntryDlgWin*>(dialog)) {
+            boxesBeforeForm = boxes.seen.size();
+            form->entryDlg->okButton->click();
+        }
+        return 0;
+    };
+    c->btnAddWeb->click();
+    QVERIFY(found);
+    int asked = 0;
+    for (const LocalHttpServer::Request& r : server.requests())
+        asked += r.path == "/pics/a.png" || r.path == "/pics/b.png" ? 1 : 0;
+    QVERIFY(asked > 0);
+    QStringList said;
+    for (int i = 0; i < asked; ++i)
+        said << QStringLiteral("The picture could not be fetched (HTTP 404 Not Found).");
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(boxes.seen.first().title, QStringLiteral("Warning"));
+    QCOMPARE(boxes.seen.first().text, said.join(QStringLiteral("\r\n")));
+    QCOMPARE(boxesBeforeForm, 1);
+    QCOMPARE(f.file()->doc.items.size(), 3);
+    CDataFile::slinedata* added = f.file()->doc.items.last();
+    QCOMPARE(*static_cast<QString*>(added->values[f.file()->indexByFieldID(QStringLiteral("title"))]),
+             QStringLiteral("First Book"));
+    QVERIFY(static_cast<CDataFile::SDTImageList*>(added->values[pictures])->images.isEmpty());
 }
 
 void tst_Items::keysWithNothingOpenChangeNothing()

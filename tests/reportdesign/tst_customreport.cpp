@@ -1,6 +1,8 @@
 #include "appsettings.h"
 #include "customreport.h"
 #include "datafile.h"
+#include "diskutils.h"
+#include "failingfolder.h"
 #include "infodlg.h"
 #include "modalanswerer.h"
 #include "modalseam.h"
@@ -153,6 +155,8 @@ private slots:
     void noFreeNameLeft();
     void cancelledPaperDialogWritesNothing();
     void cancelledAddCopiesNothing();
+    void failedCopySaysWhy_data();
+    void failedCopySaysWhy();
     void deleteAsksFirst_data();
     void deleteAsksFirst();
     void editOpensTheDesignerOnTheFile();
@@ -500,6 +504,66 @@ void tst_CustomReport::cancelledAddCopiesNothing()
     CModalSeam::hooks().openFile = [](QWidget*, const QString&, const QString&, const QString&) { return QStringLiteral("a.z"); };
     t.d()->OnAdd();
     QVERIFY(t.files().isEmpty());
+}
+
+// Copy and Add into a report folder that takes no new file say so, with the file and the
+// system's reason, and the list stays as it was.
+void tst_CustomReport::failedCopySaysWhy_data()
+{
+    QTest::addColumn<int>("cause");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("reason");
+    const QList<QPair<int, QString>> causes{{int(ZRTest::FailingFolder::ReadOnly), QStringLiteral("Permission denied")},
+                                            {int(ZRTest::FailingFolder::FullDisk), QStringLiteral("No space left on device")}};
+    for (const auto& cause : causes) {
+        const char* where = cause.first == ZRTest::FailingFolder::ReadOnly ? "read-only folder" : "full disk";
+        for (const char* command : {"Copy", "Copy of a damaged report", "Add"})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(command), QLatin1String(where))))
+                << cause.first << QString::fromLatin1(command) << cause.second;
+    }
+}
+
+void tst_CustomReport::failedCopySaysWhy()
+{
+    QFETCH(int, cause);
+    QFETCH(QString, command);
+    QFETCH(QString, reason);
+    Manager t;
+    ZRTest::FailingFolder failing(t.folder(), ZRTest::FailingFolder::Cause(cause));
+    const QString outside = t.folders.documentsFolder() + QStringLiteral("/shared.zrr");
+    if (command == QLatin1String("Add")) {
+        t.writeDocument(QStringLiteral("shared.zrr"), QStringLiteral("Shared"));
+        QVERIFY(QFile::copy(t.path(QStringLiteral("shared.zrr")), outside));
+        QVERIFY(QFile::remove(t.path(QStringLiteral("shared.zrr"))));
+    } else if (command == QLatin1String("Copy")) {
+        t.writeDocument(QStringLiteral("report1.zrr"), QStringLiteral("First"), {QStringLiteral("Top shelf")});
+    } else {
+        writeHeader(t.path(QStringLiteral("report1.zrr")), QStringLiteral("First"));
+    }
+    const QStringList before = t.files();
+    if (!failing.block())
+        QSKIP("the failing folder cannot be made here");
+    t.open();
+    const QStringList shownBefore = t.shown();
+    QStringList texts;
+    CModalSeam::hooks().exec = [&texts](QDialog* dialog) {
+        if (auto* box = qobject_cast<CInfoDlgWin*>(dialog))
+            texts << box->windowTitle() + QLatin1Char('|') + box->infoDlg->textLabel->text();
+        return 0;
+    };
+    QString target;
+    if (command == QLatin1String("Add")) {
+        CModalSeam::hooks().openFile = [&](QWidget*, const QString&, const QString&, const QString&) { return outside; };
+        t.d()->addButton->click();
+        target = t.path(QStringLiteral("report1.zrr"));
+    } else {
+        t.select(QStringLiteral("report1.zrr"));
+        t.d()->copyButton->click();
+        target = t.path(QStringLiteral("report2.zrr"));
+    }
+    QCOMPARE(texts, QStringList{QStringLiteral("Error|Can't create file!\r\n%1\r\n%2").arg(duPathForMessage(target), reason)});
+    QCOMPARE(t.files(), before);
+    QCOMPARE(t.shown(), shownBefore);
 }
 
 void tst_CustomReport::deleteAsksFirst_data()

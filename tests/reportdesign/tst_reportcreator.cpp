@@ -2,6 +2,7 @@
 #include "appstyle.h"
 #include "ccolordialog.h"
 #include "datafile.h"
+#include "diskutils.h"
 #include "failingfolder.h"
 #include "fieldplacement.h"
 #include "fixturefields.h"
@@ -560,17 +561,19 @@ void tst_ReportCreator::saveReport()
 }
 
 // A report of a few kilobytes waits in the file's buffer: a full disk refuses it only at the flush
-// that finishes the file.
+// that finishes the file. The message names the file and the system's reason.
 void tst_ReportCreator::saveReportUnwritable_data()
 {
     QTest::addColumn<int>("cause");
-    QTest::newRow("read-only folder") << int(ZRTest::FailingFolder::ReadOnly);
-    QTest::newRow("full disk") << int(ZRTest::FailingFolder::FullDisk);
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("read-only folder") << int(ZRTest::FailingFolder::ReadOnly) << QStringLiteral("Permission denied");
+    QTest::newRow("full disk") << int(ZRTest::FailingFolder::FullDisk) << QStringLiteral("No space left on device");
 }
 
 void tst_ReportCreator::saveReportUnwritable()
 {
     QFETCH(int, cause);
+    QFETCH(QString, reason);
     Designer t(0);
     t.canvas()->fileName = QStringLiteral("report1.zrr");
     const QString folder = t.storage->settings.imagesFolder;
@@ -583,7 +586,8 @@ void tst_ReportCreator::saveReportUnwritable()
     if (!failing.block())
         QSKIP("the failing folder cannot be made here");
     t.d()->OnOk();
-    QCOMPARE(t.messages, QStringList{QStringLiteral("Error|Can't save report!")});
+    const QString failed = QStringLiteral("Error|Can't save report!\r\n%1\r\n%2").arg(duPathForMessage(t.reportPath()), reason);
+    QCOMPARE(t.messages, QStringList{failed});
     QCOMPARE(t.d()->unsaved, -1);
 
     // Yes to "Save changes?" whose save fails keeps the window open.
@@ -591,7 +595,7 @@ void tst_ReportCreator::saveReportUnwritable()
     t.host->show();
     QVERIFY(QTest::qWaitForWindowExposed(t.host.get()));
     t.d()->OnCancel();
-    QCOMPARE(t.messages, (QStringList{"Warning|Save changes?", "Error|Can't save report!"}));
+    QCOMPARE(t.messages, (QStringList{"Warning|Save changes?", failed}));
     QVERIFY(t.host->isVisible());
 
     QVERIFY(old.open(QIODevice::ReadOnly));
@@ -633,8 +637,10 @@ void tst_ReportCreator::failedReplaceKeepsTheOldReport()
     signal(SIGXFSZ, oldHandler);
 
     QCOMPARE(savedFlag, -1);
-    QCOMPARE(onSave, QStringList{QStringLiteral("Error|Can't save report!")});
-    QCOMPARE(t.messages, (QStringList{"Warning|Save changes?", "Error|Can't save report!"}));
+    const QString failed =
+        QStringLiteral("Error|Can't save report!\r\n%1\r\nFile too large").arg(duPathForMessage(t.reportPath()));
+    QCOMPARE(onSave, QStringList{failed});
+    QCOMPARE(t.messages, (QStringList{"Warning|Save changes?", failed}));
     QVERIFY(stillOpen);
     QFile file(t.reportPath());
     QVERIFY(file.open(QIODevice::ReadOnly));

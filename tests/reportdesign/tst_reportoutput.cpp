@@ -2,6 +2,7 @@
 #include "modalanswerer.h"
 #include "cprogressdialog.h"
 #include "customreport.h"
+#include "diskutils.h"
 #include "failingfolder.h"
 #include "papersizedlg.h"
 #include "reportcreator.h"
@@ -86,6 +87,7 @@ struct Output {
     std::unique_ptr<CCustomReportWin> host;
     ZRTest::UrlCatcher urls;
     QStringList boxes;       // titles of the boxes shown, in order
+    QStringList texts;       // texts of the message boxes shown, in order
     QStringList answers;     // buttons clicked in them, in order; an empty one closes the box
     std::function<int(QPrintDialog*)> printDialog = [](QPrintDialog*) { return int(QDialog::Rejected); };
     QString savePath;
@@ -101,6 +103,8 @@ struct Output {
                 return printDialog(print);
             }
             boxes << dialog->windowTitle();
+            if (auto* box = qobject_cast<CInfoDlgWin*>(dialog))
+                texts << box->infoDlg->textLabel->text();
             const QString answer = answers.isEmpty() ? QString() : answers.takeFirst();
             // The box is not shown yet: its buttons are found by text among those not hidden.
             for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
@@ -438,18 +442,23 @@ void tst_ReportOutput::cancelKeepsTheOlderFile()
 }
 
 // A full disk refuses a small PDF's bytes only at the flush that finishes the file; a disk that
-// fills while the pages are written takes a page's picture only in part.
+// fills while the pages are written takes a page's picture only in part. The message names the file
+// and the system's reason.
 void tst_ReportOutput::failedWriteKeepsTheOlderFile_data()
 {
     QTest::addColumn<int>("cause");
     QTest::addColumn<int>("layout");
     QTest::addColumn<qint64>("room");
-    QTest::newRow("read-only folder") << int(ZRTest::FailingFolder::ReadOnly) << int(RepeatingPage) << qint64(0);
-    QTest::newRow("full disk") << int(ZRTest::FailingFolder::FullDisk) << int(RepeatingPage) << qint64(0);
-    QTest::newRow("full disk, small page") << int(ZRTest::FailingFolder::FullDisk) << int(SmallPage) << qint64(0);
+    QTest::addColumn<QString>("reason");
+    const QString full = QStringLiteral("No space left on device");
+    QTest::newRow("read-only folder") << int(ZRTest::FailingFolder::ReadOnly) << int(RepeatingPage) << qint64(0)
+                                      << QStringLiteral("Permission denied");
+    QTest::newRow("full disk") << int(ZRTest::FailingFolder::FullDisk) << int(RepeatingPage) << qint64(0) << full;
+    QTest::newRow("full disk, small page") << int(ZRTest::FailingFolder::FullDisk) << int(SmallPage) << qint64(0)
+                                           << full;
     // Three pages of about 170 KB each.
     QTest::newRow("disk filling midway") << int(ZRTest::FailingFolder::FillingDisk) << int(RepeatingPage)
-                                         << qint64(160 * 1024);
+                                         << qint64(160 * 1024) << full;
 }
 
 void tst_ReportOutput::failedWriteKeepsTheOlderFile()
@@ -457,6 +466,7 @@ void tst_ReportOutput::failedWriteKeepsTheOlderFile()
     QFETCH(int, cause);
     QFETCH(int, layout);
     QFETCH(qint64, room);
+    QFETCH(QString, reason);
     Output t(3);
     t.writeReport(Layout(layout));
     t.printAll();
@@ -473,6 +483,7 @@ void tst_ReportOutput::failedWriteKeepsTheOlderFile()
     t.answers = QStringList{QStringLiteral("Ok"), QStringLiteral("Ok")};
     t.d()->OnPDF();
     QCOMPARE(t.boxes, (QStringList{QStringLiteral("Margin"), QStringLiteral("Error")}));
+    QCOMPARE(t.texts.last(), QStringLiteral("Can't save report!\r\n%1\r\n%2").arg(duPathForMessage(t.savePath), reason));
     QVERIFY(t.urls.urls.isEmpty());
     QFile older(t.savePath);
     QVERIFY(older.open(QIODevice::ReadOnly));

@@ -1,6 +1,7 @@
 #include "appsettings.h"
 #include "customreport.h"
 #include "datafile.h"
+#include "diskutils.h"
 #include "failingfolder.h"
 #include "fieldplacement.h"
 #include "fixturefields.h"
@@ -529,17 +530,19 @@ void tst_Wizard::reportsAreNamedApartFromTheFolders()
 }
 
 // A new report of a few kilobytes waits in the file's buffer: a full disk refuses it only at the
-// flush that finishes the file.
+// flush that finishes the file. The message names the file and the system's reason.
 void tst_Wizard::failedSaveKeepsTheDialogAndRetryKeepsTheImageCount_data()
 {
     QTest::addColumn<int>("cause");
-    QTest::newRow("read-only folder") << int(ZRTest::FailingFolder::ReadOnly);
-    QTest::newRow("full disk") << int(ZRTest::FailingFolder::FullDisk);
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("read-only folder") << int(ZRTest::FailingFolder::ReadOnly) << QStringLiteral("Permission denied");
+    QTest::newRow("full disk") << int(ZRTest::FailingFolder::FullDisk) << QStringLiteral("No space left on device");
 }
 
 void tst_Wizard::failedSaveKeepsTheDialogAndRetryKeepsTheImageCount()
 {
     QFETCH(int, cause);
+    QFETCH(QString, reason);
     Wizard w(1);
     w.choose({Title});
     w.d()->imagesSpin->setValue(2);
@@ -551,7 +554,8 @@ void tst_Wizard::failedSaveKeepsTheDialogAndRetryKeepsTheImageCount()
     w.storage->settings.imagesFolder = readOnly;
     w.host->show();
     w.d()->OnOk();
-    QCOMPARE(w.messages, QStringList{"Error|Can't save report!"});
+    QCOMPARE(w.messages, QStringList{QStringLiteral("Error|Can't save report!\r\n%1\r\n%2")
+                                         .arg(duPathForMessage(readOnly + QStringLiteral("wizard_report1.zrr")), reason)});
     QCOMPARE(w.d()->result, -1);
     QVERIFY(w.host->isVisible());
     QVERIFY(QDir(readOnly).entryList(QDir::Files).isEmpty());

@@ -13,6 +13,7 @@
 
 #include <QDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -116,15 +117,18 @@ struct Grid {
 };
 
 // Answers the program's boxes through the modal seam, in order, by button text; an empty answer
-// closes the box. Every box seen is recorded by its title.
+// closes the box. Every box seen is recorded by its title, and every message box by its text.
 struct Answers {
     QStringList pending;
     QStringList seen;
+    QStringList texts;
     std::function<void()> onBox; // runs when a box appears, before it is answered
     explicit Answers(QStringList list) : pending(std::move(list))
     {
         CModalSeam::hooks().exec = [this](QDialog* dialog) {
             seen << dialog->windowTitle();
+            if (auto* box = qobject_cast<CInfoDlgWin*>(dialog))
+                texts << box->infoDlg->textLabel->text();
             if (onBox)
                 onBox();
             const QString answer = pending.isEmpty() ? QString() : pending.takeFirst();

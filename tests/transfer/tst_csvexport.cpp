@@ -318,18 +318,27 @@ private slots:
                                                 .arg(duPathForMessage(seam.path))});
     }
 
+    // The message names the file and the system's reason.
     void failedWritesReportAndKeepTheOldFile_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("how");
-        QTest::newRow("folder missing") << QStringLiteral("missing/out.csv") << QString();
-        QTest::newRow("disk full after the open") << QStringLiteral("full.csv") << QStringLiteral("limit");
-        QTest::newRow("disk filling midway") << QStringLiteral("disk/full.csv") << QStringLiteral("filling");
+        QTest::addColumn<QString>("reason");
+        const QString full = QStringLiteral("No space left on device");
+        QTest::newRow("folder missing") << QStringLiteral("missing/out.csv") << QString()
+                                        << QStringLiteral("No such file or directory");
+        QTest::newRow("disk full after the open") << QStringLiteral("full.csv") << QStringLiteral("limit")
+                                                  << QStringLiteral("File too large");
+        QTest::newRow("read-only folder") << QStringLiteral("locked/out.csv") << QStringLiteral("read-only")
+                                          << QStringLiteral("Permission denied");
+        QTest::newRow("full disk") << QStringLiteral("disk/full.csv") << QStringLiteral("full") << full;
+        QTest::newRow("disk filling midway") << QStringLiteral("disk/full.csv") << QStringLiteral("filling") << full;
     }
     void failedWritesReportAndKeepTheOldFile()
     {
         QFETCH(QString, name);
         QFETCH(QString, how);
+        QFETCH(QString, reason);
         Setup s;
         // Enough text to pass the limits below.
         s.c.value<QString>(s.c.data->doc.items[0], Notes) = QString(how == QLatin1String("filling") ? 200000 : 20000,
@@ -337,20 +346,23 @@ private slots:
         Seam seam;
         seam.path = s.file(name);
         std::unique_ptr<ZRTest::FailingFolder> disk;
+        const QString folder = QFileInfo(seam.path).path();
         if (how == QLatin1String("filling"))
-            disk.reset(new ZRTest::FailingFolder(QFileInfo(seam.path).path(), ZRTest::FailingFolder::FillingDisk, 65536));
+            disk.reset(new ZRTest::FailingFolder(folder, ZRTest::FailingFolder::FillingDisk, 65536));
+        else if (how == QLatin1String("full"))
+            disk.reset(new ZRTest::FailingFolder(folder, ZRTest::FailingFolder::FullDisk));
+        else if (how == QLatin1String("read-only"))
+            disk.reset(new ZRTest::FailingFolder(folder, ZRTest::FailingFolder::ReadOnly));
         if (!how.isEmpty())
             writeAll(seam.path, "old content");
         if (disk && !disk->block())
-            QSKIP("cannot mount a small file system here (needs root)");
+            QSKIP("the failing folder cannot be made here");
         {
             std::unique_ptr<FileSizeLimit> limit(how == QLatin1String("limit") ? new FileSizeLimit(4096) : nullptr);
             CsvTransfer::runExport(s.context, CsvTransfer::ExportScope::AllItems);
         }
-        QCOMPARE(seam.messages.size(), 1);
-        QVERIFY2(seam.messages.at(0).startsWith(QStringLiteral("Error: Can't create file!\r\n")
-                                                 + duPathForMessage(seam.path) + QStringLiteral("\r\n")),
-                 qPrintable(seam.messages.at(0)));
+        QCOMPARE(seam.messages, QStringList{QStringLiteral("Error: Can't create file!\r\n%1\r\n%2")
+                                                .arg(duPathForMessage(seam.path), reason)});
         QCOMPARE(readAll(seam.path), QByteArray(how.isEmpty() ? "" : "old content"));
     }
 

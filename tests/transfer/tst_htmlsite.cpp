@@ -1,5 +1,7 @@
 #include "cprogressdialog.h"
+#include "diskutils.h"
 #include "failingfolder.h"
+#include "permissionsenforced.h"
 #include "htmlsite.h"
 #include "locationwidget.h"
 #include "reportfixture.h"
@@ -13,6 +15,9 @@
 #include <QWebFrame>
 #include <QWebPage>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ReportFixture;
 
@@ -427,27 +432,35 @@ private slots:
         a.chooseFolder(s.site);
         s.run();
         QCOMPARE(a.seen, QStringList{QStringLiteral("Error")});
+        QCOMPARE(a.texts, QStringList{QStringLiteral("Can't create file!\r\n%1\r\nIs a directory")
+                                          .arg(duPathForMessage(s.site + QStringLiteral("/index.html")))});
         QVERIFY(!QFile::exists(s.site + QStringLiteral("/items/item0.html")));
     }
 
     // An export that does not complete leaves the site of an earlier one as it was, byte for byte,
-    // and nothing of its own.
+    // and nothing of its own. A failure names the file (the folder, when the site could not even
+    // begin) as it would stand in the site, and the system's reason.
     void unfinishedExportLeavesTheEarlierSite_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("cancel during index rows") << QStringLiteral("cancel rows");
-        QTest::newRow("cancel during item pages") << QStringLiteral("cancel pages");
-        QTest::newRow("read-only folder") << QStringLiteral("read-only");
-        QTest::newRow("full disk") << QStringLiteral("full");
-        QTest::newRow("disk filling midway") << QStringLiteral("filling");
+        QTest::addColumn<QString>("failedAt");
+        QTest::addColumn<QString>("reason");
+        const QString full = QStringLiteral("No space left on device");
+        QTest::newRow("cancel during index rows") << QStringLiteral("cancel rows") << QString() << QString();
+        QTest::newRow("cancel during item pages") << QStringLiteral("cancel pages") << QString() << QString();
+        QTest::newRow("read-only folder") << QStringLiteral("read-only") << QString() << QStringLiteral("Permission denied");
+        QTest::newRow("full disk") << QStringLiteral("full") << QStringLiteral("/items/images/thumb-noimage.png") << full;
+        QTest::newRow("disk filling midway") << QStringLiteral("filling") << QStringLiteral("/items/item0.html") << full;
     }
     void unfinishedExportLeavesTheEarlierSite()
     {
         QFETCH(QString, how);
+        QFETCH(QString, failedAt);
+        QFETCH(QString, reason);
         Setup s;
         std::unique_ptr<ZRTest::FailingFolder> failing;
         if (how == QLatin1String("filling")) {
-            // Titles long enough that the index alone needs several times the room left.
+            // Titles long enough that one item page needs several times the room left.
             for (int i = 0; i < 3; ++i)
                 s.c.value<QString>(s.item(i), s.title) = QString(100000, QLatin1Char('a' + i));
             failing.reset(new ZRTest::FailingFolder(s.site, ZRTest::FailingFolder::FillingDisk, 64 * 1024));
@@ -473,6 +486,9 @@ private slots:
             });
         s.run();
         QCOMPARE(a.seen, failing ? QStringList{QStringLiteral("Error")} : QStringList());
+        if (failing)
+            QCOMPARE(a.texts, QStringList{QStringLiteral("Can't create file!\r\n%1\r\n%2")
+                                              .arg(duPathForMessage(s.site + failedAt), reason)});
         QCOMPARE(s.sink.stop, !failing);
         QStringList tree = treeOf(s.site);
         tree.removeAll(ZRTest::FailingFolder::fillerName());
@@ -509,6 +525,111 @@ private slots:
         QVERIFY(readText(s.site + QStringLiteral("/index.html")).endsWith(QStringLiteral("</html>")));
         // Nothing of the export's own stays hidden in the folder.
         QCOMPARE(QDir(s.site).entryList({QStringLiteral(".zr*")}, QDir::AllEntries | QDir::Hidden), QStringList());
+    }
+
+    // A site written over an older one of the same collection after two items were deleted: their
+    // pages go with the older site, and only they. What the folder holds besides the site's own
+    // item pages stays, so does a page behind a link, and an export that fails removes nothing.
+    void newSiteReplacesTheOlderItemPages_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("after deletions") << QStringLiteral("written");
+        QTest::newRow("write failing") << QStringLiteral("failing");
+        QTest::newRow("items folder a link") << QStringLiteral("linked");
+    }
+    void newSiteReplacesTheOlderItemPages()
+    {
+        QFETCH(QString, how);
+        Setup s;
+        const QString elsewhere = s.c.folders.path(QStringLiteral("elsewhere"));
+        const QString items = s.site + QStringLiteral("/items/");
+        if (how == QLatin1String("linked")) {
+            QDir().mkpath(elsewhere + QStringLiteral("/items"));
+            QDir().mkpath(s.site);
+            QVERIFY(QFile::link(elsewhere + QStringLiteral("/items"), s.site + QStringLiteral("/items")));
+        }
+        {
+            Answers a({});
+            a.chooseFolder(s.site);
+            s.run();
+            QVERIFY(a.seen.isEmpty());
+        }
+        QCOMPARE(QDir(items).entryList({QStringLiteral("item*.html")}),
+                 (QStringList{QStringLiteral("item0.html"), QStringLiteral("item1.html"), QStringLiteral("item2.html")}));
+        // The person's own files, some named nearly like pages, and a link named like one.
+        const QStringList own{QStringLiteral("item02.html"), QStringLiteral("Item1.html"), QStringLiteral("item1.htm"),
+                              QStringLiteral("item1.html.bak"), QStringLiteral("item-1.html"), QStringLiteral("itemx.html"),
+                              QStringLiteral("notes.txt"), QStringLiteral("old/item1.html")};
+        for (const QString& name : own)
+            writeText(items + name, "mine");
+        QDir().mkpath(items + QStringLiteral("item5.html"));
+        writeText(elsewhere + QStringLiteral("/page.html"), "outside");
+        QVERIFY(QFile::link(elsewhere + QStringLiteral("/page.html"), items + QStringLiteral("item7.html")));
+        writeText(s.site + QStringLiteral("/item1.html"), "mine");
+
+        // Items 1 and 2 deleted.
+        for (int i = 2; i >= 1; --i) {
+            s.c.data->freeDataLine(s.item(i));
+            delete s.item(i);
+            s.c.data->doc.items.removeAt(i);
+        }
+        s.grid.reset(new Grid(s.c.data.get(), {s.title, s.thumb, s.rating, s.price}));
+        s.context.grid = &s.grid->view;
+        if (how == QLatin1String("failing")) {
+            QVERIFY(QFile::remove(s.site + QStringLiteral("/index.html")));
+            QDir().mkpath(s.site + QStringLiteral("/index.html"));
+        }
+        Answers a({QStringLiteral("Ok")});
+        a.chooseFolder(s.site);
+        s.run();
+        QCOMPARE(a.seen, how == QLatin1String("failing") ? QStringList{QStringLiteral("Error")} : QStringList());
+
+        QStringList pages{QStringLiteral("item0.html")};
+        if (how != QLatin1String("written"))
+            pages << QStringLiteral("item1.html") << QStringLiteral("item2.html");
+        QStringList expected = pages + own;
+        expected << QStringLiteral("item5.html") << QStringLiteral("item7.html");
+        QStringList left = QDir(items).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        left.removeAll(QStringLiteral("images"));
+        left.removeAll(QStringLiteral("old"));
+        left << QStringLiteral("old/item1.html");
+        expected.sort();
+        left.sort();
+        QCOMPARE(left, expected);
+        for (const QString& name : own)
+            QCOMPARE(readText(items + name), QStringLiteral("mine"));
+        QVERIFY(QFileInfo(items + QStringLiteral("item5.html")).isDir());
+        QVERIFY(QFileInfo(items + QStringLiteral("item7.html")).isSymLink());
+        QCOMPARE(readText(elsewhere + QStringLiteral("/page.html")), QStringLiteral("outside"));
+        QCOMPARE(readText(s.site + QStringLiteral("/item1.html")), QStringLiteral("mine"));
+        if (how != QLatin1String("failing"))
+            QCOMPARE(readText(items + QStringLiteral("item0.html")), QStringLiteral("<p>Coin 0</p>"));
+        if (how == QLatin1String("linked"))
+            QVERIFY(QFileInfo(s.site + QStringLiteral("/items")).isSymLink());
+    }
+
+    // A page of a deleted item that cannot be removed is said: it would stay published.
+    void stalePageThatStaysIsReported()
+    {
+        Setup s;
+        const QString items = s.site + QStringLiteral("/items");
+        QDir().mkpath(items);
+        writeText(items + QStringLiteral("/item9.html"), "deleted item");
+        // A shared folder where only a file's owner may remove it.
+        QVERIFY(::chown(QFile::encodeName(items + QStringLiteral("/item9.html")).constData(), 4321, 4321) == 0
+                || geteuid() != 0);
+        QVERIFY(::chown(QFile::encodeName(items).constData(), 4321, 4321) == 0 || geteuid() != 0);
+        QVERIFY(::chmod(QFile::encodeName(items).constData(), 01777) == 0);
+        ZRTest::PermissionsEnforced enforced;
+        if (geteuid() != 0 || !enforced.active())
+            QSKIP("the files cannot be given to another user here");
+        Answers a({QStringLiteral("Ok")});
+        a.chooseFolder(s.site);
+        s.run();
+        QCOMPARE(a.texts, QStringList{QStringLiteral("Can't delete file!\r\n%1\r\nOperation not permitted")
+                                          .arg(duPathForMessage(items + QStringLiteral("/item9.html")))});
+        QCOMPARE(readText(items + QStringLiteral("/item0.html")), QStringLiteral("<p>Coin 0</p>"));
+        QVERIFY(QFile::exists(items + QStringLiteral("/item9.html")));
     }
 
     void downloadedFrameFolderIsCopiedBeside()

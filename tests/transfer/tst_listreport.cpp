@@ -1,4 +1,5 @@
 #include "cprogressdialog.h"
+#include "diskutils.h"
 #include "failingfolder.h"
 #include "pdflistreport.h"
 #include "reportfixture.h"
@@ -397,23 +398,28 @@ private slots:
     }
 
     // A run that does not complete never costs the user the file of that name, and leaves
-    // nothing beside it. Without its thumbnails and rating stars the list's PDF (about 15 KB) waits
-    // in the file's buffer until the flush that finishes the file, which a full disk then refuses.
+    // nothing beside it; the message names the file and the system's reason. Without its
+    // thumbnails and rating stars the list's PDF (about 15 KB) waits in the file's buffer until the
+    // flush that finishes the file, which a full disk then refuses.
     void failedWriteKeepsTheOlderFile_data()
     {
         QTest::addColumn<int>("cause");
         QTest::addColumn<bool>("textOnly");
         QTest::addColumn<qint64>("room");
-        QTest::newRow("read-only folder") << int(ZRTest::FailingFolder::ReadOnly) << false << qint64(0);
-        QTest::newRow("full disk") << int(ZRTest::FailingFolder::FullDisk) << false << qint64(0);
-        QTest::newRow("full disk, text only") << int(ZRTest::FailingFolder::FullDisk) << true << qint64(0);
-        QTest::newRow("disk filling midway") << int(ZRTest::FailingFolder::FillingDisk) << false << qint64(8192);
+        QTest::addColumn<QString>("reason");
+        const QString denied = QStringLiteral("Permission denied");
+        const QString full = QStringLiteral("No space left on device");
+        QTest::newRow("read-only folder") << int(ZRTest::FailingFolder::ReadOnly) << false << qint64(0) << denied;
+        QTest::newRow("full disk") << int(ZRTest::FailingFolder::FullDisk) << false << qint64(0) << full;
+        QTest::newRow("full disk, text only") << int(ZRTest::FailingFolder::FullDisk) << true << qint64(0) << full;
+        QTest::newRow("disk filling midway") << int(ZRTest::FailingFolder::FillingDisk) << false << qint64(8192) << full;
     }
     void failedWriteKeepsTheOlderFile()
     {
         QFETCH(int, cause);
         QFETCH(bool, textOnly);
         QFETCH(qint64, room);
+        QFETCH(QString, reason);
         Setup s;
         if (textOnly) {
             s.grid->view.setColumnHidden(1, true);
@@ -431,6 +437,7 @@ private slots:
         QTextDocument* document = nullptr;
         PdfListReport::genPDFReport(s.context, &document);
         QCOMPARE(a.seen, (QStringList{QStringLiteral("Margin"), QStringLiteral("Error")}));
+        QCOMPARE(a.texts.last(), QStringLiteral("Can't create file!\r\n%1\r\n%2").arg(duPathForMessage(path), reason));
         QCOMPARE(bytesOf(path), olderPdf);
         QCOMPARE(entriesOf(folder), QStringList{QStringLiteral("list.pdf")});
         QVERIFY(catcher.urls.isEmpty());

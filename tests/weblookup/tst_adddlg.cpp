@@ -152,6 +152,8 @@ private slots:
     void shippedParserEndsEverySearch();
     void failedDetailAddsNothing_data();
     void failedDetailAddsNothing();
+    void coverThatDoesNotComeIsSaid_data();
+    void coverThatDoesNotComeIsSaid();
     void closingEndsEveryStep_data();
     void closingEndsEveryStep();
 
@@ -812,6 +814,7 @@ void tst_AddDlg::shippedOpenLibraryParser()
     QCOMPARE(c.text(item, "isbn"), QStringLiteral("9780140328721"));
     QCOMPARE(c.text(item, "links"), QStringLiteral("Open Library(All)(en):") + server + QStringLiteral("/ol/books/OL7353617M"));
     QCOMPARE(c.images(item).size(), 1);
+    QCOMPARE(dlg->pictureFailures, QStringList());
     c.file->freeDataLine(item);
     delete item;
     dlg->newItem = nullptr;
@@ -958,6 +961,65 @@ void tst_AddDlg::failedDetailAddsNothing()
     // The same texts search again, and the rows come back.
     d.ticks(6);
     QTRY_VERIFY_WITH_TIMEOUT(!d.dlg->filling && d.dlg->resultList->count() == 2, 60000);
+}
+
+void tst_AddDlg::coverThatDoesNotComeIsSaid_data()
+{
+    QTest::addColumn<QByteArray>("cover");
+    QTest::addColumn<bool>("pictureField");
+    QTest::addColumn<QString>("said");
+    const QString failed = QStringLiteral("The picture could not be fetched (%1).");
+    QTest::newRow("a web page served as a JPEG") << QByteArray("html") << true << failed.arg("The answer is not a picture");
+    QTest::newRow("not found") << QByteArray("404") << true << failed.arg("HTTP 404 Not Found");
+    QTest::newRow("no answer at all") << QByteArray("stall") << true << failed.arg("No answer in time");
+    QTest::newRow("not found, no picture field") << QByteArray("404") << false << QString();
+}
+
+// Auto-Add of a book whose cover does not come: the item arrives without a picture, and the
+// dialog hands on why, for the person to be told before the item's form opens. A collection that
+// takes no pictures misses none.
+void tst_AddDlg::coverThatDoesNotComeIsSaid()
+{
+    QFETCH(QByteArray, cover);
+    QFETCH(bool, pictureField);
+    QFETCH(QString, said);
+    writeShippedParser(m_server.url().toString(QUrl::StripTrailingSlash));
+    routeOpenLibrary();
+    const QByteArray coverPath = "/covers/b/id/8739161-L.jpg";
+    LocalHttpServer::Response r;
+    if (cover == "html") {
+        r = reply("<html><body><h1>Sign in to the hotel network</h1></body></html>", "image/jpeg");
+    } else if (cover == "404") {
+        r = reply("<html><body>Not here</body></html>", "text/html");
+        r.status = 404;
+    } else {
+        r.withhold = true;
+    }
+    m_server.route("GET", coverPath, r);
+
+    const std::initializer_list<FieldDef> withPictures = {{3, "Title", "title"}, {6, "Images", "images"}};
+    const std::initializer_list<FieldDef> withoutPictures = {{3, "Title", "title"}, {3, "Publisher", "publ"}};
+    Collection c(m_settings.get(), pictureField ? withPictures : withoutPictures);
+    Dialog d(c.file.get(), m_settings.get());
+    CAddDlg* dlg = d.dlg;
+    d.type(QStringLiteral("fantastic mr fox"));
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg->filling && dlg->resultList->count() == 2, 10000);
+    // The cover's 30 s become 3 s; the answers that do come arrive long before.
+    if (cover == "stall")
+        CNetWait::setTimeScale(0.1);
+    dlg->resultList->setCurrentRow(0);
+    dlg->autoAddButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(dlg->resultCode, 1, 20000);
+    QCOMPARE(requestsTo(m_server, coverPath), 1);
+    CDataFile::slinedata* item = dlg->newItem;
+    QVERIFY(item);
+    QCOMPARE(c.text(item, "title"), QStringLiteral("Fantastic Mr. Fox"));
+    if (pictureField)
+        QCOMPARE(c.images(item).size(), 0);
+    QCOMPARE(dlg->pictureFailures, said.isEmpty() ? QStringList() : QStringList{said});
+    c.file->freeDataLine(item);
+    delete item;
+    dlg->newItem = nullptr;
 }
 
 void tst_AddDlg::closingEndsEveryStep_data()
