@@ -1005,7 +1005,8 @@ void tst_Document::windowMakesNoWebPageBeforeItShowsOne()
 
     f.openWithTitledItems(2);
     QVERIFY(card->findChild<QWebPage*>(QString(), Qt::FindDirectChildrenOnly));
-    QTRY_VERIFY(card->page()->mainFrame()->toPlainText().contains(QStringLiteral("Item 0")));
+    // The card of the first row, whichever item the stored sort puts there.
+    QTRY_VERIFY(card->page()->mainFrame()->toPlainText().contains(QStringLiteral("Item: Item ")));
 }
 
 QTEST_MAIN(tst_Document)
