@@ -31,6 +31,9 @@
 //   addOk           Ok in the entry form of "Add" (the form shown beside the main window)
 //   copy            the item menu's "Copy" on a row with a picture
 //   delete1000      the Delete key on 1,000 selected rows
+//   deleteAsk       the same delete through its question: the click on "Yes" in the box (where
+//                   the program puts it, over the grid); first_ms is mostly the box leaving the
+//                   screen, last_ms the grid without the rows
 //   style           another colour theme from the style menu
 //   autosave        a key into a line edit of its own window sent while an autosave of the
 //                   collection runs (the save started by a zero timer just before the key)
@@ -40,10 +43,12 @@
 //   save / saveHeld the same for "Save"
 //   open            the program started with the collection on its command line, as a person
 //                   starts it (ZR_PROGRAM, set by onscreen.sh): first_ms is the first pixel of its
-//                   window, last_ms the grid's rows painted; "open still" is the longest time the
-//                   window showed no change between its first pixel and the grid (a moving
-//                   progress keeps it short) in its first_ms column, the number of changes in
-//                   its last_ms column
+//                   window, last_ms the grid's rows painted (a strip of their texts, the thumbnail
+//                   column left out); "open thumbs" watches the same rows with their thumbnails in
+//                   a second start: first_ms the texts, last_ms the rows with their thumbnails;
+//                   "open still" is the longest time the window showed no change between its first
+//                   pixel and the grid (a moving progress keeps it short) in its first_ms column,
+//                   the number of changes in its last_ms column
 //   close           the window's close box (WM_DELETE_WINDOW) of that program with the collection
 //                   unchanged: first_ms is the window gone, last_ms the process ended
 #include "largecollection.h"
@@ -54,6 +59,7 @@
 #include "entrydlg.h"
 #include "fastsearch.h"
 #include "gridmodel.h"
+#include "infodlg.h"
 #include "listwidget.h"
 #include "statuswidget.h"
 
@@ -452,8 +458,20 @@ void filters(Collection& c, int rounds)
 // The entry form of "Add" shown beside the window; its Ok clicked through the X server.
 bool formOnScreen = false;
 
+// The delete's question shown where the program puts it; its "Yes" clicked through the X server.
+bool questionOnScreen = false;
+
 int runDialog(QDialog* dialog)
 {
+    if (auto* box = qobject_cast<CInfoDlgWin*>(dialog)) {
+        if (!questionOnScreen)
+            return 0;
+        box->show();
+        idle(500);
+        QPushButton* yes = box->infoDlg->okButton;
+        startWatch(gridRegion(), clickAt(yes->mapToGlobal(yes->rect().center())));
+        return box->exec();
+    }
     auto* form = qobject_cast<CEntryDlgWin*>(dialog);
     if (!form)
         return 0;
@@ -537,6 +555,34 @@ void delete1000(Collection& c, int rounds)
     reopen(c);
 }
 
+void deleteAsked(Collection& c, int rounds)
+{
+    if (!wanted(QStringLiteral("deleteAsk")))
+        return;
+    for (int r = 0; r < rounds; ++r) {
+        reopen(c);
+        CCollector* w = collector();
+        window().df->doc.options.remove(QStringLiteral("askDeleteItemDB"));
+        selectRows(1000);
+        focusOn(w->listWidget->grid, w->btnAdd->mapToGlobal(w->btnAdd->rect().center()));
+        // The command as the Delete key starts it; the watch starts at the question's "Yes".
+        questionOnScreen = true;
+        bool ended = false;
+        QTimer::singleShot(0, w, [w, &ended] {
+            w->OnDelItem();
+            ended = true;
+        });
+        while (!ended)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        questionOnScreen = false;
+        record(QStringLiteral("deleteAsk"), finish());
+        if (window().df->doc.items.size() != c.items - 1000)
+            qFatal("the delete through its question did not delete the rows");
+        window().df->local.modified = false;
+    }
+    reopen(c);
+}
+
 void quietWindow();
 
 // The cores this process runs on, for the program it starts to run on the same ones.
@@ -583,13 +629,16 @@ double field(const QString& reply, const QString& name)
 }
 
 // The program started by the watcher with the collection on its command line, in this process's
-// folders; the window's region traced.
-void startProgram(Collection& c, const QString& dataFolder, const QRect& region, int settleMs, const QString& pidFile)
+// folders; the window's region traced, and `second` watched beside it.
+void startProgram(Collection& c, const QString& dataFolder, const QRect& region, const QRect& second, int settleMs,
+                  const QString& pidFile)
 {
     const QString program = qEnvironmentVariable("ZR_PROGRAM");
     QStringList words;
     words << QStringLiteral("PW_TRACE=1") << QStringLiteral("PW_PIDFILE=") + pidFile
           << QStringLiteral("PW_LOG=/dev/null");
+    // The watcher reads the second region from one word of four numbers joined by commas.
+    words << QStringLiteral("PW_REGION2=%1,%2,%3,%4").arg(second.x()).arg(second.y()).arg(second.width()).arg(second.height());
     words << QString::number(region.x()) << QString::number(region.y()) << QString::number(region.width())
           << QString::number(region.height()) << QStringLiteral("30000") << QString::number(settleMs);
     words << QStringLiteral("exec") << QStringLiteral("taskset") << QStringLiteral("-c") << ownCores()
@@ -638,8 +687,10 @@ void openAndClose(Collection& c, int rounds)
     const QRect frame((screen.width() - 1024) / 2, (screen.height() - 650) / 2, 1024, 650);
     // The window without the status line at the bottom, whose messages fade for seconds.
     const QRect whole(frame.x(), frame.y(), frame.width(), frame.height() - 60);
-    // Rows of the grid above the middle of the window, where the progress box sits.
+    // Rows of the grid above the middle of the window, where the progress box sits, with their
+    // thumbnails; and the texts of the same rows alone (the title column, left of the thumbnails).
     const QRect gridRows(frame.x() + 20, frame.y() + 85, 900, 150);
+    const QRect gridTexts(frame.x() + 20, frame.y() + 85, 200, 150);
     auto readPid = [&] {
         QFile file(pidFile);
         file.open(QIODevice::ReadOnly);
@@ -676,7 +727,7 @@ void openAndClose(Collection& c, int rounds)
     // A first start makes the thumbnails this process did not (the rounds time the open a person
     // makes every day): it runs until the program has been idle for two seconds.
     {
-        startProgram(c, dataFolder, whole, 1000, pidFile);
+        startProgram(c, dataFolder, whole, gridTexts, 1000, pidFile);
         WatchChannel::instance().reply();
         Profiler::enable(false);
         const qint64 pid = readPid();
@@ -698,23 +749,27 @@ void openAndClose(Collection& c, int rounds)
         endProgram(pid, false);
     }
     for (int r = 0; r < rounds; ++r) {
-        // First pixel and the still stretches, over the whole window.
+        // First pixel and the still stretches, over the whole window; the rows' texts beside it.
         const qint64 before = watchLogSize();
-        startProgram(c, dataFolder, whole, 2500, pidFile);
+        startProgram(c, dataFolder, whole, gridTexts, 2500, pidFile);
         const QString reply = WatchChannel::instance().reply();
         Profiler::enable(false);
         const QVector<double> changes = changesSince(before);
         const qint64 pid = readPid();
         endProgram(pid, false);
-        // The grid's rows painted. They stay as they are while the box below them moves, for
-        // seconds at a large collection: the watch ends only after a longer stillness.
-        startProgram(c, dataFolder, gridRows, 5000, pidFile);
+        // The grid's rows with their thumbnails. They stay as they are while the box below them
+        // moves, for seconds at a large collection: the watch ends only after a longer stillness.
+        startProgram(c, dataFolder, gridRows, gridTexts, 5000, pidFile);
         const QString gridReply = WatchChannel::instance().reply();
         Profiler::enable(false);
         Watched open;
         open.first = field(reply, QStringLiteral("first_ms"));
-        open.last = field(gridReply, QStringLiteral("last_ms"));
+        open.last = field(reply, QStringLiteral("last2_ms"));
         record(QStringLiteral("open"), open);
+        Watched thumbs;
+        thumbs.first = field(gridReply, QStringLiteral("last2_ms"));
+        thumbs.last = field(gridReply, QStringLiteral("last_ms"));
+        record(QStringLiteral("open thumbs"), thumbs);
         Watched still;
         still.first = 0;
         for (int i = 1; i < changes.size() && changes.at(i) <= open.last; ++i)
@@ -889,6 +944,7 @@ int main(int argc, char** argv)
         addOk(c, rounds);
         copyOne(c, rounds);
         delete1000(c, rounds);
+        deleteAsked(c, rounds);
         styleChange(c, rounds);
         saves(c, rounds);
         openAndClose(c, rounds);

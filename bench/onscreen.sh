@@ -11,6 +11,7 @@
 #     ROUNDS     rounds per action (default 5)
 #   PROGRAM_CORES (default 0,1) and SERVER_CORES (default: the other cores) pin the program and
 #   the X server; the watcher runs on the server's cores. ZR_ONSCREEN_ONLY picks rows by name.
+#   DISPLAY_NUMBER: the first X display number to try for the server (default 77).
 #   PERF_OUT=file records the program and the X server with perf while the rows are watched
 #   (PERF_ARGS: perf record options, default -g; e.g. "--call-graph dwarf" for stacks through code
 #   built without frame pointers).
@@ -44,8 +45,8 @@ cores=$(nproc)
 program_cores=${PROGRAM_CORES:-0,1}
 server_cores=${SERVER_CORES:-2-$((cores - 1))}
 
-# A display number nobody uses.
-display=77
+# A display number nobody uses, from DISPLAY_NUMBER on (default 77).
+display=${DISPLAY_NUMBER:-77}
 while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
     display=$((display + 1))
 done
@@ -70,11 +71,15 @@ export ZR_ADDON_SERVER=http://127.0.0.1:9 ZR_UPDATE_SERVER=http://127.0.0.1:9
     exec 3<"$work/req" 4>"$work/rep"
     while read -r -u 3 line; do
         # Leading NAME=VALUE words of a request go to the watcher's environment (PW_TRACE, PW_PID,
-        # PW_PIDFILE, PW_LOG); the rest is its argument list.
+        # PW_PIDFILE, PW_LOG, PW_REGION2); the rest is its argument list. A value of several numbers
+        # comes joined by commas, since the request is split at spaces, and is handed on with spaces.
         # shellcheck disable=SC2086 # the request is the watcher's argument list
         set -- $line
         vars=()
-        while [ $# -gt 0 ] && [[ $1 == [A-Z_]*=* ]]; do vars+=("$1"); shift; done
+        while [ $# -gt 0 ] && [[ $1 == [A-Z_]*=* ]]; do
+            if [[ $1 == PW_REGION2=* ]]; then vars+=("${1//,/ }"); else vars+=("$1"); fi
+            shift
+        done
         taskset -c "$server_cores" env "${vars[@]}" "$work/paintwatch" "$@" >&4 2>>"$work/watch.log" \
             || echo "first_ms=-1 last_ms=-1" >&4
     done
@@ -93,6 +98,6 @@ if [ -n "${PERF_OUT:-}" ]; then
 else
     taskset -c "$program_cores" "$program" "$sizes" "$rounds"
 fi
-grep -v -e '^$' -e '^change ' "$work/watch.log" | sort | uniq -c | sed 's/^/watcher: /' || true
+grep -v -e '^$' -e '^change' -e '^t0_real=' "$work/watch.log" | sort | uniq -c | sed 's/^/watcher: /' || true
 echo "load after: $(cat /proc/loadavg)"
 echo "X server pid was $server_pid (for perf: perf record -g -p PID while the rows run)"

@@ -3,6 +3,7 @@
 #include "appsettings.h"
 #include "boundedstream.h"
 #include "columncache.h"
+#include "hugepages.h"
 #include "ranges.h"
 #include "cprogressdialog.h"
 #include "savefile.h"
@@ -833,6 +834,10 @@ int CDataFile::loadBody(QDataStream& stream, int version, const QString& folder,
     construcDataLine(doc.templateItem);
     loadDataLine(stream, doc.templateItem, version, 0, 0, LineReading());
 
+    // What the items and the folder listing below take is a few hundred megabytes for a large
+    // collection, made on threads of their own.
+    const HugePages::FillingHeaps filling;
+
     // The two folders are listed on a thread of their own while the items are read; the items'
     // thumbnails are then checked against that listing.
     const bool syncThumbs = storage && !folder.isEmpty() && !filePath.isEmpty();
@@ -1052,6 +1057,7 @@ bool CDataFile::readItemsOnThreads(QDataStream& stream, int itemCount, int versi
         run.items.reserve(to - from);
         for (int i = from; i < to && streamOk(in); ++i) {
             slinedata* item = new slinedata;
+            HugePages::adviseHeapOf(item);
             constructValues(item, numberBase + i);
             loadDataLine(in, item, version, i, i, reading);
             run.items.append(item);
@@ -1065,6 +1071,9 @@ bool CDataFile::readItemsOnThreads(QDataStream& stream, int itemCount, int versi
     QVector<slinedata*> items;
     items.reserve(itemCount);
     QVector<CStorage::ItemPictures> gathered;
+    // Room for an entry per item (one Icon field, as collections have): one array made once, not
+    // one for each time it would have grown.
+    gathered.reserve(itemCount);
     bool ok = true;
     bool whole = false;
     {
@@ -1135,8 +1144,12 @@ bool CDataFile::readItemsOnThreads(QDataStream& stream, int itemCount, int versi
             for (int r = first; r < last && ok; ++r) {
                 ok = done.at(r).ok;
                 if (ok) {
-                    items += done.at(r).items;
-                    gathered += done.at(r).thumbs;
+                    // Appended element by element: += would give an empty array the run's own
+                    // and let go of the room reserved.
+                    for (slinedata* item : done.at(r).items)
+                        items.append(item);
+                    for (const CStorage::ItemPictures& pictures : done.at(r).thumbs)
+                        gathered.append(pictures);
                     done[r] = Run();
                 }
             }

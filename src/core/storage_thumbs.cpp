@@ -2,6 +2,7 @@
 
 #include "cprogressdialog.h"
 #include "diskutils.h"
+#include "hugepages.h"
 #include "ranges.h"
 #include "thumbmaker.h"
 
@@ -188,6 +189,7 @@ QVector<ListedFile> plainFiles(const QString& folder, bool stamps)
             statted.push_back(haveStat ? 1 : 0);
         }
         files.append(file);
+        HugePages::adviseHeapOf(file.name.constData());
     }
     if (stamps) {
         std::vector<quint8> gone(rawNames.size(), 0);
@@ -829,6 +831,7 @@ CStorage::SyncPlan CStorage::planSync(const QString& cacheFolder, const QString&
             out.stored = storeNameId(picture.name, &out.id);
             if (out.stored)
                 out.thumbnail = thumbName(cacheFolder, out.digest, int(out.id));
+            HugePages::adviseHeapOf(out.wanted.constData());
         }
     };
     Ranges::run(pictures.size(), Ranges::threadsFor(pictures.size(), 1024), nameRange);

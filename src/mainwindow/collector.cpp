@@ -227,12 +227,21 @@ CCollector::CCollector(QWidget* parent)
     forcedAddOnUpdate = false;
     onUpdateAddOns();
 
-    // 39. Off-screen page for PDF output.
-    pdfPage = new QWebPage(this);
-    // Card values come from web look-ups and downloaded templates: the page runs nothing and
-    // reaches no server while it lays a card out.
-    CPreviewView::makeSafe(pdfPage, true);
-    connect(pdfPage, &QWebPage::loadFinished, this, &CCollector::OnGFPDFLoadFinished);
+    // 39. The off-screen page for PDF output is made by its first card (cardPrintPage()).
+}
+
+QWebPage* CCollector::cardPrintPage()
+{
+    // Made on first use: the process's first web page starts the web engine, which the window's
+    // first paint and an open collection's grid need not wait for.
+    if (!pdfPage) {
+        pdfPage = new QWebPage(this);
+        // Card values come from web look-ups and downloaded templates: the page runs nothing and
+        // reaches no server while it lays a card out.
+        CPreviewView::makeSafe(pdfPage, true);
+        connect(pdfPage, &QWebPage::loadFinished, this, &CCollector::OnGFPDFLoadFinished);
+    }
+    return pdfPage;
 }
 
 CCollector::~CCollector()

@@ -168,7 +168,9 @@ public:
     static constexpr int updateQuietMs = 30000;
     // How long "Check for updates" waits for the update server.
     static constexpr int updateCheckWaitMs = 30000;
+    // The off-screen page that lays out the cards of PDF output; null until its first card.
     QWebPage* pdfPage = nullptr;
+    QWebPage* cardPrintPage();
     // Set by onStopReport while a long list output runs; each output clears it when it starts.
     bool stopReport = false;
     QTextDocument* printDocument = nullptr;

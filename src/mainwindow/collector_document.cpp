@@ -226,12 +226,23 @@ void CCollector::OnOpenDoc(bool given)
     OnChectDBToUStaticID();
     delete startWindow;
     setFocus();
-    if (!selectFirsItem()) {
+    bool selected = false;
+    {
+        // The card of the first row waits for the rows: laying it out (and, the first time, starting
+        // the web engine) takes longer than drawing them, and the grid is what an open is waited for.
+        const QScopedValueRollback<bool> held(cardHeld, restored);
+        selected = selectFirsItem();
+    }
+    if (!selected) {
         if (restored)
             itemPreview->setDefaulText();
         listWidget->grid->setCurrentIndex(QModelIndex());
     }
     updateControlStatus(false);
+    if (restored && selected) {
+        repaint();
+        showCurrentRow();
+    }
 }
 
 void CCollector::refreshLayoutStrings()

@@ -160,7 +160,7 @@ void CCollector::loadReportCard()
     if (position >= 0 && position < docRecord->items.size())
         itemPreview->genItemHTML(html, dataFile, docRecord->items.at(position));
     // The card's pictures and frame are found as the preview pane finds them.
-    pdfPage->mainFrame()->setHtml(html, itemPreview->cardBaseUrl);
+    cardPrintPage()->mainFrame()->setHtml(html, itemPreview->cardBaseUrl);
 }
 
 void CCollector::OnGFPDFLoadFinished(bool)

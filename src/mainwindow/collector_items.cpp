@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QHash>
 #include <QSet>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QToolButton>
 
@@ -79,8 +80,10 @@ QVector<int> CCollector::itemPositionsOfRows(const QList<int>& rows) const
     if (!model)
         return positions;
     const QVector<CDataFile::slinedata*>& items = docRecord->items;
-    // Numbers normally rise along the items, so a binary search finds each; should they not, one
-    // look-up table of every item serves all rows.
+    // The grid's own model knows the position of each row's item; otherwise numbers normally rise
+    // along the items, so a binary search finds each; should they not, one look-up table of every
+    // item serves all rows.
+    const CGridModel* own = model == listWidget->gridModel ? listWidget->gridModel : nullptr;
     QHash<int, int> byNumber;
     bool tabled = false;
     for (int row : rows) {
@@ -88,6 +91,11 @@ QVector<int> CCollector::itemPositionsOfRows(const QList<int>& rows) const
         const int number = row >= 0 && row < model->rowCount() ? model->index(row, 0).data(ItemIdRole).toInt(&ok) : 0;
         if (!ok) {
             positions.append(-1);
+            continue;
+        }
+        const int known = own ? own->itemIndex(row) : -1;
+        if (known >= 0 && known < items.size() && items.at(known)->number == number) {
+            positions.append(known);
             continue;
         }
         const auto at = std::lower_bound(items.begin(), items.end(), number,
@@ -728,7 +736,12 @@ void CCollector::OnDelItem()
     for (int position = 0; position < docRecord->items.size(); ++position)
         dataFile->calcFormula(docRecord->items[position], position);
 
-    refreshRows(true);
+    {
+        // Whatever row the refill makes current, the card is emptied below and then shows the
+        // row picked at the end: laying out one in between was a good part of the command's time.
+        const QScopedValueRollback<bool> held(cardHeld, true);
+        refreshRows(true);
+    }
     fastEditFollowUp();
     categoryList->updateMenu(dataFile);
     statusWidget->addStatus(QStringLiteral("Item deleted"));

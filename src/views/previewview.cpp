@@ -5,6 +5,8 @@
 
 #include <QDesktopServices>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -16,7 +18,8 @@ CPreviewView::CPreviewView(CDataFile* collection, QWidget* parent)
     : QWebView(parent)
     , collection(collection)
 {
-    prepareSafePage();
+    // The page is made by the first card or text shown, each of which prepares it first: the
+    // process's first page starts the web engine, which the window's first paint need not wait for.
 }
 
 CPreviewView::~CPreviewView() = default;
@@ -72,6 +75,18 @@ QString CPreviewView::pictureAt(const QPoint& pos)
         return QString();
     return collection->storage->getNamebyPreview(image.toLocalFile().isEmpty() ? image.toString()
                                                                               : image.toLocalFile());
+}
+
+void CPreviewView::paintEvent(QPaintEvent* event)
+{
+    // Without a page (none made yet, or the last one let go) the view shows what an empty page
+    // shows: its base colour. A page is the view's child while the view holds it.
+    if (!findChild<QWebPage*>(QString(), Qt::FindDirectChildrenOnly)) {
+        QPainter painter(this);
+        painter.fillRect(event->rect(), palette().brush(QPalette::Base));
+        return;
+    }
+    QWebView::paintEvent(event);
 }
 
 void CPreviewView::mouseDoubleClickEvent(QMouseEvent* event)

@@ -14,7 +14,8 @@ public:
     CPreviewView(CDataFile* collection, QWidget* parent = nullptr);
     ~CPreviewView() override;
 
-    // Applies the safe settings to the current page (a new one is made after setPage(nullptr)).
+    // Applies the safe settings to the current page, made here when there is none (the view makes
+    // none of its own before content is shown; a new one is made after setPage(nullptr)).
     void prepareSafePage();
     // The settings every page that shows card content gets: pictures load, no scripts, plug-ins
     // or Java, and local content cannot reach remote addresses. With localOnly the page loads
@@ -26,6 +27,7 @@ public:
     CDataFile* collection;
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 };

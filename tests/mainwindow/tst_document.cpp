@@ -29,6 +29,7 @@
 #include <QToolButton>
 #include <QSignalSpy>
 #include <QWebFrame>
+#include <QWebPage>
 #include <QWebView>
 #include <QUrl>
 #include <QtTest>
@@ -55,6 +56,26 @@ void reopen(DocumentFixture& f, const QString& path)
     f.file()->fileName = info.fileName();
     f.collector->OnOpenDoc(true);
 }
+
+// Calls `seen` for every paint of a widget.
+class PaintWatch : public QObject
+{
+public:
+    PaintWatch(QWidget* widget, std::function<void()> seen)
+        : seen(std::move(seen))
+    {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            seen();
+        return false;
+    }
+
+private:
+    std::function<void()> seen;
+};
 
 // Moves a splitter's handle by `by` pixels and returns the sizes it took.
 QList<int> shifted(QSplitter* splitter, int by)
@@ -109,6 +130,8 @@ private slots:
     void documentEntriesReachTheirCommands();
 
     void openWithoutThumbnailsShowsTheItemsFirst();
+    void openDrawsTheRowsBeforeTheCard();
+    void windowMakesNoWebPageBeforeItShowsOne();
     void windowKeepsItsTurnWhileTheItemsAreRead_data();
     void windowKeepsItsTurnWhileTheItemsAreRead();
 };
@@ -936,6 +959,56 @@ void tst_Document::openWithoutThumbnailsShowsTheItemsFirst()
     QTRY_VERIFY(!c->statusWidget->messages().isEmpty() && c->statusWidget->messages().first().text == done);
     QCOMPARE(model->itemRows(), rows);
     QCOMPARE(c->listWidget->grid->currentIndex().row(), current);
+}
+
+void tst_Document::openDrawsTheRowsBeforeTheCard()
+{
+    DocumentFixture f;
+    f.top->resize(1200, 800);
+    f.top->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.top.get()));
+    f.openWithTitledItems(5);
+    CCollector* c = f.collector;
+    const QString path = f.path();
+    // The window as a start with the collection on the command line finds it: no rows, no card.
+    f.file()->clearDoc();
+    c->UpdateList(false);
+    c->itemPreview->setCurrentItem(f.file(), nullptr);
+    QAbstractItemModel* rows = c->listWidget->grid->model();
+    QCOMPARE(rows->rowCount(), 0);
+
+    // The card at the first paint of the grid's rows: -2 while they have not been drawn.
+    int cardAtRows = -2;
+    const PaintWatch watch(c->listWidget->grid->viewport(), [&] {
+        if (cardAtRows == -2 && rows->rowCount() > 0)
+            cardAtRows = c->itemPreview->shownItemNumber();
+    });
+    reopen(f, path);
+    QTRY_VERIFY(cardAtRows != -2);
+    QCOMPARE(cardAtRows, -1);
+    // The card follows, with the item of the highlighted first row.
+    const int first = c->listWidget->gridModel->itemIndex(0);
+    QCOMPARE(c->listWidget->grid->currentIndex().row(), 0);
+    QCOMPARE(c->itemPreview->shownItemNumber(), f.file()->doc.items.at(first)->number);
+}
+
+void tst_Document::windowMakesNoWebPageBeforeItShowsOne()
+{
+    DocumentFixture f;
+    f.top->resize(1200, 800);
+    f.top->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.top.get()));
+    // The process's first web page starts the web engine, which the window's first paint does not
+    // wait for: the card pane shows the colour of an empty page without one.
+    QVERIFY(f.top->findChildren<QWebPage*>().isEmpty());
+    CPreviewView* card = f.collector->itemPreview->cardView;
+    const QImage empty = card->grab().toImage();
+    QCOMPARE(empty.pixelColor(empty.rect().center()), card->palette().color(QPalette::Base));
+
+    f.openWithTitledItems(2);
+    QVERIFY(card->findChild<QWebPage*>(QString(), Qt::FindDirectChildrenOnly));
+    // The card of the first row, whichever item the stored sort puts there.
+    QTRY_VERIFY(card->page()->mainFrame()->toPlainText().contains(QStringLiteral("Item: Item ")));
 }
 
 QTEST_MAIN(tst_Document)

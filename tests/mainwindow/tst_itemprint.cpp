@@ -235,8 +235,8 @@ void tst_ItemPrint::itemCommandsAreBuilt()
     c->updateControlStatus(false);
     QVERIFY(!c->btnPrintSelected->isEnabled());
     // The off-screen page lays out cards without scripts.
-    QVERIFY(!c->pdfPage->settings()->testAttribute(QWebSettings::JavascriptEnabled));
-    QVERIFY(!c->pdfPage->settings()->testAttribute(QWebSettings::PluginsEnabled));
+    QVERIFY(!c->cardPrintPage()->settings()->testAttribute(QWebSettings::JavascriptEnabled));
+    QVERIFY(!c->cardPrintPage()->settings()->testAttribute(QWebSettings::PluginsEnabled));
 }
 
 void tst_ItemPrint::savePdfPrintsTheSelectedCardsInScreenOrder()
@@ -360,7 +360,7 @@ void tst_ItemPrint::unfinishedPdfKeepsTheOlderFile()
     CCollector* c = f.collector;
     int rendered = 0;
     // After the renderer has painted the first card, Cancel is pressed.
-    QMetaObject::Connection cancelAfterFirst = connect(c->pdfPage, &QWebPage::loadFinished, c, [&] {
+    QMetaObject::Connection cancelAfterFirst = connect(c->cardPrintPage(), &QWebPage::loadFinished, c, [&] {
         if (++rendered == 1 && c->pdfProgress && !failing)
             c->pdfProgress->cancel();
     });
