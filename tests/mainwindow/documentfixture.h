@@ -126,11 +126,20 @@ public:
     // A collection whose items are titled "Item 0", "Item 1" ..., saved and opened again.
     void openWithTitledItems(int items)
     {
-        create(items);
+        QStringList titles;
+        for (int i = 0; i < items; ++i)
+            titles << QStringLiteral("Item %1").arg(i);
+        openWithTitles(titles);
+    }
+
+    // A collection of items with these titles, saved and opened again.
+    void openWithTitles(const QStringList& titles)
+    {
+        create(titles.size());
         CDataFile* df = file();
         const int title = df->indexByFieldID(QStringLiteral("title"));
-        for (int i = 0; i < items; ++i)
-            *static_cast<QString*>(df->doc.items[i]->values[title]) = QStringLiteral("Item %1").arg(i);
+        for (int i = 0; i < titles.size(); ++i)
+            *static_cast<QString*>(df->doc.items[i]->values[title]) = titles.at(i);
         saveAndReopen();
     }
 

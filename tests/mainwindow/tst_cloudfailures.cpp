@@ -25,19 +25,6 @@ using namespace ZRTest;
 
 Q_DECLARE_METATYPE(FakeDropbox::Fault)
 
-namespace {
-// A collection of titled items, saved and opened again.
-void openTitled(DocumentFixture& f, const QStringList& titles)
-{
-    f.create(titles.size());
-    CDataFile* df = f.file();
-    const int title = df->indexByFieldID(QStringLiteral("title"));
-    for (int i = 0; i < titles.size(); ++i)
-        *static_cast<QString*>(df->doc.items[i]->values[title]) = titles.at(i);
-    f.saveAndReopen();
-}
-} // namespace
-
 class tst_CloudFailures : public QObject
 {
     Q_OBJECT
@@ -136,7 +123,7 @@ void tst_CloudFailures::eachFailureSaysItsCause()
     DocumentFixture f;
     CCollector* c = f.collector;
     QVERIFY(RestoreFixture::startService(fake, c->appSettings));
-    openTitled(f, {QStringLiteral("Silver Dollar 1921"), QStringLiteral("Gold Sovereign")});
+    f.openWithTitles({QStringLiteral("Silver Dollar 1921"), QStringLiteral("Gold Sovereign")});
     fake.putFile(QStringLiteral("/Dumarovistelle/Coins_Coins_77.zrsync"),
                  RestoreFixture::streamOf(QStringLiteral("Coins.zr"), DocumentFixture::bytes(f.path()),
                                           {{"img00000001.jpg", QByteArray(500, 'p')}}));

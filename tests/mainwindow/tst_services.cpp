@@ -77,17 +77,6 @@ public:
 
 const QString kLink = QStringLiteral("https://127.0.0.1/1/oauth/authorize?oauth_token=reqtok&x=1");
 
-// A collection of titled items shown in the grid.
-void openTitled(DocumentFixture& f, const QStringList& titles)
-{
-    f.create(titles.size());
-    CDataFile* df = f.file();
-    const int title = df->indexByFieldID(QStringLiteral("title"));
-    for (int i = 0; i < titles.size(); ++i)
-        *static_cast<QString*>(df->doc.items[i]->values[title]) = titles.at(i);
-    f.saveAndReopen();
-}
-
 void selectAllRows(CCollector* c)
 {
     c->listWidget->grid->selectAll();
@@ -184,7 +173,7 @@ void tst_Services::lookUpQueries()
     DocumentFixture f;
     f.collector->appSettings->ebaySiteUrls[3] = QStringLiteral("https://ebay.test.de");
     f.collector->appSettings->delcampeSiteUrl = QStringLiteral("https://delcampe.test");
-    openTitled(f, {title});
+    f.openWithTitles({title});
     selectAllRows(f.collector);
     if (ebay)
         f.collector->OnLookEBayDe();
@@ -219,7 +208,7 @@ void tst_Services::atMostTenSearchesInGridOrder()
     for (int i = 0; i < 12; ++i)
         titles << QStringLiteral("Coin%1").arg(i);
     DocumentFixture f;
-    openTitled(f, titles);
+    f.openWithTitles(titles);
     selectAllRows(f.collector);
     f.collector->OnLookDelcampe();
 
@@ -235,7 +224,7 @@ void tst_Services::atMostTenSearchesInGridOrder()
 void tst_Services::noTitleFieldSearchesNothing()
 {
     DocumentFixture f;
-    openTitled(f, {QStringLiteral("Anything")});
+    f.openWithTitles({QStringLiteral("Anything")});
     CDataFile* df = f.file();
     df->doc.fields[df->indexByFieldID(QStringLiteral("title"))].fieldID = QStringLiteral("name");
     selectAllRows(f.collector);
@@ -302,7 +291,7 @@ void tst_Services::entriesAreEnabledAndConnected()
 {
     DocumentFixture f;
     CCollector* c = f.collector;
-    openTitled(f, {QStringLiteral("Coin")});
+    f.openWithTitles({QStringLiteral("Coin")});
     selectAllRows(c);
     c->updateControlStatus(false);
     const QList<QAction*> lookUps = {c->actEbayCom, c->actEbayCoUk, c->actEbayFr, c->actEbayDe,
@@ -349,7 +338,7 @@ void tst_Services::colnectRefreshFollowsChanges()
 
     DocumentFixture f(refreshCounting());
     auto* c = static_cast<RefreshCounting*>(f.collector);
-    openTitled(f, {QStringLiteral("A"), QStringLiteral("B")});
+    f.openWithTitles({QStringLiteral("A"), QStringLiteral("B")});
     QVERIFY(ParserFileWriter::fixtureParser(QUrl(QStringLiteral("http://127.0.0.1:1/")))
                 .writeTo(c->appSettings->dataFolder + QStringLiteral("/VarnelZR")));
     QList<int> modes;
@@ -377,7 +366,7 @@ void tst_Services::colnectSyncAsksFirst()
 {
     DocumentFixture f;
     CCollector* c = f.collector;
-    openTitled(f, {QStringLiteral("A")});
+    f.openWithTitles({QStringLiteral("A")});
     QVERIFY(ParserFileWriter::fixtureParser(QUrl(QStringLiteral("http://127.0.0.1:1/")))
                 .writeTo(c->appSettings->dataFolder + QStringLiteral("/VarnelZR")));
     QList<int> modes;
@@ -404,7 +393,7 @@ void tst_Services::colnectWithoutParserSaysSo()
     // The shipped parser file has no Colnect section; the real window is never built.
     DocumentFixture f;
     CCollector* c = f.collector;
-    openTitled(f, {QStringLiteral("A")});
+    f.openWithTitles({QStringLiteral("A")});
     DocBoxes boxes;
     int others = 0;
     boxes.otherDialog = [&](QDialog*) { return ++others, 0; };
@@ -418,7 +407,7 @@ void tst_Services::engineMadeOnceOneBoxPerMessage()
 {
     DocumentFixture f;
     CCollector* c = f.collector;
-    openTitled(f, {QStringLiteral("A")});
+    f.openWithTitles({QStringLiteral("A")});
     int made = 0;
     ScriptedEngine* engine = nullptr;
     CCollector::dropboxManagerFactory = [&](QObject* parent) {
@@ -449,7 +438,7 @@ void tst_Services::unsavedChangesAnsweredNoSendsTheFileOnDisk()
 {
     DocumentFixture f;
     CCollector* c = f.collector;
-    openTitled(f, {QStringLiteral("A")});
+    f.openWithTitles({QStringLiteral("A")});
     QVERIFY(c->saveDocument(false));
     const QByteArray onDisk = DocumentFixture::bytes(f.path());
     c->localRes->modified = true;
@@ -470,7 +459,7 @@ void tst_Services::progressWindowAndItsCancel()
 {
     DocumentFixture f;
     CCollector* c = f.collector;
-    openTitled(f, {QStringLiteral("A")});
+    f.openWithTitles({QStringLiteral("A")});
     const int windowsBefore = c->findChildren<CProgressDialog*>().size();
     ScriptedEngine* engine = nullptr;
     QSize size;
@@ -560,7 +549,7 @@ void tst_Services::closingAuthorisationCancels()
 {
     DocumentFixture f;
     CCollector* c = f.collector;
-    openTitled(f, {QStringLiteral("A")});
+    f.openWithTitles({QStringLiteral("A")});
     ScriptedEngine* engine = nullptr;
     CCollector::dropboxManagerFactory = [&](QObject* parent) {
         engine = new ScriptedEngine(parent);
@@ -588,7 +577,7 @@ void tst_Services::doneRetriesOnceAfterTheUploadReturned()
 {
     DocumentFixture f;
     CCollector* c = f.collector;
-    openTitled(f, {QStringLiteral("A")});
+    f.openWithTitles({QStringLiteral("A")});
     ScriptedEngine* engine = nullptr;
     CCollector::dropboxManagerFactory = [&](QObject* parent) {
         engine = new ScriptedEngine(parent);
@@ -621,7 +610,7 @@ void tst_Services::realUploadReachesTheService()
     DocumentFixture f;
     CCollector* c = f.collector;
     QVERIFY(RestoreFixture::startService(fake, c->appSettings));
-    openTitled(f, {QStringLiteral("A")});
+    f.openWithTitles({QStringLiteral("A")});
     QVERIFY(c->saveDocument(false));
     const QByteArray onDisk = DocumentFixture::bytes(f.path());
     QVERIFY(!onDisk.isEmpty());
@@ -654,7 +643,7 @@ void tst_Services::withdrawnAccessDuringSendSaysSoThenOneSignIn()
     DocumentFixture f;
     CCollector* c = f.collector;
     QVERIFY(RestoreFixture::startService(fake, c->appSettings));
-    openTitled(f, {QStringLiteral("A")});
+    f.openWithTitles({QStringLiteral("A")});
     QVERIFY(c->saveDocument(false));
     {
         DocBoxes boxes;
@@ -725,7 +714,7 @@ void tst_Services::importFromDropboxAsksFirst()
     QVERIFY(RestoreFixture::startService(fake, c->appSettings));
     QVERIFY(c->actImportDropbox->isEnabled());
     if (open)
-        openTitled(f, {QStringLiteral("A")});
+        f.openWithTitles({QStringLiteral("A")});
     QVERIFY(c->actImportDropbox->isEnabled());
     DocBoxes boxes;
     QStringList windows;
@@ -755,12 +744,12 @@ void tst_Services::importFromDropboxReopensTheRestoredCollection()
     CCollector* c = f.collector;
     QVERIFY(RestoreFixture::startService(fake, c->appSettings));
     // The copy in the cloud holds two items; the open collection has one by now.
-    openTitled(f, {QStringLiteral("Cloud A"), QStringLiteral("Cloud B")});
+    f.openWithTitles({QStringLiteral("Cloud A"), QStringLiteral("Cloud B")});
     const QByteArray cloud = DocumentFixture::bytes(f.path());
     QVERIFY(!cloud.isEmpty());
     fake.putFile(QStringLiteral("/Dumarovistelle/Coins_Cloud_77.zrsync"),
                  RestoreFixture::streamOf(QStringLiteral("Coins.zr"), cloud, {}));
-    openTitled(f, {QStringLiteral("Local")});
+    f.openWithTitles({QStringLiteral("Local")});
     const QString before = f.path();
 
     DocBoxes boxes;
@@ -810,7 +799,7 @@ void tst_Services::screenshots()
     QVERIFY(RestoreFixture::startService(fake, c->appSettings));
     f.top->resize(1200, 760);
     f.top->show();
-    openTitled(f, {QStringLiteral("Silver Dollar 1921"), QStringLiteral("Gold Sovereign")});
+    f.openWithTitles({QStringLiteral("Silver Dollar 1921"), QStringLiteral("Gold Sovereign")});
     fake.putFile(QStringLiteral("/Dumarovistelle/Coins_Cloud_77.zrsync"),
                  RestoreFixture::streamOf(QStringLiteral("Coins.zr"), DocumentFixture::bytes(f.path()), {}));
     int shot = 0;
