@@ -324,22 +324,31 @@ void tst_Startup::unreadableCommandLineFileIsAnsweredBeforeTheStartWindow()
     QString boxText;
     bool checked = false;
     auto afterStart = [&](ZR& top) {
-        ModalAnswerer* box = ModalAnswerer::call([&](QWidget* modal) {
-            seen << QString::fromLatin1(modal->metaObject()->className());
-            besideBox = visibleOthers(modal);
-            if (auto* info = qobject_cast<CInfoDlgWin*>(modal)) {
-                boxText = info->infoDlg->textLabel->text();
-                info->infoDlg->okButton->click();
-            }
-        });
+        // Both wait as long as a loaded machine may take to show them.
+        const int showMs = 120000;
+        ModalAnswerer* start = nullptr;
+        ModalAnswerer* box = ModalAnswerer::call(
+            [&](QWidget* modal) {
+                seen << QString::fromLatin1(modal->metaObject()->className());
+                besideBox = visibleOthers(modal);
+                if (auto* info = qobject_cast<CInfoDlgWin*>(modal)) {
+                    boxText = info->infoDlg->textLabel->text();
+                    info->infoDlg->okButton->click();
+                }
+                // Ready before any event loop runs again: the start window can open inside the
+                // wait for this answer, and nothing made after that wait could answer it.
+                start = ModalAnswerer::call(
+                    [&](QWidget* next) {
+                        seen << QString::fromLatin1(next->metaObject()->className());
+                        besideStartWindow = visibleOthers(next);
+                        if (auto* dialog = qobject_cast<QDialog*>(next))
+                            dialog->reject();
+                    },
+                    showMs);
+            },
+            showMs);
         QTRY_VERIFY_WITH_TIMEOUT(box->answered(), 60000);
-        ModalAnswerer* start = ModalAnswerer::call([&](QWidget* modal) {
-            seen << QString::fromLatin1(modal->metaObject()->className());
-            besideStartWindow = visibleOthers(modal);
-            if (auto* dialog = qobject_cast<QDialog*>(modal))
-                dialog->reject();
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(start->answered(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(start && start->answered(), 60000);
         QTRY_VERIFY(top.collector->startupTimer == nullptr);
         // Nothing is left behind to block the main window.
         QTRY_VERIFY(visibleOthers(nullptr).isEmpty());
