@@ -10,7 +10,7 @@
 // of withhold, status=N, cut=N (bytes of the answer before the connection closes), endsshort,
 // delay=MS, slice=N and slicedelay=MS (the answer in pieces of N bytes with a pause between them),
 // times=N, skip=N (answers of that request that pass first), and body=TEXT, which takes the rest
-// of the spec, colons included. --stream puts the sync stream of a collection (its file and
+// of the fault, colons included. --stream puts the sync stream of a collection (its file and
 // pictures) into the application folder.
 #include "appsettings.h"
 #include "datafile.h"
@@ -32,12 +32,12 @@ using ZRTest::FakeDropbox;
 
 namespace {
 
-bool addFault(FakeDropbox& fake, const QString& spec, QString& why)
+bool addFault(FakeDropbox& fake, const QString& text, QString& why)
 {
-    const QStringList parts = spec.split(QLatin1Char(':'));
+    const QStringList parts = text.split(QLatin1Char(':'));
     const QString name = parts.value(0);
     if (name.isEmpty() || parts.size() < 2) {
-        why = QStringLiteral("a fault is NAME:SWITCH[:SWITCH...]: ") + spec;
+        why = QStringLiteral("a fault is NAME:SWITCH[:SWITCH...]: ") + text;
         return false;
     }
     FakeDropbox::Fault fault;
@@ -119,7 +119,7 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The fake Dropbox service for trying the program by hand"));
     parser.addHelpOption();
-    const QCommandLineOption faultOption(QStringLiteral("fault"), QStringLiteral("A scripted fault."), QStringLiteral("spec"));
+    const QCommandLineOption faultOption(QStringLiteral("fault"), QStringLiteral("A scripted fault."), QStringLiteral("fault"));
     const QCommandLineOption streamOption(QStringLiteral("stream"), QStringLiteral("A collection to store as a stream."),
                                           QStringLiteral("collection"));
     const QCommandLineOption signedOut(QStringLiteral("signed-out"), QStringLiteral("Leave the settings without a token pair."));
@@ -136,8 +136,8 @@ int main(int argc, char** argv)
     fake.makeFolder(QStringLiteral("/Dumarovistelle"));
     fake.setAccessPair(QStringLiteral("acctok"), QStringLiteral("accsec"));
     QString why;
-    for (const QString& spec : parser.values(faultOption)) {
-        if (!addFault(fake, spec, why)) {
+    for (const QString& text : parser.values(faultOption)) {
+        if (!addFault(fake, text, why)) {
             std::fprintf(stderr, "%s\n", qPrintable(why));
             return 2;
         }
