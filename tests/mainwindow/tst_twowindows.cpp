@@ -170,6 +170,12 @@ struct Child {
                 return false;
         }
     }
+    // Starts a copy that keeps the collection at `path` open, and waits until it has it.
+    bool holdOpen(const QString& path)
+    {
+        return start(QStringLiteral("--holder"), path) && waitFor(QStringLiteral("open "));
+    }
+    QByteArray report() const { return lines.join(QLatin1Char('\n')).toLocal8Bit(); }
     bool finish()
     {
         if (!process.waitForFinished(60000))
@@ -407,8 +413,7 @@ void tst_TwoWindows::openingACollectionOpenElsewhereAsks()
 
     // Another copy of the program has it open.
     Child holder;
-    QVERIFY(holder.start(QStringLiteral("--holder"), path));
-    QVERIFY2(holder.waitFor(QStringLiteral("open ")), qPrintable(holder.lines.join(QLatin1Char('\n'))));
+    QVERIFY2(holder.holdOpen(path), holder.report().constData());
     QVERIFY2(holder.lines == QStringList{QStringLiteral("open %1").arg(kItems)},
              qPrintable(holder.lines.join(QLatin1Char('\n'))));
 
@@ -462,8 +467,7 @@ void tst_TwoWindows::lockOfAKilledCopyDoesNotBlockTheNextOpen()
     QVERIFY(!QFileInfo::exists(path + QStringLiteral(".lock")));
 
     Child holder;
-    QVERIFY(holder.start(QStringLiteral("--holder"), path));
-    QVERIFY2(holder.waitFor(QStringLiteral("open ")), qPrintable(holder.lines.join(QLatin1Char('\n'))));
+    QVERIFY2(holder.holdOpen(path), holder.report().constData());
     QVERIFY2(holder.lines == QStringList{QStringLiteral("open %1").arg(kItems)},
              qPrintable(holder.lines.join(QLatin1Char('\n'))));
     QLockFile probe(path + QStringLiteral(".lock"));
@@ -540,8 +544,7 @@ void tst_TwoWindows::lateAnswerIsAskedForOnce()
     const QString path = savedByClosedWindow(kept.root());
     QVERIFY(!path.isEmpty());
     Child holder;
-    QVERIFY(holder.start(QStringLiteral("--holder"), path));
-    QVERIFY2(holder.waitFor(QStringLiteral("open ")), qPrintable(holder.lines.join(QLatin1Char('\n'))));
+    QVERIFY2(holder.holdOpen(path), holder.report().constData());
 
     TestFolders home;
     CAppSettings().saveSettings(); // not a first start
@@ -610,8 +613,7 @@ void tst_TwoWindows::windowOpenedAnywayTakesTheLockWhenItsHolderGoes()
     const QString path = savedByClosedWindow(kept.root());
     QVERIFY(!path.isEmpty());
     Child holder;
-    QVERIFY(holder.start(QStringLiteral("--holder"), path));
-    QVERIFY2(holder.waitFor(QStringLiteral("open ")), qPrintable(holder.lines.join(QLatin1Char('\n'))));
+    QVERIFY2(holder.holdOpen(path), holder.report().constData());
 
     DocBoxes boxes;
     boxes.answers << QStringLiteral("Open");
@@ -636,8 +638,7 @@ void tst_TwoWindows::windowOpenedAnywayTakesTheLockWhenItsHolderGoes()
                              60000);
 
     Child third;
-    QVERIFY(third.start(QStringLiteral("--holder"), path));
-    QVERIFY2(third.waitFor(QStringLiteral("open ")), qPrintable(third.lines.join(QLatin1Char('\n'))));
+    QVERIFY2(third.holdOpen(path), third.report().constData());
     QVERIFY2(third.lines.size() == 2 && third.lines.first().startsWith(QStringLiteral("box ") + kOpenElsewhere),
              qPrintable(third.lines.join(QLatin1Char('\n'))));
     third.process.kill();
