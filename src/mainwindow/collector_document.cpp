@@ -1066,9 +1066,7 @@ void CCollector::showSaveFailure(const QString& path, const QString& reason)
 {
     // The path and the system's reason tell a full disk, a folder without rights and a folder that
     // went away apart.
-    CInfoDlgWin::showInfoMessageBox(translator->t(QStringLiteral("Error")),
-                                    duFailureText(translator->t(QStringLiteral("Can't save DB!")), path, reason),
-                                    appSettings, this);
+    CInfoDlgWin::showFailureMessageBox(QStringLiteral("Can't save DB!"), path, reason, appSettings, this);
 }
 
 void CCollector::OnExit()

@@ -4,7 +4,6 @@
 #include "cardpages.h"
 #include "cprogressdialog.h"
 #include "datagrid.h"
-#include "diskutils.h"
 #include "infodlg.h"
 #include "itempreview.h"
 #include "listwidget.h"
@@ -220,7 +219,5 @@ void CCollector::endCardRun(bool cancelled)
 
 void CCollector::showCantCreateFile(const QString& reason)
 {
-    CInfoDlgWin::showInfoMessageBox(translator->t(QStringLiteral("Error")),
-                                    duFailureText(translator->t(QStringLiteral("Can't create file!")), pdfFileName, reason),
-                                    appSettings, this);
+    CInfoDlgWin::showFailureMessageBox(QStringLiteral("Can't create file!"), pdfFileName, reason, appSettings, this);
 }

@@ -388,9 +388,7 @@ void CCustomReport::showCopyFailure(const QString& path, const QString& reason)
 {
     // Without a word the reread list would simply show nothing new, as if Copy had not been
     // pressed.
-    CInfoDlgWin::showInfoMessageBox(translator->t(QStringLiteral("Error")),
-                                    duFailureText(translator->t(QStringLiteral("Can't create file!")), path, reason),
-                                    settings, this);
+    CInfoDlgWin::showFailureMessageBox(QStringLiteral("Can't create file!"), path, reason, settings, this);
 }
 
 void CCustomReport::OnAdd()

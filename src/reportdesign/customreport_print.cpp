@@ -3,7 +3,6 @@
 #include "appsettings.h"
 #include "cprogressdialog.h"
 #include "datafile.h"
-#include "diskutils.h"
 #include "infodlg.h"
 #include "modalseam.h"
 #include "pdffile.h"
@@ -183,9 +182,8 @@ void CCustomReport::printReport(int output)
     std::unique_ptr<CPdfFile> pdfFile;
     // A PDF's failure names the file and the system's reason; a printer's has neither.
     auto cantSave = [&] {
-        const QString what = translator->t(QStringLiteral("Can't save report!"));
-        CInfoDlgWin::showInfoMessageBox(error, pdfFile ? duFailureText(what, pdfPath, pdfFile->errorString()) : what,
-                                        settings, this);
+        CInfoDlgWin::showFailureMessageBox(QStringLiteral("Can't save report!"), pdfFile ? pdfPath : QString(),
+                                           pdfFile ? pdfFile->errorString() : QString(), settings, this);
     };
     auto marginsDoNotFit = [&] {
         CInfoDlgWin::showInfoMessageBox(error, translator->t(QStringLiteral("The page margins do not fit on the page.")),

@@ -4,7 +4,6 @@
 #include "appstyle.h"
 #include "ccolordialog.h"
 #include "datafile.h"
-#include "diskutils.h"
 #include "fieldplacement.h"
 #include "iconlist.h"
 #include "infodlg.h"
@@ -498,9 +497,7 @@ bool CReportCreator::saveReportFile(const QByteArray& bytes)
             reason = file.errorString();
         }
     }
-    CInfoDlgWin::showInfoMessageBox(translator->t(QStringLiteral("Error")),
-                                    duFailureText(translator->t(QStringLiteral("Can't save report!")), path, reason),
-                                    settings, this);
+    CInfoDlgWin::showFailureMessageBox(QStringLiteral("Can't save report!"), path, reason, settings, this);
     return false;
 }
 

@@ -5,7 +5,6 @@
 #include "customreport.h"
 #include "hostclose.h"
 #include "datafile.h"
-#include "diskutils.h"
 #include "fieldplacement.h"
 #include "fieldtilelist.h"
 #include "infodlg.h"
@@ -416,9 +415,7 @@ bool CWizardContentList::saveReport(CReportPE* doc)
             reason = file.errorString();
         }
     }
-    CInfoDlgWin::showInfoMessageBox(translator->t(QStringLiteral("Error")),
-                                    duFailureText(translator->t(QStringLiteral("Can't save report!")), path, reason),
-                                    settings, this);
+    CInfoDlgWin::showFailureMessageBox(QStringLiteral("Can't save report!"), path, reason, settings, this);
     return false;
 }
 

@@ -312,6 +312,14 @@ QString CInfoDlgWin::changeLogUrl()
 
 // ---------------------------------------------------------------------------------------------
 
+int CInfoDlgWin::showFailureMessageBox(const QString& what, const QString& path, const QString& reason,
+                                       CAppSettings* settings, QWidget* parent)
+{
+    CTranslate* translator = settings->translator;
+    return showInfoMessageBox(translator->t(QStringLiteral("Error")),
+                              duFailureText(translator->t(what), path, reason), settings, parent);
+}
+
 int CInfoDlgWin::showInfoMessageBox(QString title, QString text, CAppSettings* settings, QWidget* parent)
 {
     QPointer<CInfoDlgWin> win = new CInfoDlgWin(settings, parent, 0, 400);

@@ -66,6 +66,10 @@ public:
     CInfoDlg* infoDlg;
 
     static int showInfoMessageBox(QString title, QString text, CAppSettings* settings, QWidget* parent);
+    // "Error" over what failed (`what` untranslated, such as "Can't save report!"), the file and
+    // the system's reason (see duFailureText).
+    static int showFailureMessageBox(const QString& what, const QString& path, const QString& reason,
+                                     CAppSettings* settings, QWidget* parent);
     static int showAskMessageBox(QString title, QString text, CAppSettings* settings, QWidget* parent,
                                  bool* dontAsk = nullptr);
     static int showCustomMessageBox(QString title, QString text, QString first, CAppSettings* settings,

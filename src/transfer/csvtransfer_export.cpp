@@ -228,8 +228,8 @@ ExportResult writeCsv(const CReportContext& context, const ExportJob& job, const
     // The path and the system's reason tell a full disk, a folder without rights and a missing
     // picture apart.
     auto showCantCreate = [&](const QString& reason) {
-        const QString text = duFailureText(translator->t(QStringLiteral("Can't create file!")), job.path, reason);
-        CInfoDlgWin::showInfoMessageBox(translator->t(QStringLiteral("Error")), text, context.settings, context.parent);
+        CInfoDlgWin::showFailureMessageBox(QStringLiteral("Can't create file!"), job.path, reason, context.settings,
+                                           context.parent);
     };
     std::unique_ptr<CProgressDialog> progress;
     auto openProgress = [&] {

@@ -637,10 +637,8 @@ void genHTMLReport(const CReportContext& context, bool useChosen, const QList<in
     CSiteFolder site(siteFolder);
     auto cantCreate = [&] {
         progress.reset();
-        CInfoDlgWin::showInfoMessageBox(
-            tr->t(QStringLiteral("Error")),
-            duFailureText(tr->t(QStringLiteral("Can't create file!")), site.failedPath(), site.failedReason()),
-            context.settings, context.parent);
+        CInfoDlgWin::showFailureMessageBox(QStringLiteral("Can't create file!"), site.failedPath(), site.failedReason(),
+                                           context.settings, context.parent);
     };
     if (!site.open()) {
         cantCreate();
@@ -700,10 +698,8 @@ void genHTMLReport(const CReportContext& context, bool useChosen, const QList<in
     const QStringList left = site.stalePagesLeft();
     if (!left.isEmpty()) {
         progress.reset();
-        CInfoDlgWin::showInfoMessageBox(
-            tr->t(QStringLiteral("Error")),
-            duFailureText(tr->t(QStringLiteral("Can't delete file!")), left.first(), site.stalePagesReason()),
-            context.settings, context.parent);
+        CInfoDlgWin::showFailureMessageBox(QStringLiteral("Can't delete file!"), left.first(), site.stalePagesReason(),
+                                           context.settings, context.parent);
     }
 }
 

@@ -3,7 +3,6 @@
 #include "appsettings.h"
 #include "cprogressdialog.h"
 #include "datafile.h"
-#include "diskutils.h"
 #include "infodlg.h"
 #include "modalseam.h"
 #include "pdffile.h"
@@ -400,10 +399,10 @@ void genPDFReport(const CReportContext& context, QTextDocument** reportDocument)
         delete *reportDocument;
         *reportDocument = nullptr;
     };
-    auto fail = [&](const QString& text) {
+    auto fail = [&](const char* what, const QString& path, const QString& reason) {
         discard();
         progress.reset();
-        CInfoDlgWin::showInfoMessageBox(tr->t(QStringLiteral("Error")), text, context.settings, context.parent);
+        CInfoDlgWin::showFailureMessageBox(QLatin1String(what), path, reason, context.settings, context.parent);
     };
     CListTable table;
     if (!buildTable(context.collection, context.grid, rows, document, &table, context.stopReport, progress.get(),
@@ -420,12 +419,12 @@ void genPDFReport(const CReportContext& context, QTextDocument** reportDocument)
     QPdfWriter* writer = pdf.writer();
     writer->setPageSize(QPrinter(QPrinter::HighResolution).pageLayout().pageSize());
     if (!applyPrintMargins(writer, context.settings)) {
-        fail(tr->t(QStringLiteral("The page margins do not fit on the page.")));
+        fail("The page margins do not fit on the page.", QString(), QString());
         return;
     }
     QPainter painter;
     auto cantCreate = [&] {
-        fail(duFailureText(tr->t(QStringLiteral("Can't create file!")), fileName, pdf.errorString()));
+        fail("Can't create file!", fileName, pdf.errorString());
     };
     if (!pdf.open() || !painter.begin(writer)) {
         cantCreate();
