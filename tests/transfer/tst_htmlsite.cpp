@@ -159,6 +159,24 @@ private:
             c.value<CDataFile::SDTImageList>(item(i), pics).images.append(ref);
             return QFileInfo(c.storage->getNamebyID(ref.id, false)).fileName();
         }
+        // Gives every item a picture and the first and last item thumbnails; the pictures' names.
+        QStringList addPicturesAndThumbs()
+        {
+            c.addThumbs(0, 1, QSize(16, 12));
+            c.addThumbs(2, 2, QSize(16, 12));
+            QStringList names;
+            for (int i = 0; i < 3; ++i)
+                names << addPicture(i);
+            return names;
+        }
+        // The site of every item with pictures on its pages; false when a box came up.
+        bool writeWholeSite()
+        {
+            Answers a({});
+            a.chooseFolder(site);
+            run(false, {}, withPictures);
+            return a.seen.isEmpty();
+        }
         // Deletes the items at these positions, as the main window does, and shows the rest.
         void deleteItems(QList<int> positions)
         {
@@ -571,16 +589,8 @@ private slots:
     {
         QFETCH(QString, how);
         Setup s;
-        s.c.addThumbs(0, 1, QSize(16, 12));
-        s.c.addThumbs(2, 2, QSize(16, 12));
-        for (int i = 0; i < 3; ++i)
-            QVERIFY(!s.addPicture(i).isEmpty());
-        {
-            Answers a({});
-            a.chooseFolder(s.site);
-            s.run(false, {}, withPictures);
-            QVERIFY(a.seen.isEmpty());
-        }
+        QVERIFY(!s.addPicturesAndThumbs().contains(QString()));
+        QVERIFY(s.writeWholeSite());
         writeText(s.site + QStringLiteral("/items/images/mine.jpg"), "mine");
         const QStringList before = treeOf(s.site);
         QVERIFY(before.contains(QStringLiteral("items/images/thumb21.jpg")));
@@ -637,11 +647,7 @@ private slots:
     {
         QFETCH(QString, how);
         Setup s;
-        s.c.addThumbs(0, 1, QSize(16, 12));
-        s.c.addThumbs(2, 2, QSize(16, 12));
-        QStringList pictures;
-        for (int i = 0; i < 3; ++i)
-            pictures << s.addPicture(i);
+        const QStringList pictures = s.addPicturesAndThumbs();
         QVERIFY(!pictures.contains(QString()));
         const QString elsewhere = s.c.folders.path(QStringLiteral("elsewhere"));
         const QString items = s.site + QStringLiteral("/items/");
@@ -655,12 +661,7 @@ private slots:
             QDir().mkpath(items);
             QVERIFY(QFile::link(elsewhere + QStringLiteral("/images"), items + QStringLiteral("images")));
         }
-        {
-            Answers a({});
-            a.chooseFolder(s.site);
-            s.run(false, {}, withPictures);
-            QVERIFY(a.seen.isEmpty());
-        }
+        QVERIFY(s.writeWholeSite());
         QCOMPARE(QDir(items).entryList({QStringLiteral("item*.html")}),
                  (QStringList{QStringLiteral("item0.html"), QStringLiteral("item1.html"), QStringLiteral("item2.html")}));
         QStringList written = QStringList{QStringLiteral("thumb-noimage.png"), QStringLiteral("thumb00.jpg"),
