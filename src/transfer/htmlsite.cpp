@@ -88,6 +88,21 @@ QString escaped(const QString& text)
     return text.toHtmlEscaped();
 }
 
+// An item page as the site names it, relative to the site folder; the index links it so too.
+QString pagePath(int number)
+{
+    return QStringLiteral("items/item") + QString::number(number) + QStringLiteral(".html");
+}
+
+// A picture as the site names it: a copy from the image store under the store's name ("img",
+// eight lower-case hexadecimal digits of the picture's id, ".jpg"), or an index thumbnail
+// ("thumb", the item's position and the thumbnail's number in decimal, ".jpg").
+bool isSitePictureName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\A(img[0-9a-f]{8}|thumb[0-9]{2,20})\\.jpg\\z"));
+    return pattern.match(name).hasMatch();
+}
+
 // A picture of the site, encoded first so that a full disk shows as a failed write with its reason
 // rather than as a cut file.
 void saveImage(CSiteFolder* site, const QImage& image, const QString& relative, const char* format)
@@ -277,6 +292,11 @@ void CSiteFolder::replaceWhole(const QString& relative)
     wholeFolders.append(relative);
 }
 
+void CSiteFolder::keep(const QString& relative)
+{
+    kept.insert(relative);
+}
+
 QString CSiteFolder::finalPath(const QString& path) const
 {
     // The hidden folder is the export's own business: the person is told of the file it was to
@@ -295,7 +315,7 @@ void CSiteFolder::note(bool written, const QString& path, const QString& reason)
     failureReason = reason;
 }
 
-bool CSiteFolder::commit()
+bool CSiteFolder::commit(bool everyItem)
 {
     if (staging.isEmpty() || writeFailed)
         return false;
@@ -321,9 +341,8 @@ bool CSiteFolder::commit()
     }
     QDirIterator entries(staging, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
                          QDirIterator::Subdirectories);
-    QStringList written;
-    QSet<QString> pages;
-    const QString itemsFolder = staging + QStringLiteral("/items/");
+    QStringList files;
+    QSet<QString> written;
     while (entries.hasNext()) {
         const QString path = entries.next();
         if (path.startsWith(staging + QStringLiteral("/.earlier")))
@@ -332,42 +351,60 @@ bool CSiteFolder::commit()
         if (entries.fileInfo().isDir()) {
             QDir().mkpath(target + path.mid(staging.size()));
         } else {
-            written.append(path);
-            if (path.startsWith(itemsFolder) && isItemPageName(path.mid(itemsFolder.size())))
-                pages.insert(path.mid(itemsFolder.size()));
+            files.append(path);
+            written.insert(path.mid(staging.size() + 1));
         }
     }
-    for (const QString& path : qAsConst(written)) {
+    for (const QString& path : qAsConst(files)) {
         if (!moveInto(path, target + path.mid(staging.size())))
             return false;
     }
-    // Only now that the new site stands whole: a failed export never leaves fewer pages than
+    // Only now that the new site stands whole: a failed export never leaves fewer files than
     // there were.
-    removeStalePages(pages);
+    if (everyItem)
+        removeStale(written);
     return true;
 }
 
-void CSiteFolder::removeStalePages(const QSet<QString>& written)
+void CSiteFolder::removeStale(const QSet<QString>& written)
 {
-    // The items folder of a site is the site's own; one that is a link leads elsewhere, and
-    // nothing there is this export's to remove.
-    const QString itemsFolder = target + QStringLiteral("/items");
-    const QFileInfo items(itemsFolder);
-    if (items.isSymLink() || !items.isDir())
-        return;
-    const QStringList names = QDir(itemsFolder).entryList(QDir::Files | QDir::NoDotAndDotDot);
-    for (const QString& name : names) {
-        if (written.contains(name) || !isItemPageName(name))
+    // The site's own folders only as they stand: one that is a link, or lies inside one, leads
+    // elsewhere, and nothing there is this export's to remove.
+    auto ownFolder = [this](const QString& relative) {
+        QString level = target;
+        for (const QString& part : relative.split(QLatin1Char('/'))) {
+            level += QLatin1Char('/') + part;
+            const QFileInfo info(level);
+            if (info.isSymLink() || !info.isDir())
+                return false;
+        }
+        return true;
+    };
+    struct SiteFolder {
+        QString relative;
+        bool (*siteNamed)(const QString&);
+    };
+    const SiteFolder folders[] = {{QStringLiteral("items"), isItemPageName},
+                                  {QStringLiteral("items/images"), isSitePictureName}};
+    for (const SiteFolder& folder : folders) {
+        if (!ownFolder(folder.relative))
             continue;
-        const QString path = itemsFolder + QLatin1Char('/') + name;
-        // A link of a page's name is not a page this program wrote.
-        const QFileInfo page(path);
-        if (page.isSymLink() || !page.isFile())
-            continue;
-        if (::unlink(QFile::encodeName(path).constData()) != 0) {
-            if (pagesLeft.isEmpty())
-                pagesLeftReason = qt_error_string(errno);
-            pagesLeft.append(path);
+        const QString path = target + QLatin1Char('/') + folder.relative;
+        const QStringList names = QDir(path).entryList(QDir::Files | QDir::NoDotAndDotDot);
+        for (const QString& name : names) {
+            const QString relative = folder.relative + QLatin1Char('/') + name;
+            if (!folder.siteNamed(name) || written.contains(relative) || kept.contains(relative))
+                continue;
+            const QString file = path + QLatin1Char('/') + name;
+            // A link of a site file's name is not a file this program wrote.
+            const QFileInfo info(file);
+            if (info.isSymLink() || !info.isFile())
+                continue;
+            if (::unlink(QFile::encodeName(file).constData()) != 0) {
+                if (filesLeft.isEmpty())
+                    filesLeftReason = qt_error_string(errno);
+                filesLeft.append(file);
+            }
         }
     }
 }
@@ -556,9 +593,11 @@ bool buildIndex(CDataFile* collection, const QTableView* grid, const QList<int>&
                     }
                     if (names.isEmpty())
                         names.append(QStringLiteral("thumb-noimage.png"));
-                    for (const QString& name : qAsConst(names))
-                        content += QStringLiteral("<img src=\"items/images/") + name
+                    for (const QString& name : qAsConst(names)) {
+                        site->keep(imagesFolder + name);
+                        content += QStringLiteral("<img src=\"") + imagesFolder + name
                             + QStringLiteral("\" hspace=\"1\" vspace=\"1\" />");
+                    }
                 }
             } else {
                 content = escaped(model->index(row, column).data(Qt::DisplayRole).toString());
@@ -568,8 +607,8 @@ bool buildIndex(CDataFile* collection, const QTableView* grid, const QList<int>&
             }
             if (!linked) {
                 linked = true;
-                content = QStringLiteral("<a href=\"items/item") + QString::number(number) + QStringLiteral(".html\">")
-                    + content + QStringLiteral("</a>");
+                content = QStringLiteral("<a href=\"") + pagePath(number) + QStringLiteral("\">") + content
+                    + QStringLiteral("</a>");
             }
             *html += content + QStringLiteral("</td>");
         }
@@ -619,6 +658,35 @@ bool copyFrameFolder(CDataFile* collection, QString* cardTemplate, CSiteFolder* 
 }
 
 // ---- The command ----
+
+namespace {
+
+// Keeps the pages and pictures of every item of the collection, whether this export wrote them or
+// not; true when it wrote the page of each, which is what lets the site drop the rest.
+bool keepItemFiles(CDataFile* collection, const QSet<int>& paged, CSiteFolder* site)
+{
+    QList<int> pictureFields;
+    for (int f = 0; f < collection->doc.fields.size(); ++f) {
+        if (collection->doc.fields[f].type == CDataFile::ET_IMAGELIST)
+            pictureFields.append(f);
+    }
+    bool everyItem = true;
+    for (CDataFile::slinedata* item : qAsConst(collection->doc.items)) {
+        everyItem = everyItem && paged.contains(item->number);
+        site->keep(pagePath(item->number));
+        for (int f : qAsConst(pictureFields)) {
+            const auto* list = valueOf<CDataFile::SDTImageList>(item, f);
+            if (!list || !collection->storage)
+                continue;
+            for (const idNameImg& image : list->images)
+                site->keep(QStringLiteral("items/images/")
+                           + QFileInfo(collection->storage->getNamebyID(image.id, false)).fileName());
+        }
+    }
+    return everyItem;
+}
+
+} // namespace
 
 void genHTMLReport(const CReportContext& context, bool useChosen, const QList<int>& chosenRows,
                    const QString& cardTemplate)
@@ -672,33 +740,35 @@ void genHTMLReport(const CReportContext& context, bool useChosen, const QList<in
     const ReportRun::ItemPositions positions(collection);
     const double step = rows.isEmpty() ? 0 : 70.0 / rows.size();
     double done = 30;
+    QSet<int> paged;
     for (int row : rows) {
         const int number = ReportRun::itemNumberOfRow(context.grid, row);
         const int position = positions.value(number, -1);
         if (position < 0)
             continue;
-        const QString path = site.staged(QStringLiteral("items/item") + QString::number(number) + QStringLiteral(".html"));
+        const QString path = site.staged(pagePath(number));
         site.note(saveQStringToFile(path, itemPage(collection, collection->doc.items[position], page, &site), &error),
                   path, error);
         if (site.failed()) {
             cantCreate();
             return;
         }
+        paged.insert(number);
         if (context.stopReport && *context.stopReport)
             return;
         done += step;
         progress->setValue(done);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
-    if (!site.commit()) {
+    if (!site.commit(keepItemFiles(collection, paged, &site))) {
         cantCreate();
         return;
     }
-    // The site stands; a page of a deleted item that could not be removed would stay published.
-    const QStringList left = site.stalePagesLeft();
+    // The site stands; what it wrote for a deleted item and could not remove would stay published.
+    const QStringList left = site.staleFilesLeft();
     if (!left.isEmpty()) {
         progress.reset();
-        CInfoDlgWin::showFailureMessageBox(QStringLiteral("Can't delete file!"), left.first(), site.stalePagesReason(),
+        CInfoDlgWin::showFailureMessageBox(QStringLiteral("Can't delete file!"), left.first(), site.staleFilesReason(),
                                            context.settings, context.parent);
     }
 }

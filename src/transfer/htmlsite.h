@@ -46,17 +46,24 @@ public:
     // reason.
     QString failedPath() const { return failurePath; }
     QString failedReason() const { return failureReason; }
-    // Moves what was written into place, a file replacing the one of its name in one step. The
-    // new site then replaces the earlier one's item pages: an "items/item<number>.html" that this
-    // export did not write goes, and nothing else in the folder is touched.
-    bool commit();
-    // Earlier item pages that stayed because they could not be removed.
-    QStringList stalePagesLeft() const { return pagesLeft; }
-    QString stalePagesReason() const { return pagesLeftReason; }
+    // A file of the site that a site of every item keeps although this export may not write it:
+    // a page or a picture of an item still in the collection, a thumbnail the new index links.
+    void keep(const QString& relative);
+    // Moves what was written into place, a file replacing the one of its name in one step. With
+    // `everyItem` (the export covered every item of the collection) the new site then replaces
+    // what the earlier one wrote: in "items", an item page "item<number>.html", and in
+    // "items/images", a copied picture "img<eight hexadecimal digits>.jpg" or an index thumbnail
+    // "thumb<digits>.jpg", that this export neither wrote nor keeps, goes. Nothing else is
+    // touched. A site of some of the items removes nothing: its index links the thumbnails of
+    // those items only, so it cannot tell which of the others are still of use.
+    bool commit(bool everyItem = false);
+    // Files of the earlier site that stayed because they could not be removed.
+    QStringList staleFilesLeft() const { return filesLeft; }
+    QString staleFilesReason() const { return filesLeftReason; }
 
 private:
     QString finalPath(const QString& path) const;
-    void removeStalePages(const QSet<QString>& written);
+    void removeStale(const QSet<QString>& written);
 
     QString target;
     QString staging;
@@ -66,8 +73,9 @@ private:
     bool committed = false;
     QString failurePath;
     QString failureReason;
-    QStringList pagesLeft;
-    QString pagesLeftReason;
+    QSet<QString> kept;
+    QStringList filesLeft;
+    QString filesLeftReason;
 };
 
 // True for the name of an item page as the site names them: "item", the item number in decimal

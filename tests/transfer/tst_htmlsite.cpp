@@ -32,12 +32,17 @@ public slots:
     void onStopReport() { stop = true; }
 };
 
-QString readText(const QString& path)
+QByteArray readBytes(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("<unreadable>");
-    return QString::fromUtf8(file.readAll());
+        return QByteArrayLiteral("<unreadable>");
+    return file.readAll();
+}
+
+QString readText(const QString& path)
+{
+    return QString::fromUtf8(readBytes(path));
 }
 
 void writeText(const QString& path, const QByteArray& bytes)
@@ -82,6 +87,9 @@ const QString header = QStringLiteral(
     "<head> <meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />\r\n<title>Coins</title>\r\n"
     "<style type=\"text/css\">\r\ntd {\r\npadding: 4px 4px 4px 4px; }\r\nth {\r\npadding: 4px 4px 4px 4px; } "
     "</style></head>\r\n<body>\r\n<table rules=\"all\" border=\"1\" align=\"center\"><thead>\r\n<tr>");
+
+// Item pages that show the item's pictures.
+const QString withPictures = QStringLiteral("<p>%%%VARtitle,1%%%</p>%%%VARpics,1,1,200,200,,none,|%%%");
 
 } // namespace
 
@@ -135,6 +143,52 @@ private:
             c.data->layouts.append(layout);
         }
         CDataFile::slinedata* item(int i) { return c.data->doc.items[i]; }
+        // A picture put into the image store and at the end of item i's image list; its file name
+        // in the store, which is also its name in the site. Empty when it could not be stored.
+        QString addPicture(int i, const QString& name = QStringLiteral("p.jpg"))
+        {
+            const QString source = c.folders.path(QStringLiteral("pic%1.png").arg(i));
+            QImage image(20, 10, QImage::Format_RGB32);
+            image.fill(Qt::green);
+            if (!image.save(source))
+                return QString();
+            idNameImg ref = c.storage->addImage(source);
+            if (ref.id < 0)
+                return QString();
+            ref.name = name;
+            c.value<CDataFile::SDTImageList>(item(i), pics).images.append(ref);
+            return QFileInfo(c.storage->getNamebyID(ref.id, false)).fileName();
+        }
+        // Gives every item a picture and the first and last item thumbnails; the pictures' names.
+        QStringList addPicturesAndThumbs()
+        {
+            c.addThumbs(0, 1, QSize(16, 12));
+            c.addThumbs(2, 2, QSize(16, 12));
+            QStringList names;
+            for (int i = 0; i < 3; ++i)
+                names << addPicture(i);
+            return names;
+        }
+        // The site of every item with pictures on its pages; false when a box came up.
+        bool writeWholeSite()
+        {
+            Answers a({});
+            a.chooseFolder(site);
+            run(false, {}, withPictures);
+            return a.seen.isEmpty();
+        }
+        // Deletes the items at these positions, as the main window does, and shows the rest.
+        void deleteItems(QList<int> positions)
+        {
+            std::sort(positions.begin(), positions.end(), std::greater<int>());
+            for (int i : positions) {
+                c.data->freeDataLine(item(i));
+                delete item(i);
+                c.data->doc.items.removeAt(i);
+            }
+            grid.reset(new Grid(c.data.get(), {title, thumb, rating, price}));
+            context.grid = &grid->view;
+        }
         // One item page; the pictures it copied are moved into the site.
         QString page(int i, const QString& cardTemplate)
         {
@@ -322,17 +376,10 @@ private slots:
         Setup s;
         QString file;
         if (withImages) {
-            const QString source = s.c.folders.path(QStringLiteral("pic.png"));
-            QImage image(20, 10, QImage::Format_RGB32);
-            image.fill(Qt::green);
-            QVERIFY(image.save(source));
-            idNameImg ref = s.c.storage->addImage(source);
-            QVERIFY(ref.id >= 0);
-            ref.name = QStringLiteral("a&b.jpg");
-            s.c.value<CDataFile::SDTImageList>(s.item(0), s.pics).images = {ref};
-            file = QFileInfo(s.c.storage->getNamebyID(ref.id, false)).fileName();
+            file = s.addPicture(0, QStringLiteral("a&b.jpg"));
+            QVERIFY(!file.isEmpty());
             if (!inStore)
-                QVERIFY(QFile::remove(s.c.storage->getNamebyID(ref.id, false)));
+                QVERIFY(QFile::remove(s.c.storage->settings.imagesFolder + file));
         }
         QCOMPARE(s.page(0, QStringLiteral("%%%") + placeholder + QStringLiteral("%%%")), expected.arg(file));
         if (withImages && expected.contains(QStringLiteral("images/")))
@@ -527,65 +574,144 @@ private slots:
         QCOMPARE(QDir(s.site).entryList({QStringLiteral(".zr*")}, QDir::AllEntries | QDir::Hidden), QStringList());
     }
 
-    // A site written over an older one of the same collection after two items were deleted: their
-    // pages go with the older site, and only they. What the folder holds besides the site's own
-    // item pages stays, so does a page behind a link, and an export that fails removes nothing.
-    void newSiteReplacesTheOlderItemPages_data()
+    // An export of some of the items into the folder of the whole site replaces the index and the
+    // pages it writes; every other page and picture stays as it was, byte for byte, also those of
+    // an item deleted since: only a site of every item tells what the older one wrote for nothing.
+    void partialSiteKeepsTheOtherItems_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("after deletions") << QStringLiteral("written");
-        QTest::newRow("write failing") << QStringLiteral("failing");
-        QTest::newRow("items folder a link") << QStringLiteral("linked");
+        QTest::newRow("one item saved") << QStringLiteral("one item");
+        QTest::newRow("selected") << QStringLiteral("selected");
+        QTest::newRow("visible with a filter") << QStringLiteral("filtered");
+        QTest::newRow("one item after a deletion") << QStringLiteral("deleted");
     }
-    void newSiteReplacesTheOlderItemPages()
+    void partialSiteKeepsTheOtherItems()
     {
         QFETCH(QString, how);
         Setup s;
+        QVERIFY(!s.addPicturesAndThumbs().contains(QString()));
+        QVERIFY(s.writeWholeSite());
+        writeText(s.site + QStringLiteral("/items/images/mine.jpg"), "mine");
+        const QStringList before = treeOf(s.site);
+        QVERIFY(before.contains(QStringLiteral("items/images/thumb21.jpg")));
+        QMap<QString, QByteArray> earlier;
+        for (const QString& file : before)
+            earlier.insert(file, readBytes(s.site + QLatin1Char('/') + file));
+
+        QStringList answers;
+        QList<int> chosen;
+        if (how == QLatin1String("one item")) {
+            chosen = {1};
+        } else if (how == QLatin1String("selected")) {
+            s.grid->selectRows({1});
+            answers << QStringLiteral("Selected");
+        } else if (how == QLatin1String("filtered")) {
+            s.grid->model.removeRow(0); // the filter hides the first item
+            s.grid->selectRows({0});
+            answers << QStringLiteral("Visible");
+        } else {
+            s.deleteItems({2});
+            chosen = {1};
+        }
+        Answers a(answers);
+        a.chooseFolder(s.site);
+        s.run(!chosen.isEmpty(), chosen, withPictures);
+        QVERIFY(a.pending.isEmpty());
+        QCOMPARE(a.seen, answers.isEmpty() ? QStringList() : QStringList{QStringLiteral("Question")});
+
+        QCOMPARE(treeOf(s.site), before);
+        const QString index = readText(s.site + QStringLiteral("/index.html"));
+        QVERIFY2(index.contains(QStringLiteral("items/item1.html")) && !index.contains(QStringLiteral("items/item0.html")),
+                 qPrintable(index));
+        earlier.remove(QStringLiteral("index.html"));
+        for (auto file = earlier.cbegin(); file != earlier.cend(); ++file)
+            QVERIFY2(readBytes(s.site + QLatin1Char('/') + file.key()) == file.value(), qPrintable(file.key()));
+    }
+
+    // A site of every item written over an older one of the same collection after two items were
+    // deleted: what the older site wrote for them goes (their pages, their pictures, the
+    // thumbnails the new index no longer links), and only that. Files of the site's names outside
+    // the site's own folders or near its names, links and folders named like them, and the picture
+    // of an item still there that no page shows stay; so does all of it when the export fails or a
+    // folder of the site is a link.
+    void completeSiteDropsWhatItWroteForDeletedItems_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("after deletions") << QStringLiteral("written");
+        QTest::newRow("pages without pictures") << QStringLiteral("no pictures");
+        QTest::newRow("write failing") << QStringLiteral("failing");
+        QTest::newRow("items folder a link") << QStringLiteral("items linked");
+        QTest::newRow("pictures folder a link") << QStringLiteral("pictures linked");
+    }
+    void completeSiteDropsWhatItWroteForDeletedItems()
+    {
+        QFETCH(QString, how);
+        Setup s;
+        const QStringList pictures = s.addPicturesAndThumbs();
+        QVERIFY(!pictures.contains(QString()));
         const QString elsewhere = s.c.folders.path(QStringLiteral("elsewhere"));
         const QString items = s.site + QStringLiteral("/items/");
-        if (how == QLatin1String("linked")) {
+        const QString images = items + QStringLiteral("images/");
+        if (how == QLatin1String("items linked")) {
             QDir().mkpath(elsewhere + QStringLiteral("/items"));
             QDir().mkpath(s.site);
             QVERIFY(QFile::link(elsewhere + QStringLiteral("/items"), s.site + QStringLiteral("/items")));
+        } else if (how == QLatin1String("pictures linked")) {
+            QDir().mkpath(elsewhere + QStringLiteral("/images"));
+            QDir().mkpath(items);
+            QVERIFY(QFile::link(elsewhere + QStringLiteral("/images"), items + QStringLiteral("images")));
         }
-        {
-            Answers a({});
-            a.chooseFolder(s.site);
-            s.run();
-            QVERIFY(a.seen.isEmpty());
-        }
+        QVERIFY(s.writeWholeSite());
         QCOMPARE(QDir(items).entryList({QStringLiteral("item*.html")}),
                  (QStringList{QStringLiteral("item0.html"), QStringLiteral("item1.html"), QStringLiteral("item2.html")}));
-        // The person's own files, some named nearly like pages, and a link named like one.
+        QStringList written = QStringList{QStringLiteral("thumb-noimage.png"), QStringLiteral("thumb00.jpg"),
+                                          QStringLiteral("thumb10.jpg"), QStringLiteral("thumb20.jpg"),
+                                          QStringLiteral("thumb21.jpg")}
+            + pictures;
+        written.sort();
+        QCOMPARE(QDir(images).entryList(QDir::Files), written);
+
+        // The person's own files, some named nearly like the site's or like them in another
+        // folder, and a folder and links named like the site's.
+        const QString upper = pictures[1].toUpper().replace(QStringLiteral(".JPG"), QStringLiteral(".jpg"));
         const QStringList own{QStringLiteral("item02.html"), QStringLiteral("Item1.html"), QStringLiteral("item1.htm"),
                               QStringLiteral("item1.html.bak"), QStringLiteral("item-1.html"), QStringLiteral("itemx.html"),
-                              QStringLiteral("notes.txt"), QStringLiteral("old/item1.html")};
+                              QStringLiteral("notes.txt"), QStringLiteral("old/item1.html"), QStringLiteral("thumb10.jpg"),
+                              pictures[1]};
+        const QStringList ownPictures{QStringLiteral("mine.jpg"), QStringLiteral("thumb1.jpg"),
+                                      QStringLiteral("thumb-old.jpg"), QStringLiteral("thumb10.png"),
+                                      QStringLiteral("Thumb10.jpg"), QStringLiteral("thumb10.jpg.bak"),
+                                      QStringLiteral("thumbx0.jpg"), QStringLiteral("img1234.jpg"),
+                                      QStringLiteral("img0000000g.jpg"), QStringLiteral("img000000001.jpg"), upper,
+                                      QStringLiteral("item1.html")};
         for (const QString& name : own)
             writeText(items + name, "mine");
+        for (const QString& name : ownPictures)
+            writeText(images + name, "mine");
         QDir().mkpath(items + QStringLiteral("item5.html"));
+        QDir().mkpath(images + QStringLiteral("thumb30.jpg"));
         writeText(elsewhere + QStringLiteral("/page.html"), "outside");
+        writeText(elsewhere + QStringLiteral("/picture.jpg"), "outside");
         QVERIFY(QFile::link(elsewhere + QStringLiteral("/page.html"), items + QStringLiteral("item7.html")));
+        QVERIFY(QFile::link(elsewhere + QStringLiteral("/picture.jpg"), images + QStringLiteral("img000000ff.jpg")));
         writeText(s.site + QStringLiteral("/item1.html"), "mine");
+        writeText(s.site + QStringLiteral("/thumb10.jpg"), "mine");
 
-        // Items 1 and 2 deleted.
-        for (int i = 2; i >= 1; --i) {
-            s.c.data->freeDataLine(s.item(i));
-            delete s.item(i);
-            s.c.data->doc.items.removeAt(i);
-        }
-        s.grid.reset(new Grid(s.c.data.get(), {s.title, s.thumb, s.rating, s.price}));
-        s.context.grid = &s.grid->view;
+        s.deleteItems({1, 2});
         if (how == QLatin1String("failing")) {
             QVERIFY(QFile::remove(s.site + QStringLiteral("/index.html")));
             QDir().mkpath(s.site + QStringLiteral("/index.html"));
         }
         Answers a({QStringLiteral("Ok")});
         a.chooseFolder(s.site);
-        s.run();
+        s.run(false, {}, how == QLatin1String("no pictures") ? QStringLiteral("<p>%%%VARtitle,1%%%</p>") : withPictures);
         QCOMPARE(a.seen, how == QLatin1String("failing") ? QStringList{QStringLiteral("Error")} : QStringList());
 
+        const bool pagesGo = how == QLatin1String("written") || how == QLatin1String("no pictures")
+            || how == QLatin1String("pictures linked");
+        const bool picturesGo = how == QLatin1String("written") || how == QLatin1String("no pictures");
         QStringList pages{QStringLiteral("item0.html")};
-        if (how != QLatin1String("written"))
+        if (!pagesGo)
             pages << QStringLiteral("item1.html") << QStringLiteral("item2.html");
         QStringList expected = pages + own;
         expected << QStringLiteral("item5.html") << QStringLiteral("item7.html");
@@ -596,30 +722,57 @@ private slots:
         expected.sort();
         left.sort();
         QCOMPARE(left, expected);
+
+        QStringList expectedPictures = picturesGo ? QStringList{QStringLiteral("thumb-noimage.png"),
+                                                                QStringLiteral("thumb00.jpg"), pictures[0]}
+                                                  : written;
+        expectedPictures << ownPictures << QStringLiteral("thumb30.jpg") << QStringLiteral("img000000ff.jpg");
+        expectedPictures.sort();
+        QStringList leftPictures =
+            QDir(images).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        leftPictures.sort();
+        QCOMPARE(leftPictures, expectedPictures);
+
         for (const QString& name : own)
             QCOMPARE(readText(items + name), QStringLiteral("mine"));
+        for (const QString& name : ownPictures)
+            QCOMPARE(readText(images + name), QStringLiteral("mine"));
         QVERIFY(QFileInfo(items + QStringLiteral("item5.html")).isDir());
+        QVERIFY(QFileInfo(images + QStringLiteral("thumb30.jpg")).isDir());
         QVERIFY(QFileInfo(items + QStringLiteral("item7.html")).isSymLink());
+        QVERIFY(QFileInfo(images + QStringLiteral("img000000ff.jpg")).isSymLink());
         QCOMPARE(readText(elsewhere + QStringLiteral("/page.html")), QStringLiteral("outside"));
+        QCOMPARE(readText(elsewhere + QStringLiteral("/picture.jpg")), QStringLiteral("outside"));
         QCOMPARE(readText(s.site + QStringLiteral("/item1.html")), QStringLiteral("mine"));
+        QCOMPARE(readText(s.site + QStringLiteral("/thumb10.jpg")), QStringLiteral("mine"));
+        QVERIFY(QImage(images + pictures[0]).size() == QSize(20, 10));
         if (how != QLatin1String("failing"))
-            QCOMPARE(readText(items + QStringLiteral("item0.html")), QStringLiteral("<p>Coin 0</p>"));
-        if (how == QLatin1String("linked"))
+            QVERIFY(readText(items + QStringLiteral("item0.html")).startsWith(QStringLiteral("<p>Coin 0</p>")));
+        if (how == QLatin1String("items linked"))
             QVERIFY(QFileInfo(s.site + QStringLiteral("/items")).isSymLink());
+        if (how == QLatin1String("pictures linked"))
+            QVERIFY(QFileInfo(items + QStringLiteral("images")).isSymLink());
     }
 
-    // A page of a deleted item that cannot be removed is said: it would stay published.
-    void stalePageThatStaysIsReported()
+    // What the site wrote for a deleted item and cannot remove is said: it would stay published.
+    void staleFileThatStaysIsReported_data()
     {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("page") << QStringLiteral("items/item9.html");
+        QTest::newRow("picture") << QStringLiteral("items/images/img00000099.jpg");
+        QTest::newRow("thumbnail") << QStringLiteral("items/images/thumb90.jpg");
+    }
+    void staleFileThatStaysIsReported()
+    {
+        QFETCH(QString, file);
         Setup s;
-        const QString items = s.site + QStringLiteral("/items");
-        QDir().mkpath(items);
-        writeText(items + QStringLiteral("/item9.html"), "deleted item");
+        const QString path = s.site + QLatin1Char('/') + file;
+        const QString folder = QFileInfo(path).path();
+        writeText(path, "deleted item");
         // A shared folder where only a file's owner may remove it.
-        QVERIFY(::chown(QFile::encodeName(items + QStringLiteral("/item9.html")).constData(), 4321, 4321) == 0
-                || geteuid() != 0);
-        QVERIFY(::chown(QFile::encodeName(items).constData(), 4321, 4321) == 0 || geteuid() != 0);
-        QVERIFY(::chmod(QFile::encodeName(items).constData(), 01777) == 0);
+        QVERIFY(::chown(QFile::encodeName(path).constData(), 4321, 4321) == 0 || geteuid() != 0);
+        QVERIFY(::chown(QFile::encodeName(folder).constData(), 4321, 4321) == 0 || geteuid() != 0);
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 01777) == 0);
         ZRTest::PermissionsEnforced enforced;
         if (geteuid() != 0 || !enforced.active())
             QSKIP("the files cannot be given to another user here");
@@ -627,9 +780,9 @@ private slots:
         a.chooseFolder(s.site);
         s.run();
         QCOMPARE(a.texts, QStringList{QStringLiteral("Can't delete file!\r\n%1\r\nOperation not permitted")
-                                          .arg(duPathForMessage(items + QStringLiteral("/item9.html")))});
-        QCOMPARE(readText(items + QStringLiteral("/item0.html")), QStringLiteral("<p>Coin 0</p>"));
-        QVERIFY(QFile::exists(items + QStringLiteral("/item9.html")));
+                                          .arg(duPathForMessage(path))});
+        QCOMPARE(readText(s.site + QStringLiteral("/items/item0.html")), QStringLiteral("<p>Coin 0</p>"));
+        QVERIFY(QFile::exists(path));
     }
 
     void downloadedFrameFolderIsCopiedBeside()
