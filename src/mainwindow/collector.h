@@ -176,12 +176,15 @@ public:
     QTextDocument* printDocument = nullptr;
     // A card printing run: the device painted (the PDF file's writer, or the preview's printer),
     // the painter for the whole run, the item being rendered and the file being written (empty
-    // while printing through the preview) with the partial PDF that becomes it when the run ends.
+    // while printing through the preview to a printer) with the partial PDF that becomes it when
+    // the run ends.
     QPagedPaintDevice* pdfPrinter = nullptr;
     CPdfFile* pdfFile = nullptr;
     QPainter* pdfPainter = nullptr;
     int reportPos = 0;
     QString pdfFileName;
+    // A PDF command's file opens when written; a job printed to a file does not.
+    bool pdfOpensWhenWritten = false;
     CProgressDialog* pdfProgress = nullptr;
     // The print preview's paint handler waits here until the run has painted every card.
     QEventLoop pdfLoop;

@@ -72,6 +72,7 @@ void CCollector::saveCardsToPdf(bool fullReport)
         return;
     }
     pdfPrinter = writer;
+    pdfOpensWhenWritten = true;
     startCardRun();
 }
 
@@ -111,12 +112,18 @@ void CCollector::printPreview(QPrinter* printer)
     // first one's painter.
     if (pdfPainter || !printer)
         return;
-    pdfPrinter = printer;
-    if (!chooseCardItems(false)) {
-        pdfPrinter = nullptr;
+    if (!chooseCardItems(false))
         return;
-    }
+    // The print dialog's file output is kept as safely as the PDF commands' files; it is not
+    // opened, as nothing printed is.
+    pdfFile = CPdfFile::forPrintToFile(printer).release();
+    pdfPrinter = printer;
     pdfFileName.clear();
+    if (pdfFile) {
+        pdfPrinter = pdfFile->writer();
+        pdfFileName = printer->outputFileName();
+    }
+    pdfOpensWhenWritten = false;
     startCardRun();
     // The preview takes the pages when this returns: wait for the last card.
     if (pdfPainter)
@@ -210,10 +217,12 @@ void CCollector::endCardRun(bool cancelled)
     pdfFile = nullptr;
     delete pdfProgress;
     pdfProgress = nullptr;
-    if (written)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(pdfFileName));
-    else if (toFile && !cancelled)
+    if (written) {
+        if (pdfOpensWhenWritten)
+            QDesktopServices::openUrl(QUrl::fromLocalFile(pdfFileName));
+    } else if (toFile && !cancelled) {
         showCantCreateFile(reason);
+    }
     pdfLoop.exit();
 }
 

@@ -229,6 +229,16 @@ void CCustomReport::printReport(int output)
         if (CModalSeam::exec(&dialog) != QDialog::Accepted)
             return;
         printer.setResolution(printResolution);
+        // The dialog's file output is a PDF like the one of the PDF command, and kept as safely.
+        pdfFile = CPdfFile::forPrintToFile(&printer);
+        if (pdfFile) {
+            pdfPath = printer.outputFileName();
+            device = pdfFile->writer();
+            if (!pdfFile->open()) {
+                cantSave();
+                return;
+            }
+        }
     }
     // The area the page images fill: the paper less the margins, in device pixels.
     auto printableArea = [device] { return device->pageLayout().paintRectPixels(device->logicalDpiX()).size(); };
@@ -284,11 +294,13 @@ void CCustomReport::printReport(int output)
     const bool complete = painter.end() && !stopFlag && !progress->cancelFlag;
     progress.reset();
     // A cancelled file goes with pdfFile; a cancel leaves no message.
-    if (!pdf || !complete)
+    if (!pdfFile || !complete)
         return;
     if (!pdfFile->commit()) {
         cantSave();
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(pdfPath));
+    // A job printed to a file is not opened, as no printed job is.
+    if (pdf)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(pdfPath));
 }

@@ -1,6 +1,8 @@
 #include "pdffile.h"
 
+#include <QPaintEngine>
 #include <QPdfWriter>
+#include <QPrinter>
 
 CPdfFile::CPdfFile(const QString& target) : file(target), pdf(new QPdfWriter(&file))
 {
@@ -29,4 +31,20 @@ bool CPdfFile::commit()
     // disk takes only in part and never says so.
     pdf.reset();
     return file.commit();
+}
+
+std::unique_ptr<CPdfFile> CPdfFile::forPrintToFile(QPrinter* printer)
+{
+    // A preview paints through a picture engine of its own, whatever the output chosen.
+    if (!printer || printer->outputFormat() != QPrinter::PdfFormat || printer->outputFileName().isEmpty()
+        || !printer->paintEngine() || printer->paintEngine()->type() != QPaintEngine::Pdf)
+        return nullptr;
+    std::unique_ptr<CPdfFile> file(new CPdfFile(printer->outputFileName()));
+    QPdfWriter* writer = file->writer();
+    writer->setPdfVersion(printer->pdfVersion());
+    writer->setResolution(printer->resolution());
+    writer->setPageLayout(printer->pageLayout());
+    writer->setTitle(printer->docName());
+    writer->setCreator(printer->creator());
+    return file;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 class QPdfWriter;
+class QPrinter;
 
 // A PDF written beside the file it is meant to become, and put in that file's place only when it
 // is whole: a cancelled or failed output leaves an older file of the same name as it was, byte for
@@ -18,6 +19,12 @@ public:
     ~CPdfFile();
     CPdfFile(const CPdfFile&) = delete;
     CPdfFile& operator=(const CPdfFile&) = delete;
+
+    // A job that the print dialog sends to a PDF file: the printer would write that file itself
+    // and cut the older one at its first byte. Gives the file of that name, with the printer's
+    // paper, margins, resolution and title on its writer, to be painted instead of the printer;
+    // null for a job that goes to a printer or into a preview.
+    static std::unique_ptr<CPdfFile> forPrintToFile(QPrinter* printer);
 
     // The device the pages are painted on. Its paper, margins and resolution may be set before
     // open(); painting needs the file open.

@@ -21,11 +21,13 @@
 #include "../report/reportframes.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QListWidget>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -191,6 +193,27 @@ QString withoutSpaces(QString text)
     return text.remove(QRegularExpression(QStringLiteral("\\s")));
 }
 
+// Cards with a large picture each, so that their PDF is several times larger than the room a
+// filling disk leaves; saved and opened again, which makes the pictures' previews.
+void giveEveryCardALargePicture(DocumentFixture& f)
+{
+    CDataFile* df = f.file();
+    const int images = df->indexByFieldID(QStringLiteral("images"));
+    for (int i = 0; i < df->doc.items.size(); ++i) {
+        QImage noise(480, 360, QImage::Format_RGB32);
+        quint32 seed = 7 + i;
+        for (int y = 0; y < noise.height(); ++y)
+            for (int x = 0; x < noise.width(); ++x) {
+                seed = seed * 1103515245u + 12345u;
+                noise.setPixel(x, y, seed >> 8);
+            }
+        const idNameImg picture = df->storage->addImage(&noise, QStringLiteral("noise%1").arg(i));
+        QVERIFY(picture.id >= 0);
+        static_cast<CDataFile::SDTImageList*>(df->doc.items[i]->values[images])->images = {picture};
+    }
+    f.saveAndReopen();
+}
+
 } // namespace
 
 class tst_ItemPrint : public QObject
@@ -209,6 +232,8 @@ private slots:
     void printPreviewPaintsEveryCardBeforeReturning_data();
     void printPreviewPaintsEveryCardBeforeReturning();
     void previewDialogOpensOverTheWindow();
+    void printToFileFromThePreview_data();
+    void printToFileFromThePreview();
     void saveToHtmlExportsTheSelectedRows();
     void storedCharactersComeOutLiterally_data();
     void storedCharactersComeOutLiterally();
@@ -318,24 +343,8 @@ void tst_ItemPrint::unfinishedPdfKeepsTheOlderFile()
     f.openWithTitledItems(5);
     const QString folder = f.folders.path(QStringLiteral("out"));
     const bool filling = how == QLatin1String("filling");
-    if (filling) {
-        // Cards with a large picture each: the PDF is several times larger than the room left.
-        CDataFile* df = f.file();
-        const int images = df->indexByFieldID(QStringLiteral("images"));
-        for (int i = 0; i < 5; ++i) {
-            QImage noise(480, 360, QImage::Format_RGB32);
-            quint32 seed = 7 + i;
-            for (int y = 0; y < noise.height(); ++y)
-                for (int x = 0; x < noise.width(); ++x) {
-                    seed = seed * 1103515245u + 12345u;
-                    noise.setPixel(x, y, seed >> 8);
-                }
-            const idNameImg picture = df->storage->addImage(&noise, QStringLiteral("noise%1").arg(i));
-            QVERIFY(picture.id >= 0);
-            static_cast<CDataFile::SDTImageList*>(df->doc.items[i]->values[images])->images = {picture};
-        }
-        f.saveAndReopen();
-    }
+    if (filling)
+        giveEveryCardALargePicture(f);
     if (fullReport)
         f.collector->listWidget->grid->selectionModel()->clearSelection();
     else
@@ -483,6 +492,113 @@ void tst_ItemPrint::previewDialogOpensOverTheWindow()
     QCOMPARE(shownSize, QSize(350, 480));
     QCOMPARE(painted, 2);
     QVERIFY(!f.collector->pdfPainter);
+}
+
+// The preview's print button, and the print dialog's file output over an older file whose
+// overwrite the dialog has already let through: the cards stand whole in the file, or the older
+// file stays as it was, with a message that names the file and the system's reason unless the
+// run was cancelled; nothing is left beside it, and nothing is opened, as nothing printed is.
+void tst_ItemPrint::printToFileFromThePreview_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("reason");
+    const QString full = QStringLiteral("No space left on device");
+    QTest::newRow("room enough") << QStringLiteral("room") << QString();
+    QTest::newRow("cancel after the first card") << QStringLiteral("cancel") << QString();
+    QTest::newRow("read-only folder") << QStringLiteral("read-only") << QStringLiteral("Permission denied");
+    QTest::newRow("full disk") << QStringLiteral("full") << full;
+    QTest::newRow("disk filling midway") << QStringLiteral("filling") << full;
+}
+
+void tst_ItemPrint::printToFileFromThePreview()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, reason);
+    DocumentFixture f;
+    f.openWithTitledItems(3);
+    if (how == QLatin1String("filling"))
+        giveEveryCardALargePicture(f);
+    selectTitles(f, {QStringLiteral("Item 0"), QStringLiteral("Item 1"), QStringLiteral("Item 2")});
+    const QString folder = f.folders.path(QStringLiteral("out"));
+    std::unique_ptr<FailingFolder> failing;
+    if (how == QLatin1String("read-only"))
+        failing.reset(new FailingFolder(folder, FailingFolder::ReadOnly));
+    else if (how == QLatin1String("full"))
+        failing.reset(new FailingFolder(folder, FailingFolder::FullDisk));
+    else if (how == QLatin1String("filling"))
+        failing.reset(new FailingFolder(folder, FailingFolder::FillingDisk, 160 * 1024));
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/cards.pdf");
+    const QByteArray older = "%PDF- the cards printed before";
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(older);
+    }
+    if (failing && !failing->block())
+        QSKIP("the failing folder cannot be made here");
+
+    CCollector* c = f.collector;
+    DocBoxes boxes;
+    boxes.answers = QStringList{QStringLiteral("Ok")};
+    bool printing = false;
+    int printed = 0;
+    QMetaObject::Connection cancelAfterFirst = connect(c->cardPrintPage(), &QWebPage::loadFinished, c, [&] {
+        if (printing && ++printed == 1 && c->pdfProgress && how == QLatin1String("cancel"))
+            c->pdfProgress->cancel();
+    });
+    boxes.otherDialog = [&](QDialog* dialog) {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(dialog);
+        if (!preview)
+            return 0;
+        QAction* print = nullptr;
+        for (QAction* action : preview->findChildren<QAction*>())
+            if (action->text().remove(QLatin1Char('&')) == QLatin1String("Print"))
+                print = action;
+        // Once the preview shows the cards, its print button; the print dialog it opens sends the
+        // job to the file.
+        QTimer poll;
+        QElapsedTimer waited;
+        waited.start();
+        connect(&poll, &QTimer::timeout, preview, [&] {
+            if (auto* printDialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+                if (printDialog->isVisible()) {
+                    printDialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+                    printDialog->printer()->setOutputFileName(path);
+                    printDialog->done(QDialog::Accepted);
+                }
+                return;
+            }
+            if (!printing && print && preview->isVisible() && !c->pdfPainter && c->reportPos == 3) {
+                printing = true;
+                QTimer::singleShot(0, print, &QAction::trigger);
+            } else if (preview->isVisible() && !printing && waited.elapsed() > 60000) {
+                preview->close();
+            }
+        });
+        poll.start(20);
+        return preview->exec();
+    };
+    c->btnPrintSelected->click();
+    QTRY_VERIFY(!c->pdfPainter);
+    disconnect(cancelAfterFirst);
+    QVERIFY(printing);
+    QCOMPARE(printed, how == QLatin1String("read-only") ? 0 : how == QLatin1String("cancel") ? 2 : 3);
+    QVERIFY(f.urls.urls.isEmpty());
+    QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    entries.removeAll(FailingFolder::fillerName());
+    QCOMPARE(entries, QStringList{QStringLiteral("cards.pdf")});
+    const QStringList expected = reason.isEmpty() ? QStringList()
+                                                  : QStringList{QStringLiteral("Can't create file!\r\n%1\r\n%2")
+                                                                    .arg(duPathForMessage(path), reason)};
+    QCOMPARE(boxes.texts().mid(1), expected);
+    if (how == QLatin1String("room")) {
+        QCOMPARE(pdfTitles(path), inScreenOrder(f, {"Item 0", "Item 1", "Item 2"}));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), older);
+    }
 }
 
 void tst_ItemPrint::saveToHtmlExportsTheSelectedRows()

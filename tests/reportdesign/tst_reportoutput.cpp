@@ -606,36 +606,73 @@ void tst_ReportOutput::outputsEndingWithoutFile()
     QCOMPARE(QDir(t.c.folders.root()).entryList({QStringLiteral("*none*")}, QDir::Files | QDir::Hidden), QStringList{});
 }
 
+// The print dialog's file output over an older file, whose overwrite the dialog has already let
+// through: the job stands whole, or the older file stays as it was with a message that names the
+// file and the system's reason, and nothing is left beside it.
 void tst_ReportOutput::printerPath_data()
 {
-    QTest::addColumn<bool>("accept");
-    QTest::newRow("print dialog rejected") << false;
-    QTest::newRow("print dialog accepted") << true;
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("reason");
+    const QString full = QStringLiteral("No space left on device");
+    QTest::newRow("print dialog rejected") << QStringLiteral("rejected") << QString();
+    QTest::newRow("to a file, room enough") << QStringLiteral("room") << QString();
+    QTest::newRow("to a file, read-only folder") << QStringLiteral("read-only") << QStringLiteral("Permission denied");
+    QTest::newRow("to a file, full disk") << QStringLiteral("full") << full;
+    // Three pages of about 170 KB each.
+    QTest::newRow("to a file, disk filling midway") << QStringLiteral("filling") << full;
 }
 
 void tst_ReportOutput::printerPath()
 {
-    QFETCH(bool, accept);
+    QFETCH(QString, how);
+    QFETCH(QString, reason);
     Output t(3);
     t.writeReport(RepeatingPage);
     t.printAll();
-    const QString path = t.c.folders.path(QStringLiteral("printer/job.pdf"));
-    QDir().mkpath(QFileInfo(path).path());
+    const QString folder = t.c.folders.path(QStringLiteral("printer"));
+    std::unique_ptr<ZRTest::FailingFolder> failing;
+    if (how == QLatin1String("read-only"))
+        failing.reset(new ZRTest::FailingFolder(folder, ZRTest::FailingFolder::ReadOnly));
+    else if (how == QLatin1String("full"))
+        failing.reset(new ZRTest::FailingFolder(folder, ZRTest::FailingFolder::FullDisk));
+    else if (how == QLatin1String("filling"))
+        failing.reset(new ZRTest::FailingFolder(folder, ZRTest::FailingFolder::FillingDisk, 160 * 1024));
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/job.pdf");
+    const QByteArray older = "%PDF- the job printed before";
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(older);
+    }
+    if (failing && !failing->block())
+        QSKIP("the failing folder cannot be made here");
     t.printDialog = [&](QPrintDialog* dialog) {
-        if (!accept)
+        if (how == QLatin1String("rejected"))
             return int(QDialog::Rejected);
         dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
         dialog->printer()->setOutputFileName(path);
         return int(QDialog::Accepted);
     };
+    t.answers = QStringList{QStringLiteral("Ok")};
     t.d()->printButton->click();
-    QCOMPARE(t.boxes, QStringList{QStringLiteral("Print Report")});
+    const QStringList error = reason.isEmpty() ? QStringList() : QStringList{QStringLiteral("Error")};
+    QCOMPARE(t.boxes, QStringList{QStringLiteral("Print Report")} + error);
+    if (!reason.isEmpty())
+        QCOMPARE(t.texts.last(), QStringLiteral("Can't save report!\r\n%1\r\n%2").arg(duPathForMessage(path), reason));
     // A printed job is not opened.
     QVERIFY(t.urls.urls.isEmpty());
-    QCOMPARE(QFile::exists(path), accept);
-    if (accept)
+    QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    entries.removeAll(ZRTest::FailingFolder::fillerName());
+    QCOMPARE(entries, QStringList{QStringLiteral("job.pdf")});
+    if (how == QLatin1String("room")) {
         QCOMPARE(pdfCodes(path, t.c.folders.path(QStringLiteral("pages"))),
                  (QList<QStringList>{{QStringLiteral("Coin 1")}, {QStringLiteral("Coin 2")}, {QStringLiteral("Coin 3")}}));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), older);
+    }
 }
 
 void tst_ReportOutput::managerEnablesPrintAndPdf()
