@@ -5,15 +5,6 @@
 
 #include <QStringList>
 
-namespace {
-
-// The date a new field gives every item.
-const int newFieldDate = 2000 * 65536 + 1 * 256 + 1;
-// A rating field starts every item at one star.
-const int newFieldRating = 1;
-
-} // namespace
-
 bool CFieldUsage::holdsValue(const void* value, int type)
 {
     if (!value)
@@ -25,11 +16,12 @@ bool CFieldUsage::holdsValue(const void* value, int type)
     case CDataFile::ET_TIME:
         return *static_cast<const int*>(value) != 0;
     case CDataFile::ET_DATE: {
+        // 0 has neither a year nor a month nor a day.
         const int packed = *static_cast<const int*>(value);
-        return packed != CDataFile::noDate && packed != 0 && packed != newFieldDate;
+        return packed != CDataFile::noDate && packed != 0;
     }
     case CDataFile::ET_RATING:
-        return *static_cast<const int*>(value) > newFieldRating;
+        return *static_cast<const int*>(value) > 0;
     case CDataFile::ET_STRING:
     case CDataFile::ET_TEXT:
     case CDataFile::ET_CATEGORY:
@@ -87,6 +79,27 @@ bool showsValue(const void* value, int type)
            || (type == CDataFile::ET_FORMULA && CFieldUsage::holdsComputedValue(value));
 }
 
+// Whether a value converted to this type is built from the old one (CFieldConversion::buildValue);
+// the other types start every item at their default, which may show (one star) but holds nothing
+// of what was there.
+bool takesConvertedValue(int type)
+{
+    switch (type) {
+    case CDataFile::ET_NUMBER:
+    case CDataFile::ET_INTEGER:
+    case CDataFile::ET_DATE:
+    case CDataFile::ET_STRING:
+    case CDataFile::ET_TEXT:
+    case CDataFile::ET_CATEGORY:
+    case CDataFile::ET_FIXEDCATEGORY:
+    case CDataFile::ET_LOCATION:
+    case CDataFile::ET_TIME:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString heldText(int count, bool computed, CTranslate* translator)
 {
     if (count == 0)
@@ -118,10 +131,15 @@ int CFieldUsage::itemsLosingValue(CDataFile* collection, const QString& fieldId,
     const int oldType = collection->doc.fields.at(j).type;
     if (oldType == newType)
         return 0;
+    const bool takes = takesConvertedValue(newType);
     int count = 0;
     for (const CDataFile::slinedata* item : qAsConst(collection->doc.items)) {
         if (!item || j >= item->values.size() || !showsValue(item->values.at(j), oldType))
             continue;
+        if (!takes) {
+            ++count;
+            continue;
+        }
         void* converted = CFieldConversion::convert(item->values.at(j), oldType, newType);
         if (!showsValue(converted, newType))
             ++count;
