@@ -283,11 +283,10 @@ void CCollector::OnEditTemplate()
     const CFieldRemap remap(oldFields, docRecord->fields);
     QVector<CDataFile::sFilter>& filters = docRecord->filters;
     for (int k = filters.size() - 1; k >= 0; --k) {
-        const bool hadConditions = !filters[k].conditions.isEmpty();
-        remap.remapConditions(filters[k].conditions);
-        // Left without conditions it would pass every item under its old name.
-        if (hadConditions && filters[k].conditions.isEmpty())
+        if (remap.dropsAllConditions(filters[k].conditions))
             removeSavedFilter(k);
+        else
+            remap.remapConditions(filters[k].conditions);
     }
     remap.remapConditions(localRes->activeFilter.conditions);
     docRecord->categoryField = remap.categoryPosition(docRecord->categoryField);

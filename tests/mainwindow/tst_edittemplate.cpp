@@ -418,17 +418,23 @@ void tst_EditTemplate::deletedFieldDropsFilterConditions()
         if (!win)
             return -1;
         win->show();
-        win->editor->workFields.remove(2); // Notes
+        win->editor->workFields[1].type = DF::ET_RATING; // Year
+        win->editor->workFields.remove(2);               // Notes
         win->editor->okButton->click();
         return 0;
     };
     t.c->OnEditTemplate();
     CModalSeam::resetHooks();
 
-    QCOMPARE(questions.size(), 1);
-    QVERIFY2(questions.first().contains(QStringLiteral("Dear")) && questions.first().contains(QStringLiteral("Noted")),
-             qPrintable(questions.first()));
-    QVERIFY2(!questions.first().contains(QStringLiteral("Old")), qPrintable(questions.first()));
+    // Each saved filter is named by what happens to it: "Noted" goes whole, "Dear" keeps its
+    // condition on Price, "Old" compares the ratings Year turns into.
+    QCOMPARE(questions, QStringList{QStringLiteral("Are You sure?\r\nDo You want to APPLY template changes?\r\n"
+                                                   "Fields removed with their values: Notes (3 items hold a value)\r\n"
+                                                   "Fields whose type change drops their values: Year (3 items hold "
+                                                   "a value)\r\n"
+                                                   "Saved filters that are removed: Noted\r\n"
+                                                   "Saved filters that lose conditions: Dear\r\n"
+                                                   "Saved filters that test a field whose type changes: Old")});
 
     auto check = [&] {
         QCOMPARE(t.df->doc.filters.size(), 2);
@@ -437,6 +443,7 @@ void tst_EditTemplate::deletedFieldDropsFilterConditions()
         QCOMPARE(t.df->doc.filters.at(0).conditions.at(0).value, QStringLiteral("10"));
         QCOMPARE(t.df->doc.filters.at(1).name, QStringLiteral("Old"));
         QCOMPARE(t.df->doc.filters.at(1).conditions.size(), 1);
+        QCOMPARE(t.df->doc.fields.at(t.df->doc.filters.at(1).conditions.at(0).field).type, int(DF::ET_RATING));
         // The chosen filter is gone: nothing filters; the one before follows its filter's place.
         QCOMPARE(t.df->local.filterMode, 0);
         QCOMPARE(t.df->local.previousFilterMode, 3);
@@ -510,7 +517,7 @@ void tst_EditTemplate::deletedPageNamesItsFields()
     if (ok)
         expected << QStringLiteral("Are You sure?\r\nDo You want to APPLY template changes?\r\n"
                                    "Fields removed with their values: ")
-                        + lost + QStringLiteral("\r\nSaved filters that lose conditions: Dear");
+                        + lost + QStringLiteral("\r\nSaved filters that are removed: Dear");
     QCOMPARE(asked, expected);
     QCOMPARE(fieldsAfterQuestion, pageDeleted ? 5 : 7);
 
@@ -527,6 +534,8 @@ void tst_EditTemplate::deletedPageNamesItsFields()
     t.saveAndReopen();
     QCOMPARE(t.df->doc.fields.size(), 5);
     QCOMPARE(t.df->doc.forms.size(), 1);
+    // Both of its conditions went with their fields.
+    QVERIFY(t.df->doc.filters.isEmpty());
 }
 
 void tst_EditTemplate::typeChangeNamesTheValuesItDrops_data()
@@ -535,12 +544,17 @@ void tst_EditTemplate::typeChangeNamesTheValuesItDrops_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<bool>("yes");
     QTest::addColumn<QString>("named");
-    QTest::newRow("Tags to String, declined") << "m" << int(DF::ET_STRING) << false << "Metal (2 items hold a value)";
-    QTest::newRow("Tags to String") << "m" << int(DF::ET_STRING) << true << "Metal (2 items hold a value)";
-    QTest::newRow("Integer to Rating") << "y" << int(DF::ET_RATING) << true << "Year (3 items hold a value)";
-    QTest::newRow("Number to Formula") << "p" << int(DF::ET_FORMULA) << true << "Price (3 items hold a value)";
-    QTest::newRow("Category to Tags, declined") << "k" << int(DF::ET_TAGS) << false << "Kind (3 items hold a value)";
-    QTest::newRow("Category to Fixed Category: nothing dropped") << "k" << int(DF::ET_FIXEDCATEGORY) << true << "";
+    QTest::addColumn<QString>("filters"); // the saved filters that test the field
+    QTest::newRow("Tags to String, declined") << "m" << int(DF::ET_STRING) << false << "Metal (2 items hold a value)"
+                                              << "";
+    QTest::newRow("Tags to String") << "m" << int(DF::ET_STRING) << true << "Metal (2 items hold a value)" << "";
+    QTest::newRow("Integer to Rating") << "y" << int(DF::ET_RATING) << true << "Year (3 items hold a value)" << "";
+    QTest::newRow("Number to Formula") << "p" << int(DF::ET_FORMULA) << true << "Price (3 items hold a value)"
+                                       << "Dear";
+    QTest::newRow("Category to Tags, declined") << "k" << int(DF::ET_TAGS) << false << "Kind (3 items hold a value)"
+                                                << "";
+    QTest::newRow("Category to Fixed Category: nothing dropped") << "k" << int(DF::ET_FIXEDCATEGORY) << true << ""
+                                                                 << "";
 }
 
 // The type is changed in the field dialog as a user would; the question names what the change
@@ -551,6 +565,7 @@ void tst_EditTemplate::typeChangeNamesTheValuesItDrops()
     QFETCH(int, type);
     QFETCH(bool, yes);
     QFETCH(QString, named);
+    QFETCH(QString, filters);
     Template t;
     t.saveAndReopen();
     const QString path = t.path();
@@ -592,6 +607,8 @@ void tst_EditTemplate::typeChangeNamesTheValuesItDrops()
     QString expected = QStringLiteral("Are You sure?\r\nDo You want to APPLY template changes?");
     if (!named.isEmpty())
         expected += QStringLiteral("\r\nFields whose type change drops their values: ") + named;
+    if (!filters.isEmpty())
+        expected += QStringLiteral("\r\nSaved filters that test a field whose type changes: ") + filters;
     QCOMPARE(asked, QStringList{expected});
     if (!yes) {
         QCOMPARE(inMemory(t.df), before);
