@@ -210,9 +210,13 @@ void CTmplEditor::OnOk()
     }
     // Fields leave with their values in every item; the question names them.
     QStringList removed;
+    QStringList changedIds;
     for (const CDataFile::sdtype& field : qAsConst(collection->doc.fields)) {
-        if (CDataFile::indexByFieldID(&workFields, field.fieldID) < 0)
+        const int w = CDataFile::indexByFieldID(&workFields, field.fieldID);
+        if (w < 0)
             removed << CFieldUsage::describe(collection, field, translator);
+        if (w < 0 || workFields.at(w).type != field.type)
+            changedIds << field.fieldID;
     }
     // A new type that cannot take a value (tags, ratings, pictures, ...) leaves the new field's
     // default in its place: those fields lose values as surely as removed ones.
@@ -222,6 +226,8 @@ void CTmplEditor::OnOk()
         if (!lost.isEmpty())
             converted << lost;
     }
+    // Formulas that read such a field work out other results from now on, "nan" where it is gone.
+    const QStringList formulas = CFieldUsage::describeFormulasUsing(collection, workFields, changedIds, translator);
     if (!collection->isDocEmpty() || !goingFilters.isEmpty() || !losing.isEmpty() || !retested.isEmpty()) {
         QString text = translator->t(QStringLiteral("Are You sure?")) + QStringLiteral("\r\n")
                        + translator->t(QStringLiteral("Do You want to APPLY template changes?"));
@@ -232,6 +238,7 @@ void CTmplEditor::OnOk()
         };
         addLine("Fields removed with their values:", removed);
         addLine("Fields whose type change drops their values:", converted);
+        addLine("Formula fields that use a removed or changed field:", formulas);
         addLine("Saved filters that are removed:", goingFilters);
         addLine("Saved filters that lose conditions:", losing);
         addLine("Saved filters that test a field whose type changes:", retested);

@@ -100,6 +100,11 @@ bool takesConvertedValue(int type)
     }
 }
 
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
+
 QString heldText(int count, bool computed, CTranslate* translator)
 {
     if (count == 0)
@@ -180,4 +185,53 @@ QString CFieldUsage::describeTypeChange(CDataFile* collection, const CDataFile::
         return QString();
     const int j = collection->indexByFieldID(field.fieldID);
     return fieldWith(field, heldText(count, collection->doc.fields.at(j).type == CDataFile::ET_FORMULA, translator));
+}
+
+bool CFieldUsage::formulaUses(const QString& formula, const QString& fieldId)
+{
+    const QString name = QStringLiteral("f_") + fieldId;
+    for (int at = formula.indexOf(name); at >= 0; at = formula.indexOf(name, at + 1)) {
+        const int end = at + name.size();
+        if ((at == 0 || !isNameChar(formula.at(at - 1))) && (end == formula.size() || !isNameChar(formula.at(end))))
+            return true;
+    }
+    return false;
+}
+
+QStringList CFieldUsage::describeFormulasUsing(CDataFile* collection, const QVector<CDataFile::sdtype>& fields,
+                                               const QStringList& ids, CTranslate* translator)
+{
+    QStringList named;
+    if (!collection || ids.isEmpty())
+        return named;
+    auto usesOne = [&ids](const QString& formula) {
+        for (const QString& id : ids) {
+            if (formulaUses(formula, id))
+                return true;
+        }
+        return false;
+    };
+    for (const CDataFile::sdtype& field : fields) {
+        const int j = collection->indexByFieldID(field.fieldID);
+        if (field.type != CDataFile::ET_FORMULA || j < 0
+            || collection->doc.fields.at(j).type != CDataFile::ET_FORMULA)
+            continue;
+        // As the items work it out: their own formula, or else the field's.
+        const QString fieldFormula = field.values.isEmpty() ? QString() : field.values.first();
+        const bool fieldUses = usesOne(fieldFormula);
+        int count = 0;
+        for (const CDataFile::slinedata* item : qAsConst(collection->doc.items)) {
+            if (!item || j >= item->values.size() || !item->values.at(j))
+                continue;
+            const QString& own = static_cast<const CDataFile::SDTFormula*>(item->values.at(j))->formula;
+            if (own.isEmpty() ? fieldUses : usesOne(own))
+                ++count;
+        }
+        if (count == 0)
+            continue;
+        const QString computed = count == 1 ? translator->t(QStringLiteral("computed for 1 item"))
+                                            : translator->t(QStringLiteral("computed for %1 items")).arg(count);
+        named << fieldWith(field, computed);
+    }
+    return named;
 }

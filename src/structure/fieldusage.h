@@ -3,6 +3,8 @@
 #include "datafile.h"
 
 #include <QString>
+#include <QStringList>
+#include <QVector>
 
 class CTranslate;
 
@@ -28,6 +30,16 @@ public:
     // nothing, or only the default of a type that takes nothing from another (a one-star rating,
     // no tags). 0 when the type stays or the collection does not have the field.
     static int itemsLosingValue(CDataFile* collection, const QString& fieldId, int newType);
+    // Whether the formula reads the variable of the field with this text ID: "f_" + the ID as a
+    // name of its own, not as the start of a longer one (f_price in f_price2).
+    static bool formulaUses(const QString& formula, const QString& fieldId);
+    // The Formula fields among `fields` (the working copy: a field's formula is the one given
+    // there) that the collection holds as such, whose formula, the field's own or an item's own,
+    // reads a field of `ids`: a field that goes or changes its type, whose variable then holds
+    // something else or nothing. Each as "title (computed for n items)", n being the items whose
+    // formula reads one.
+    static QStringList describeFormulasUsing(CDataFile* collection, const QVector<CDataFile::sdtype>& fields,
+                                             const QStringList& ids, CTranslate* translator);
     // "title (n items hold a value)", for the questions asked before fields go. The field's values
     // are those the collection holds under its text ID.
     static QString describe(CDataFile* collection, const CDataFile::sdtype& field, CTranslate* translator);

@@ -7,14 +7,17 @@
 #include "datagrid.h"
 #include "entrydlg.h"
 #include "gridmodel.h"
+#include "itempreview.h"
 #include "listwidget.h"
 #include "optionkeys.h"
+#include "previewview.h"
 #include "tefielddlg.h"
 #include "tepage.h"
 
 #include <QAction>
 #include <QBuffer>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +25,8 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QWebFrame>
+#include <QWebPage>
 #include <QtTest>
 
 using namespace ViewsFixture;
@@ -140,6 +145,8 @@ private slots:
     void deletedPageNamesItsFields();
     void typeChangeNamesTheValuesItDrops_data();
     void typeChangeNamesTheValuesItDrops();
+    void formulaResultsAreThoseOfTheNextOpen_data();
+    void formulaResultsAreThoseOfTheNextOpen();
 };
 
 void tst_EditTemplate::entryRunsTheEditorOnAnOpenCollection()
@@ -632,6 +639,125 @@ void tst_EditTemplate::typeChangeNamesTheValuesItDrops()
     }
     DF::deleteField(fresh, DF::EntryTypes(type));
     QCOMPARE(kept, named.isEmpty() ? 3 : 0);
+}
+
+namespace {
+
+// The totals of a collection by item title, as the views show them.
+using Totals = QMap<QString, QString>;
+
+Totals gridTotals(const Template& t)
+{
+    const QStringList titles = t.headers();
+    const int title = titles.indexOf(QStringLiteral("Title"));
+    const int total = titles.indexOf(QStringLiteral("Total"));
+    Totals totals;
+    for (int row = 0; row < t.model->rowCount(); ++row)
+        totals.insert(t.model->index(row, title).data().toString(), t.model->index(row, total).data().toString());
+    return totals;
+}
+
+// Read from the file by a collection of its own, as the next run of the program reads it.
+Totals fileTotals(CAppSettings* settings, const QString& path)
+{
+    CDataFile file(nullptr, settings, false);
+    const QByteArray bytes = ZRTest::DocumentFixture::bytes(path);
+    QDataStream stream(bytes);
+    stream.setVersion(QDataStream::Qt_4_8);
+    const QFileInfo info(path);
+    Totals totals;
+    if (file.load(stream, info.absolutePath() + QLatin1Char('/'), info.fileName(), nullptr) != DF::LOAD_OK)
+        return totals;
+    const int title = file.indexByFieldID(QStringLiteral("t"));
+    const int total = file.indexByFieldID(QStringLiteral("total"));
+    for (DF::slinedata* item : qAsConst(file.doc.items))
+        totals.insert(file.fieldToText(item, title, false), file.fieldToText(item, total, true));
+    return totals;
+}
+
+} // namespace
+
+void tst_EditTemplate::formulaResultsAreThoseOfTheNextOpen_data()
+{
+    QTest::addColumn<int>("yearType"); // -1: Year is deleted
+    QTest::addColumn<QString>("pennysFormula");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("Year deleted") << -1 << "" << "Total (computed for 3 items)";
+    QTest::newRow("Year made Text") << int(DF::ET_TEXT) << "" << "Total (computed for 3 items)";
+    QTest::newRow("Year made Rating") << int(DF::ET_RATING) << "" << "Total (computed for 3 items)";
+    QTest::newRow("Year made Number") << int(DF::ET_NUMBER) << "" << "Total (computed for 3 items)";
+    QTest::newRow("Year deleted, the Penny's own formula reads Price only")
+        << -1 << "f_p + 1" << "Total (computed for 2 items)";
+}
+
+// Total = Price * Year. Once Year goes or changes its type, the question names Total, and the grid
+// and the card show at once what the saved collection gives when it is next read: "nan" where
+// Year is gone, never the totals worked out before.
+void tst_EditTemplate::formulaResultsAreThoseOfTheNextOpen()
+{
+    QFETCH(int, yearType);
+    QFETCH(QString, pennysFormula);
+    QFETCH(QString, named);
+    Template t;
+    DF::sdtype total = field(DF::ET_FORMULA, QStringLiteral("total"), QStringLiteral("Total"));
+    total.values = {QStringLiteral("f_p * f_y")};
+    total.page = 1;
+    total.gridPos = 8;
+    t.df->doc.fields.append(total);
+    for (DF::slinedata* item : qAsConst(t.df->doc.items))
+        item->values.append(DF::newField(DF::ET_FORMULA));
+    t.df->doc.templateItem->values.append(DF::newField(DF::ET_FORMULA));
+    static_cast<DF::SDTFormula*>(t.df->doc.items.at(2)->values.last())->formula = pennysFormula;
+    t.saveAndReopen();
+    const Totals opened = gridTotals(t);
+    QCOMPARE(opened.value(QStringLiteral("Eagle")), QStringLiteral("47500"));
+
+    QStringList questions;
+    CModalSeam::hooks().exec = [&](QDialog* dialog) {
+        if (auto* box = qobject_cast<CInfoDlgWin*>(dialog)) {
+            questions << box->infoDlg->textLabel->text();
+            box->infoDlg->okButton->click();
+            return 0;
+        }
+        auto* win = qobject_cast<CTmplEditorWin*>(dialog);
+        if (!win)
+            return -1;
+        win->show();
+        if (yearType < 0)
+            win->editor->workFields.remove(1);
+        else
+            win->editor->workFields[1].type = yearType;
+        win->editor->okButton->click();
+        return 0;
+    };
+    t.c->OnEditTemplate();
+    CModalSeam::resetHooks();
+
+    const Totals applied = gridTotals(t);
+    QVERIFY(t.c->saveDocument(false));
+    const Totals read = fileTotals(t.c->appSettings, t.path());
+    QCOMPARE(read.size(), 3);
+    QCOMPARE(applied, read);
+    if (yearType < 0 || yearType == DF::ET_TEXT)
+        QCOMPARE(applied.value(QStringLiteral("Eagle")), QStringLiteral("nan"));
+    // The card of the current item too.
+    DF::slinedata* shown = t.c->itemPreview->currentItem();
+    QVERIFY(shown);
+    const QString shownTotal = read.value(t.df->fieldToText(shown, 0, false));
+    QTRY_VERIFY2(t.c->itemPreview->cardView->page()->mainFrame()->toPlainText().contains(shownTotal),
+                 qPrintable(t.c->itemPreview->cardView->page()->mainFrame()->toPlainText()));
+    const QString openedTotal = opened.value(t.df->fieldToText(shown, 0, false));
+    if (openedTotal != shownTotal)
+        QVERIFY(!t.c->itemPreview->cardView->page()->mainFrame()->toPlainText().contains(openedTotal));
+
+    t.saveAndReopen();
+    QCOMPARE(gridTotals(t), read);
+
+    QCOMPARE(questions.size(), 1);
+    QVERIFY2(questions.first()
+                 .split(QStringLiteral("\r\n"))
+                 .contains(QStringLiteral("Formula fields that use a removed or changed field: ") + named),
+             qPrintable(questions.first()));
 }
 
 QTEST_MAIN(tst_EditTemplate)

@@ -172,6 +172,16 @@ int addSampledField(Env& env, int type)
     return f;
 }
 
+// The rest of the question's line that starts with `heading`; null when it has none.
+QString questionLine(const QString& question, const QString& heading)
+{
+    for (const QString& line : question.split(QStringLiteral("\r\n"))) {
+        if (line.startsWith(heading))
+            return line.mid(heading.size());
+    }
+    return QString();
+}
+
 class tst_TmplEditor : public QObject
 {
     Q_OBJECT
@@ -201,6 +211,8 @@ private slots:
     void formulaFieldIsNamedByItsResults();
     void deleteQuestionsNameEveryShownValue_data();
     void deleteQuestionsNameEveryShownValue();
+    void formulaReadingAChangedFieldIsNamed_data();
+    void formulaReadingAChangedFieldIsNamed();
 };
 
 void tst_TmplEditor::windowAndControls()
@@ -839,6 +851,66 @@ void tst_TmplEditor::deleteQuestionsNameEveryShownValue()
     QVERIFY(now);
     QCOMPARE(now->indexByFieldID(QStringLiteral("f")), -1);
     QCOMPARE(now->doc.items.size(), was->doc.items.size());
+}
+
+void tst_TmplEditor::formulaReadingAChangedFieldIsNamed_data()
+{
+    // The formula field's own formula; the own formulas of the three items ("" for none); the
+    // fields deleted (or, with "retyped", made String); what the question names.
+    QTest::addColumn<QString>("fieldFormula");
+    QTest::addColumn<QStringList>("ownFormulas");
+    QTest::addColumn<QStringList>("deleted");
+    QTest::addColumn<QString>("named");
+    const QStringList none{"", "", ""};
+    QTest::newRow("the field's formula reads a removed field")
+        << "f_num*2" << none << QStringList{"num"} << "Title of formula (computed for 3 items)";
+    QTest::newRow("the field's formula reads a retyped field")
+        << "f_num*2" << none << QStringList{"retyped"} << "Title of formula (computed for 3 items)";
+    QTest::newRow("only an item's own formula reads it")
+        << "f_int*2" << QStringList{"f_num+1", "", ""} << QStringList{"num"}
+        << "Title of formula (computed for 1 item)";
+    QTest::newRow("an item's own formula reads another field")
+        << "f_num*2" << QStringList{"f_int+1", "", ""} << QStringList{"num"}
+        << "Title of formula (computed for 2 items)";
+    QTest::newRow("names that only start alike") << "f_numbers*2 + f_num_x" << none << QStringList{"num"} << "";
+    QTest::newRow("no formula reads it") << "f_num*2" << none << QStringList{"int"} << "";
+    // It is named among the removed fields instead.
+    QTest::newRow("the formula field goes too") << "f_num*2" << none << QStringList{"num", "formula"} << "";
+}
+
+// A formula that reads a field that goes, or changes its type, works out other results from then
+// on ("nan" once the field is gone): both questions name it, with the items it computes for.
+void tst_TmplEditor::formulaReadingAChangedFieldIsNamed()
+{
+    QFETCH(QString, fieldFormula);
+    QFETCH(QStringList, ownFormulas);
+    QFETCH(QStringList, deleted);
+    QFETCH(QString, named);
+    Editing e;
+    Env& env = e.env;
+    const int f = env->indexByFieldID(QStringLiteral("formula"));
+    env->doc.fields[f].values = {fieldFormula};
+    for (int i = 0; i < ownFormulas.size(); ++i)
+        static_cast<CDataFile::SDTFormula*>(env->doc.items.at(i)->values[f])->formula = ownFormulas.at(i);
+    const QByteArray before = env.saved();
+
+    CTmplEditor* editor = e.open();
+    const bool retyped = deleted == QStringList{"retyped"};
+    if (retyped) {
+        editor->workFields[env->indexByFieldID(QStringLiteral("num"))].type = CDataFile::ET_STRING;
+    } else {
+        for (CTEPageItem* box : qAsConst(editor->items))
+            box->setSelected(deleted.contains(box->fieldId));
+        editor->OnDelField();
+        QCOMPARE(questionLine(e.questions.asked.last(), QStringLiteral("Formula fields that use a deleted field: ")),
+                 named.isEmpty() ? QString() : named);
+    }
+    e.questions.yes = false;
+    editor->OnOk();
+    QCOMPARE(questionLine(e.questions.asked.last(),
+                          QStringLiteral("Formula fields that use a removed or changed field: ")),
+             named.isEmpty() ? QString() : named);
+    QCOMPARE(env.saved(), before);
 }
 
 QTEST_MAIN(tst_TmplEditor)
