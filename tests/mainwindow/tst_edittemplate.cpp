@@ -96,11 +96,13 @@ struct Template : ZRTest::DocumentFixture {
         df->local.modified = false;
     }
 
-    // Runs the command with the editor answered by `edit`, which returns the button to press.
+    // Runs the command with the editor answered by `edit`, which returns the button to press;
+    // every question is answered Yes and kept in `asked`.
     void run(std::function<QPushButton*(CTmplEditor*)> edit)
     {
-        CModalSeam::hooks().exec = [edit](QDialog* dialog) {
+        CModalSeam::hooks().exec = [this, edit](QDialog* dialog) {
             if (auto* box = qobject_cast<CInfoDlgWin*>(dialog)) {
+                asked << box->infoDlg->textLabel->text();
                 box->infoDlg->okButton->click();
                 return 0;
             }
@@ -117,6 +119,8 @@ struct Template : ZRTest::DocumentFixture {
         c->OnEditTemplate();
         CModalSeam::resetHooks();
     }
+
+    QStringList asked;
 
     QStringList headers() const
     {
@@ -414,28 +418,15 @@ void tst_EditTemplate::deletedFieldDropsFilterConditions()
     t.df->doc.options.insert(OptionKeys::filterId, QStringLiteral("3"));
     t.df->doc.options.insert(OptionKeys::lastFilterId, QStringLiteral("4"));
 
-    QStringList questions;
-    CModalSeam::hooks().exec = [&](QDialog* dialog) {
-        if (auto* box = qobject_cast<CInfoDlgWin*>(dialog)) {
-            questions << box->infoDlg->textLabel->text();
-            box->infoDlg->okButton->click();
-            return 0;
-        }
-        auto* win = qobject_cast<CTmplEditorWin*>(dialog);
-        if (!win)
-            return -1;
-        win->show();
-        win->editor->workFields[1].type = DF::ET_RATING; // Year
-        win->editor->workFields.remove(2);               // Notes
-        win->editor->okButton->click();
-        return 0;
-    };
-    t.c->OnEditTemplate();
-    CModalSeam::resetHooks();
+    t.run([](CTmplEditor* editor) {
+        editor->workFields[1].type = DF::ET_RATING; // Year
+        editor->workFields.remove(2);               // Notes
+        return editor->okButton;
+    });
 
     // Each saved filter is named by what happens to it: "Noted" goes whole, "Dear" keeps its
     // condition on Price, "Old" compares the ratings Year turns into.
-    QCOMPARE(questions, QStringList{QStringLiteral("Are You sure?\r\nDo You want to APPLY template changes?\r\n"
+    QCOMPARE(t.asked, QStringList{QStringLiteral("Are You sure?\r\nDo You want to APPLY template changes?\r\n"
                                                    "Fields removed with their values: Notes (3 items hold a value)\r\n"
                                                    "Fields whose type change drops their values: Year (3 items hold "
                                                    "a value)\r\n"
@@ -712,26 +703,13 @@ void tst_EditTemplate::formulaResultsAreThoseOfTheNextOpen()
     const Totals opened = gridTotals(t);
     QCOMPARE(opened.value(QStringLiteral("Eagle")), QStringLiteral("47500"));
 
-    QStringList questions;
-    CModalSeam::hooks().exec = [&](QDialog* dialog) {
-        if (auto* box = qobject_cast<CInfoDlgWin*>(dialog)) {
-            questions << box->infoDlg->textLabel->text();
-            box->infoDlg->okButton->click();
-            return 0;
-        }
-        auto* win = qobject_cast<CTmplEditorWin*>(dialog);
-        if (!win)
-            return -1;
-        win->show();
+    t.run([yearType](CTmplEditor* editor) {
         if (yearType < 0)
-            win->editor->workFields.remove(1);
+            editor->workFields.remove(1);
         else
-            win->editor->workFields[1].type = yearType;
-        win->editor->okButton->click();
-        return 0;
-    };
-    t.c->OnEditTemplate();
-    CModalSeam::resetHooks();
+            editor->workFields[1].type = yearType;
+        return editor->okButton;
+    });
 
     const Totals applied = gridTotals(t);
     QVERIFY(t.c->saveDocument(false));
@@ -753,11 +731,11 @@ void tst_EditTemplate::formulaResultsAreThoseOfTheNextOpen()
     t.saveAndReopen();
     QCOMPARE(gridTotals(t), read);
 
-    QCOMPARE(questions.size(), 1);
-    QVERIFY2(questions.first()
+    QCOMPARE(t.asked.size(), 1);
+    QVERIFY2(t.asked.first()
                  .split(QStringLiteral("\r\n"))
                  .contains(QStringLiteral("Formula fields that use a removed or changed field: ") + named),
-             qPrintable(questions.first()));
+             qPrintable(t.asked.first()));
 }
 
 QTEST_MAIN(tst_EditTemplate)

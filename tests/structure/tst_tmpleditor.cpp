@@ -149,6 +149,13 @@ QStringList fieldIds(CDataFile* file)
 
 } // namespace
 
+// The types the editor offers, and Authors, which it offers only to Authors fields.
+QList<int> offeredTypes()
+{
+    Env env;
+    return CTmplEditor(env.file.get(), env.settings.get(), nullptr).typeList + QList<int>{CDataFile::ET_AUTHORS};
+}
+
 // The field "f" of the given type after a String field "name", an item that keeps what a new
 // field gives, and one item per sample value. Tags have their names; formulas work their results
 // out of the name, as the reader of the file works them out again.
@@ -679,9 +686,7 @@ void tst_TmplEditor::typeChangeNamesTheValuesItDrops_data()
     QTest::addColumn<int>("to");
     // Every change the editor offers, and those of the two types it offers only to their own
     // fields (image lists, authors).
-    Env env;
-    const QList<int> types =
-        CTmplEditor(env.file.get(), env.settings.get(), nullptr).typeList + QList<int>{CDataFile::ET_AUTHORS};
+    const QList<int> types = offeredTypes();
     for (int from : types) {
         for (int to : types) {
             if (from != to)
@@ -791,10 +796,7 @@ void tst_TmplEditor::deleteQuestionsNameEveryShownValue_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<bool>("wholePage");
-    Env env;
-    const QList<int> types =
-        CTmplEditor(env.file.get(), env.settings.get(), nullptr).typeList + QList<int>{CDataFile::ET_AUTHORS};
-    for (int type : types) {
+    for (int type : offeredTypes()) {
         QTest::newRow(qPrintable(QStringLiteral("%1, field deleted").arg(type))) << type << false;
         QTest::newRow(qPrintable(QStringLiteral("%1, page deleted").arg(type))) << type << true;
     }
