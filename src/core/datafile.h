@@ -365,6 +365,11 @@ public:
     double calcFormula(slinedata* item, QString& formula, int itemCount, bool& error, int itemIndex);
     void calcFormula(slinedata* item, int fieldIndex, int itemIndex);
     void calcFormulaField(QString formula, QString fieldId);
+    // Works out every Formula field of every item again, as opening the collection does. The
+    // variables of the fields with these text IDs are first taken out of the engine, which would
+    // otherwise still hold what the last item gave them: once such a field is gone or holds
+    // another type, a formula that reads it gives what it will give at the collection's next open.
+    void recalcFormulas(const QStringList& forgottenFieldIds);
 
     // ---- Collection file (datafile_io.cpp) ----
 

@@ -201,3 +201,12 @@ void CDataFile::calcFormulaField(QString formula, QString fieldId)
     if (cache)
         cache->fieldChanged(target);
 }
+
+void CDataFile::recalcFormulas(const QStringList& forgottenFieldIds)
+{
+    QScriptValue global = engine.globalObject();
+    for (const QString& id : forgottenFieldIds)
+        global.setProperty(QStringLiteral("f_") + id, QScriptValue());
+    for (int i = 0; i < doc.items.size(); ++i)
+        calcFormula(doc.items[i], i);
+}

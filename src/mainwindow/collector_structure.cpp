@@ -283,11 +283,10 @@ void CCollector::OnEditTemplate()
     const CFieldRemap remap(oldFields, docRecord->fields);
     QVector<CDataFile::sFilter>& filters = docRecord->filters;
     for (int k = filters.size() - 1; k >= 0; --k) {
-        const bool hadConditions = !filters[k].conditions.isEmpty();
-        remap.remapConditions(filters[k].conditions);
-        // Left without conditions it would pass every item under its old name.
-        if (hadConditions && filters[k].conditions.isEmpty())
+        if (remap.dropsAllConditions(filters[k].conditions))
             removeSavedFilter(k);
+        else
+            remap.remapConditions(filters[k].conditions);
     }
     remap.remapConditions(localRes->activeFilter.conditions);
     docRecord->categoryField = remap.categoryPosition(docRecord->categoryField);
@@ -297,6 +296,16 @@ void CCollector::OnEditTemplate()
                                   QString::number(qMax(0, remap.fieldIndex(quickField.toInt()))));
     if (fastSearchParam.fieldIds.isEmpty())
         fastSearchParam.field = qMax(0, remap.fieldIndex(fastSearchParam.field));
+
+    // Formula results follow the new fields at once, as the next open works them out: one that
+    // reads a field that went or changed its type shows now what it will show then.
+    QStringList changedIds;
+    for (int i = 0; i < oldFields.size(); ++i) {
+        const int now = remap.fieldIndex(i);
+        if (now < 0 || docRecord->fields.at(now).type != oldFields.at(i).type)
+            changedIds << oldFields.at(i).fieldID;
+    }
+    dataFile->recalcFormulas(changedIds);
 
     dataFile->genLocalData();
     const int sortColumn = remap.gridColumn(docRecord->sortState & 0xffff, oldColumns, localRes->columns);

@@ -191,18 +191,32 @@ void CTmplEditor::applyItems()
 void CTmplEditor::OnOk()
 {
     applyItems();
-    // Conditions on removed fields go with them: the user is told which saved filters change.
+    // Conditions on removed fields go with them, and a filter left without any goes too; a
+    // condition on a field of another type compares the converted values. The user is told
+    // which saved filters change.
     const CFieldRemap remap(collection->doc.fields, workFields);
+    QStringList goingFilters;
     QStringList losing;
+    QStringList retested;
     for (const CDataFile::sFilter& filter : qAsConst(collection->doc.filters)) {
+        if (remap.dropsAllConditions(filter.conditions)) {
+            goingFilters << filter.name;
+            continue;
+        }
         if (remap.dropsConditions(filter.conditions))
             losing << filter.name;
+        if (remap.testsRetypedField(filter.conditions))
+            retested << filter.name;
     }
     // Fields leave with their values in every item; the question names them.
     QStringList removed;
+    QStringList changedIds;
     for (const CDataFile::sdtype& field : qAsConst(collection->doc.fields)) {
-        if (CDataFile::indexByFieldID(&workFields, field.fieldID) < 0)
+        const int w = CDataFile::indexByFieldID(&workFields, field.fieldID);
+        if (w < 0)
             removed << CFieldUsage::describe(collection, field, translator);
+        if (w < 0 || workFields.at(w).type != field.type)
+            changedIds << field.fieldID;
     }
     // A new type that cannot take a value (tags, ratings, pictures, ...) leaves the new field's
     // default in its place: those fields lose values as surely as removed ones.
@@ -212,19 +226,22 @@ void CTmplEditor::OnOk()
         if (!lost.isEmpty())
             converted << lost;
     }
-    if (!collection->isDocEmpty() || !losing.isEmpty()) {
+    // Formulas that read such a field work out other results from now on, "nan" where it is gone.
+    const QStringList formulas = CFieldUsage::describeFormulasUsing(collection, workFields, changedIds, translator);
+    if (!collection->isDocEmpty() || !goingFilters.isEmpty() || !losing.isEmpty() || !retested.isEmpty()) {
         QString text = translator->t(QStringLiteral("Are You sure?")) + QStringLiteral("\r\n")
                        + translator->t(QStringLiteral("Do You want to APPLY template changes?"));
-        if (!removed.isEmpty())
-            text += QStringLiteral("\r\n") + translator->t(QStringLiteral("Fields removed with their values:"))
-                    + QLatin1Char(' ') + removed.join(QStringLiteral(", "));
-        if (!converted.isEmpty())
-            text += QStringLiteral("\r\n")
-                    + translator->t(QStringLiteral("Fields whose type change drops their values:")) + QLatin1Char(' ')
-                    + converted.join(QStringLiteral(", "));
-        if (!losing.isEmpty())
-            text += QStringLiteral("\r\n") + translator->t(QStringLiteral("Saved filters that lose conditions:"))
-                    + QLatin1Char(' ') + losing.join(QStringLiteral(", "));
+        auto addLine = [this, &text](const char* heading, const QStringList& names) {
+            if (!names.isEmpty())
+                text += QStringLiteral("\r\n") + translator->t(QString::fromLatin1(heading)) + QLatin1Char(' ')
+                        + names.join(QStringLiteral(", "));
+        };
+        addLine("Fields removed with their values:", removed);
+        addLine("Fields whose type change drops their values:", converted);
+        addLine("Formula fields that use a removed or changed field:", formulas);
+        addLine("Saved filters that are removed:", goingFilters);
+        addLine("Saved filters that lose conditions:", losing);
+        addLine("Saved filters that test a field whose type changes:", retested);
         if (CInfoDlgWin::showAskMessageBox(translator->t(QStringLiteral("Question")), text, settings, this, nullptr)
             != 0)
             return;

@@ -170,6 +170,9 @@ private:
     // Runs the field dialog on `field`; true when it ended with "Ok", and then `field` holds its
     // answer. `newId` lets the user choose a text ID, unique among the working fields.
     bool runFieldDialog(CDataFile::sdtype& field, const QList<int>& types, bool newId);
+    // For the question before fields go (their text IDs): a line naming the Formula fields that
+    // stay and read one of them, or "" when none does.
+    QString formulasReadingLine(const QStringList& goingIds);
     // Appends a field made by "+" or "Copy" and shows the page with its two boxes selected.
     void finishNewField(bool accepted, CDataFile::sdtype field);
     void closeHost();

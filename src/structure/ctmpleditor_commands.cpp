@@ -195,9 +195,12 @@ void CTmplEditor::OnDelPage()
     // The page's fields go with it, and with them their values in every item once the editor
     // applies: the user sees which before saying yes.
     QStringList going;
+    QStringList goingIds;
     for (const CDataFile::sdtype& field : qAsConst(workFields)) {
-        if (field.page == deleted)
+        if (field.page == deleted) {
             going << CFieldUsage::describe(collection, field, translator);
+            goingIds << field.fieldID;
+        }
     }
     QString text = translator->t(QStringLiteral("Are You sure?")) + QStringLiteral("\r\n")
                    + translator->t(QStringLiteral("Do You want to delete selected item?")) + QStringLiteral("\r\n")
@@ -205,6 +208,7 @@ void CTmplEditor::OnDelPage()
     if (!going.isEmpty())
         text += QStringLiteral("\r\n") + translator->t(QStringLiteral("Fields deleted with the page, with their values:"))
                 + QLatin1Char(' ') + going.join(QStringLiteral(", "));
+    text += formulasReadingLine(goingIds);
     if (CInfoDlgWin::showAskMessageBox(translator->t(QStringLiteral("Question")), text, settings, this) != 0)
         return;
 
@@ -244,6 +248,26 @@ bool CTmplEditor::runFieldDialog(CDataFile::sdtype& field, const QList<int>& typ
         return false;
     field = dlg->field;
     return true;
+}
+
+QString CTmplEditor::formulasReadingLine(const QStringList& goingIds)
+{
+    // Only fields the collection has: a formula never read a field added in this run.
+    QStringList ids;
+    for (const QString& id : goingIds) {
+        if (collection->indexByFieldID(id) >= 0)
+            ids << id;
+    }
+    QVector<CDataFile::sdtype> staying;
+    for (const CDataFile::sdtype& field : qAsConst(workFields)) {
+        if (!goingIds.contains(field.fieldID))
+            staying << field;
+    }
+    const QStringList formulas = CFieldUsage::describeFormulasUsing(collection, staying, ids, translator);
+    if (formulas.isEmpty())
+        return QString();
+    return QStringLiteral("\r\n") + translator->t(QStringLiteral("Formula fields that use a deleted field:"))
+           + QLatin1Char(' ') + formulas.join(QStringLiteral(", "));
 }
 
 void CTmplEditor::finishNewField(bool accepted, CDataFile::sdtype field)
@@ -331,16 +355,20 @@ void CTmplEditor::OnDelField()
     const QStringList ids = selectedIds();
     // Their values go with them in every item once the editor applies: the user sees which.
     QStringList going;
+    QStringList goingIds;
     for (const QString& id : ids) {
         const int j = CDataFile::indexByFieldID(&workFields, id);
-        if (j >= 0 && !protectedIds.contains(id))
+        if (j >= 0 && !protectedIds.contains(id)) {
             going << CFieldUsage::describe(collection, workFields.at(j), translator);
+            goingIds << id;
+        }
     }
     QString text = translator->t(QStringLiteral("Are You sure?")) + QStringLiteral("\r\n")
                    + translator->t(QStringLiteral("Do You want to delete selected items?"));
     if (!going.isEmpty())
         text += QStringLiteral("\r\n") + translator->t(QStringLiteral("Fields deleted with their values:"))
                 + QLatin1Char(' ') + going.join(QStringLiteral(", "));
+    text += formulasReadingLine(goingIds);
     if (CInfoDlgWin::showAskMessageBox(translator->t(QStringLiteral("Question")), text, settings, this) != 0)
         return;
     for (const QString& id : ids) {

@@ -61,6 +61,28 @@ bool CFieldRemap::dropsConditions(const QVector<CDataFile::sFormulaElement>& con
     return false;
 }
 
+bool CFieldRemap::dropsAllConditions(const QVector<CDataFile::sFormulaElement>& conditions) const
+{
+    QVector<CDataFile::sFormulaElement> kept = conditions;
+    remapConditions(kept);
+    return !conditions.isEmpty() && kept.isEmpty();
+}
+
+bool CFieldRemap::testsRetypedField(const QVector<CDataFile::sFormulaElement>& conditions) const
+{
+    for (const CDataFile::sFormulaElement& condition : conditions) {
+        if (!condition.nested.isEmpty()) {
+            if (testsRetypedField(condition.nested))
+                return true;
+            continue;
+        }
+        const int index = fieldIndex(condition.field);
+        if (index >= 0 && newTypes.at(index) != oldTypes.at(condition.field))
+            return true;
+    }
+    return false;
+}
+
 int CFieldRemap::categoryPosition(int oldPosition) const
 {
     int seen = 0;

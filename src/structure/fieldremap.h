@@ -25,6 +25,12 @@ public:
     void remapConditions(QVector<CDataFile::sFormulaElement>& conditions) const;
     // Whether remapConditions would drop any of these conditions.
     bool dropsConditions(const QVector<CDataFile::sFormulaElement>& conditions) const;
+    // Whether remapConditions would leave none of them: a saved filter left so would pass every
+    // item under its old name, and goes.
+    bool dropsAllConditions(const QVector<CDataFile::sFormulaElement>& conditions) const;
+    // Whether a condition that stays tests a field whose type changes: it then compares the
+    // converted values (a rating turned Integer is 0 in every item).
+    bool testsRetypedField(const QVector<CDataFile::sFormulaElement>& conditions) const;
 
     // A position among the Category, Fixed Category and Tags fields, as the category pane counts
     // them; 0 (the first such field) when the field is gone or no longer of such a type.

@@ -5,15 +5,6 @@
 
 #include <QStringList>
 
-namespace {
-
-// The date a new field gives every item.
-const int newFieldDate = 2000 * 65536 + 1 * 256 + 1;
-// A rating field starts every item at one star.
-const int newFieldRating = 1;
-
-} // namespace
-
 bool CFieldUsage::holdsValue(const void* value, int type)
 {
     if (!value)
@@ -25,11 +16,12 @@ bool CFieldUsage::holdsValue(const void* value, int type)
     case CDataFile::ET_TIME:
         return *static_cast<const int*>(value) != 0;
     case CDataFile::ET_DATE: {
+        // 0 has neither a year nor a month nor a day.
         const int packed = *static_cast<const int*>(value);
-        return packed != CDataFile::noDate && packed != 0 && packed != newFieldDate;
+        return packed != CDataFile::noDate && packed != 0;
     }
     case CDataFile::ET_RATING:
-        return *static_cast<const int*>(value) > newFieldRating;
+        return *static_cast<const int*>(value) > 0;
     case CDataFile::ET_STRING:
     case CDataFile::ET_TEXT:
     case CDataFile::ET_CATEGORY:
@@ -87,6 +79,32 @@ bool showsValue(const void* value, int type)
            || (type == CDataFile::ET_FORMULA && CFieldUsage::holdsComputedValue(value));
 }
 
+// Whether a value converted to this type is built from the old one (CFieldConversion::buildValue);
+// the other types start every item at their default, which may show (one star) but holds nothing
+// of what was there.
+bool takesConvertedValue(int type)
+{
+    switch (type) {
+    case CDataFile::ET_NUMBER:
+    case CDataFile::ET_INTEGER:
+    case CDataFile::ET_DATE:
+    case CDataFile::ET_STRING:
+    case CDataFile::ET_TEXT:
+    case CDataFile::ET_CATEGORY:
+    case CDataFile::ET_FIXEDCATEGORY:
+    case CDataFile::ET_LOCATION:
+    case CDataFile::ET_TIME:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
+
 QString heldText(int count, bool computed, CTranslate* translator)
 {
     if (count == 0)
@@ -118,10 +136,15 @@ int CFieldUsage::itemsLosingValue(CDataFile* collection, const QString& fieldId,
     const int oldType = collection->doc.fields.at(j).type;
     if (oldType == newType)
         return 0;
+    const bool takes = takesConvertedValue(newType);
     int count = 0;
     for (const CDataFile::slinedata* item : qAsConst(collection->doc.items)) {
         if (!item || j >= item->values.size() || !showsValue(item->values.at(j), oldType))
             continue;
+        if (!takes) {
+            ++count;
+            continue;
+        }
         void* converted = CFieldConversion::convert(item->values.at(j), oldType, newType);
         if (!showsValue(converted, newType))
             ++count;
@@ -162,4 +185,53 @@ QString CFieldUsage::describeTypeChange(CDataFile* collection, const CDataFile::
         return QString();
     const int j = collection->indexByFieldID(field.fieldID);
     return fieldWith(field, heldText(count, collection->doc.fields.at(j).type == CDataFile::ET_FORMULA, translator));
+}
+
+bool CFieldUsage::formulaUses(const QString& formula, const QString& fieldId)
+{
+    const QString name = QStringLiteral("f_") + fieldId;
+    for (int at = formula.indexOf(name); at >= 0; at = formula.indexOf(name, at + 1)) {
+        const int end = at + name.size();
+        if ((at == 0 || !isNameChar(formula.at(at - 1))) && (end == formula.size() || !isNameChar(formula.at(end))))
+            return true;
+    }
+    return false;
+}
+
+QStringList CFieldUsage::describeFormulasUsing(CDataFile* collection, const QVector<CDataFile::sdtype>& fields,
+                                               const QStringList& ids, CTranslate* translator)
+{
+    QStringList named;
+    if (!collection || ids.isEmpty())
+        return named;
+    auto usesOne = [&ids](const QString& formula) {
+        for (const QString& id : ids) {
+            if (formulaUses(formula, id))
+                return true;
+        }
+        return false;
+    };
+    for (const CDataFile::sdtype& field : fields) {
+        const int j = collection->indexByFieldID(field.fieldID);
+        if (field.type != CDataFile::ET_FORMULA || j < 0
+            || collection->doc.fields.at(j).type != CDataFile::ET_FORMULA)
+            continue;
+        // As the items work it out: their own formula, or else the field's.
+        const QString fieldFormula = field.values.isEmpty() ? QString() : field.values.first();
+        const bool fieldUses = usesOne(fieldFormula);
+        int count = 0;
+        for (const CDataFile::slinedata* item : qAsConst(collection->doc.items)) {
+            if (!item || j >= item->values.size() || !item->values.at(j))
+                continue;
+            const QString& own = static_cast<const CDataFile::SDTFormula*>(item->values.at(j))->formula;
+            if (own.isEmpty() ? fieldUses : usesOne(own))
+                ++count;
+        }
+        if (count == 0)
+            continue;
+        const QString computed = count == 1 ? translator->t(QStringLiteral("computed for 1 item"))
+                                            : translator->t(QStringLiteral("computed for %1 items")).arg(count);
+        named << fieldWith(field, computed);
+    }
+    return named;
 }

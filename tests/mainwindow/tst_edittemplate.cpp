@@ -7,14 +7,17 @@
 #include "datagrid.h"
 #include "entrydlg.h"
 #include "gridmodel.h"
+#include "itempreview.h"
 #include "listwidget.h"
 #include "optionkeys.h"
+#include "previewview.h"
 #include "tefielddlg.h"
 #include "tepage.h"
 
 #include <QAction>
 #include <QBuffer>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +25,8 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QWebFrame>
+#include <QWebPage>
 #include <QtTest>
 
 using namespace ViewsFixture;
@@ -91,11 +96,13 @@ struct Template : ZRTest::DocumentFixture {
         df->local.modified = false;
     }
 
-    // Runs the command with the editor answered by `edit`, which returns the button to press.
+    // Runs the command with the editor answered by `edit`, which returns the button to press;
+    // every question is answered Yes and kept in `asked`.
     void run(std::function<QPushButton*(CTmplEditor*)> edit)
     {
-        CModalSeam::hooks().exec = [edit](QDialog* dialog) {
+        CModalSeam::hooks().exec = [this, edit](QDialog* dialog) {
             if (auto* box = qobject_cast<CInfoDlgWin*>(dialog)) {
+                asked << box->infoDlg->textLabel->text();
                 box->infoDlg->okButton->click();
                 return 0;
             }
@@ -112,6 +119,8 @@ struct Template : ZRTest::DocumentFixture {
         c->OnEditTemplate();
         CModalSeam::resetHooks();
     }
+
+    QStringList asked;
 
     QStringList headers() const
     {
@@ -140,6 +149,8 @@ private slots:
     void deletedPageNamesItsFields();
     void typeChangeNamesTheValuesItDrops_data();
     void typeChangeNamesTheValuesItDrops();
+    void formulaResultsAreThoseOfTheNextOpen_data();
+    void formulaResultsAreThoseOfTheNextOpen();
 };
 
 void tst_EditTemplate::entryRunsTheEditorOnAnOpenCollection()
@@ -407,28 +418,21 @@ void tst_EditTemplate::deletedFieldDropsFilterConditions()
     t.df->doc.options.insert(OptionKeys::filterId, QStringLiteral("3"));
     t.df->doc.options.insert(OptionKeys::lastFilterId, QStringLiteral("4"));
 
-    QStringList questions;
-    CModalSeam::hooks().exec = [&](QDialog* dialog) {
-        if (auto* box = qobject_cast<CInfoDlgWin*>(dialog)) {
-            questions << box->infoDlg->textLabel->text();
-            box->infoDlg->okButton->click();
-            return 0;
-        }
-        auto* win = qobject_cast<CTmplEditorWin*>(dialog);
-        if (!win)
-            return -1;
-        win->show();
-        win->editor->workFields.remove(2); // Notes
-        win->editor->okButton->click();
-        return 0;
-    };
-    t.c->OnEditTemplate();
-    CModalSeam::resetHooks();
+    t.run([](CTmplEditor* editor) {
+        editor->workFields[1].type = DF::ET_RATING; // Year
+        editor->workFields.remove(2);               // Notes
+        return editor->okButton;
+    });
 
-    QCOMPARE(questions.size(), 1);
-    QVERIFY2(questions.first().contains(QStringLiteral("Dear")) && questions.first().contains(QStringLiteral("Noted")),
-             qPrintable(questions.first()));
-    QVERIFY2(!questions.first().contains(QStringLiteral("Old")), qPrintable(questions.first()));
+    // Each saved filter is named by what happens to it: "Noted" goes whole, "Dear" keeps its
+    // condition on Price, "Old" compares the ratings Year turns into.
+    QCOMPARE(t.asked, QStringList{QStringLiteral("Are You sure?\r\nDo You want to APPLY template changes?\r\n"
+                                                   "Fields removed with their values: Notes (3 items hold a value)\r\n"
+                                                   "Fields whose type change drops their values: Year (3 items hold "
+                                                   "a value)\r\n"
+                                                   "Saved filters that are removed: Noted\r\n"
+                                                   "Saved filters that lose conditions: Dear\r\n"
+                                                   "Saved filters that test a field whose type changes: Old")});
 
     auto check = [&] {
         QCOMPARE(t.df->doc.filters.size(), 2);
@@ -437,6 +441,7 @@ void tst_EditTemplate::deletedFieldDropsFilterConditions()
         QCOMPARE(t.df->doc.filters.at(0).conditions.at(0).value, QStringLiteral("10"));
         QCOMPARE(t.df->doc.filters.at(1).name, QStringLiteral("Old"));
         QCOMPARE(t.df->doc.filters.at(1).conditions.size(), 1);
+        QCOMPARE(t.df->doc.fields.at(t.df->doc.filters.at(1).conditions.at(0).field).type, int(DF::ET_RATING));
         // The chosen filter is gone: nothing filters; the one before follows its filter's place.
         QCOMPARE(t.df->local.filterMode, 0);
         QCOMPARE(t.df->local.previousFilterMode, 3);
@@ -510,7 +515,7 @@ void tst_EditTemplate::deletedPageNamesItsFields()
     if (ok)
         expected << QStringLiteral("Are You sure?\r\nDo You want to APPLY template changes?\r\n"
                                    "Fields removed with their values: ")
-                        + lost + QStringLiteral("\r\nSaved filters that lose conditions: Dear");
+                        + lost + QStringLiteral("\r\nSaved filters that are removed: Dear");
     QCOMPARE(asked, expected);
     QCOMPARE(fieldsAfterQuestion, pageDeleted ? 5 : 7);
 
@@ -527,6 +532,8 @@ void tst_EditTemplate::deletedPageNamesItsFields()
     t.saveAndReopen();
     QCOMPARE(t.df->doc.fields.size(), 5);
     QCOMPARE(t.df->doc.forms.size(), 1);
+    // Both of its conditions went with their fields.
+    QVERIFY(t.df->doc.filters.isEmpty());
 }
 
 void tst_EditTemplate::typeChangeNamesTheValuesItDrops_data()
@@ -535,12 +542,17 @@ void tst_EditTemplate::typeChangeNamesTheValuesItDrops_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<bool>("yes");
     QTest::addColumn<QString>("named");
-    QTest::newRow("Tags to String, declined") << "m" << int(DF::ET_STRING) << false << "Metal (2 items hold a value)";
-    QTest::newRow("Tags to String") << "m" << int(DF::ET_STRING) << true << "Metal (2 items hold a value)";
-    QTest::newRow("Integer to Rating") << "y" << int(DF::ET_RATING) << true << "Year (3 items hold a value)";
-    QTest::newRow("Number to Formula") << "p" << int(DF::ET_FORMULA) << true << "Price (3 items hold a value)";
-    QTest::newRow("Category to Tags, declined") << "k" << int(DF::ET_TAGS) << false << "Kind (3 items hold a value)";
-    QTest::newRow("Category to Fixed Category: nothing dropped") << "k" << int(DF::ET_FIXEDCATEGORY) << true << "";
+    QTest::addColumn<QString>("filters"); // the saved filters that test the field
+    QTest::newRow("Tags to String, declined") << "m" << int(DF::ET_STRING) << false << "Metal (2 items hold a value)"
+                                              << "";
+    QTest::newRow("Tags to String") << "m" << int(DF::ET_STRING) << true << "Metal (2 items hold a value)" << "";
+    QTest::newRow("Integer to Rating") << "y" << int(DF::ET_RATING) << true << "Year (3 items hold a value)" << "";
+    QTest::newRow("Number to Formula") << "p" << int(DF::ET_FORMULA) << true << "Price (3 items hold a value)"
+                                       << "Dear";
+    QTest::newRow("Category to Tags, declined") << "k" << int(DF::ET_TAGS) << false << "Kind (3 items hold a value)"
+                                                << "";
+    QTest::newRow("Category to Fixed Category: nothing dropped") << "k" << int(DF::ET_FIXEDCATEGORY) << true << ""
+                                                                 << "";
 }
 
 // The type is changed in the field dialog as a user would; the question names what the change
@@ -551,6 +563,7 @@ void tst_EditTemplate::typeChangeNamesTheValuesItDrops()
     QFETCH(int, type);
     QFETCH(bool, yes);
     QFETCH(QString, named);
+    QFETCH(QString, filters);
     Template t;
     t.saveAndReopen();
     const QString path = t.path();
@@ -592,6 +605,8 @@ void tst_EditTemplate::typeChangeNamesTheValuesItDrops()
     QString expected = QStringLiteral("Are You sure?\r\nDo You want to APPLY template changes?");
     if (!named.isEmpty())
         expected += QStringLiteral("\r\nFields whose type change drops their values: ") + named;
+    if (!filters.isEmpty())
+        expected += QStringLiteral("\r\nSaved filters that test a field whose type changes: ") + filters;
     QCOMPARE(asked, QStringList{expected});
     if (!yes) {
         QCOMPARE(inMemory(t.df), before);
@@ -615,6 +630,112 @@ void tst_EditTemplate::typeChangeNamesTheValuesItDrops()
     }
     DF::deleteField(fresh, DF::EntryTypes(type));
     QCOMPARE(kept, named.isEmpty() ? 3 : 0);
+}
+
+namespace {
+
+// The totals of a collection by item title, as the views show them.
+using Totals = QMap<QString, QString>;
+
+Totals gridTotals(const Template& t)
+{
+    const QStringList titles = t.headers();
+    const int title = titles.indexOf(QStringLiteral("Title"));
+    const int total = titles.indexOf(QStringLiteral("Total"));
+    Totals totals;
+    for (int row = 0; row < t.model->rowCount(); ++row)
+        totals.insert(t.model->index(row, title).data().toString(), t.model->index(row, total).data().toString());
+    return totals;
+}
+
+// Read from the file by a collection of its own, as the next run of the program reads it.
+Totals fileTotals(CAppSettings* settings, const QString& path)
+{
+    CDataFile file(nullptr, settings, false);
+    const QByteArray bytes = ZRTest::DocumentFixture::bytes(path);
+    QDataStream stream(bytes);
+    stream.setVersion(QDataStream::Qt_4_8);
+    const QFileInfo info(path);
+    Totals totals;
+    if (file.load(stream, info.absolutePath() + QLatin1Char('/'), info.fileName(), nullptr) != DF::LOAD_OK)
+        return totals;
+    const int title = file.indexByFieldID(QStringLiteral("t"));
+    const int total = file.indexByFieldID(QStringLiteral("total"));
+    for (DF::slinedata* item : qAsConst(file.doc.items))
+        totals.insert(file.fieldToText(item, title, false), file.fieldToText(item, total, true));
+    return totals;
+}
+
+} // namespace
+
+void tst_EditTemplate::formulaResultsAreThoseOfTheNextOpen_data()
+{
+    QTest::addColumn<int>("yearType"); // -1: Year is deleted
+    QTest::addColumn<QString>("pennysFormula");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("Year deleted") << -1 << "" << "Total (computed for 3 items)";
+    QTest::newRow("Year made Text") << int(DF::ET_TEXT) << "" << "Total (computed for 3 items)";
+    QTest::newRow("Year made Rating") << int(DF::ET_RATING) << "" << "Total (computed for 3 items)";
+    QTest::newRow("Year made Number") << int(DF::ET_NUMBER) << "" << "Total (computed for 3 items)";
+    QTest::newRow("Year deleted, the Penny's own formula reads Price only")
+        << -1 << "f_p + 1" << "Total (computed for 2 items)";
+}
+
+// Total = Price * Year. Once Year goes or changes its type, the question names Total, and the grid
+// and the card show at once what the saved collection gives when it is next read: "nan" where
+// Year is gone, never the totals worked out before.
+void tst_EditTemplate::formulaResultsAreThoseOfTheNextOpen()
+{
+    QFETCH(int, yearType);
+    QFETCH(QString, pennysFormula);
+    QFETCH(QString, named);
+    Template t;
+    DF::sdtype total = field(DF::ET_FORMULA, QStringLiteral("total"), QStringLiteral("Total"));
+    total.values = {QStringLiteral("f_p * f_y")};
+    total.page = 1;
+    total.gridPos = 8;
+    t.df->doc.fields.append(total);
+    for (DF::slinedata* item : qAsConst(t.df->doc.items))
+        item->values.append(DF::newField(DF::ET_FORMULA));
+    t.df->doc.templateItem->values.append(DF::newField(DF::ET_FORMULA));
+    static_cast<DF::SDTFormula*>(t.df->doc.items.at(2)->values.last())->formula = pennysFormula;
+    t.saveAndReopen();
+    const Totals opened = gridTotals(t);
+    QCOMPARE(opened.value(QStringLiteral("Eagle")), QStringLiteral("47500"));
+
+    t.run([yearType](CTmplEditor* editor) {
+        if (yearType < 0)
+            editor->workFields.remove(1);
+        else
+            editor->workFields[1].type = yearType;
+        return editor->okButton;
+    });
+
+    const Totals applied = gridTotals(t);
+    QVERIFY(t.c->saveDocument(false));
+    const Totals read = fileTotals(t.c->appSettings, t.path());
+    QCOMPARE(read.size(), 3);
+    QCOMPARE(applied, read);
+    if (yearType < 0 || yearType == DF::ET_TEXT)
+        QCOMPARE(applied.value(QStringLiteral("Eagle")), QStringLiteral("nan"));
+    // The card of the current item too.
+    DF::slinedata* shown = t.c->itemPreview->currentItem();
+    QVERIFY(shown);
+    const QString shownTotal = read.value(t.df->fieldToText(shown, 0, false));
+    QTRY_VERIFY2(t.c->itemPreview->cardView->page()->mainFrame()->toPlainText().contains(shownTotal),
+                 qPrintable(t.c->itemPreview->cardView->page()->mainFrame()->toPlainText()));
+    const QString openedTotal = opened.value(t.df->fieldToText(shown, 0, false));
+    if (openedTotal != shownTotal)
+        QVERIFY(!t.c->itemPreview->cardView->page()->mainFrame()->toPlainText().contains(openedTotal));
+
+    t.saveAndReopen();
+    QCOMPARE(gridTotals(t), read);
+
+    QCOMPARE(t.asked.size(), 1);
+    QVERIFY2(t.asked.first()
+                 .split(QStringLiteral("\r\n"))
+                 .contains(QStringLiteral("Formula fields that use a removed or changed field: ") + named),
+             qPrintable(t.asked.first()));
 }
 
 QTEST_MAIN(tst_EditTemplate)

@@ -743,13 +743,17 @@ void tst_EditorCanvas::oneQuestionDeletesSeveralFields()
     ed->protectedIds = {QStringLiteral("date")};
     ed->OnDelField();
     QCOMPARE(e.asked.size(), 2);
-    // The question names the fields that would go, and what their items hold; a protected field
-    // stays and is not named.
+    // The question names the fields that would go, and what their items hold, and the formula
+    // that reads one of them; a protected field stays and is not named.
+    const QString formula = QStringLiteral("\r\nFormula fields that use a deleted field: "
+                                           "Title of formula (computed for 3 items)");
     QCOMPARE(e.asked.first(), QStringLiteral("Are You sure?\r\nDo You want to delete selected items?\r\n"
                                              "Fields deleted with their values: Title of num (3 items hold a value), "
-                                             "Title of date (3 items hold a value)"));
+                                             "Title of date (3 items hold a value)")
+                                  + formula);
     QCOMPARE(e.asked.last(), QStringLiteral("Are You sure?\r\nDo You want to delete selected items?\r\n"
-                                            "Fields deleted with their values: Title of num (3 items hold a value)"));
+                                            "Fields deleted with their values: Title of num (3 items hold a value)")
+                                 + formula);
     QCOMPARE(ed->workFields.size(), 14);
     QCOMPARE(CDataFile::indexByFieldID(&ed->workFields, QStringLiteral("num")), -1);
     QVERIFY(CDataFile::indexByFieldID(&ed->workFields, QStringLiteral("date")) >= 0);

@@ -2,6 +2,7 @@
 #include "structurefixture.h"
 
 #include "fieldusage.h"
+#include "gridkeys.h"
 
 #include "infodlg.h"
 #include "modalseam.h"
@@ -75,7 +76,8 @@ QVariantList sampleValues(int type)
     case DF::ET_INTEGER:
         return {7, -3};
     case DF::ET_DATE:
-        return {packedDate(2003, 2, 1), packedDate(2003, 0, 0)};
+        // 01.01.2000 is what a new field gives, and shows like any date.
+        return {packedDate(2003, 2, 1), packedDate(2003, 0, 0), packedDate(2000, 1, 1)};
     case DF::ET_STRING:
     case DF::ET_TEXT:
     case DF::ET_CATEGORY:
@@ -84,7 +86,7 @@ QVariantList sampleValues(int type)
     case DF::ET_TAGS:
         return {QVariant(QVariantList{0, 2}), QVariant(QVariantList{1})};
     case DF::ET_RATING:
-        return {3, 5};
+        return {1, 3, 5};
     case DF::ET_LOCATION:
         return {QPointF(48.8566, 2.35222)};
     case DF::ET_TIME:
@@ -111,6 +113,32 @@ std::unique_ptr<CDataFile> decoded(Env& env, const QByteArray& bytes)
     return file;
 }
 
+// Whether an item of a decoded file shows a value in field f: the grid's text of it, anything but
+// nothing and the 0 a number, a time or a place shows where nothing was entered. Pictures show as
+// pictures, not as text.
+bool showsValue(CDataFile* file, CDataFile::slinedata* item, int f)
+{
+    const CDataFile::sdtype& field = file->doc.fields.at(f);
+    if (field.type == CDataFile::ET_IMAGELIST)
+        return !static_cast<const CDataFile::SDTImageList*>(item->values.at(f))->images.isEmpty();
+    CDataFile::snames column;
+    column.fieldIndex = f;
+    column.type = field.type;
+    column.values = field.values;
+    const QString text = GridKeys::cellText(file, item, column, false);
+    return !text.isEmpty() && text != QLatin1String("0") && text != QLatin1String("00:00")
+           && text != QLatin1String("0; 0");
+}
+
+// "(n items hold a value)" as the questions put it.
+QString heldText(int count, bool computed)
+{
+    const QString what = computed ? QStringLiteral("computed value") : QStringLiteral("value");
+    if (count == 0)
+        return QStringLiteral("no item holds a value");
+    return (count == 1 ? QStringLiteral("1 item holds a ") : QStringLiteral("%1 items hold a ").arg(count)) + what;
+}
+
 QStringList fieldIds(CDataFile* file)
 {
     QStringList ids;
@@ -120,6 +148,46 @@ QStringList fieldIds(CDataFile* file)
 }
 
 } // namespace
+
+// The types the editor offers, and Authors, which it offers only to Authors fields.
+QList<int> offeredTypes()
+{
+    Env env;
+    return CTmplEditor(env.file.get(), env.settings.get(), nullptr).typeList + QList<int>{CDataFile::ET_AUTHORS};
+}
+
+// The field "f" of the given type after a String field "name", an item that keeps what a new
+// field gives, and one item per sample value. Tags have their names; formulas work their results
+// out of the name, as the reader of the file works them out again.
+int addSampledField(Env& env, int type)
+{
+    using DF = CDataFile;
+    env.addField(DF::ET_STRING, QStringLiteral("name"));
+    QVector<QString> values;
+    if (type == DF::ET_TAGS)
+        values = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    else if (type == DF::ET_FORMULA)
+        values = {QStringLiteral("f_name*1")};
+    const int f = env.addField(type, QStringLiteral("f"), values);
+    env.addItem();
+    for (const QVariant& sample : sampleValues(type)) {
+        CDataFile::slinedata* item = env.addItem();
+        env.setValue(item, f, sample);
+        if (type == DF::ET_FORMULA)
+            env.setValue(item, 0, sample.toString());
+    }
+    return f;
+}
+
+// The rest of the question's line that starts with `heading`; null when it has none.
+QString questionLine(const QString& question, const QString& heading)
+{
+    for (const QString& line : question.split(QStringLiteral("\r\n"))) {
+        if (line.startsWith(heading))
+            return line.mid(heading.size());
+    }
+    return QString();
+}
 
 class tst_TmplEditor : public QObject
 {
@@ -148,6 +216,10 @@ private slots:
     void typeChangeNamesTheValuesItDrops();
     void formulaFieldIsNamedByItsResults_data();
     void formulaFieldIsNamedByItsResults();
+    void deleteQuestionsNameEveryShownValue_data();
+    void deleteQuestionsNameEveryShownValue();
+    void formulaReadingAChangedFieldIsNamed_data();
+    void formulaReadingAChangedFieldIsNamed();
 };
 
 void tst_TmplEditor::windowAndControls()
@@ -553,7 +625,9 @@ void tst_TmplEditor::itemsHoldingAValue_data()
     QTest::newRow("integer 0") << int(DF::ET_INTEGER) << QVariant(0) << false;
     QTest::newRow("integer") << int(DF::ET_INTEGER) << QVariant(7) << true;
     QTest::newRow("no date") << int(DF::ET_DATE) << QVariant(DF::noDate) << false;
-    QTest::newRow("date a new field gives") << int(DF::ET_DATE) << QVariant(packedDate(2000, 1, 1)) << false;
+    QTest::newRow("01.01.2000, the date a new field gives") << int(DF::ET_DATE) << QVariant(packedDate(2000, 1, 1))
+                                                            << true;
+    QTest::newRow("date 0") << int(DF::ET_DATE) << QVariant(0) << false;
     QTest::newRow("date") << int(DF::ET_DATE) << QVariant(packedDate(1999, 12, 31)) << true;
     QTest::newRow("empty string") << int(DF::ET_STRING) << QVariant(QString()) << false;
     QTest::newRow("string") << int(DF::ET_STRING) << QVariant(QStringLiteral("x")) << true;
@@ -562,7 +636,7 @@ void tst_TmplEditor::itemsHoldingAValue_data()
     QTest::newRow("fixed category") << int(DF::ET_FIXEDCATEGORY) << QVariant(QStringLiteral("Used")) << true;
     QTest::newRow("no tags") << int(DF::ET_TAGS) << QVariant(QVariantList{}) << false;
     QTest::newRow("tags") << int(DF::ET_TAGS) << QVariant(QVariantList{0}) << true;
-    QTest::newRow("rating of a new field") << int(DF::ET_RATING) << QVariant(1) << false;
+    QTest::newRow("one star, the rating a new field gives") << int(DF::ET_RATING) << QVariant(1) << true;
     QTest::newRow("rating 0") << int(DF::ET_RATING) << QVariant(0) << false;
     QTest::newRow("rating") << int(DF::ET_RATING) << QVariant(3) << true;
     QTest::newRow("no authors") << int(DF::ET_AUTHORS) << QVariant(QStringList{}) << false;
@@ -581,7 +655,7 @@ void tst_TmplEditor::itemsHoldingAValue_data()
     QTest::newRow("icon") << int(DF::ET_ICON) << QVariant(4) << true;
 }
 
-// What the questions before a field goes count: items whose value is more than a new field gives.
+// What the questions before a field goes count: items that show a value, whoever put it there.
 void tst_TmplEditor::itemsHoldingAValue()
 {
     QFETCH(int, type);
@@ -598,9 +672,11 @@ void tst_TmplEditor::itemsHoldingAValue()
     else
         env.setValue(item, f, value);
 
-    QVERIFY(!CFieldUsage::holdsValue(untouched->values.at(f), type));
+    // A new field shows a date and one star in every item; it leaves the other types empty.
+    const bool defaultShown = type == CDataFile::ET_DATE || type == CDataFile::ET_RATING;
+    QCOMPARE(CFieldUsage::holdsValue(untouched->values.at(f), type), defaultShown);
     QCOMPARE(CFieldUsage::holdsValue(item->values.at(f), type), held);
-    QCOMPARE(CFieldUsage::itemsHoldingValue(env.file.get(), QStringLiteral("f")), held ? 1 : 0);
+    QCOMPARE(CFieldUsage::itemsHoldingValue(env.file.get(), QStringLiteral("f")), int(held) + int(defaultShown));
     QCOMPARE(CFieldUsage::itemsHoldingValue(env.file.get(), QStringLiteral("elsewhere")), 0);
 }
 
@@ -610,9 +686,7 @@ void tst_TmplEditor::typeChangeNamesTheValuesItDrops_data()
     QTest::addColumn<int>("to");
     // Every change the editor offers, and those of the two types it offers only to their own
     // fields (image lists, authors).
-    Env env;
-    const QList<int> types =
-        CTmplEditor(env.file.get(), env.settings.get(), nullptr).typeList + QList<int>{CDataFile::ET_AUTHORS};
+    const QList<int> types = offeredTypes();
     for (int from : types) {
         for (int to : types) {
             if (from != to)
@@ -622,7 +696,8 @@ void tst_TmplEditor::typeChangeNamesTheValuesItDrops_data()
 }
 
 // The apply question foretells what the change does: it names the field with the number of items
-// whose value gives way to what a new field holds, as the collection file shows before and after.
+// that show a value before and nothing of it after, as the grid shows the collection file before
+// and after.
 void tst_TmplEditor::typeChangeNamesTheValuesItDrops()
 {
     QFETCH(int, from);
@@ -630,23 +705,8 @@ void tst_TmplEditor::typeChangeNamesTheValuesItDrops()
     using DF = CDataFile;
     Editing e(false);
     Env& env = e.env;
-    env.addField(DF::ET_STRING, QStringLiteral("name"));
-    // Tags have their names; formulas work their results out of the name, as the reader of the
-    // file works them out again.
-    QVector<QString> values;
-    if (from == DF::ET_TAGS)
-        values = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
-    else if (from == DF::ET_FORMULA)
-        values = {QStringLiteral("f_name*1")};
-    const int f = env.addField(from, QStringLiteral("f"), values);
-    env.addItem(); // keeps what a new field gives
+    const int f = addSampledField(env, from);
     const QVariantList samples = sampleValues(from);
-    for (const QVariant& sample : samples) {
-        CDataFile::slinedata* item = env.addItem();
-        env.setValue(item, f, sample);
-        if (from == DF::ET_FORMULA)
-            env.setValue(item, 0, sample.toString());
-    }
     const QByteArray before = env.saved();
 
     CTmplEditor* editor = e.open();
@@ -664,40 +724,30 @@ void tst_TmplEditor::typeChangeNamesTheValuesItDrops()
     std::unique_ptr<CDataFile> now = decoded(env, after);
     QVERIFY(was && now);
     QCOMPARE(now->doc.fields.at(f).type, to);
-    void* freshOld = DF::newField(DF::EntryTypes(from));
-    void* freshNew = DF::newField(DF::EntryTypes(to));
-    const QVariant oldDefault = StructureFixture::readValue(from, freshOld);
-    const QVariant newDefault = StructureFixture::readValue(to, freshNew);
-    DF::deleteField(freshOld, DF::EntryTypes(from));
-    DF::deleteField(freshNew, DF::EntryTypes(to));
+    // Pictures, tags, ratings and authors give nothing to another type, and they, like formulas,
+    // take nothing from one: what such a field shows afterwards is its own default or result.
+    const QList<int> takesNothing{DF::ET_IMAGELIST, DF::ET_TAGS, DF::ET_RATING, DF::ET_AUTHORS, DF::ET_FORMULA};
+    const QList<int> givesNothing{DF::ET_IMAGELIST, DF::ET_TAGS, DF::ET_RATING, DF::ET_AUTHORS};
+    int shown = 0;
     int dropped = 0;
     QCOMPARE(now->doc.items.size(), was->doc.items.size());
     for (int i = 0; i < was->doc.items.size(); ++i) {
-        const QVariant old = StructureFixture::readValue(from, was->doc.items.at(i)->values.at(f));
-        const void* value = now->doc.items.at(i)->values.at(f);
-        const QVariant converted = StructureFixture::readValue(to, value);
-        // A new formula field works its results out of the field's formula: an item keeps
-        // nothing of its own unless it holds a formula.
-        const bool empty = to == DF::ET_FORMULA ? static_cast<const DF::SDTFormula*>(value)->formula.isEmpty()
-                                                : converted == newDefault
-                                                      || (to == DF::ET_DATE && converted.toInt() == DF::noDate);
-        if (old != oldDefault && empty)
+        if (!showsValue(was.get(), was->doc.items.at(i), f))
+            continue;
+        ++shown;
+        if (takesNothing.contains(to) || !showsValue(now.get(), now->doc.items.at(i), f))
             ++dropped;
     }
-    // Pictures, tags, ratings and authors give nothing to another type, and they, like formulas,
-    // take nothing from one.
-    const QList<int> takesNothing{DF::ET_IMAGELIST, DF::ET_TAGS, DF::ET_RATING, DF::ET_AUTHORS, DF::ET_FORMULA};
-    const QList<int> givesNothing{DF::ET_IMAGELIST, DF::ET_TAGS, DF::ET_RATING, DF::ET_AUTHORS};
-    if (takesNothing.contains(to) || givesNothing.contains(from))
-        QCOMPARE(dropped, samples.size());
+    if (givesNothing.contains(from))
+        QCOMPARE(dropped, shown);
+    // One star and 01.01.2000 are shown like any other rating or date.
+    if (from == DF::ET_RATING || from == DF::ET_DATE)
+        QCOMPARE(shown, samples.size() + 1);
 
     QString expected = QStringLiteral("Question|Are You sure?\r\nDo You want to APPLY template changes?");
-    if (dropped > 0) {
-        const QString what = from == DF::ET_FORMULA ? QStringLiteral("computed value") : QStringLiteral("value");
+    if (dropped > 0)
         expected += QStringLiteral("\r\nFields whose type change drops their values: Title of f (")
-                    + (dropped == 1 ? QStringLiteral("1 item holds a ") : QStringLiteral("%1 items hold a ").arg(dropped))
-                    + what + QLatin1Char(')');
-    }
+                    + heldText(dropped, from == DF::ET_FORMULA) + QLatin1Char(')');
     QCOMPARE(e.questions.asked.at(0), expected);
     QCOMPARE(e.questions.asked.at(1), expected);
 }
@@ -739,6 +789,129 @@ void tst_TmplEditor::formulaFieldIsNamedByItsResults()
              QStringList{QStringLiteral("Question|Are You sure?\r\nDo You want to APPLY template changes?\r\n"
                                         "Fields removed with their values: Title of formula (")
                          + named + QLatin1Char(')')});
+    QCOMPARE(env.saved(), before);
+}
+
+void tst_TmplEditor::deleteQuestionsNameEveryShownValue_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("wholePage");
+    for (int type : offeredTypes()) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, field deleted").arg(type))) << type << false;
+        QTest::newRow(qPrintable(QStringLiteral("%1, page deleted").arg(type))) << type << true;
+    }
+}
+
+// Deleting a field, alone or with its page, and the apply after it name the number of items that
+// show a value in it, as the grid shows the collection file: one star and 01.01.2000 too.
+void tst_TmplEditor::deleteQuestionsNameEveryShownValue()
+{
+    QFETCH(int, type);
+    QFETCH(bool, wholePage);
+    Editing e(false);
+    Env& env = e.env;
+    const int f = addSampledField(env, type);
+    env->doc.fields[f].page = 2;
+    const QByteArray before = env.saved();
+    std::unique_ptr<CDataFile> was = decoded(env, before);
+    QVERIFY(was);
+    int shown = 0;
+    for (CDataFile::slinedata* item : qAsConst(was->doc.items))
+        shown += int(showsValue(was.get(), item, f));
+    QCOMPARE(shown, type == CDataFile::ET_DATE || type == CDataFile::ET_RATING ? sampleValues(type).size() + 1
+                                                                              : sampleValues(type).size());
+
+    CTmplEditor* editor = e.open();
+    editor->pageCombo->setCurrentIndex(1);
+    if (wholePage) {
+        editor->OnDelPage();
+    } else {
+        for (CTEPageItem* box : qAsConst(editor->items))
+            box->setSelected(box->fieldId == QLatin1String("f"));
+        editor->OnDelField();
+    }
+    QCOMPARE(editor->workFields.size(), 1);
+    e.questions.yes = false;
+    editor->OnOk();
+    QCOMPARE(env.saved(), before);
+    e.questions.yes = true;
+    editor->OnOk();
+
+    const QString named = QStringLiteral("Title of f (") + heldText(shown, type == CDataFile::ET_FORMULA)
+                          + QLatin1Char(')');
+    const QString deleting = wholePage ? QStringLiteral("Question|Are You sure?\r\nDo You want to delete selected "
+                                                        "item?\r\nMore\r\nFields deleted with the page, with "
+                                                        "their values: ")
+                                       : QStringLiteral("Question|Are You sure?\r\nDo You want to delete selected "
+                                                        "items?\r\nFields deleted with their values: ");
+    const QString applying = QStringLiteral("Question|Are You sure?\r\nDo You want to APPLY template changes?\r\n"
+                                            "Fields removed with their values: ")
+                             + named;
+    QCOMPARE(e.questions.asked, (QStringList{deleting + named, applying, applying}));
+    QCOMPARE(editor->result, 0);
+    std::unique_ptr<CDataFile> now = decoded(env, env.saved());
+    QVERIFY(now);
+    QCOMPARE(now->indexByFieldID(QStringLiteral("f")), -1);
+    QCOMPARE(now->doc.items.size(), was->doc.items.size());
+}
+
+void tst_TmplEditor::formulaReadingAChangedFieldIsNamed_data()
+{
+    // The formula field's own formula; the own formulas of the three items ("" for none); the
+    // fields deleted (or, with "retyped", made String); what the question names.
+    QTest::addColumn<QString>("fieldFormula");
+    QTest::addColumn<QStringList>("ownFormulas");
+    QTest::addColumn<QStringList>("deleted");
+    QTest::addColumn<QString>("named");
+    const QStringList none{"", "", ""};
+    QTest::newRow("the field's formula reads a removed field")
+        << "f_num*2" << none << QStringList{"num"} << "Title of formula (computed for 3 items)";
+    QTest::newRow("the field's formula reads a retyped field")
+        << "f_num*2" << none << QStringList{"retyped"} << "Title of formula (computed for 3 items)";
+    QTest::newRow("only an item's own formula reads it")
+        << "f_int*2" << QStringList{"f_num+1", "", ""} << QStringList{"num"}
+        << "Title of formula (computed for 1 item)";
+    QTest::newRow("an item's own formula reads another field")
+        << "f_num*2" << QStringList{"f_int+1", "", ""} << QStringList{"num"}
+        << "Title of formula (computed for 2 items)";
+    QTest::newRow("names that only start alike") << "f_numbers*2 + f_num_x" << none << QStringList{"num"} << "";
+    QTest::newRow("no formula reads it") << "f_num*2" << none << QStringList{"int"} << "";
+    // It is named among the removed fields instead.
+    QTest::newRow("the formula field goes too") << "f_num*2" << none << QStringList{"num", "formula"} << "";
+}
+
+// A formula that reads a field that goes, or changes its type, works out other results from then
+// on ("nan" once the field is gone): both questions name it, with the items it computes for.
+void tst_TmplEditor::formulaReadingAChangedFieldIsNamed()
+{
+    QFETCH(QString, fieldFormula);
+    QFETCH(QStringList, ownFormulas);
+    QFETCH(QStringList, deleted);
+    QFETCH(QString, named);
+    Editing e;
+    Env& env = e.env;
+    const int f = env->indexByFieldID(QStringLiteral("formula"));
+    env->doc.fields[f].values = {fieldFormula};
+    for (int i = 0; i < ownFormulas.size(); ++i)
+        static_cast<CDataFile::SDTFormula*>(env->doc.items.at(i)->values[f])->formula = ownFormulas.at(i);
+    const QByteArray before = env.saved();
+
+    CTmplEditor* editor = e.open();
+    const bool retyped = deleted == QStringList{"retyped"};
+    if (retyped) {
+        editor->workFields[env->indexByFieldID(QStringLiteral("num"))].type = CDataFile::ET_STRING;
+    } else {
+        for (CTEPageItem* box : qAsConst(editor->items))
+            box->setSelected(deleted.contains(box->fieldId));
+        editor->OnDelField();
+        QCOMPARE(questionLine(e.questions.asked.last(), QStringLiteral("Formula fields that use a deleted field: ")),
+                 named.isEmpty() ? QString() : named);
+    }
+    e.questions.yes = false;
+    editor->OnOk();
+    QCOMPARE(questionLine(e.questions.asked.last(),
+                          QStringLiteral("Formula fields that use a removed or changed field: ")),
+             named.isEmpty() ? QString() : named);
     QCOMPARE(env.saved(), before);
 }
 
