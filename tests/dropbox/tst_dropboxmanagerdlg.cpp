@@ -418,6 +418,11 @@ void TestDropboxManagerDlg::failedListingSaysWhy_data()
                                << failed + "the service gave no answer within 30 s.";
     QTest::newRow("service error") << 500 << QByteArray() << true << true
                                    << failed + "the service answered with an error (HTTP 500 Internal Server Error: fault).";
+    // The service's words end in a stop of their own; the sentence still ends in one.
+    QTest::newRow("service error in a sentence")
+        << 500 << QByteArray("{\"error\": \"Internal Server Error (injected fault).\"}") << true << true
+        << failed + "the service answered with an error (HTTP 500 Internal Server Error: Internal Server Error "
+                    "(injected fault)).";
     QTest::newRow("service busy") << 503 << QByteArray() << true << true
                                   << failed + "the service answered with an error (HTTP 503 Service Unavailable: fault).";
     QTest::newRow("broken answer") << 0 << QByteArray("{\"contents\": [{\"path\": ") << true << true
