@@ -242,9 +242,13 @@ QString CDropBoxManager::failureCause(int status, const QString& failure, bool u
 {
     if (unreadable || failure.isEmpty())
         return translated(QStringLiteral("its answer could not be read."));
+    // The service's own words may end their sentence; the stop after the quote ends this one.
+    QString quoted = failure;
+    while (quoted.endsWith(QLatin1Char('.')))
+        quoted.chop(1);
     if (status > 0 && (status < 200 || status > 299))
-        return translated(QStringLiteral("the service answered with an error")) + QStringLiteral(" (%1).").arg(failure);
-    return translated(QStringLiteral("the network failed")) + QStringLiteral(" (%1).").arg(failure);
+        return translated(QStringLiteral("the service answered with an error")) + QStringLiteral(" (%1).").arg(quoted);
+    return translated(QStringLiteral("the network failed")) + QStringLiteral(" (%1).").arg(quoted);
 }
 
 QString CDropBoxManager::endedEarlyCause() const

@@ -118,7 +118,7 @@ void CDropBoxManagerDlg::firstListing()
     for (int row = 0; row < rows->rowCount(); ++row) {
         if (isOpenCollectionStream(rows->item(row, 0)->text())) {
             grid->setCurrentIndex(rows->index(row, 0));
-            importButton->setEnabled(true);
+            offerImport(true);
             break;
         }
     }
@@ -156,7 +156,9 @@ void CDropBoxManagerDlg::updateStateLine()
 {
     QString text;
     if (rows->rowCount() == 0) {
-        if (listingDepth > 0)
+        if (signingIn)
+            text = t(QStringLiteral("Signing in to Dropbox..."));
+        else if (listingDepth > 0)
             text = t(QStringLiteral("Listing the Dropbox folder..."));
         else if (!listingFailure.isEmpty())
             text = listingFailure;
@@ -165,12 +167,19 @@ void CDropBoxManagerDlg::updateStateLine()
     }
     stateLine->setText(text);
     stateLine->setVisible(!text.isEmpty());
-    // A log-out would start a second listing inside the running one's wait.
-    logoutButton->setEnabled(listingDepth == 0);
+    // A command started now would run inside the running operation's wait.
+    logoutButton->setEnabled(!isBusy());
+    importButton->setEnabled(importOffered && !isBusy());
     if (listingDepth > 0)
         grid->viewport()->setCursor(Qt::BusyCursor);
     else
         grid->viewport()->unsetCursor();
+}
+
+void CDropBoxManagerDlg::offerImport(bool chosen)
+{
+    importOffered = chosen;
+    updateStateLine();
 }
 
 bool CDropBoxManagerDlg::eventFilter(QObject* watched, QEvent* event)
@@ -233,7 +242,9 @@ QString CDropBoxManagerDlg::currentStream() const
 void CDropBoxManagerDlg::OnClear()
 {
     // No row is chosen in an emptied table; a listing that then fails must leave no Import behind.
-    importButton->setEnabled(false);
+    importOffered = false;
+    // The engine empties the table as a listing begins: a sign-in that runs has its token.
+    signingIn = false;
     rows->clear();
     rows->setColumnCount(2);
     rows->setRowCount(0);
@@ -260,18 +271,25 @@ void CDropBoxManagerDlg::OnAddRow(QString name, QString date)
 
 void CDropBoxManagerDlg::OnSelection()
 {
-    importButton->setEnabled(true);
+    offerImport(true);
 }
 
 void CDropBoxManagerDlg::OnSync()
 {
+    if (isBusy())
+        return;
     listMode = false;
     const QString stream = currentStream();
     if (stream.isEmpty())
         return;
+    QPointer<CDropBoxManagerDlg> self(this);
     importRunning = true;
+    updateStateLine();
     manager->sync(stream);
+    if (!self)
+        return;
     importRunning = false;
+    updateStateLine();
     progress(100);
 }
 
@@ -291,7 +309,7 @@ void CDropBoxManagerDlg::OnExit()
 void CDropBoxManagerDlg::dellCurSync()
 {
     const QString stream = currentStream();
-    if (stream.isEmpty())
+    if (stream.isEmpty() || isBusy())
         return;
     const QString question = t(QStringLiteral("Are You sure?")) + QStringLiteral("\r\n") + t(QStringLiteral("Do You want to delete?"));
     if (CInfoDlgWin::showAskMessageBox(t(QStringLiteral("Warning")), question, settings, this) != 0)
@@ -300,7 +318,7 @@ void CDropBoxManagerDlg::dellCurSync()
         manager->removePath(stream);
         manager->getDataList();
     });
-    importButton->setEnabled(false);
+    offerImport(false);
 }
 
 void CDropBoxManagerDlg::OnMessage(QString text)
@@ -456,8 +474,16 @@ void CDropBoxManagerDlg::regDropBox()
     signInWasCancelled = false;
     manager->tokenRequestArmed = false;
     QPointer<CDropBoxManagerDlg> self(this);
+    signingIn = true;
     listFolder([this] { manager->requestAccessToken(); });
     if (!self)
+        return;
+    signingIn = false;
+    updateStateLine();
+    // A sign-in that failed has said why. What would follow only meets the refusal again, or stops
+    // at once when the wait that ran out stopped the client, and a listing would empty the table
+    // that keeps saying why.
+    if (!listingFailure.isEmpty())
         return;
     if (listMode) {
         listFolder([this] { manager->getDataList(); });
@@ -470,7 +496,7 @@ void CDropBoxManagerDlg::regDropBox()
     const QList<QStandardItem*> found = rows->findItems(chosen, Qt::MatchExactly, 0);
     if (!chosen.isEmpty() && !found.isEmpty()) {
         grid->setCurrentIndex(found.first()->index());
-        importButton->setEnabled(true);
+        offerImport(true);
     }
     OnSync();
 }

@@ -46,12 +46,15 @@ public:
     QStandardItemModel* rows;
     CCollectorBase* collector; // null when no main window is above the host
     bool importRunning = false;
-    // A line over the empty table: the folder being listed, why it could not be, or a sign-in
-    // that was cancelled.
+    // A line over the empty table: the sign-in or the listing that runs, why it failed, or a
+    // sign-in that was cancelled.
     QLabel* stateLine;
 
     // From construction until the first listing has ended, and while any later one runs.
     bool isListing() const { return listingDepth > 0; }
+    // While a listing, a deletion, a sign-in or an Import waits for the service, nothing may start
+    // another: it would run inside the first one's wait, and the first one's answer would be lost.
+    bool isBusy() const { return listingDepth > 0 || importRunning; }
 
 public slots:
     void OnExit();
@@ -82,12 +85,17 @@ private:
     void listFolder(const std::function<void()>& run);
     void firstListing();
     void updateStateLine();
+    // Import is offered for a chosen stream, and only while no operation runs.
+    void offerImport(bool chosen);
     void stopListing();
     void signInCancelled();
 
     int listingDepth = 0;
     bool closing = false;
     bool signInWasCancelled = false;
+    // From Done on the sign-in panel until the token has come and the listing begins.
+    bool signingIn = false;
+    bool importOffered = false;
     // Why the last listing failed, as the box said it: the empty table keeps saying it.
     QString listingFailure;
 };

@@ -464,12 +464,17 @@ void CCollector::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     appSettings->style->drawMainDlg(painter, this, DLG_MAIN, false);
-    if (!dataFile->isDocEmpty()) {
-        QString title = appTitle + QStringLiteral(" - ") + docRecord->title;
-        if (localRes->modified)
-            title += QStringLiteral("*");
-        topWindow()->setWindowTitle(title);
-    }
+    showTitle();
+}
+
+void CCollector::showTitle()
+{
+    if (dataFile->isDocEmpty())
+        return;
+    QString title = appTitle + QStringLiteral(" - ") + docRecord->title;
+    if (localRes->modified)
+        title += QStringLiteral("*");
+    topWindow()->setWindowTitle(title);
 }
 
 void CCollector::resizeEvent(QResizeEvent* event)

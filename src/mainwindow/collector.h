@@ -607,6 +607,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The collection's title in the top window's, marked "*" while it has unsaved changes. Each
+    // paint of the window shows it; a command that changes the collection and paints nothing of
+    // the window shows it itself.
+    void showTitle();
     // Building the form takes longer than reading thousands of items, and opening a collection
     // replaces it each time: it is built when first used instead.
     CEntryDlgWin* entryDlg = nullptr;

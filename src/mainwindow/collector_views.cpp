@@ -140,6 +140,7 @@ void CCollector::slotOnThumbSet()
     delete win;
     if (changed && listWidget->cardsView->isVisible())
         OnThumb();
+    showTitle();
     startTmr();
 }
 

@@ -2,6 +2,7 @@
 
 #include "appstyle.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QStyleOption>
 #include <QTimer>
@@ -35,12 +36,42 @@ void CStatusWidget::addStatus(QString text)
 {
     endHolds();
     list.prepend(stexts{text, 0, kSteadyMs});
+    takeNewest(text);
 }
 
 void CStatusWidget::addLastingStatus(QString text)
 {
     endHolds();
     list.prepend(stexts{text, 0, lastingMs});
+    takeNewest(text);
+}
+
+void CStatusWidget::takeNewest(const QString& text)
+{
+    newest = text;
+    updateToolTip();
+}
+
+void CStatusWidget::updateToolTip()
+{
+    setToolTip(fitsTheLine(newest) ? QString() : newest);
+}
+
+QFont CStatusWidget::lineFont() const
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(11);
+    font.setPixelSize(13);
+    return font;
+}
+
+bool CStatusWidget::fitsTheLine(const QString& text) const
+{
+    // The line runs from x = 3 to x = width - 4; the window's right edge may cut it sooner.
+    int right = width() - 4;
+    if (const QWidget* window = parentWidget())
+        right = qMin(right, window->width() - 1 - x());
+    return QFontMetrics(lineFont()).horizontalAdvance(text) <= right - 3 + 1;
 }
 
 void CStatusWidget::endHolds()
@@ -55,6 +86,7 @@ void CStatusWidget::updateLastStatus(QString text)
         list.first().text = text;
         list.first().age = 0;
         list.first().steady = kSteadyMs;
+        takeNewest(text);
         return;
     }
     addStatus(text);
@@ -94,9 +126,7 @@ void CStatusWidget::paintEvent(QPaintEvent*)
     option.initFrom(this);
     style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
 
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSize(11);
-    painter.setFont(font);
+    painter.setFont(lineFont());
     CAppStyle::setPainterFont(&painter);
     painter.setRenderHint(QPainter::Antialiasing, true);
 
@@ -116,4 +146,6 @@ void CStatusWidget::paintEvent(QPaintEvent*)
 
 void CStatusWidget::resizeEvent(QResizeEvent*)
 {
+    // The window's width decides how much of the line shows.
+    updateToolTip();
 }

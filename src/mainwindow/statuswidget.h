@@ -10,6 +10,8 @@ class QTimer;
 // rise and fade out, and are dropped about two seconds after they were last changed. A newer
 // message pushes the older ones up one line each. The result of a command the person waits on
 // (a download run, a check with a server) may stay longer, but only until a newer message comes.
+// A message too long for the part of the line that shows is also the line's tool tip, from when it
+// comes until the next message, so that a reason cut at the window's edge can still be read whole.
 class CStatusWidget : public QWidget
 {
     Q_OBJECT
@@ -52,7 +54,14 @@ protected:
 private:
     // A newer message ends every hold: a held line must not keep newer texts below it waiting.
     void endHolds();
+    void takeNewest(const QString& text);
+    void updateToolTip();
+    QFont lineFont() const;
+    // Whether the text fits the line as far as it shows inside the window.
+    bool fitsTheLine(const QString& text) const;
 
     QVector<stexts> list;
     QTimer* timer = nullptr;
+    // The text of the newest message, also once it has faded: what the tool tip may show.
+    QString newest;
 };

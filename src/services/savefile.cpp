@@ -1,9 +1,12 @@
 #include "savefile.h"
 
+#include <QFile>
+
 #include <cerrno>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 CSaveFile::CSaveFile(const QString& name) : QSaveFile(name)
@@ -11,6 +14,21 @@ CSaveFile::CSaveFile(const QString& name) : QSaveFile(name)
 }
 
 CSaveFile::~CSaveFile() = default;
+
+bool CSaveFile::open(OpenMode mode)
+{
+    if (QSaveFile::open(mode))
+        return true;
+#ifdef Q_OS_UNIX
+    // Qt refuses an existing file that the system says is not writable before it tries anything,
+    // in words of its own; the system's answer to the same question is the reason.
+    const QByteArray path = QFile::encodeName(fileName());
+    struct stat st;
+    if (::stat(path.constData(), &st) == 0 && !S_ISDIR(st.st_mode) && ::access(path.constData(), W_OK) != 0)
+        setErrorString(qt_error_string(errno));
+#endif
+    return false;
+}
 
 qint64 CSaveFile::writeData(const char* data, qint64 len)
 {

@@ -13,6 +13,10 @@ public:
     explicit CSaveFile(const QString& name);
     ~CSaveFile() override;
 
+    // A target that may not be replaced is refused with the system's reason ("Permission denied",
+    // "Read-only file system"), not Qt's own words for it.
+    bool open(OpenMode mode) override;
+
     // Hides QSaveFile::commit: flushes, and renames only when nothing was refused and the file
     // on disk is as long as what was written; otherwise the file is dropped, the target keeps its
     // older content, errorString() gives the reason, and the result is false. After a write that

@@ -38,6 +38,7 @@ const QString kDownloadRefused =
     QStringLiteral("box:Message|The collection could not be downloaded from Dropbox: the service answered with an "
                    "error (HTTP 500 Internal Server Error: fault).");
 const QString kListing = QStringLiteral("Listing the Dropbox folder...");
+const QString kSigningIn = QStringLiteral("Signing in to Dropbox...");
 const QString kSignInCancelled = QStringLiteral("Dropbox sign-in was cancelled.");
 
 // The main window as the dialog sees it: records what is asked of it.
@@ -82,6 +83,8 @@ private slots:
     void importAfterACancelledSignInSaysSo();
     void cancelledSignInIsSaidOverTheEmptyTable();
     void closeStopsAListingThatGetsNoAnswer();
+    void oneCloudOperationAtATime_data();
+    void oneCloudOperationAtATime();
     void deleteKey_data();
     void deleteKey();
     void otherKeysDoNothing_data();
@@ -278,28 +281,51 @@ void TestDropboxManagerDlg::rowsAndPreselection()
 void TestDropboxManagerDlg::refusedTokenShowsThePanel_data()
 {
     QTest::addColumn<QList<bool>>("allows");
+    QTest::addColumn<bool>("answered"); // whether the token exchange gets an answer
     QTest::addColumn<int>("panels");
     QTest::addColumn<int>("rows");
     QTest::addColumn<QString>("line");
-    QTest::newRow("Done with access allowed lists") << QList<bool>{true} << 1 << 2 << QString();
-    QTest::newRow("Done without access shows the panel again") << QList<bool>{false, true} << 2 << 2 << QString();
-    QTest::newRow("Cancel leaves the table empty and says why") << QList<bool>{} << 1 << 0 << kSignInCancelled;
+    QTest::newRow("Done with access allowed lists") << QList<bool>{true} << true << 1 << 2 << QString();
+    QTest::newRow("Done without access shows the panel again") << QList<bool>{false, true} << true << 2 << 2
+                                                               << QString();
+    QTest::newRow("Cancel leaves the table empty and says why") << QList<bool>{} << true << 1 << 0 << kSignInCancelled;
+    QTest::newRow("Done, no answer: the table says why")
+        << QList<bool>{true} << false << 1 << 0
+        << QStringLiteral("Dropbox sign-in failed: the service gave no answer within 30 s.");
 }
 
 void TestDropboxManagerDlg::refusedTokenShowsThePanel()
 {
     QFETCH(QList<bool>, allows);
+    QFETCH(bool, answered);
     QFETCH(int, panels);
     QFETCH(int, rows);
     QFETCH(QString, line);
     settings->dropboxToken = QStringLiteral("stale");
     panelAllows = allows;
+    if (!answered) {
+        FakeDropbox::Fault silent;
+        silent.withhold = true;
+        fake->addFault(QStringLiteral("access_token"), silent);
+        CNetWait::setTimeScale(0.01);
+    }
+    // What the empty table says while each token exchange waits.
+    QStringList whileSigningIn;
+    QObject watching;
+    connect(&fake->server(), &ZRTest::LocalHttpServer::requestReceived, &watching, [this, &whileSigningIn] {
+        if (FakeDropbox::requestName(fake->server().requests().last().path) == QLatin1String("access_token"))
+            whileSigningIn << (dlg()->stateLine->isHidden() ? QString() : dlg()->stateLine->text());
+    });
     makeDialog();
 
     // The request token arrives after the window is built; the panel follows it.
     QTRY_COMPARE(modals.filter(QStringLiteral("panel:Dropbox")).size(), panels);
     QTRY_COMPARE(dlg()->rows->rowCount(), rows);
     QTRY_VERIFY(!dlg()->isListing());
+    QCOMPARE(whileSigningIn, QVector<QString>(allows.size(), kSigningIn).toList());
+    // After the box, the table keeps saying why it is empty.
+    if (!answered)
+        QCOMPARE(modals.last(), QStringLiteral("box:Message|") + line);
     QCOMPARE(dlg()->stateLine->isHidden() ? QString() : dlg()->stateLine->text(), line);
     QVERIFY(dlg()->listMode);
     if (rows > 0)
@@ -418,6 +444,11 @@ void TestDropboxManagerDlg::failedListingSaysWhy_data()
                                << failed + "the service gave no answer within 30 s.";
     QTest::newRow("service error") << 500 << QByteArray() << true << true
                                    << failed + "the service answered with an error (HTTP 500 Internal Server Error: fault).";
+    // The service's words end in a stop of their own; the sentence still ends in one.
+    QTest::newRow("service error in a sentence")
+        << 500 << QByteArray("{\"error\": \"Internal Server Error (injected fault).\"}") << true << true
+        << failed + "the service answered with an error (HTTP 500 Internal Server Error: Internal Server Error "
+                    "(injected fault)).";
     QTest::newRow("service busy") << 503 << QByteArray() << true << true
                                   << failed + "the service answered with an error (HTTP 503 Service Unavailable: fault).";
     QTest::newRow("broken answer") << 0 << QByteArray("{\"contents\": [{\"path\": ") << true << true
@@ -562,6 +593,97 @@ void TestDropboxManagerDlg::closeStopsAListingThatGetsNoAnswer()
     QVERIFY(!host->isVisible());
     QCOMPARE(requestsNamed(QStringLiteral("metadata")), 1);
     QCOMPARE(modals, QStringList());
+}
+
+void TestDropboxManagerDlg::oneCloudOperationAtATime_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("waitsOn"); // the request whose answer is late
+    QTest::newRow("deletion") << "deletion" << "delete";
+    QTest::newRow("Import") << "Import" << "files";
+    QTest::newRow("listing after a log-out") << "log-out" << "metadata";
+    QTest::newRow("sign-in") << "sign-in" << "access_token";
+}
+
+// While one operation waits for the service, nothing starts another inside its wait, which would
+// take the first one's answer: Import and Logout are disabled, the Delete key does nothing, and
+// choosing a row offers no Import. Close stays.
+void TestDropboxManagerDlg::oneCloudOperationAtATime()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, waitsOn);
+    const QString known = folders->path(QStringLiteral("D/Coins.zr/Coins.zr"));
+    writeFile(known, collectionBytes(settings.get(), kUid, QStringLiteral("Old")));
+    settings->knownDatabases << known;
+    if (operation == QLatin1String("sign-in")) {
+        settings->dropboxToken.clear();
+        settings->dropboxTokenSecret.clear();
+        panelAllows = {true};
+    }
+    FakeDropbox::Fault late;
+    late.delayMs = 1000;
+    if (operation == QLatin1String("sign-in"))
+        fake->addFault(waitsOn, late);
+
+    // Tried at once when the late request arrives, before any answer can come.
+    QStringList during;
+    QObject watching;
+    bool tried = false;
+    connect(&fake->server(), &ZRTest::LocalHttpServer::requestReceived, &watching, [&] {
+        if (tried || FakeDropbox::requestName(fake->server().requests().last().path) != waitsOn)
+            return;
+        tried = true;
+        QTimer::singleShot(0, &watching, [&] {
+            during << QStringLiteral("Import %1, Logout %2, Close %3")
+                          .arg(dlg()->importButton->isEnabled())
+                          .arg(dlg()->logoutButton->isEnabled())
+                          .arg(dlg()->closeButton->isEnabled());
+            // A row chosen offers no Import; the Delete key asks nothing (a No would end a
+            // deletion it started, which would take the running operation's answer).
+            const int shown = modals.size();
+            if (dlg()->rows->rowCount() > 0)
+                selectRow(0);
+            askAnswer = QStringLiteral("No");
+            dlg()->dellCurSync();
+            askAnswer = QStringLiteral("Yes");
+            during << QStringLiteral("Import %1, %2 boxes").arg(dlg()->importButton->isEnabled()).arg(modals.size() - shown);
+        });
+    });
+    makeDialog();
+    if (operation == QLatin1String("sign-in"))
+        QTRY_COMPARE(dlg()->rows->rowCount(), 2);
+    QCOMPARE(dlg()->rows->rowCount(), 2);
+    if (operation != QLatin1String("sign-in"))
+        fake->addFault(waitsOn, late);
+
+    if (operation == QLatin1String("deletion")) {
+        selectRow(0);
+        dlg()->dellCurSync();
+    } else if (operation == QLatin1String("Import")) {
+        selectRow(1);
+        dlg()->importButton->click();
+    } else if (operation == QLatin1String("log-out")) {
+        dlg()->logoutButton->click();
+    }
+    QTRY_VERIFY(tried);
+    QTRY_COMPARE(during.size(), 2);
+    QCOMPARE(during, (QStringList{"Import 0, Logout 0, Close 1", "Import 0, 0 boxes"}));
+
+    // The operation itself ends as it would alone.
+    QTRY_VERIFY(!dlg()->isListing() && !dlg()->importRunning);
+    QCOMPARE(requestsNamed(QStringLiteral("delete")), operation == QLatin1String("deletion") ? 1 : 0);
+    QCOMPARE(requestsNamed(QStringLiteral("files")), operation == QLatin1String("Import") ? 2 : 0);
+    if (operation == QLatin1String("deletion")) {
+        QVERIFY(!fake->exists(kOtherStream));
+        QCOMPARE(column(0), QStringList{kOwnStream});
+    } else if (operation == QLatin1String("Import")) {
+        QCOMPARE(modals.last(), QStringLiteral("box:Message|Synchronization successful"));
+        QCOMPARE(snapshot(QFileInfo(known).absolutePath()).value(QStringLiteral("Coins.zr")), streamCollection);
+    } else if (operation == QLatin1String("log-out")) {
+        QTRY_COMPARE(modals.filter(QStringLiteral("panel:Dropbox")).size(), 1);
+    } else {
+        QCOMPARE(settings->dropboxToken, fake->accessToken);
+    }
 }
 
 void TestDropboxManagerDlg::deleteKey_data()

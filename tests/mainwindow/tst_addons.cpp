@@ -588,6 +588,10 @@ void tst_AddOns::templateReplacedOnlyByWholeDownload()
 
     server->route("GET", "/zr/layouts/Keep.html", frame);
     server->route("GET", "/zr/layouts/Keep/k.png", picture);
+    // A window of the smallest width, whose status line shows the start of these messages only.
+    fixture->top->resize(1024, 768);
+    fixture->top->show();
+    QVERIFY(QTest::qWaitForWindowExposed(fixture->top.get()));
     startRun(true);
 
     if (replaced || stored) {
@@ -608,6 +612,9 @@ void tst_AddOns::templateReplacedOnlyByWholeDownload()
         entries.append(action->text());
     QCOMPARE(entries, (replaced || stored) ? QStringList({"Default", "Keep"}) : QStringList({"Default"}));
     QCOMPARE(endMessages().value(0), said); // the newest comes first
+    // The reason after the template's name can be read whole.
+    if (!replaced)
+        QCOMPARE(c->statusWidget->toolTip(), said);
     QVERIFY(!c->downloadProgress->isVisible());
 }
 

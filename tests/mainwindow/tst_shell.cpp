@@ -1,8 +1,12 @@
 #include "mainwindowfixture.h"
 
 #include "itempreview.h"
+#include "managerthumbnaildlg.h"
+#include "modalseam.h"
 #include "previewview.h"
+#include "reportcreator.h"
 #include "statuswidget.h"
+#include "thumbnailsetting.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -142,6 +146,34 @@ void tst_Shell::titleShowsCollectionAndModifiedMark()
     fixture.collector->localRes->modified = false;
     fixture.collector->grab();
     QCOMPARE(fixture.top->windowTitle(), QStringLiteral("Dumarovistelle - ") + title);
+
+    // A card design made by the quick cards creator from the Cards Manager (New, Ok, Save in the
+    // designer, Done) changes the collection: the title says so at once, without waiting for some
+    // paint of the window.
+    CModalSeam::hooks().exec = [](QDialog* dialog) {
+        if (auto* manager = qobject_cast<CCManagerThumbnailDlgWin*>(dialog)) {
+            CModalSeam::hooks().exec = [](QDialog* creator) {
+                if (auto* quick = qobject_cast<CThumbnailSettingWin*>(creator)) {
+                    CModalSeam::hooks().exec = [](QDialog* designer) {
+                        if (auto* design = qobject_cast<CReportCreatorWin*>(designer))
+                            design->dlg->OnOk();
+                        return 0;
+                    };
+                    quick->dlg->OnOk();
+                }
+                return 0;
+            };
+            manager->dlg->OnNew();
+            manager->dlg->OnOk();
+        }
+        return 0;
+    };
+    const int designs = fixture.collector->dataFile->doc.cardDesigns.size();
+    fixture.collector->slotOnThumbSet();
+    CModalSeam::resetHooks();
+    QCOMPARE(fixture.collector->dataFile->doc.cardDesigns.size(), designs + 1);
+    QVERIFY(fixture.collector->localRes->modified);
+    QCOMPARE(fixture.top->windowTitle(), QStringLiteral("Dumarovistelle - ") + title + QStringLiteral("*"));
 }
 
 void tst_Shell::minimumSizeKeepsBottomBand()

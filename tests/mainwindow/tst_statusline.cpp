@@ -47,6 +47,7 @@ private slots:
     void lastingMessageHoldsItsLine_data();
     void lastingMessageHoldsItsLine();
     void newerMessageEndsTheHold();
+    void textCutByTheWindowIsTheToolTip();
     void tickPaintsWithTheWindow();
 };
 
@@ -224,6 +225,32 @@ void tst_StatusLine::newerMessageEndsTheHold()
     QCOMPARE(replaced.messages().size(), 1);
     replaced.OnPTmr();
     QVERIFY(replaced.messages().isEmpty());
+}
+
+// The line of a window of the smallest width, placed as the main window places it, shows about
+// 400 pixels of its text: a reason after a long first half is cut at the window's edge.
+void tst_StatusLine::textCutByTheWindowIsTheToolTip()
+{
+    QWidget window;
+    window.resize(1024, 700);
+    auto* status = new CStatusWidget(&window);
+    status->tickTimer()->stop();
+    status->setGeometry(window.width() - 400, window.height() - 50, window.width() - 600, 44);
+    const QString cut = QStringLiteral("Card template \"Keep\" could not be updated: Add-on server error: HTTP 500 "
+                                       "Internal Server Error");
+    status->addLastingStatus(cut);
+    QCOMPARE(status->toolTip(), cut);
+    // Kept once the line has faded, until the next message.
+    advance(*status, CStatusWidget::lastingMs + 1100);
+    QVERIFY(status->messages().isEmpty());
+    QCOMPARE(status->toolTip(), cut);
+    status->addStatus(QStringLiteral("Item deleted"));
+    QVERIFY(status->toolTip().isEmpty());
+    // A command's end message in place of its start message is the next one as well.
+    status->addStatus(cut);
+    QCOMPARE(status->toolTip(), cut);
+    status->updateLastStatus(QStringLiteral("Saving database...done"));
+    QVERIFY(status->toolTip().isEmpty());
 }
 
 namespace {

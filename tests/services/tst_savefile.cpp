@@ -27,6 +27,8 @@ private slots:
     void init() { QStandardPaths::setTestModeEnabled(true); }
     void fileStandsWholeOrNotAtAll_data();
     void fileStandsWholeOrNotAtAll();
+    void readOnlyTargetGivesTheSystemsReason_data();
+    void readOnlyTargetGivesTheSystemsReason();
 };
 
 // Bytes handed over in the ways the program's writers hand them: large blocks that go straight to
@@ -103,6 +105,44 @@ void tst_SaveFile::fileStandsWholeOrNotAtAll()
     QCOMPARE(entries, QStringList{QStringLiteral("out.dat")});
     if (!whole)
         QCOMPARE(file.errorString(), QStringLiteral("No space left on device"));
+}
+
+// Over an older file or under a new name, the refusal reads as the system words it.
+void tst_SaveFile::readOnlyTargetGivesTheSystemsReason_data()
+{
+    QTest::addColumn<int>("cause");
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<QString>("reason");
+    const QString denied = QStringLiteral("Permission denied");
+    const QString readOnlyDisk = QStringLiteral("Read-only file system");
+    QTest::newRow("read-only folder, older file") << int(ZRTest::FailingFolder::ReadOnly) << true << denied;
+    QTest::newRow("read-only folder, new name") << int(ZRTest::FailingFolder::ReadOnly) << false << denied;
+    QTest::newRow("read-only disk, older file") << int(ZRTest::FailingFolder::ReadOnlyDisk) << true << readOnlyDisk;
+    QTest::newRow("read-only disk, new name") << int(ZRTest::FailingFolder::ReadOnlyDisk) << false << readOnlyDisk;
+}
+
+void tst_SaveFile::readOnlyTargetGivesTheSystemsReason()
+{
+    QFETCH(int, cause);
+    QFETCH(bool, existing);
+    QFETCH(QString, reason);
+    ZRTest::TestFolders folders;
+    const QString folder = folders.path(QStringLiteral("locked"));
+    ZRTest::FailingFolder failing(folder, ZRTest::FailingFolder::Cause(cause));
+    const QString path = folder + QStringLiteral("/out.dat");
+    if (existing) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(older), qint64(older.size()));
+    }
+    if (!failing.block())
+        QSKIP("the failing folder cannot be made here");
+
+    CSaveFile file(path);
+    QVERIFY(!file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.errorString(), reason);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             existing ? QStringList{QStringLiteral("out.dat")} : QStringList());
 }
 
 QTEST_MAIN(tst_SaveFile)

@@ -26,8 +26,12 @@ FailingFolder::FailingFolder(const QString& folder, Cause cause, qint64 room)
     : folder(folder), cause(cause), room(room)
 {
     QDir().mkpath(folder);
-    if (cause != ReadOnly)
-        disk.reset(new SmallFileSystem(folder, cause == FullDisk ? 512 : int(room / 1024) + 4096));
+    if (cause == FullDisk)
+        disk.reset(new SmallFileSystem(folder, 512));
+    else if (cause == FillingDisk)
+        disk.reset(new SmallFileSystem(folder, int(room / 1024) + 4096));
+    else if (cause == ReadOnlyDisk)
+        disk.reset(new SmallFileSystem(folder, 4096));
 }
 
 FailingFolder::~FailingFolder()
@@ -65,6 +69,8 @@ bool FailingFolder::block()
                 return false;
         return freeBytes(folder) <= room;
     }
+    if (cause == ReadOnlyDisk)
+        return disk->active() && disk->makeReadOnly();
     enforced.reset(new PermissionsEnforced);
     if (!enforced->active())
         return false;

@@ -180,7 +180,7 @@ LocalHttpServer::Response FakeDropbox::handle(const LocalHttpServer::Request& re
             return r;
         }
         if (fault.status > 0) {
-            LocalHttpServer::Response r = reply(fault.status, "fault");
+            LocalHttpServer::Response r = reply(fault.status, fault.body.isEmpty() ? QByteArray("fault") : fault.body);
             r.delayMs = fault.delayMs;
             return r;
         }

@@ -28,7 +28,7 @@ public:
     };
     // One scripted answer for the next request(s) of a name, in place of the normal one.
     struct Fault {
-        int status = 0;           // > 0: answer with this status (body "fault")
+        int status = 0;           // > 0: answer with this status (body "fault", or `body`)
         QByteArray redirectTo;    // 302 to this address (relative paths resolve on this server)
         int delayMs = 0;
         int sliceBytes = 0;       // normal answer sent in pieces
@@ -39,7 +39,7 @@ public:
         bool endsShort = false;
         bool withhold = false;    // no answer at all
         bool tokenNotFound = false; // 200 with the service's "Access token not found." body
-        QByteArray body;          // not empty: 200 with this body in place of the normal answer
+        QByteArray body;          // not empty: the error's body, or alone 200 with it in place of the normal answer
         QByteArray offsetOverride; // chunk answers report this offset text instead of the real one
         int times = 1;
     };

@@ -15,6 +15,12 @@ SmallFileSystem::SmallFileSystem(const QString& folder, int kilobytes)
     mounted = ::mount("tmpfs", where.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) == 0;
 }
 
+bool SmallFileSystem::makeReadOnly()
+{
+    return mounted
+           && ::mount("tmpfs", where.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
+}
+
 SmallFileSystem::~SmallFileSystem()
 {
     // Detached, so that a file a test left open cannot keep the mount alive.

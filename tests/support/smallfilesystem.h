@@ -16,6 +16,8 @@ public:
     SmallFileSystem& operator=(const SmallFileSystem&) = delete;
 
     bool active() const { return mounted; }
+    // Mounts it again read-only, as a disk that takes no writes at all, from root as well.
+    bool makeReadOnly();
 
 private:
     QByteArray where;

@@ -331,6 +331,8 @@ private slots:
                                                   << QStringLiteral("File too large");
         QTest::newRow("read-only folder") << QStringLiteral("locked/out.csv") << QStringLiteral("read-only")
                                           << QStringLiteral("Permission denied");
+        QTest::newRow("read-only disk") << QStringLiteral("disk/out.csv") << QStringLiteral("read-only disk")
+                                        << QStringLiteral("Read-only file system");
         QTest::newRow("full disk") << QStringLiteral("disk/full.csv") << QStringLiteral("full") << full;
         QTest::newRow("disk filling midway") << QStringLiteral("disk/full.csv") << QStringLiteral("filling") << full;
     }
@@ -353,6 +355,8 @@ private slots:
             disk.reset(new ZRTest::FailingFolder(folder, ZRTest::FailingFolder::FullDisk));
         else if (how == QLatin1String("read-only"))
             disk.reset(new ZRTest::FailingFolder(folder, ZRTest::FailingFolder::ReadOnly));
+        else if (how == QLatin1String("read-only disk"))
+            disk.reset(new ZRTest::FailingFolder(folder, ZRTest::FailingFolder::ReadOnlyDisk));
         if (!how.isEmpty())
             writeAll(seam.path, "old content");
         if (disk && !disk->block())
