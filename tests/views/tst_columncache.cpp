@@ -796,24 +796,8 @@ void tst_ColumnCache::longTextsAnswerAsDirectly()
     for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
         CColumnCache::parallelFrom = from;
         df.columnCache()->invalidate();
-        CGridModel fast(&df);
-        CGridModel slow(&df);
-        fast.setColumns(df.local.columns);
-        slow.setColumns(df.local.columns);
-        fast.setRows(rows);
-        slow.setRows(rows);
-        fast.sortRows(0, order, -1, Qt::AscendingOrder);
-        {
-            Direct d;
-            slow.sortRows(0, order, -1, Qt::AscendingOrder);
-        }
-        QVector<int> a;
-        QVector<int> b;
-        for (int r = 0; r < fast.rowCount(); ++r) {
-            a << fast.itemIndex(r);
-            b << slow.itemIndex(r);
-        }
-        QCOMPARE(a, b);
+        QVERIFY2(sortsAgree(df, rows, 0, order, -1, Qt::AscendingOrder),
+                 qPrintable(QStringLiteral("sort %1, ranked on threads from %2 items").arg(order).arg(from)));
     }
 
     df.local.filterMode = 1;
