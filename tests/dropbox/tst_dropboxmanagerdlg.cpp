@@ -575,6 +575,26 @@ void TestDropboxManagerDlg::cancelledSignInIsSaidOverTheEmptyTable()
     QCOMPARE(modals, QStringList{QStringLiteral("panel:Dropbox")});
     QVERIFY(dlg()->stateLine->isHidden());
     QCOMPARE(settings->dropboxToken, fake->accessToken);
+
+    // In one window: a log-out whose sign-in is cancelled says so over the emptied table. Offered the
+    // sign-in again there, the person signs in, to a folder that holds nothing by now: the empty
+    // table says nothing of the cancel.
+    modals.clear();
+    dlg()->logoutButton->click();
+    QTRY_COMPARE(modals, QStringList{QStringLiteral("panel:Dropbox")});
+    QTRY_VERIFY(!dlg()->isListing());
+    QCOMPARE(dlg()->rows->rowCount(), 0);
+    QCOMPARE(dlg()->stateLine->text(), kSignInCancelled);
+    fake->remove(kOwnStream);
+    fake->remove(kOtherStream);
+    modals.clear();
+    panelAllows = {true};
+    dlg()->tokenExpired(QStringLiteral("https://www.dropbox.com/1/oauth/authorize?oauth_token=again"));
+    QTRY_VERIFY(!dlg()->isListing());
+    QCOMPARE(modals, QStringList{QStringLiteral("panel:Dropbox")});
+    QCOMPARE(settings->dropboxToken, fake->accessToken);
+    QCOMPARE(dlg()->rows->rowCount(), 0);
+    QCOMPARE(dlg()->stateLine->isHidden() ? QString() : dlg()->stateLine->text(), QString());
 }
 
 void TestDropboxManagerDlg::closeStopsAListingThatGetsNoAnswer()

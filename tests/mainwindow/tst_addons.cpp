@@ -545,24 +545,29 @@ void tst_AddOns::templateReplacedOnlyByWholeDownload_data()
     QTest::addColumn<bool>("stored");
     QTest::addColumn<Response>("frame");
     QTest::addColumn<Response>("picture");
+    QTest::addColumn<Response>("lastPicture"); // the template's second picture
     QTest::addColumn<bool>("replaced");
     QTest::addColumn<QString>("said");
     Response silent;
     silent.withhold = true;
     const Response frame = ok("<html>new keep</html>");
     const Response picture = ok("new picture");
+    const Response last = ok("new last picture");
     const QString notUpdated = QStringLiteral("Card template \"Keep\" could not be updated: ");
     const QString error500 = QStringLiteral("Add-on server error: HTTP 500 Internal Server Error");
     const QString unusable = QStringLiteral("The add-on server's answer could not be used");
     const QString stalled = QStringLiteral("No answer from the add-on server within 20 s");
 
-    QTest::newRow("whole download") << true << frame << picture << true << "Add-ons are up to date";
-    QTest::newRow("frame answers 500") << true << status(500) << picture << false << notUpdated + error500;
-    QTest::newRow("frame comes back empty") << true << ok("") << picture << false << notUpdated + unusable;
-    QTest::newRow("frame stalls") << true << silent << picture << false << notUpdated + stalled;
+    QTest::newRow("whole download") << true << frame << picture << last << true << "Add-ons are up to date";
+    QTest::newRow("frame answers 500") << true << status(500) << picture << last << false << notUpdated + error500;
+    QTest::newRow("frame comes back empty") << true << ok("") << picture << last << false << notUpdated + unusable;
+    QTest::newRow("frame stalls") << true << silent << picture << last << false << notUpdated + stalled;
     // The frame came, a picture did not: half a template never replaces a whole one.
-    QTest::newRow("picture answers 500") << true << frame << status(500) << false << notUpdated + error500;
-    QTest::newRow("new template, picture answers 500") << false << frame << status(500) << false
+    QTest::newRow("picture answers 500") << true << frame << status(500) << status(500) << false
+                                         << notUpdated + error500;
+    QTest::newRow("first picture answers 500, the last arrives")
+        << true << frame << status(500) << last << false << notUpdated + error500;
+    QTest::newRow("new template, picture answers 500") << false << frame << status(500) << status(500) << false
                                                        << notUpdated + error500;
 }
 
@@ -571,23 +576,26 @@ void tst_AddOns::templateReplacedOnlyByWholeDownload()
     QFETCH(bool, stored);
     QFETCH(Response, frame);
     QFETCH(Response, picture);
+    QFETCH(Response, lastPicture);
     QFETCH(bool, replaced);
     QFETCH(QString, said);
     server->route("GET", "/zr/desk-parsers/1/index.php", ok("0[,]2.0[,]Parsers[,]p.prm"));
     server->route("GET", "/zr/desk-parsers/1/p.prm", ok(parserBytes(QStringLiteral("2.0"))));
-    server->route("GET", "/zr/layouts/index.php", ok("Keep.html[,]k.png"));
-    const QStringList keep{QStringLiteral("Keep.html"), QStringLiteral("Keep/k.png")};
+    server->route("GET", "/zr/layouts/index.php", ok("Keep.html[,]k.png[|]m.png"));
+    const QStringList keep{QStringLiteral("Keep.html"), QStringLiteral("Keep/k.png"), QStringLiteral("Keep/m.png")};
     if (stored) {
         // What an earlier "Update Add-ons" stored.
         QVERIFY(QDir().mkpath(cards() + QStringLiteral("Keep")));
         QVERIFY(duWriteWhole(cards() + QStringLiteral("Keep.html"), "<html>keep</html>"));
         QVERIFY(duWriteWhole(cards() + QStringLiteral("Keep/k.png"), "picture"));
+        QVERIFY(duWriteWhole(cards() + QStringLiteral("Keep/m.png"), "last picture"));
         QVERIFY(QDir().mkpath(c->appSettings->dataFolder + QStringLiteral("/VarnelZR")));
         QVERIFY(duWriteWhole(ownParser(), parserBytes(QStringLiteral("2.0"))));
     }
 
     server->route("GET", "/zr/layouts/Keep.html", frame);
     server->route("GET", "/zr/layouts/Keep/k.png", picture);
+    server->route("GET", "/zr/layouts/Keep/m.png", lastPicture);
     // A window of the smallest width, whose status line shows the start of these messages only.
     fixture->top->resize(1024, 768);
     fixture->top->show();
@@ -600,6 +608,8 @@ void tst_AddOns::templateReplacedOnlyByWholeDownload()
                  replaced ? QByteArray("<html>new keep</html>") : QByteArray("<html>keep</html>"));
         QCOMPARE(readAll(cards() + QStringLiteral("Keep/k.png")),
                  replaced ? QByteArray("new picture") : QByteArray("picture"));
+        QCOMPARE(readAll(cards() + QStringLiteral("Keep/m.png")),
+                 replaced ? QByteArray("new last picture") : QByteArray("last picture"));
     } else {
         QCOMPARE(filesUnder(cards()), QStringList());
     }

@@ -754,16 +754,22 @@ void tst_TmplEditor::typeChangeNamesTheValuesItDrops()
 
 void tst_TmplEditor::formulaFieldIsNamedByItsResults_data()
 {
-    QTest::addColumn<QVariantList>("results");
+    QTest::addColumn<QVariantList>("results"); // a text: the field gives text results
     QTest::addColumn<int>("ownFormulas");
+    QTest::addColumn<int>("newType");          // -1: the field is removed
     QTest::addColumn<QString>("named");
-    QTest::newRow("nothing worked out") << QVariantList{0.0, 0.0, 0.0} << 0 << "no item holds a value";
-    QTest::newRow("a result in every row") << QVariantList{3.0, 5.0, 7.0} << 0 << "3 items hold a computed value";
-    QTest::newRow("one result") << QVariantList{0.0, 5.0, 0.0} << 0 << "1 item holds a computed value";
+    QTest::newRow("nothing worked out") << QVariantList{0.0, 0.0, 0.0} << 0 << -1 << "no item holds a value";
+    QTest::newRow("a result in every row") << QVariantList{3.0, 5.0, 7.0} << 0 << -1
+                                           << "3 items hold a computed value";
+    QTest::newRow("one result") << QVariantList{0.0, 5.0, 0.0} << 0 << -1 << "1 item holds a computed value";
     QTest::newRow("results and formulas of their own")
-        << QVariantList{3.0, 5.0, 7.0} << 2 << "3 items hold a computed value, 2 items hold their own formula";
-    QTest::newRow("an own formula without a result") << QVariantList{0.0, 0.0, 0.0} << 1
+        << QVariantList{3.0, 5.0, 7.0} << 2 << -1 << "3 items hold a computed value, 2 items hold their own formula";
+    QTest::newRow("an own formula without a result") << QVariantList{0.0, 0.0, 0.0} << 1 << -1
                                                      << "1 item holds its own formula";
+    const QVariantList texts{QStringLiteral("gold"), QStringLiteral("silver"), QStringLiteral("gold")};
+    QTest::newRow("a text result in every row") << texts << 0 << -1 << "3 items hold a computed value";
+    QTest::newRow("a text result in every row, made a Number field")
+        << texts << 0 << int(CDataFile::ET_NUMBER) << "3 items hold a computed value";
 }
 
 // Every row shows what its formula works out: a removed formula field is not one that holds nothing.
@@ -771,24 +777,36 @@ void tst_TmplEditor::formulaFieldIsNamedByItsResults()
 {
     QFETCH(QVariantList, results);
     QFETCH(int, ownFormulas);
+    QFETCH(int, newType);
     QFETCH(QString, named);
     Editing e;
     Env& env = e.env;
     const int f = env->indexByFieldID(QStringLiteral("formula"));
     for (int i = 0; i < results.size(); ++i) {
-        env.setValue(env->doc.items.at(i), f, results.at(i));
+        auto* formula = static_cast<CDataFile::SDTFormula*>(env->doc.items.at(i)->values[f]);
+        if (results.at(i).type() == QVariant::String) {
+            env->doc.fields[f].flags |= 2; // "Text result"
+            formula->result = 0;
+            formula->textResult = results.at(i).toString();
+        } else {
+            env.setValue(env->doc.items.at(i), f, results.at(i));
+        }
         if (i < ownFormulas)
-            static_cast<CDataFile::SDTFormula*>(env->doc.items.at(i)->values[f])->formula = QStringLiteral("f_num*3");
+            formula->formula = QStringLiteral("f_num*3");
     }
     const QByteArray before = env.saved();
     e.questions.yes = false;
     CTmplEditor* editor = e.open();
-    editor->workFields.remove(f);
+    if (newType < 0)
+        editor->workFields.remove(f);
+    else
+        editor->workFields[f].type = newType;
     editor->OnOk();
+    const QString what = newType < 0 ? QStringLiteral("Fields removed with their values: ")
+                                     : QStringLiteral("Fields whose type change drops their values: ");
     QCOMPARE(e.questions.asked,
-             QStringList{QStringLiteral("Question|Are You sure?\r\nDo You want to APPLY template changes?\r\n"
-                                        "Fields removed with their values: Title of formula (")
-                         + named + QLatin1Char(')')});
+             QStringList{QStringLiteral("Question|Are You sure?\r\nDo You want to APPLY template changes?\r\n") + what
+                         + QStringLiteral("Title of formula (") + named + QLatin1Char(')')});
     QCOMPARE(env.saved(), before);
 }
 

@@ -62,6 +62,7 @@ public:
     // The tree, by path below the root "dropbox" ("/Dumarovistelle/x.zrsync").
     void putFile(const QString& path, const QByteArray& data);
     void makeFolder(const QString& path);
+    void remove(const QString& path) { m_tree.remove(path); } // as if deleted from another computer
     bool exists(const QString& path) const { return m_tree.contains(path); }
     QByteArray file(const QString& path) const { return m_tree.value(path).data; }
     QStringList paths() const { return m_tree.keys(); }

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <random>
 
 using namespace ViewsFixture;
@@ -267,6 +268,28 @@ QStringList allFlags(DF& df)
     return flags;
 }
 
+// Sorts the rows by a column, and a sub-sort column if any, once through the column caches and
+// once directly: whether the two orders agree.
+bool sortsAgree(DF& df, const QVector<int>& rows, int column, Qt::SortOrder order, int sub, Qt::SortOrder subOrder)
+{
+    CGridModel fast(&df);
+    CGridModel slow(&df);
+    fast.setColumns(df.local.columns);
+    slow.setColumns(df.local.columns);
+    fast.setRows(rows);
+    slow.setRows(rows);
+    fast.sortRows(column, order, sub, subOrder);
+    {
+        Direct d;
+        slow.sortRows(column, order, sub, subOrder);
+    }
+    for (int r = 0; r < fast.rowCount(); ++r) {
+        if (fast.itemIndex(r) != slow.itemIndex(r))
+            return false;
+    }
+    return fast.rowCount() == slow.rowCount();
+}
+
 } // namespace
 
 const int kParallelFrom = CColumnCache::parallelFrom;
@@ -336,30 +359,14 @@ void tst_ColumnCache::compareEverything(World& w, const QString& step)
         // In item order, as a fill leaves them, and shuffled, as after an earlier sort.
         const QVector<int> inItemOrder = rows;
         std::shuffle(rows.begin(), rows.end(), std::default_random_engine(quint32(round)));
-        CGridModel fast(&df);
-        CGridModel slow(&df);
-        fast.setColumns(df.local.columns);
-        slow.setColumns(df.local.columns);
         for (int s = 0; s < 3; ++s) {
             const int column = w.rnd.below(df.local.columns.size());
             const int sub = w.rnd.chance(60) ? w.rnd.below(df.local.columns.size()) : -1;
             const Qt::SortOrder order = w.rnd.chance(50) ? Qt::AscendingOrder : Qt::DescendingOrder;
             const Qt::SortOrder subOrder = w.rnd.chance(50) ? Qt::AscendingOrder : Qt::DescendingOrder;
-            fast.setRows(s < 2 ? inItemOrder : rows);
-            slow.setRows(s < 2 ? inItemOrder : rows);
-            fast.sortRows(column, order, sub, subOrder);
-            {
-                Direct d;
-                slow.sortRows(column, order, sub, subOrder);
-            }
-            QVector<int> a;
-            QVector<int> b;
-            for (int r = 0; r < fast.rowCount(); ++r) {
-                a << fast.itemIndex(r);
-                b << slow.itemIndex(r);
-            }
-            QVERIFY2(a == b, qPrintable(where + QStringLiteral(": sort by column %1 %2, sub %3 %4 differs")
-                                                    .arg(column).arg(order).arg(sub).arg(subOrder)));
+            QVERIFY2(sortsAgree(df, s < 2 ? inItemOrder : rows, column, order, sub, subOrder),
+                     qPrintable(where + QStringLiteral(": sort by column %1 %2, sub %3 %4 differs")
+                                            .arg(column).arg(order).arg(sub).arg(subOrder)));
         }
 
         // The category tree of each category field.
@@ -648,6 +655,14 @@ void tst_ColumnCache::backgroundColumnsFollowChanges()
     QVERIFY(waitForBackgroundColumns(cache));
     const quint64 built = cache->builtOnDemand();
     compareEverything(w, QStringLiteral("after the change"));
+    // Every column sorts the items as they are now; among them the one whose build was held.
+    QVector<int> rows(df.doc.items.size());
+    std::iota(rows.begin(), rows.end(), 0);
+    for (int column = 0; column < df.local.columns.size(); ++column) {
+        for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder})
+            QVERIFY2(sortsAgree(df, rows, column, order, -1, Qt::AscendingOrder),
+                     qPrintable(QStringLiteral("sort by column %1 %2 differs").arg(column).arg(order)));
+    }
     QCOMPARE(cache->builtOnDemand(), built);
 }
 
@@ -781,24 +796,8 @@ void tst_ColumnCache::longTextsAnswerAsDirectly()
     for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
         CColumnCache::parallelFrom = from;
         df.columnCache()->invalidate();
-        CGridModel fast(&df);
-        CGridModel slow(&df);
-        fast.setColumns(df.local.columns);
-        slow.setColumns(df.local.columns);
-        fast.setRows(rows);
-        slow.setRows(rows);
-        fast.sortRows(0, order, -1, Qt::AscendingOrder);
-        {
-            Direct d;
-            slow.sortRows(0, order, -1, Qt::AscendingOrder);
-        }
-        QVector<int> a;
-        QVector<int> b;
-        for (int r = 0; r < fast.rowCount(); ++r) {
-            a << fast.itemIndex(r);
-            b << slow.itemIndex(r);
-        }
-        QCOMPARE(a, b);
+        QVERIFY2(sortsAgree(df, rows, 0, order, -1, Qt::AscendingOrder),
+                 qPrintable(QStringLiteral("sort %1, ranked on threads from %2 items").arg(order).arg(from)));
     }
 
     df.local.filterMode = 1;
