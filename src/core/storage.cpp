@@ -173,6 +173,91 @@ bool CStorage::readImage(QIODevice* device, QImage* target, const char* format)
     return true;
 }
 
+namespace {
+
+bool jpegCutShort(const QByteArray& bytes)
+{
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    const qint64 size = bytes.size();
+    qint64 at = 2; // past the start marker
+    while (at < size) {
+        // Between segments the decoder skips stray bytes and fill bytes up to the next marker.
+        if (data[at] != 0xFF) {
+            ++at;
+            continue;
+        }
+        while (at < size && data[at] == 0xFF)
+            ++at;
+        if (at >= size)
+            return true;
+        const uchar marker = data[at++];
+        if (marker == 0xD9)
+            return false;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue;
+        if (at + 2 > size)
+            return true;
+        // The length covers the segment's own two length bytes, so that a thumbnail held in a
+        // header segment, end marker and all, is passed over whole.
+        const int length = (data[at] << 8) | data[at + 1];
+        if (length < 2)
+            return false;
+        at += length;
+        if (at > size)
+            return true;
+        if (marker != 0xDA)
+            continue;
+        // The coded data of a scan runs to the next marker that is neither a stuffed 0xFF nor a
+        // restart marker.
+        while (at < size) {
+            if (data[at] != 0xFF) {
+                ++at;
+                continue;
+            }
+            if (at + 1 >= size)
+                return true;
+            const uchar next = data[at + 1];
+            if (next == 0x00 || (next >= 0xD0 && next <= 0xD7))
+                at += 2;
+            else if (next == 0xFF)
+                ++at;
+            else
+                break;
+        }
+    }
+    return true;
+}
+
+bool pngCutShort(const QByteArray& bytes)
+{
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    const qint64 size = bytes.size();
+    qint64 at = 8; // past the signature
+    while (at + 8 <= size) {
+        const quint32 length = (quint32(data[at]) << 24) | (quint32(data[at + 1]) << 16)
+                               | (quint32(data[at + 2]) << 8) | quint32(data[at + 3]);
+        const bool end = std::memcmp(data + at + 4, "IEND", 4) == 0;
+        // Length, type, data and check sum.
+        at += 12 + qint64(length);
+        if (at > size)
+            return true;
+        if (end)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool CStorage::pictureCutShort(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xFF\xD8"))
+        return jpegCutShort(bytes);
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
+        return pngCutShort(bytes);
+    return false;
+}
+
 bool CStorage::readImage(const QString& path, QImage* target, const char* format)
 {
     if (path.isEmpty())

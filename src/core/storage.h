@@ -204,6 +204,11 @@ public:
     // `target` untouched.
     static bool readImage(const QString& path, QImage* target, const char* format = nullptr);
     static bool readImage(QIODevice* device, QImage* target, const char* format = nullptr);
+    // Whether the bytes of a JPEG or PNG stop before the picture's end marker. The decoders take
+    // such a picture and paint its missing part grey with no more than a warning on stderr. Bytes
+    // after the end marker do not count; other formats, and bytes that are no picture, are left
+    // to the decoder and give false.
+    static bool pictureCutShort(const QByteArray& bytes);
     // Largest picture area accepted from a file, in pixels.
     static constexpr qint64 maxDecodedPixels = 100LL * 1000 * 1000;
     static constexpr int maxDecodedSide = 32767;

@@ -413,10 +413,16 @@ void QDropbox::checkReleaseEventLoop(int nr)
 void QDropbox::abortConnection()
 {
     aborted = true;
-    // Every reply still running is ended now, so that nothing of it arrives later.
-    const QList<QNetworkReply*> running = replyNumbers.keys();
-    for (QNetworkReply* reply : running)
-        reply->abort();
+    // Every reply still running is let go now, so that nothing of it arrives later. It is deleted
+    // rather than aborted: an abort gives it an error of its own, and one the network layer had
+    // already queued would then come as its second.
+    for (auto it = replyNumbers.cbegin(); it != replyNumbers.cend(); ++it) {
+        const qdropbox_request record = pendingRequests.take(it.value());
+        if (record.kind == KindRedirect)
+            pendingRequests.remove(record.linkedNumber);
+        it.key()->deleteLater();
+    }
+    replyNumbers.clear();
     for (Wait* w : qAsConst(waits))
         w->loop->quit();
     currentReply = nullptr;

@@ -589,12 +589,13 @@ void QDropboxFile::abortOperation()
     aborted = true;
     // Whatever still arrives for the running request is released unread.
     awaitedReply = nullptr;
-    // A reply that already failed, or whose server already answered with a failure, ends on its
-    // own; aborting it as well makes the network layer report two errors for it.
-    if (currentReply && currentReply->error() == QNetworkReply::NoError) {
-        const int status = currentReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status == 0 || (status >= 200 && status <= 299))
-            currentReply->abort();
+    // The running reply is let go, not aborted. An abort gives it an error of its own, while the
+    // network layer may already have queued its real one (a connection that closed as its last
+    // bytes were read): that then comes as a second error for the same reply. Deleted, the reply
+    // stops its transfer and takes whatever it had queued with it.
+    if (currentReply && !currentReply->isFinished()) {
+        disconnect(currentReply, nullptr, this, nullptr);
+        currentReply->deleteLater();
     }
     if (waitLoop)
         waitLoop->quit();

@@ -42,19 +42,16 @@ ParserRecord parseParserList(const QByteArray& body)
     return record;
 }
 
-QList<TemplateRecord> parseTemplateList(const QByteArray& body, int* refused)
+QList<TemplateRecord> parseTemplateList(const QByteArray& body)
 {
     QList<TemplateRecord> records;
-    int refusedCount = 0;
     const QStringList entries = listText(body).split(QStringLiteral("[#]"));
     for (const QString& entry : entries) {
         if (entry.isEmpty())
             continue;
         const QStringList fields = entry.split(QStringLiteral("[,]"));
-        if (!isFrameName(fields.at(0))) {
-            ++refusedCount;
+        if (!isFrameName(fields.at(0)))
             continue;
-        }
         TemplateRecord record;
         record.frame = fields.at(0);
         record.name = record.frame.left(record.frame.size() - kHtml.size());
@@ -67,8 +64,6 @@ QList<TemplateRecord> parseTemplateList(const QByteArray& body, int* refused)
         }
         records.append(record);
     }
-    if (refused)
-        *refused = refusedCount;
     return records;
 }
 

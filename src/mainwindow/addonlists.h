@@ -36,8 +36,8 @@ struct TemplateRecord {
 QString listText(const QByteArray& body);
 
 ParserRecord parseParserList(const QByteArray& body);
-// Records whose frame name is refused are left out; `refused`, when given, counts them.
-QList<TemplateRecord> parseTemplateList(const QByteArray& body, int* refused = nullptr);
+// Records whose frame name is refused are left out.
+QList<TemplateRecord> parseTemplateList(const QByteArray& body);
 
 // A frame file name: letters, digits, space, "_", "." and "-", ending ".html", no "..", and a name
 // in front of the ending.

@@ -444,10 +444,10 @@ void CCollector::slotLoadItemTemplates(QNetworkReply* reply)
         endAddOnRun();
         return;
     }
-    int refused = 0;
-    QList<AddOnLists::TemplateRecord> records = AddOnLists::parseTemplateList(body, &refused);
-    // Nothing of it names a template: not a list of ours (a web page), so it is no list either.
-    if (records.isEmpty() && refused > 0) {
+    QList<AddOnLists::TemplateRecord> records = AddOnLists::parseTemplateList(body);
+    // Nothing of it names a template: not a list of ours (a web page, an empty answer), so it is
+    // no list either. Taken as one, a forced run would remove every stored template.
+    if (records.isEmpty()) {
         noteAddOnFailure(addOnFailure(AddOnProblem::Unusable));
         endAddOnRun();
         return;

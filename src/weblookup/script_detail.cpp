@@ -154,6 +154,9 @@ void Script::downloadImage(QString address, void (Script::*handler)(QNetworkRepl
         failure = t(QStringLiteral("No answer in time"));
     } else if (outcome == CNetWait::Failed) {
         failure = CNetWait::failureText(reply);
+    } else if (CStorage::pictureCutShort(reply->peek(reply->bytesAvailable()))) {
+        // The decoder would take it and paint the missing part grey.
+        failure = t(QStringLiteral("The picture arrived incomplete"));
     } else {
         const int before = m_itemImages.size();
         (this->*handler)(reply);

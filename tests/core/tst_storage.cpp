@@ -1,3 +1,4 @@
+#include "fixturesites.h"
 #include "permissionsenforced.h"
 #include "storage.h"
 
@@ -43,6 +44,8 @@ private slots:
     void noImagesFolderWritesNothing();
     void missingImagesFolderIsCreated();
     void oversizedHeaderIsRefused();
+    void pictureCutShort_data();
+    void pictureCutShort();
     void getImageWithoutPool();
     void poolServesCachedPictures();
     void clearResetsCounterAndPool();
@@ -328,6 +331,48 @@ void tst_Storage::oversizedHeaderIsRefused()
     QCOMPARE(store.getImage(5), nullptr);
     QImage target;
     QVERIFY(!CStorage::readImage(path, &target));
+}
+
+void tst_Storage::pictureCutShort_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("cut");
+    using ZRTest::FixtureSites;
+    const QByteArray jpeg = FixtureSites::photo("JPEG");
+    const QByteArray progressive = FixtureSites::photo("JPEG", 64, true);
+    const QByteArray png = FixtureSites::photo("PNG");
+    // A camera's picture carries a small one in a header segment, end marker and all.
+    const QByteArray thumbnail = FixtureSites::photo("JPEG", 8);
+    const QByteArray app1 = QByteArray("Exif\0\0", 6) + thumbnail;
+    QByteArray withThumbnail = jpeg.left(2) + QByteArray("\xFF\xE1") + char((app1.size() + 2) >> 8)
+                               + char((app1.size() + 2) & 0xFF) + app1 + jpeg.mid(2);
+    QVERIFY(jpeg.endsWith("\xFF\xD9") && png.endsWith(QByteArray("IEND\xAE\x42\x60\x82")));
+
+    QTest::newRow("whole JPEG") << jpeg << false;
+    QTest::newRow("whole JPEG of several scans") << progressive << false;
+    QTest::newRow("whole JPEG with a thumbnail") << withThumbnail << false;
+    QTest::newRow("JPEG with bytes after its end") << jpeg + QByteArray(300, '\0') << false;
+    QTest::newRow("half a JPEG") << jpeg.left(jpeg.size() / 2) << true;
+    QTest::newRow("half a JPEG of several scans") << progressive.left(progressive.size() / 2) << true;
+    QTest::newRow("JPEG with a thumbnail, cut after it")
+        << withThumbnail.left(withThumbnail.size() - jpeg.size() / 2) << true;
+    QTest::newRow("JPEG without its end marker") << jpeg.left(jpeg.size() - 2) << true;
+    QTest::newRow("JPEG headers only") << jpeg.left(jpeg.indexOf("\xFF\xDA")) << true;
+    QTest::newRow("whole PNG") << png << false;
+    QTest::newRow("PNG with bytes after its end") << png + "trailing" << false;
+    QTest::newRow("PNG cut inside its data") << png.left(png.size() / 2) << true;
+    QTest::newRow("PNG without its end chunk") << png.left(png.size() - 12) << true;
+    QTest::newRow("PNG with its end chunk cut") << png.left(png.size() - 2) << true;
+    // Not for this check to judge: the decoder refuses them.
+    QTest::newRow("web page") << QByteArray("<html><body>Sign in</body></html>") << false;
+    QTest::newRow("nothing") << QByteArray() << false;
+}
+
+void tst_Storage::pictureCutShort()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, cut);
+    QCOMPARE(CStorage::pictureCutShort(bytes), cut);
 }
 
 void tst_Storage::getImageWithoutPool()

@@ -106,6 +106,8 @@ private slots:
     void addOnRunSaysHowItEnded();
     void templateReplacedOnlyByWholeDownload_data();
     void templateReplacedOnlyByWholeDownload();
+    void templateListNamingNothingKeepsStoredTemplates_data();
+    void templateListNamingNothingKeepsStoredTemplates();
 
     void updateCheckDue_data();
     void updateCheckDue();
@@ -625,6 +627,63 @@ void tst_AddOns::templateReplacedOnlyByWholeDownload()
     // The reason after the template's name can be read whole.
     if (!replaced)
         QCOMPARE(c->statusWidget->toolTip(), said);
+    QVERIFY(!c->downloadProgress->isVisible());
+}
+
+void tst_AddOns::templateListNamingNothingKeepsStoredTemplates_data()
+{
+    QTest::addColumn<Response>("templateList");
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<QString>("said");
+    const QStringList all{QStringLiteral("Coins.html"), QStringLiteral("Coins/c.png"), QStringLiteral("Plain.html")};
+    const QString unusable = QStringLiteral("The add-on server's answer could not be used");
+
+    QTest::newRow("empty answer") << ok("") << all << unusable;
+    QTest::newRow("separators only") << ok("[#][#]") << all << unusable;
+    QTest::newRow("NUL bytes only") << ok(QByteArray(64, '\0')) << all << unusable;
+    QTest::newRow("binary bytes") << ok(QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR", 16)) << all << unusable;
+    // A list that names fewer templates still means what it says: the others go.
+    QTest::newRow("names fewer templates") << ok("Coins.html[,]c.png")
+                                           << QStringList{QStringLiteral("Coins.html"), QStringLiteral("Coins/c.png")}
+                                           << "Add-ons updated";
+}
+
+// "Update Add-ons" with a template list that names no template at all: that is no list, as a web
+// page in its place is not, and every stored template stays as it was.
+void tst_AddOns::templateListNamingNothingKeepsStoredTemplates()
+{
+    QFETCH(Response, templateList);
+    QFETCH(QStringList, left);
+    QFETCH(QString, said);
+    QVERIFY(QDir().mkpath(c->appSettings->dataFolder + QStringLiteral("/VarnelZR")));
+    QVERIFY(duWriteWhole(ownParser(), parserBytes(QStringLiteral("2.0"))));
+    QVERIFY(QDir().mkpath(cards() + QStringLiteral("Coins")));
+    QVERIFY(duWriteWhole(cards() + QStringLiteral("Coins.html"), "<html>coins</html>"));
+    QVERIFY(duWriteWhole(cards() + QStringLiteral("Coins/c.png"), "picture"));
+    QVERIFY(duWriteWhole(cards() + QStringLiteral("Plain.html"), "<html>plain</html>"));
+    server->route("GET", "/zr/desk-parsers/1/index.php", ok("0[,]2.0[,]Parsers[,]p.prm"));
+    server->route("GET", "/zr/desk-parsers/1/p.prm", ok(parserBytes(QStringLiteral("2.0"))));
+    server->route("GET", "/zr/layouts/index.php", templateList);
+    server->route("GET", "/zr/layouts/Coins.html", ok("<html>coins</html>"));
+    server->route("GET", "/zr/layouts/Coins/c.png", ok("picture"));
+    server->route("GET", "/zr/layouts/Plain.html", ok("<html>plain</html>"));
+
+    startRun(true);
+
+    QCOMPARE(filesUnder(cards()), left);
+    QCOMPARE(readAll(cards() + QStringLiteral("Coins.html")), QByteArray("<html>coins</html>"));
+    QCOMPARE(readAll(cards() + QStringLiteral("Coins/c.png")), QByteArray("picture"));
+    if (left.contains(QStringLiteral("Plain.html")))
+        QCOMPARE(readAll(cards() + QStringLiteral("Plain.html")), QByteArray("<html>plain</html>"));
+    QStringList entries;
+    for (QAction* action : c->cardTemplateMenu->actions())
+        entries.append(action->text());
+    QStringList expectedEntries{QStringLiteral("Default")};
+    for (const QString& file : left)
+        if (file.endsWith(QLatin1String(".html")))
+            expectedEntries.append(file.chopped(5));
+    QCOMPARE(entries, expectedEntries);
+    QCOMPARE(endMessages(), QStringList{said});
     QVERIFY(!c->downloadProgress->isVisible());
 }
 

@@ -66,6 +66,45 @@ QMap<QString, QByteArray> remoteFiles(const FakeDropbox& fake)
         files.insert(path, fake.file(path));
     return files;
 }
+
+// What the program writes to stderr while it is installed: Qt's warnings, among them the network
+// layer's complaint about a reply given two errors. The offscreen platform's notes on window
+// features it lacks are no part of the program's output on a real screen.
+class StderrRecorder
+{
+public:
+    StderrRecorder()
+    {
+        current = this;
+        previous = qInstallMessageHandler(&StderrRecorder::handle);
+    }
+    ~StderrRecorder()
+    {
+        qInstallMessageHandler(previous);
+        current = nullptr;
+    }
+    StderrRecorder(const StderrRecorder&) = delete;
+    StderrRecorder& operator=(const StderrRecorder&) = delete;
+    QStringList said;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (current && type != QtDebugMsg && type != QtInfoMsg
+            && !text.startsWith(QLatin1String("This plugin does not support")))
+            current->said.append(text);
+        if (previous)
+            previous(type, context, text);
+    }
+    static StderrRecorder* current;
+    static QtMessageHandler previous;
+};
+StderrRecorder* StderrRecorder::current = nullptr;
+QtMessageHandler StderrRecorder::previous = nullptr;
+
+// A cut where the collection file inside the stream ends: the header read has all it wants at the
+// moment the connection closes.
+constexpr int kCutWhereTheHeaderEnds = -2;
 } // namespace
 
 void tst_CloudFailures::eachFailureSaysItsCause_data()
@@ -85,6 +124,11 @@ void tst_CloudFailures::eachFailureSaysItsCause_data()
     broken.body = "{\"contents\": [{\"path\": ";
     FakeDropbox::Fault cut;
     cut.cutAfter = 200; // inside the collection file, after the header part the Import reads first
+    FakeDropbox::Fault cutAtHeader;
+    cutAtHeader.cutAfter = kCutWhereTheHeaderEnds;
+    cutAtHeader.times = 2; // the header read, and the download that follows it
+    FakeDropbox::Fault cutAnswer;
+    cutAnswer.cutAfter = 10;
     const QString listing = QStringLiteral("manager:Listing the Dropbox folder...");
     const QString notListed = QStringLiteral("The Dropbox folder could not be listed: ");
     const QString serverError = QStringLiteral("the service answered with an error (HTTP 500 Internal Server Error: fault).");
@@ -103,6 +147,12 @@ void tst_CloudFailures::eachFailureSaysItsCause_data()
         << "import+download" << "files" << 1 << cut
         << QStringList{listing, "manager + progress:Downloading...|Downloading"}
         << "The collection could not be downloaded from Dropbox: the network failed (Connection closed).";
+    QTest::newRow("download cut where the header part ends")
+        << "import+download" << "files" << 0 << cutAtHeader
+        << QStringList{listing, "manager + progress:Downloading...|Get info"}
+        << "The collection could not be downloaded from Dropbox: the network failed (Connection closed).";
+    QTest::newRow("send answer cut short") << "send" << "chunked_upload" << 0 << cutAnswer << QStringList{sending}
+                                           << notSent + "the network failed (Connection closed).";
     QTest::newRow("send answered 500") << "send" << "chunked_upload" << 0 << failing << QStringList{sending}
                                        << notSent + serverError;
     QTest::newRow("send stalled") << "send" << "metadata" << 0 << silent << QStringList{sending}
@@ -110,7 +160,7 @@ void tst_CloudFailures::eachFailureSaysItsCause_data()
 }
 
 // Every failure of the cloud commands shows its window at once and names its cause; neither the
-// collection on disk nor the copy in the cloud changes.
+// collection on disk nor the copy in the cloud changes, and nothing goes to stderr.
 void tst_CloudFailures::eachFailureSaysItsCause()
 {
     QFETCH(QString, command);
@@ -124,9 +174,12 @@ void tst_CloudFailures::eachFailureSaysItsCause()
     CCollector* c = f.collector;
     QVERIFY(RestoreFixture::startService(fake, c->appSettings));
     f.openWithTitles({QStringLiteral("Silver Dollar 1921"), QStringLiteral("Gold Sovereign")});
+    const QByteArray collection = DocumentFixture::bytes(f.path());
     fake.putFile(QStringLiteral("/Dumarovistelle/Coins_Coins_77.zrsync"),
-                 RestoreFixture::streamOf(QStringLiteral("Coins.zr"), DocumentFixture::bytes(f.path()),
+                 RestoreFixture::streamOf(QStringLiteral("Coins.zr"), collection,
                                           {{"img00000001.jpg", QByteArray(500, 'p')}}));
+    if (fault.cutAfter == kCutWhereTheHeaderEnds) // magic, file name, file
+        fault.cutAfter = 4 + 4 + 2 * QStringLiteral("Coins.zr").size() + 4 + collection.size();
     // The place of the open collection's own stream, which a failed send must leave alone.
     const CDataFile* open = c->dataFile;
     fake.putFile(QStringLiteral("/Dumarovistelle/%1_%2_%3.zrsync")
@@ -185,10 +238,15 @@ void tst_CloudFailures::eachFailureSaysItsCause()
         }
         return 0;
     };
+    StderrRecorder stderrOutput;
     if (command == QLatin1String("send"))
         c->OnSendDropBox();
     else
         c->actImportDropbox->trigger();
+    // The command's windows and their network objects are gone with it; what they had queued was
+    // delivered inside it or went with them.
+    QCoreApplication::processEvents();
+    const QString printed = stderrOutput.said.join(QLatin1Char('\n'));
 
     QCOMPARE(windows, seen);
     QStringList said = boxes.texts();
@@ -201,6 +259,7 @@ void tst_CloudFailures::eachFailureSaysItsCause()
     QCOMPARE(RestoreFixture::snapshot(docs), documentsBefore);
     QCOMPARE(remoteFiles(fake), remoteBefore);
     QVERIFY(!c->autosaveSuspended);
+    QCOMPARE(printed, QString());
 }
 
 QTEST_MAIN(tst_CloudFailures)

@@ -29,6 +29,7 @@
 #include <QtTest>
 
 using namespace ZRTest;
+Q_DECLARE_METATYPE(ZRTest::LocalHttpServer::Response)
 
 namespace {
 
@@ -240,6 +241,7 @@ private slots:
     void addAcceptedOrCancelled();
     void addFromWeb_data();
     void addFromWeb();
+    void addFromWebSaysWhyThePictureIsMissing_data();
     void addFromWebSaysWhyThePictureIsMissing();
     void keysWithNothingOpenChangeNothing();
     void deleteRemembersSkipAskAndSelectsNewLastRow();
@@ -355,18 +357,32 @@ void tst_Items::addFromWeb()
     QCOMPARE(c->listWidget->grid->currentIndex().row(), rowOfTitle(f, QStringLiteral("From the web")));
 }
 
-// Auto-Add of an item whose pictures the catalogue does not give: the person is told why before
-// the item's form opens, and the item comes without a picture.
-void tst_Items::addFromWebSaysWhyThePictureIsMissing()
+void tst_Items::addFromWebSaysWhyThePictureIsMissing_data()
 {
-    LocalHttpServer server;
-    QVERIFY(server.start());
-    FixtureSites(server).install();
+    QTest::addColumn<LocalHttpServer::Response>("picture");
+    QTest::addColumn<QString>("reason");
     LocalHttpServer::Response missing;
     missing.status = 404;
     missing.body = "gone";
-    server.route("GET", "/pics/a.png", missing);
-    server.route("GET", "/pics/b.png", missing);
+    QTest::newRow("not found") << missing << "HTTP 404 Not Found";
+    // The server announces as many bytes as it sends; the decoder would paint the rest grey.
+    LocalHttpServer::Response half;
+    const QByteArray whole = FixtureSites::photo("JPEG");
+    half.body = whole.left(whole.size() / 2);
+    QTest::newRow("half a JPEG") << half << "The picture arrived incomplete";
+}
+
+// Auto-Add of an item whose pictures the catalogue does not give, or gives only in part: the
+// person is told why before the item's form opens, and the item comes without a picture.
+void tst_Items::addFromWebSaysWhyThePictureIsMissing()
+{
+    QFETCH(LocalHttpServer::Response, picture);
+    QFETCH(QString, reason);
+    LocalHttpServer server;
+    QVERIFY(server.start());
+    FixtureSites(server).install();
+    server.route("GET", "/pics/a.png", picture);
+    server.route("GET", "/pics/b.png", picture);
     DocumentFixture f;
     openWithItems(f, 2);
     CCollector* c = f.collector;
@@ -406,7 +422,7 @@ void tst_Items::addFromWebSaysWhyThePictureIsMissing()
     QVERIFY(asked > 0);
     QStringList said;
     for (int i = 0; i < asked; ++i)
-        said << QStringLiteral("The picture could not be fetched (HTTP 404 Not Found).");
+        said << QStringLiteral("The picture could not be fetched (%1).").arg(reason);
     QCOMPARE(boxes.seen.size(), 1);
     QCOMPARE(boxes.seen.first().title, QStringLiteral("Warning"));
     QCOMPARE(boxes.seen.first().text, said.join(QStringLiteral("\r\n")));

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 
 namespace ZRTest {
 
@@ -37,6 +38,25 @@ QByteArray FixtureSites::png(const QColor& color, int size)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray FixtureSites::photo(const char* format, int size, bool progressive)
+{
+    QImage image(size, size, QImage::Format_RGB32);
+    quint32 noise = 12345;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            image.setPixel(x, y, qRgb(x * 255 / size, y * 255 / size, int(noise >> 24)));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(image);
     return bytes;
 }
 

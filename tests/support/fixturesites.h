@@ -26,6 +26,10 @@ public:
     void install();
 
     static QByteArray png(const QColor& color, int size = 8);
+    // A picture of `format` ("JPEG", "PNG") with detail in every row, so that its coded data
+    // fills most of the file and a cut anywhere past the first quarter falls inside it.
+    // `progressive` writes a JPEG in several scans.
+    static QByteArray photo(const char* format, int size = 64, bool progressive = false);
 
     LocalHttpServer& server() { return m_server; }
 

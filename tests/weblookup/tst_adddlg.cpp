@@ -969,15 +969,21 @@ void tst_AddDlg::coverThatDoesNotComeIsSaid_data()
     QTest::addColumn<bool>("pictureField");
     QTest::addColumn<QString>("said");
     const QString failed = QStringLiteral("The picture could not be fetched (%1).");
+    const QString cut = failed.arg(QStringLiteral("The picture arrived incomplete"));
     QTest::newRow("a web page served as a JPEG") << QByteArray("html") << true << failed.arg("The answer is not a picture");
     QTest::newRow("not found") << QByteArray("404") << true << failed.arg("HTTP 404 Not Found");
     QTest::newRow("no answer at all") << QByteArray("stall") << true << failed.arg("No answer in time");
     QTest::newRow("not found, no picture field") << QByteArray("404") << false << QString();
+    // Cut short by the server itself: the length it announces matches what it sends.
+    QTest::newRow("half a JPEG") << QByteArray("half JPEG") << true << cut;
+    QTest::newRow("a PNG cut short") << QByteArray("half PNG") << true << cut;
+    QTest::newRow("a whole JPEG") << QByteArray("JPEG") << true << QString();
+    QTest::newRow("a whole PNG") << QByteArray("PNG") << true << QString();
 }
 
-// Auto-Add of a book whose cover does not come: the item arrives without a picture, and the
-// dialog hands on why, for the person to be told before the item's form opens. A collection that
-// takes no pictures misses none.
+// Auto-Add of a book whose cover does not come, or comes only in part: the item arrives without a
+// picture, and the dialog hands on why, for the person to be told before the item's form opens.
+// A collection that takes no pictures misses none; a whole cover comes in.
 void tst_AddDlg::coverThatDoesNotComeIsSaid()
 {
     QFETCH(QByteArray, cover);
@@ -992,6 +998,10 @@ void tst_AddDlg::coverThatDoesNotComeIsSaid()
     } else if (cover == "404") {
         r = reply("<html><body>Not here</body></html>", "text/html");
         r.status = 404;
+    } else if (cover.endsWith("JPEG") || cover.endsWith("PNG")) {
+        const QByteArray whole = FixtureSites::photo(cover.endsWith("JPEG") ? "JPEG" : "PNG");
+        r = reply(cover.startsWith("half") ? whole.left(whole.size() / 2) : whole,
+                  cover.endsWith("JPEG") ? "image/jpeg" : "image/png");
     } else {
         r.withhold = true;
     }
@@ -1015,7 +1025,7 @@ void tst_AddDlg::coverThatDoesNotComeIsSaid()
     QVERIFY(item);
     QCOMPARE(c.text(item, "title"), QStringLiteral("Fantastic Mr. Fox"));
     if (pictureField)
-        QCOMPARE(c.images(item).size(), 0);
+        QCOMPARE(c.images(item).size(), said.isEmpty() ? 1 : 0);
     QCOMPARE(dlg->pictureFailures, said.isEmpty() ? QStringList() : QStringList{said});
     c.file->freeDataLine(item);
     delete item;
