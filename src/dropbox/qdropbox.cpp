@@ -48,6 +48,11 @@ QString QDropbox::replyFailure(const QNetworkReply* reply, const QByteArray& bod
     return gist.isEmpty() ? failure : failure + QStringLiteral(": ") + gist;
 }
 
+QString QDropbox::endedEarlyText(qint64 received, qint64 announced)
+{
+    return QStringLiteral("Answer ended after %1 of %2 bytes").arg(received).arg(announced);
+}
+
 QString QDropbox::answerGist(const QByteArray& body)
 {
     // A line, not a page: enough for "path not found" or "server is busy".
@@ -267,13 +272,19 @@ void QDropbox::requestFinished(int nr, QNetworkReply* rply)
     if (!rply->isOpen() || aborted)
         return;
     QByteArray bytes = rply->readAll();
+    // A connection that closes inside the body is ended by the network layer now with an error,
+    // now as a complete answer, as the close and the last bytes happen to arrive; the length the
+    // service announced tells a fragment either way.
+    const QVariant announced = rply->header(QNetworkRequest::ContentLengthHeader);
+    const bool cutShort = rply->error() == QNetworkReply::NoError && announced.isValid()
+                          && bytes.size() < announced.toLongLong();
     const int zero = bytes.indexOf('\0');
     if (zero >= 0)
         bytes.truncate(zero);
     const QString response = QString::fromUtf8(bytes);
     const int status = rply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     lastStatus = status;
-    lastFailureText = replyFailure(rply, bytes);
+    lastFailureText = cutShort ? endedEarlyText(bytes.size(), announced.toLongLong()) : replyFailure(rply, bytes);
 
     qdropbox_request record = pendingRequests.value(nr);
     // The request a caller waits for: a redirect stands for the request it repeats.
@@ -316,6 +327,12 @@ void QDropbox::requestFinished(int nr, QNetworkReply* rply)
             pendingRequests[next].kind = KindRedirect;
             pendingRequests[next].linkedNumber = nr;
         }
+        return;
+    }
+    if (cutShort && status >= 200 && status <= 299) {
+        setError(ErrCommunication, QStringLiteral("%1 - %2").arg(int(QNetworkReply::RemoteHostClosedError)).arg(lastFailureText));
+        emit errorOccured(ErrCommunication);
+        fail();
         return;
     }
     if (rply->error() != QNetworkReply::NoError || status < 200 || status > 299) {

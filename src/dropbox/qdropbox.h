@@ -131,6 +131,9 @@ public:
     // The service's own words in an error answer: its "error" text, or one short line of plain
     // text. Nothing from markup or control characters: the text ends up in a message box.
     static QString answerGist(const QByteArray& body);
+    // Why an answer that the network layer ended as complete is not: it stopped short of the
+    // length the service announced.
+    static QString endedEarlyText(qint64 received, qint64 announced);
     void clearError();
 
     int sendRequest(QUrl url, const QString& method = QStringLiteral("GET"), const QByteArray& body = QByteArray(),

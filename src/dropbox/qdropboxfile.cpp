@@ -328,9 +328,7 @@ QString QDropboxFile::replyFailure(QNetworkReply* reply, const QByteArray& body)
         return failure;
     // The network layer ended it as complete, short of the length the service announced.
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    return QStringLiteral("Answer ended after %1 of %2 bytes")
-        .arg(reply->property(kReceivedProperty).toLongLong())
-        .arg(length.toLongLong());
+    return QDropbox::endedEarlyText(reply->property(kReceivedProperty).toLongLong(), length.toLongLong());
 }
 
 void QDropboxFile::networkRequestFinished(QNetworkReply* reply)
