@@ -299,13 +299,7 @@ void CCollector::OnEditTemplate()
 
     // Formula results follow the new fields at once, as the next open works them out: one that
     // reads a field that went or changed its type shows now what it will show then.
-    QStringList changedIds;
-    for (int i = 0; i < oldFields.size(); ++i) {
-        const int now = remap.fieldIndex(i);
-        if (now < 0 || docRecord->fields.at(now).type != oldFields.at(i).type)
-            changedIds << oldFields.at(i).fieldID;
-    }
-    dataFile->recalcFormulas(changedIds);
+    dataFile->recalcFormulas(remap.goneOrRetypedIds());
 
     dataFile->genLocalData();
     const int sortColumn = remap.gridColumn(docRecord->sortState & 0xffff, oldColumns, localRes->columns);

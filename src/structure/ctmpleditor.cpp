@@ -188,6 +188,14 @@ void CTmplEditor::applyItems()
     }
 }
 
+QString CTmplEditor::questionLine(const char* heading, const QStringList& names) const
+{
+    if (names.isEmpty())
+        return QString();
+    return QStringLiteral("\r\n") + translator->t(QString::fromLatin1(heading)) + QLatin1Char(' ')
+           + names.join(QStringLiteral(", "));
+}
+
 void CTmplEditor::OnOk()
 {
     applyItems();
@@ -210,13 +218,9 @@ void CTmplEditor::OnOk()
     }
     // Fields leave with their values in every item; the question names them.
     QStringList removed;
-    QStringList changedIds;
     for (const CDataFile::sdtype& field : qAsConst(collection->doc.fields)) {
-        const int w = CDataFile::indexByFieldID(&workFields, field.fieldID);
-        if (w < 0)
+        if (CDataFile::indexByFieldID(&workFields, field.fieldID) < 0)
             removed << CFieldUsage::describe(collection, field, translator);
-        if (w < 0 || workFields.at(w).type != field.type)
-            changedIds << field.fieldID;
     }
     // A new type that cannot take a value (tags, ratings, pictures, ...) leaves the new field's
     // default in its place: those fields lose values as surely as removed ones.
@@ -226,22 +230,19 @@ void CTmplEditor::OnOk()
         if (!lost.isEmpty())
             converted << lost;
     }
-    // Formulas that read such a field work out other results from now on, "nan" where it is gone.
-    const QStringList formulas = CFieldUsage::describeFormulasUsing(collection, workFields, changedIds, translator);
+    // Formulas that read a field that goes or changes its type work out other results from now on,
+    // "nan" where it is gone.
+    const QStringList formulas =
+        CFieldUsage::describeFormulasUsing(collection, workFields, remap.goneOrRetypedIds(), translator);
     if (!collection->isDocEmpty() || !goingFilters.isEmpty() || !losing.isEmpty() || !retested.isEmpty()) {
         QString text = translator->t(QStringLiteral("Are You sure?")) + QStringLiteral("\r\n")
                        + translator->t(QStringLiteral("Do You want to APPLY template changes?"));
-        auto addLine = [this, &text](const char* heading, const QStringList& names) {
-            if (!names.isEmpty())
-                text += QStringLiteral("\r\n") + translator->t(QString::fromLatin1(heading)) + QLatin1Char(' ')
-                        + names.join(QStringLiteral(", "));
-        };
-        addLine("Fields removed with their values:", removed);
-        addLine("Fields whose type change drops their values:", converted);
-        addLine("Formula fields that use a removed or changed field:", formulas);
-        addLine("Saved filters that are removed:", goingFilters);
-        addLine("Saved filters that lose conditions:", losing);
-        addLine("Saved filters that test a field whose type changes:", retested);
+        text += questionLine("Fields removed with their values:", removed);
+        text += questionLine("Fields whose type change drops their values:", converted);
+        text += questionLine("Formula fields that use a removed or changed field:", formulas);
+        text += questionLine("Saved filters that are removed:", goingFilters);
+        text += questionLine("Saved filters that lose conditions:", losing);
+        text += questionLine("Saved filters that test a field whose type changes:", retested);
         if (CInfoDlgWin::showAskMessageBox(translator->t(QStringLiteral("Question")), text, settings, this, nullptr)
             != 0)
             return;

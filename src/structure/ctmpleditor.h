@@ -173,6 +173,9 @@ private:
     // For the question before fields go (their text IDs): a line naming the Formula fields that
     // stay and read one of them, or "" when none does.
     QString formulasReadingLine(const QStringList& goingIds);
+    // A line of a question: the heading and the names after it, on a line of its own; "" when no
+    // name is given.
+    QString questionLine(const char* heading, const QStringList& names) const;
     // Appends a field made by "+" or "Copy" and shows the page with its two boxes selected.
     void finishNewField(bool accepted, CDataFile::sdtype field);
     void closeHost();

@@ -205,9 +205,7 @@ void CTmplEditor::OnDelPage()
     QString text = translator->t(QStringLiteral("Are You sure?")) + QStringLiteral("\r\n")
                    + translator->t(QStringLiteral("Do You want to delete selected item?")) + QStringLiteral("\r\n")
                    + workPages.at(index).name;
-    if (!going.isEmpty())
-        text += QStringLiteral("\r\n") + translator->t(QStringLiteral("Fields deleted with the page, with their values:"))
-                + QLatin1Char(' ') + going.join(QStringLiteral(", "));
+    text += questionLine("Fields deleted with the page, with their values:", going);
     text += formulasReadingLine(goingIds);
     if (CInfoDlgWin::showAskMessageBox(translator->t(QStringLiteral("Question")), text, settings, this) != 0)
         return;
@@ -263,11 +261,8 @@ QString CTmplEditor::formulasReadingLine(const QStringList& goingIds)
         if (!goingIds.contains(field.fieldID))
             staying << field;
     }
-    const QStringList formulas = CFieldUsage::describeFormulasUsing(collection, staying, ids, translator);
-    if (formulas.isEmpty())
-        return QString();
-    return QStringLiteral("\r\n") + translator->t(QStringLiteral("Formula fields that use a deleted field:"))
-           + QLatin1Char(' ') + formulas.join(QStringLiteral(", "));
+    return questionLine("Formula fields that use a deleted field:",
+                        CFieldUsage::describeFormulasUsing(collection, staying, ids, translator));
 }
 
 void CTmplEditor::finishNewField(bool accepted, CDataFile::sdtype field)
@@ -365,9 +360,7 @@ void CTmplEditor::OnDelField()
     }
     QString text = translator->t(QStringLiteral("Are You sure?")) + QStringLiteral("\r\n")
                    + translator->t(QStringLiteral("Do You want to delete selected items?"));
-    if (!going.isEmpty())
-        text += QStringLiteral("\r\n") + translator->t(QStringLiteral("Fields deleted with their values:"))
-                + QLatin1Char(' ') + going.join(QStringLiteral(", "));
+    text += questionLine("Fields deleted with their values:", going);
     text += formulasReadingLine(goingIds);
     if (CInfoDlgWin::showAskMessageBox(translator->t(QStringLiteral("Question")), text, settings, this) != 0)
         return;

@@ -83,6 +83,17 @@ bool CFieldRemap::testsRetypedField(const QVector<CDataFile::sFormulaElement>& c
     return false;
 }
 
+QStringList CFieldRemap::goneOrRetypedIds() const
+{
+    QStringList ids;
+    for (int i = 0; i < oldIds.size(); ++i) {
+        const int now = fieldIndex(i);
+        if (now < 0 || newTypes.at(now) != oldTypes.at(i))
+            ids << oldIds.at(i);
+    }
+    return ids;
+}
+
 int CFieldRemap::categoryPosition(int oldPosition) const
 {
     int seen = 0;

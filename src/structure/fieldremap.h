@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 // Follows the fields of a collection through a change of its structure. Filters, the category
@@ -31,6 +32,9 @@ public:
     // Whether a condition that stays tests a field whose type changes: it then compares the
     // converted values (a rating turned Integer is 0 in every item).
     bool testsRetypedField(const QVector<CDataFile::sFormulaElement>& conditions) const;
+    // The text IDs of the fields that go or change their type, in their old order: what a formula
+    // reads of them is no longer what it read.
+    QStringList goneOrRetypedIds() const;
 
     // A position among the Category, Fixed Category and Tags fields, as the category pane counts
     // them; 0 (the first such field) when the field is gone or no longer of such a type.
