@@ -120,6 +120,24 @@ void CFieldConversion::buildValue(void* value, int type, const QString& text, do
     }
 }
 
+bool CFieldConversion::takesValue(int type)
+{
+    switch (type) {
+    case CDataFile::ET_NUMBER:
+    case CDataFile::ET_INTEGER:
+    case CDataFile::ET_DATE:
+    case CDataFile::ET_STRING:
+    case CDataFile::ET_TEXT:
+    case CDataFile::ET_CATEGORY:
+    case CDataFile::ET_FIXEDCATEGORY:
+    case CDataFile::ET_LOCATION:
+    case CDataFile::ET_TIME:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void* CFieldConversion::convert(const void* value, int oldType, int newType)
 {
     void* converted = CDataFile::newField(CDataFile::EntryTypes(newType));

@@ -18,6 +18,9 @@ public:
     // Sets a new value object of the given type (made by CDataFile::newField) from the text
     // and the number. Types that take nothing keep their default.
     static void buildValue(void* value, int type, const QString& text, double number);
+    // Whether buildValue sets a value of this type from the text and the number; the other types
+    // keep their default, which may show (one star) but holds nothing of the old value.
+    static bool takesValue(int type);
     // A new value object of newType converted from the old value; the old one is not freed.
     static void* convert(const void* value, int oldType, int newType);
 

@@ -79,27 +79,6 @@ bool showsValue(const void* value, int type)
            || (type == CDataFile::ET_FORMULA && CFieldUsage::holdsComputedValue(value));
 }
 
-// Whether a value converted to this type is built from the old one (CFieldConversion::buildValue);
-// the other types start every item at their default, which may show (one star) but holds nothing
-// of what was there.
-bool takesConvertedValue(int type)
-{
-    switch (type) {
-    case CDataFile::ET_NUMBER:
-    case CDataFile::ET_INTEGER:
-    case CDataFile::ET_DATE:
-    case CDataFile::ET_STRING:
-    case CDataFile::ET_TEXT:
-    case CDataFile::ET_CATEGORY:
-    case CDataFile::ET_FIXEDCATEGORY:
-    case CDataFile::ET_LOCATION:
-    case CDataFile::ET_TIME:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isNameChar(QChar c)
 {
     return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
@@ -136,7 +115,7 @@ int CFieldUsage::itemsLosingValue(CDataFile* collection, const QString& fieldId,
     const int oldType = collection->doc.fields.at(j).type;
     if (oldType == newType)
         return 0;
-    const bool takes = takesConvertedValue(newType);
+    const bool takes = CFieldConversion::takesValue(newType);
     int count = 0;
     for (const CDataFile::slinedata* item : qAsConst(collection->doc.items)) {
         if (!item || j >= item->values.size() || !showsValue(item->values.at(j), oldType))
