@@ -48,8 +48,15 @@ QString QDropbox::replyFailure(const QNetworkReply* reply, const QByteArray& bod
     return gist.isEmpty() ? failure : failure + QStringLiteral(": ") + gist;
 }
 
-QString QDropbox::endedEarlyText(qint64 received, qint64 announced)
+bool QDropbox::endedEarly(const QNetworkReply* reply, qint64 received)
 {
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    return announced.isValid() && received < announced.toLongLong();
+}
+
+QString QDropbox::endedEarlyText(const QNetworkReply* reply, qint64 received)
+{
+    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
     return QStringLiteral("Answer ended after %1 of %2 bytes").arg(received).arg(announced);
 }
 
@@ -275,16 +282,14 @@ void QDropbox::requestFinished(int nr, QNetworkReply* rply)
     // A connection that closes inside the body is ended by the network layer now with an error,
     // now as a complete answer, as the close and the last bytes happen to arrive; the length the
     // service announced tells a fragment either way.
-    const QVariant announced = rply->header(QNetworkRequest::ContentLengthHeader);
-    const bool cutShort = rply->error() == QNetworkReply::NoError && announced.isValid()
-                          && bytes.size() < announced.toLongLong();
+    const bool cutShort = rply->error() == QNetworkReply::NoError && endedEarly(rply, bytes.size());
     const int zero = bytes.indexOf('\0');
     if (zero >= 0)
         bytes.truncate(zero);
     const QString response = QString::fromUtf8(bytes);
     const int status = rply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     lastStatus = status;
-    lastFailureText = cutShort ? endedEarlyText(bytes.size(), announced.toLongLong()) : replyFailure(rply, bytes);
+    lastFailureText = cutShort ? endedEarlyText(rply, bytes.size()) : replyFailure(rply, bytes);
 
     qdropbox_request record = pendingRequests.value(nr);
     // The request a caller waits for: a redirect stands for the request it repeats.

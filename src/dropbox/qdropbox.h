@@ -131,9 +131,11 @@ public:
     // The service's own words in an error answer: its "error" text, or one short line of plain
     // text. Nothing from markup or control characters: the text ends up in a message box.
     static QString answerGist(const QByteArray& body);
-    // Why an answer that the network layer ended as complete is not: it stopped short of the
-    // length the service announced.
-    static QString endedEarlyText(qint64 received, qint64 announced);
+    // Whether a reply of which `received` bytes came stopped short of the length the service
+    // announced: the network layer may end such a reply as complete.
+    static bool endedEarly(const QNetworkReply* reply, qint64 received);
+    // Why such an answer is not complete.
+    static QString endedEarlyText(const QNetworkReply* reply, qint64 received);
     void clearError();
 
     int sendRequest(QUrl url, const QString& method = QStringLiteral("GET"), const QByteArray& body = QByteArray(),

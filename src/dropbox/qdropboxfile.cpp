@@ -314,8 +314,7 @@ int QDropboxFile::replyStatus(QNetworkReply* reply) const
     const QVariant attribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = attribute.isValid() ? attribute.toInt() : 0;
     if (status >= 200 && status <= 299) {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        const bool cutShort = length.isValid() && reply->property(kReceivedProperty).toLongLong() < length.toLongLong();
+        const bool cutShort = QDropbox::endedEarly(reply, reply->property(kReceivedProperty).toLongLong());
         return reply->error() == QNetworkReply::NoError && !cutShort ? 0 : TransportFailure;
     }
     return status > 0 ? status : TransportFailure;
@@ -327,8 +326,7 @@ QString QDropboxFile::replyFailure(QNetworkReply* reply, const QByteArray& body)
     if (!failure.isEmpty())
         return failure;
     // The network layer ended it as complete, short of the length the service announced.
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    return QDropbox::endedEarlyText(reply->property(kReceivedProperty).toLongLong(), length.toLongLong());
+    return QDropbox::endedEarlyText(reply, reply->property(kReceivedProperty).toLongLong());
 }
 
 void QDropboxFile::networkRequestFinished(QNetworkReply* reply)
