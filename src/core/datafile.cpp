@@ -106,6 +106,7 @@ void CDataFile::clearDoc()
     doc.categoryField = 0;
     doc.tagFilterOn = false;
     abortedFormulas.clear();
+    formulaItemCount = 0;
 
     if (storage)
         storage->Clear();
@@ -150,6 +151,7 @@ CColumnCache* CDataFile::columnCache()
 void CDataFile::itemsChanged()
 {
     ++editsSinceLoad;
+    recalcFormulasFrom(0);
     if (cache)
         cache->itemsChanged();
 }
@@ -157,6 +159,7 @@ void CDataFile::itemsChanged()
 void CDataFile::itemsAppended()
 {
     ++editsSinceLoad;
+    recalcFormulasFrom(formulaItemCount);
     if (cache)
         cache->itemsAppended();
 }
@@ -164,6 +167,8 @@ void CDataFile::itemsAppended()
 void CDataFile::itemChanged(int position)
 {
     ++editsSinceLoad;
+    if (position >= 0 && position < doc.items.size())
+        calcFormula(doc.items[position], position);
     if (cache)
         cache->itemChanged(position);
 }
@@ -171,6 +176,8 @@ void CDataFile::itemChanged(int position)
 void CDataFile::itemsRemoved(const QVector<int>& positions)
 {
     ++editsSinceLoad;
+    // Every item after the first one removed has a new index, which formulas read as item_id.
+    recalcFormulasFrom(positions.isEmpty() ? formulaItemCount : positions.first());
     if (cache)
         cache->itemsRemoved(positions);
 }

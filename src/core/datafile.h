@@ -344,6 +344,9 @@ public:
     // ---- Field values as text ----
 
     QString fieldToText(slinedata* item, int fieldIndex, bool formatted);
+    // A Formula field whose formulas give texts: its values are shown, written, searched and
+    // sorted as their result texts; the result numbers serve where a number is needed.
+    static bool showsTextResult(const sdtype& field) { return field.type == ET_FORMULA && (field.flags & 2); }
     static QString dateToString(int year, int month, int day, QString pattern);
     // A stored date value as text; empty for noDate, which is not a packed date.
     static QString packedDateText(int packed, const QString& pattern);
@@ -370,6 +373,9 @@ public:
     // otherwise still hold what the last item gave them: once such a field is gone or holds
     // another type, a formula that reads it gives what it will give at the collection's next open.
     void recalcFormulas(const QStringList& forgottenFieldIds);
+    // The first half of recalcFormulas, for a command whose change notice (itemsChanged) works the
+    // formulas out anyway.
+    void forgetFormulaVariables(const QStringList& fieldIds);
 
     // ---- Collection file (datafile_io.cpp) ----
 
@@ -506,6 +512,10 @@ public:
     // Set by the main window, whose grid and tree ask at once: loading a collection then builds
     // the columns of its stored sort and category field while it checks the thumbnails.
     bool viewColumnsAhead = false;
+    // Every command that changes stored values or adds or removes items tells the collection so
+    // through one of these four, after the change: they keep the caches in step and work out the
+    // Formula fields of the items concerned again, in one pass for the whole command, so that what
+    // the views show and a save writes is what the next open of the file computes.
     // Values of items changed in a way the caches were not told about in detail.
     void itemsChanged();
     // Items were added at the end of the list.
@@ -554,6 +564,8 @@ private:
     void pointStorageAt(const QString& folder, bool createImagesFolder);
     void buildViewColumnsAhead();
     void setFormulaVariable(const sdtype& field, void* value, bool tolerantNumbers);
+    // Works out the Formula fields of the items from this position to the end.
+    void recalcFormulasFrom(int position);
     bool evaluateLimited(const QString& program, QScriptValue* result);
 
     // Reads the items on threads; false, with nothing read and the device where it was, when they
@@ -568,6 +580,9 @@ private:
     bool readOnThreads = false;
     std::unique_ptr<CColumnCache> cache;
     quint64 editsSinceLoad = 0;
+    // How many items, from the first, had their formulas worked out since the list last changed
+    // length: the items appended after them are the ones to work out.
+    int formulaItemCount = 0;
     bool formulaAborted = false; // the last evaluation ran into the time limit
     // Formula texts of the open collection that ran into the time limit; they are not run again.
     QSet<QString> abortedFormulas;

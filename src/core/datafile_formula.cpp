@@ -151,7 +151,13 @@ void CDataFile::calcFormula(slinedata* item, int fieldIndex, int itemIndex)
     if (!evaluateLimited(formula, &result))
         return; // an aborted formula leaves the previous result in place
     if (target.flags & 2) {
-        value->textResult = result.toString();
+        const QString text = result.toString();
+        if (text != value->textResult || text.isNull() != value->textResult.isNull()) {
+            value->textResult = text;
+            ++editsSinceLoad;
+            if (cache)
+                cache->fieldChanged(fieldIndex);
+        }
     } else {
         const double before = value->result;
         value->result = result.toNumber();
@@ -204,9 +210,25 @@ void CDataFile::calcFormulaField(QString formula, QString fieldId)
 
 void CDataFile::recalcFormulas(const QStringList& forgottenFieldIds)
 {
+    forgetFormulaVariables(forgottenFieldIds);
+    recalcFormulasFrom(0);
+}
+
+void CDataFile::forgetFormulaVariables(const QStringList& fieldIds)
+{
     QScriptValue global = engine.globalObject();
-    for (const QString& id : forgottenFieldIds)
+    for (const QString& id : fieldIds)
         global.setProperty(QStringLiteral("f_") + id, QScriptValue());
-    for (int i = 0; i < doc.items.size(); ++i)
-        calcFormula(doc.items[i], i);
+}
+
+void CDataFile::recalcFormulasFrom(int position)
+{
+    bool formulas = false;
+    for (const sdtype& field : qAsConst(doc.fields))
+        formulas = formulas || field.type == ET_FORMULA;
+    if (formulas) {
+        for (int i = qBound(0, position, doc.items.size()); i < doc.items.size(); ++i)
+            calcFormula(doc.items[i], i);
+    }
+    formulaItemCount = doc.items.size();
 }

@@ -696,6 +696,8 @@ int CDataFile::load(QDataStream& stream, QString folder, QString filePath, CProg
         clearDoc();
 
     const int result = loadBody(stream, version, folder, filePath, progress);
+    // The read worked out every item's formulas.
+    formulaItemCount = doc.items.size();
     if (result == LOAD_DAMAGED && !previewOnly) {
         // A half-read collection must not look open: saving it would overwrite the file with
         // what little was read.

@@ -74,6 +74,12 @@ QString numberText(double value)
     return text;
 }
 
+// What a Formula field's result line shows: the result text for a field of text results.
+QString formulaResultText(const CDataFile::sdtype& field, const CDataFile::SDTFormula* value)
+{
+    return CDataFile::showsTextResult(field) ? value->textResult : QString::number(value->result, 'g', 6);
+}
+
 QString pageSheet()
 {
     return QStringLiteral("QWidget { background: transparent; border: none; } ");
@@ -690,7 +696,7 @@ void CEntryDlg::loadField(const sfwidgets& entry, void* value, bool fromItem, bo
         auto* formula = static_cast<CFormulaWidget*>(editor);
         const auto* v = static_cast<CDataFile::SDTFormula*>(value);
         formula->formulaText = v->formula;
-        formula->resultLine->setText(QString::number(v->result, 'g', 6));
+        formula->resultLine->setText(formulaResultText(field, v));
         break;
     }
     case CDataFile::ET_LOCATION: {
@@ -965,7 +971,7 @@ void CEntryDlg::OnFormulaUpdated()
     collection->calcFormula(currentItem, itemRow);
     for (CFormulaWidget* formula : editors) {
         const auto* v = static_cast<CDataFile::SDTFormula*>(currentItem->values[formula->fieldIndex]);
-        formula->resultLine->setText(QString::number(v->result, 'g', 6));
+        formula->resultLine->setText(formulaResultText(collection->doc.fields.at(formula->fieldIndex), v));
     }
 }
 

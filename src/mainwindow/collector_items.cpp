@@ -434,9 +434,9 @@ void CCollector::massEditItems(const QList<int>& positions)
         for (CDataFile::slinedata* item : qAsConst(items)) {
             if (!writeMerged(docRecord->fields, merged, item))
                 continue;
-            // A changed item is a changed item: synchronisation and formulas go by it.
+            // A changed item is a changed item: synchronisation goes by it. Formulas are worked
+            // out by the refill below, once for all the items.
             item->lastChange = now;
-            dataFile->calcFormula(item, dataFile->getIndex(item->number));
         }
         localRes->modified = true;
     }
@@ -733,8 +733,6 @@ void CCollector::OnDelItem()
     dataFile->itemsRemoved(doomedPositions);
     if (entryDlg)
         entryDlg->entryDlg->currentItem = nullptr;
-    for (int position = 0; position < docRecord->items.size(); ++position)
-        dataFile->calcFormula(docRecord->items[position], position);
 
     {
         // Whatever row the refill makes current, the card is emptied below and then shows the
