@@ -2080,7 +2080,7 @@ std::vector<quint8> CColumnCache::conditionMask(const CDataFile::sFormulaElement
     const bool textOperator = op == CDataFile::FO_CONTAINS || op == CDataFile::FO_NOT_CONTAINS
                               || op == CDataFile::FO_STARTS_WITH || op == CDataFile::FO_ENDS_WITH;
 
-    if (op < CDataFile::FO_EQUAL || op > CDataFile::FO_ENDS_WITH || (isNumericType(type) && !textOperator)) {
+    if (op < CDataFile::FO_EQUAL || op > CDataFile::FO_ENDS_WITH || (comparesNumbers(df->doc.fields.at(field)) && !textOperator)) {
         if (op < CDataFile::FO_EQUAL || op > CDataFile::FO_ENDS_WITH) {
             // Any other operator lets every item through that has the field at all.
             for (int p = 0; p < n; ++p)

@@ -124,7 +124,7 @@ bool CDataFile::checkFElement(const CDataFile::sFormulaElement* condition, CData
     const QString& value = condition->value;
     const bool textOperator = op == FO_CONTAINS || op == FO_NOT_CONTAINS || op == FO_STARTS_WITH || op == FO_ENDS_WITH;
 
-    if (isNumericType(type) && !textOperator) {
+    if (comparesNumbers(doc.fields.at(fieldIndex)) && !textOperator) {
         double left = 0.0;
         if (!itemNumber(type, item->values.at(fieldIndex), &left))
             return false;

@@ -113,8 +113,11 @@ QString CDataFile::fieldToText(slinedata* item, int fieldIndex, bool formatted)
         break;
     }
     case ET_FORMULA: {
-        const double v = static_cast<const SDTFormula*>(value)->result;
-        text = money ? moneyText(doc.format, v, nullptr) : QString::number(v, 'g', 6);
+        const SDTFormula* formula = static_cast<const SDTFormula*>(value);
+        if (showsTextResult(field))
+            text = formula->textResult;
+        else
+            text = money ? moneyText(doc.format, formula->result, nullptr) : QString::number(formula->result, 'g', 6);
         break;
     }
     case ET_LOCATION: {

@@ -28,4 +28,11 @@ inline bool isNumericType(int type)
     }
 }
 
+// Whether a field's conditions compare numbers: a Formula field of text results is compared by
+// the text it shows.
+inline bool comparesNumbers(const CDataFile::sdtype& field)
+{
+    return isNumericType(field.type) && !CDataFile::showsTextResult(field);
+}
+
 } // namespace FilterTerms

@@ -221,8 +221,12 @@ QVariant GridKeys::cellSortKey(CDataFile* collection, CDataFile::slinedata* item
         return QStringLiteral("");
     case CDataFile::ET_AUTHORS:
         return QStringList(authorKey(static_cast<const CDataFile::SDTStringList*>(v)->values));
-    case CDataFile::ET_FORMULA:
-        return static_cast<const CDataFile::SDTFormula*>(v)->result;
+    case CDataFile::ET_FORMULA: {
+        const auto* formula = static_cast<const CDataFile::SDTFormula*>(v);
+        if (CDataFile::showsTextResult(collection->doc.fields.at(f)))
+            return formula->textResult.isNull() ? QStringLiteral("") : formula->textResult;
+        return formula->result;
+    }
     case CDataFile::ET_LOCATION:
         return collection->fieldToText(item, f, true);
     default:

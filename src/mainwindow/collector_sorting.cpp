@@ -188,7 +188,7 @@ void CCollector::buildViewColumnsInBackground()
             return;
         const bool textOperator = c.op == CDataFile::FO_CONTAINS || c.op == CDataFile::FO_NOT_CONTAINS
                                   || c.op == CDataFile::FO_STARTS_WITH || c.op == CDataFile::FO_ENDS_WITH;
-        QVector<int>& list = FilterTerms::isNumericType(fields.at(c.field).type) && !textOperator ? numbers : texts;
+        QVector<int>& list = FilterTerms::comparesNumbers(fields.at(c.field)) && !textOperator ? numbers : texts;
         if (!list.contains(c.field))
             list.append(c.field);
     };
