@@ -685,6 +685,9 @@ private:
     // Drops saved filter `index`; the filter modes that chose it fall back to none, later ones move
     // up with their filters.
     void removeSavedFilter(int index);
+    // Clears the tag filter's choice on these fields (gone or of another type after a structure
+    // change); the filter stays on only while another field keeps a choice.
+    void clearTagChoicesOf(const QStringList& fieldIds);
     // The item a refill keeps current: the current row's, else the one the card shows.
     int keptItemNumber() const;
     void forgetUnreadFile();

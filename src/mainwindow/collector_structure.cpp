@@ -20,6 +20,7 @@
 #include "stats.h"
 #include "statuswidget.h"
 #include "storage.h"
+#include "tagsdlg.h"
 #include "translate.h"
 
 #include <QAction>
@@ -256,6 +257,25 @@ void CCollector::OnChangeStructure(bool silent)
     fastEditFollowUp();
 }
 
+void CCollector::clearTagChoicesOf(const QStringList& fieldIds)
+{
+    for (const QString& id : fieldIds) {
+        const int j = dataFile->indexByFieldID(id);
+        if (j < 0)
+            continue;
+        docRecord->fields[j].tagSelected = false;
+        docRecord->fields[j].tagValues.clear();
+    }
+    bool chosen = false;
+    for (const CDataFile::sdtype& field : qAsConst(docRecord->fields))
+        chosen = chosen || field.tagSelected;
+    docRecord->tagFilterOn = docRecord->tagFilterOn && chosen;
+    // The stored choice names fields by position; where one is stored it follows the new fields,
+    // so that the next open shows what the window shows now.
+    if (docRecord->options.contains(OptionKeys::tagFilterEna))
+        CTagsDlg::storeTagFilter(dataFile);
+}
+
 void CCollector::OnEditTemplate()
 {
     stopTmr();
@@ -298,8 +318,10 @@ void CCollector::OnEditTemplate()
         fastSearchParam.field = qMax(0, remap.fieldIndex(fastSearchParam.field));
 
     // Formula results follow the new fields at once, as the next open works them out: one that
-    // reads a field that went or changed its type shows now what it will show then.
-    dataFile->recalcFormulas(remap.goneOrRetypedIds());
+    // reads a field that went or changed its type shows now what it will show then. The refill
+    // below works them out.
+    dataFile->forgetFormulaVariables(remap.goneOrRetypedIds());
+    clearTagChoicesOf(remap.goneOrRetypedIds());
 
     dataFile->genLocalData();
     const int sortColumn = remap.gridColumn(docRecord->sortState & 0xffff, oldColumns, localRes->columns);

@@ -234,7 +234,19 @@ void CTmplEditor::OnOk()
     // "nan" where it is gone.
     const QStringList formulas =
         CFieldUsage::describeFormulasUsing(collection, workFields, remap.goneOrRetypedIds(), translator);
-    if (!collection->isDocEmpty() || !goingFilters.isEmpty() || !losing.isEmpty() || !retested.isEmpty()) {
+    // The tag filter's choice on such a field would pick values it no longer holds: it is cleared.
+    QStringList tagChoices;
+    if (collection->doc.tagFilterOn) {
+        for (const QString& id : remap.goneOrRetypedIds()) {
+            const int j = collection->indexByFieldID(id);
+            if (j < 0 || !collection->doc.fields.at(j).tagSelected)
+                continue;
+            const CDataFile::sdtype& field = collection->doc.fields.at(j);
+            tagChoices << field.title + QStringLiteral(" (") + field.tagValues.join(QStringLiteral(", ")) + QLatin1Char(')');
+        }
+    }
+    if (!collection->isDocEmpty() || !goingFilters.isEmpty() || !losing.isEmpty() || !retested.isEmpty()
+        || !tagChoices.isEmpty()) {
         QString text = translator->t(QStringLiteral("Are You sure?")) + QStringLiteral("\r\n")
                        + translator->t(QStringLiteral("Do You want to APPLY template changes?"));
         text += questionLine("Fields removed with their values:", removed);
@@ -243,6 +255,7 @@ void CTmplEditor::OnOk()
         text += questionLine("Saved filters that are removed:", goingFilters);
         text += questionLine("Saved filters that lose conditions:", losing);
         text += questionLine("Saved filters that test a field whose type changes:", retested);
+        text += questionLine("Tag filter choices that are cleared:", tagChoices);
         if (CInfoDlgWin::showAskMessageBox(translator->t(QStringLiteral("Question")), text, settings, this, nullptr)
             != 0)
             return;
@@ -286,6 +299,8 @@ void CTmplEditor::applyFields()
 
         CDataFile::sdtype& field = fields[j];
         const auto oldType = CDataFile::EntryTypes(field.type);
+        // What the items showed, taken before the field takes the working copy's flags.
+        const bool textResults = CDataFile::showsTextResult(field);
         field.title = work.title;
         field.page = work.page;
         field.titlePos = work.titlePos;
@@ -309,7 +324,7 @@ void CTmplEditor::applyFields()
         for (CDataFile::slinedata* item : records) {
             if (j >= item->values.size())
                 continue;
-            void* converted = CFieldConversion::convert(item->values.at(j), oldType, newType);
+            void* converted = CFieldConversion::convert(item->values.at(j), oldType, newType, textResults);
             CDataFile::deleteField(item->values.at(j), oldType);
             item->values[j] = converted;
         }

@@ -28,7 +28,7 @@ double textNumber(const QString& text)
 
 } // namespace
 
-void CFieldConversion::readValue(const void* value, int type, QString& text, double& number)
+void CFieldConversion::readValue(const void* value, int type, QString& text, double& number, bool textResult)
 {
     // Empty, not null: the collection file writes a null text with other bytes than an empty one,
     // and a converted value must read back like one the user cleared.
@@ -60,10 +60,18 @@ void CFieldConversion::readValue(const void* value, int type, QString& text, dou
         text = *static_cast<const QString*>(value);
         number = textNumber(text);
         break;
-    case CDataFile::ET_FORMULA:
-        number = static_cast<const CDataFile::SDTFormula*>(value)->result;
-        text = numberText(number);
+    case CDataFile::ET_FORMULA: {
+        const auto* formula = static_cast<const CDataFile::SDTFormula*>(value);
+        if (textResult) {
+            if (!formula->textResult.isEmpty())
+                text = formula->textResult;
+            number = textNumber(text);
+        } else {
+            number = formula->result;
+            text = numberText(number);
+        }
         break;
+    }
     case CDataFile::ET_LOCATION: {
         const auto* location = static_cast<const CDataFile::SDTLocation*>(value);
         text = numberText(location->latitude) + QLatin1Char(' ') + numberText(location->longitude);
@@ -138,12 +146,12 @@ bool CFieldConversion::takesValue(int type)
     }
 }
 
-void* CFieldConversion::convert(const void* value, int oldType, int newType)
+void* CFieldConversion::convert(const void* value, int oldType, int newType, bool textResult)
 {
     void* converted = CDataFile::newField(CDataFile::EntryTypes(newType));
     QString text;
     double number = 0;
-    readValue(value, oldType, text, number);
+    readValue(value, oldType, text, number, textResult);
     buildValue(converted, newType, text, number);
     return converted;
 }

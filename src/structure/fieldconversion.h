@@ -13,8 +13,9 @@ public:
     static const QString timePattern; // "HH:mm"
 
     // The text and the number an old value of the given type yields; "" and 0 for the types
-    // that yield nothing, and for a missing value.
-    static void readValue(const void* value, int type, QString& text, double& number);
+    // that yield nothing, and for a missing value. A Formula value of a field of text results
+    // (textResult) yields the text it shows.
+    static void readValue(const void* value, int type, QString& text, double& number, bool textResult = false);
     // Sets a new value object of the given type (made by CDataFile::newField) from the text
     // and the number. Types that take nothing keep their default.
     static void buildValue(void* value, int type, const QString& text, double number);
@@ -22,7 +23,7 @@ public:
     // keep their default, which may show (one star) but holds nothing of the old value.
     static bool takesValue(int type);
     // A new value object of newType converted from the old value; the old one is not freed.
-    static void* convert(const void* value, int oldType, int newType);
+    static void* convert(const void* value, int oldType, int newType, bool textResult = false);
 
     // The nearest int, halves upward; NaN gives 0 and values beyond the int range stop at its
     // ends.

@@ -46,11 +46,13 @@ bool CFieldUsage::holdsValue(const void* value, int type)
     }
 }
 
-bool CFieldUsage::holdsComputedValue(const void* value)
+bool CFieldUsage::holdsComputedValue(const void* value, bool textResult)
 {
     if (!value)
         return false;
     const auto* formula = static_cast<const CDataFile::SDTFormula*>(value);
+    if (textResult)
+        return !formula->textResult.isEmpty();
     return !(formula->result == 0) || !formula->textResult.isEmpty();
 }
 
@@ -73,10 +75,10 @@ int CFieldUsage::itemsHoldingValue(CDataFile* collection, const QString& fieldId
 namespace {
 
 // What an item shows in a field: for a formula also the result it works out.
-bool showsValue(const void* value, int type)
+bool showsValue(const void* value, int type, bool textResult)
 {
     return CFieldUsage::holdsValue(value, type)
-           || (type == CDataFile::ET_FORMULA && CFieldUsage::holdsComputedValue(value));
+           || (type == CDataFile::ET_FORMULA && CFieldUsage::holdsComputedValue(value, textResult));
 }
 
 bool isNameChar(QChar c)
@@ -115,17 +117,18 @@ int CFieldUsage::itemsLosingValue(CDataFile* collection, const QString& fieldId,
     const int oldType = collection->doc.fields.at(j).type;
     if (oldType == newType)
         return 0;
+    const bool textResults = CDataFile::showsTextResult(collection->doc.fields.at(j));
     const bool takes = CFieldConversion::takesValue(newType);
     int count = 0;
     for (const CDataFile::slinedata* item : qAsConst(collection->doc.items)) {
-        if (!item || j >= item->values.size() || !showsValue(item->values.at(j), oldType))
+        if (!item || j >= item->values.size() || !showsValue(item->values.at(j), oldType, textResults))
             continue;
         if (!takes) {
             ++count;
             continue;
         }
-        void* converted = CFieldConversion::convert(item->values.at(j), oldType, newType);
-        if (!showsValue(converted, newType))
+        void* converted = CFieldConversion::convert(item->values.at(j), oldType, newType, textResults);
+        if (!showsValue(converted, newType, false))
             ++count;
         CDataFile::deleteField(converted, CDataFile::EntryTypes(newType));
     }
@@ -142,8 +145,9 @@ QString CFieldUsage::describe(CDataFile* collection, const CDataFile::sdtype& fi
     // hold of their own.
     int computed = 0;
     const int own = itemsHoldingValue(collection, field.fieldID);
+    const bool textResults = CDataFile::showsTextResult(collection->doc.fields.at(j));
     for (const CDataFile::slinedata* item : qAsConst(collection->doc.items)) {
-        if (item && j < item->values.size() && holdsComputedValue(item->values.at(j)))
+        if (item && j < item->values.size() && holdsComputedValue(item->values.at(j), textResults))
             ++computed;
     }
     QStringList held;

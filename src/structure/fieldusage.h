@@ -21,7 +21,8 @@ public:
     static bool holdsValue(const void* value, int type);
     // Whether a Formula value shows a result: every item works one out from the other fields, so a
     // field of formulas is never empty in the grid even when no item holds a formula of its own.
-    static bool holdsComputedValue(const void* value);
+    // A field of text results (textResult) shows its result text, and nothing when that is empty.
+    static bool holdsComputedValue(const void* value, bool textResult = false);
     // The items of the collection that hold a value in the field with this text ID; 0 for a field
     // the collection does not have.
     static int itemsHoldingValue(CDataFile* collection, const QString& fieldId);

@@ -11,6 +11,7 @@
 #include "listwidget.h"
 #include "optionkeys.h"
 #include "previewview.h"
+#include "tagsdlg.h"
 #include "tefielddlg.h"
 #include "tepage.h"
 
@@ -25,6 +26,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QWebFrame>
 #include <QWebPage>
 #include <QtTest>
@@ -151,6 +153,8 @@ private slots:
     void typeChangeNamesTheValuesItDrops();
     void formulaResultsAreThoseOfTheNextOpen_data();
     void formulaResultsAreThoseOfTheNextOpen();
+    void tagChoiceOnAChangedFieldIsCleared_data();
+    void tagChoiceOnAChangedFieldIsCleared();
 };
 
 void tst_EditTemplate::entryRunsTheEditorOnAnOpenCollection()
@@ -411,7 +415,15 @@ void tst_EditTemplate::deletedFieldDropsFilterConditions()
     onYear.field = 1;
     onYear.value = QStringLiteral("1930");
     old.conditions = {onYear};
-    t.df->doc.filters << noted << old;
+    // "Grouped" holds its conditions in a group, as collection files keep them: Price > 10 with
+    // Year < 1930 and Notes holding "o".
+    DF::sFilter grouped;
+    grouped.name = QStringLiteral("Grouped");
+    DF::sFormulaElement group;
+    group.nested = {t.df->doc.filters.at(0).conditions.at(0), onYear, t.df->doc.filters.at(0).conditions.at(1)};
+    group.nested[1].connector = 3;
+    grouped.conditions = {group};
+    t.df->doc.filters << noted << old << grouped;
     // "Noted" is chosen; "Old" was chosen before it.
     t.df->local.filterMode = 3;
     t.df->local.previousFilterMode = 4;
@@ -431,17 +443,25 @@ void tst_EditTemplate::deletedFieldDropsFilterConditions()
                                                    "Fields whose type change drops their values: Year (3 items hold "
                                                    "a value)\r\n"
                                                    "Saved filters that are removed: Noted\r\n"
-                                                   "Saved filters that lose conditions: Dear\r\n"
-                                                   "Saved filters that test a field whose type changes: Old")});
+                                                   "Saved filters that lose conditions: Dear, Grouped\r\n"
+                                                   "Saved filters that test a field whose type changes: Old, "
+                                                   "Grouped")});
 
     auto check = [&] {
-        QCOMPARE(t.df->doc.filters.size(), 2);
+        QCOMPARE(t.df->doc.filters.size(), 3);
         QCOMPARE(t.df->doc.filters.at(0).name, QStringLiteral("Dear"));
         QCOMPARE(t.df->doc.filters.at(0).conditions.size(), 1);
         QCOMPARE(t.df->doc.filters.at(0).conditions.at(0).value, QStringLiteral("10"));
         QCOMPARE(t.df->doc.filters.at(1).name, QStringLiteral("Old"));
         QCOMPARE(t.df->doc.filters.at(1).conditions.size(), 1);
         QCOMPARE(t.df->doc.fields.at(t.df->doc.filters.at(1).conditions.at(0).field).type, int(DF::ET_RATING));
+        // The group keeps Price, at its new place, and Year.
+        QCOMPARE(t.df->doc.filters.at(2).name, QStringLiteral("Grouped"));
+        QCOMPARE(t.df->doc.filters.at(2).conditions.size(), 1);
+        const QVector<DF::sFormulaElement>& kept = t.df->doc.filters.at(2).conditions.at(0).nested;
+        QCOMPARE(kept.size(), 2);
+        QCOMPARE(t.df->doc.fields.at(kept.at(0).field).fieldID, QStringLiteral("p"));
+        QCOMPARE(t.df->doc.fields.at(kept.at(1).field).fieldID, QStringLiteral("y"));
         // The chosen filter is gone: nothing filters; the one before follows its filter's place.
         QCOMPARE(t.df->local.filterMode, 0);
         QCOMPARE(t.df->local.previousFilterMode, 3);
@@ -736,6 +756,68 @@ void tst_EditTemplate::formulaResultsAreThoseOfTheNextOpen()
                  .split(QStringLiteral("\r\n"))
                  .contains(QStringLiteral("Formula fields that use a removed or changed field: ") + named),
              qPrintable(t.asked.first()));
+}
+
+void tst_EditTemplate::tagChoiceOnAChangedFieldIsCleared_data()
+{
+    QTest::addColumn<int>("kindType"); // -1: Kind is deleted
+    QTest::addColumn<bool>("countryChosen");
+    QTest::addColumn<int>("rowsAfter");
+    QTest::newRow("Kind deleted") << -1 << false << 3;
+    QTest::newRow("Kind made Tags") << int(DF::ET_TAGS) << false << 3;
+    QTest::newRow("Kind made Text") << int(DF::ET_TEXT) << false << 3;
+    QTest::newRow("Kind made Tags, Country's choice stays") << int(DF::ET_TAGS) << true << 2;
+}
+
+// A tag filter choice on a field that goes or takes another type would pick values the field no
+// longer holds: the question names it, the apply clears it, and the next open agrees.
+void tst_EditTemplate::tagChoiceOnAChangedFieldIsCleared()
+{
+    QFETCH(int, kindType);
+    QFETCH(bool, countryChosen);
+    QFETCH(int, rowsAfter);
+    Template t;
+    // The saved filter is off: only the tag filter chooses rows.
+    t.df->local.filterMode = 0;
+    DF::sdtype& kind = t.df->doc.fields[3];
+    kind.tagSelected = true;
+    kind.tagValues = QStringList{QStringLiteral("gold coin")};
+    if (countryChosen) {
+        t.df->doc.fields[6].tagSelected = true;
+        t.df->doc.fields[6].tagValues = QStringList{QStringLiteral("USA")};
+    }
+    t.df->doc.tagFilterOn = true;
+    CTagsDlg::storeTagFilter(t.df);
+    t.saveAndReopen();
+    QVERIFY(t.df->doc.tagFilterOn);
+    QCOMPARE(t.model->rowCount(), 1);
+
+    t.run([kindType](CTmplEditor* editor) {
+        if (kindType < 0)
+            editor->workFields.remove(3);
+        else
+            editor->workFields[3].type = kindType;
+        return editor->okButton;
+    });
+    QCOMPARE(t.asked.size(), 1);
+    QVERIFY2(t.asked.first()
+                 .split(QStringLiteral("\r\n"))
+                 .contains(QStringLiteral("Tag filter choices that are cleared: Kind (gold coin)")),
+             qPrintable(t.asked.first()));
+
+    auto check = [&] {
+        QCOMPARE(t.df->doc.tagFilterOn, countryChosen);
+        QCOMPARE(t.c->btnTagsFilter->isChecked(), countryChosen);
+        QCOMPARE(t.model->rowCount(), rowsAfter);
+        const int k = t.df->indexByFieldID(QStringLiteral("k"));
+        if (k >= 0) {
+            QVERIFY(!t.df->doc.fields.at(k).tagSelected);
+            QVERIFY(t.df->doc.fields.at(k).tagValues.isEmpty());
+        }
+    };
+    check();
+    t.saveAndReopen();
+    check();
 }
 
 QTEST_MAIN(tst_EditTemplate)

@@ -158,17 +158,22 @@ QList<int> offeredTypes()
 
 // The field "f" of the given type after a String field "name", an item that keeps what a new
 // field gives, and one item per sample value. Tags have their names; formulas work their results
-// out of the name, as the reader of the file works them out again.
-int addSampledField(Env& env, int type)
+// out of the name, as the reader of the file works them out again; with textResults they give
+// a word, a number as text, or nothing.
+int addSampledField(Env& env, int type, bool textResults = false)
 {
     using DF = CDataFile;
     env.addField(DF::ET_STRING, QStringLiteral("name"));
     QVector<QString> values;
     if (type == DF::ET_TAGS)
         values = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    else if (type == DF::ET_FORMULA && textResults)
+        values = {QStringLiteral("f_name > 0 ? 'many' : (f_name < 0 ? '12' : '')")};
     else if (type == DF::ET_FORMULA)
         values = {QStringLiteral("f_name*1")};
     const int f = env.addField(type, QStringLiteral("f"), values);
+    if (textResults)
+        env->doc.fields[f].flags |= 2;
     env.addItem();
     for (const QVariant& sample : sampleValues(type)) {
         CDataFile::slinedata* item = env.addItem();
@@ -176,6 +181,9 @@ int addSampledField(Env& env, int type)
         if (type == DF::ET_FORMULA)
             env.setValue(item, 0, sample.toString());
     }
+    // The texts are what the window shows once the collection is open.
+    if (textResults)
+        env->recalcFormulas({});
     return f;
 }
 
@@ -684,14 +692,22 @@ void tst_TmplEditor::typeChangeNamesTheValuesItDrops_data()
 {
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("to");
+    QTest::addColumn<bool>("textResults");
     // Every change the editor offers, and those of the two types it offers only to their own
     // fields (image lists, authors).
     const QList<int> types = offeredTypes();
     for (int from : types) {
         for (int to : types) {
             if (from != to)
-                QTest::newRow(qPrintable(QStringLiteral("%1 to %2").arg(from).arg(to))) << from << to;
+                QTest::newRow(qPrintable(QStringLiteral("%1 to %2").arg(from).arg(to))) << from << to << false;
         }
+    }
+    // A Formula field of text results shows its texts: a text type keeps them, a number type
+    // the one that reads as a number.
+    for (int to : types) {
+        if (to != CDataFile::ET_FORMULA)
+            QTest::newRow(qPrintable(QStringLiteral("14 of text results to %1").arg(to)))
+                << int(CDataFile::ET_FORMULA) << to << true;
     }
 }
 
@@ -702,10 +718,11 @@ void tst_TmplEditor::typeChangeNamesTheValuesItDrops()
 {
     QFETCH(int, from);
     QFETCH(int, to);
+    QFETCH(bool, textResults);
     using DF = CDataFile;
     Editing e(false);
     Env& env = e.env;
-    const int f = addSampledField(env, from);
+    const int f = addSampledField(env, from, textResults);
     const QVariantList samples = sampleValues(from);
     const QByteArray before = env.saved();
 
@@ -743,6 +760,17 @@ void tst_TmplEditor::typeChangeNamesTheValuesItDrops()
     // One star and 01.01.2000 are shown like any other rating or date.
     if (from == DF::ET_RATING || from == DF::ET_DATE)
         QCOMPARE(shown, samples.size() + 1);
+    // "many" and "12": a text keeps both as they were shown, a number only the second.
+    if (textResults) {
+        QCOMPARE(shown, 2);
+        if (to == DF::ET_STRING || to == DF::ET_TEXT || to == DF::ET_CATEGORY || to == DF::ET_FIXEDCATEGORY) {
+            QCOMPARE(dropped, 0);
+            for (int i = 0; i < was->doc.items.size(); ++i)
+                QCOMPARE(now->fieldToText(now->doc.items.at(i), f, true), was->fieldToText(was->doc.items.at(i), f, true));
+        } else if (to == DF::ET_NUMBER || to == DF::ET_INTEGER) {
+            QCOMPARE(dropped, 1);
+        }
+    }
 
     QString expected = QStringLiteral("Question|Are You sure?\r\nDo You want to APPLY template changes?");
     if (dropped > 0)
@@ -876,7 +904,8 @@ void tst_TmplEditor::deleteQuestionsNameEveryShownValue()
 void tst_TmplEditor::formulaReadingAChangedFieldIsNamed_data()
 {
     // The formula field's own formula; the own formulas of the three items ("" for none); the
-    // fields deleted (or, with "retyped", made String); what the question names.
+    // fields deleted (or, with "retyped", made String; with "page", the second page deleted, which
+    // holds text); what the question names.
     QTest::addColumn<QString>("fieldFormula");
     QTest::addColumn<QStringList>("ownFormulas");
     QTest::addColumn<QStringList>("deleted");
@@ -886,6 +915,8 @@ void tst_TmplEditor::formulaReadingAChangedFieldIsNamed_data()
         << "f_num*2" << none << QStringList{"num"} << "Title of formula (computed for 3 items)";
     QTest::newRow("the field's formula reads a retyped field")
         << "f_num*2" << none << QStringList{"retyped"} << "Title of formula (computed for 3 items)";
+    QTest::newRow("the field's formula reads a field of a deleted page")
+        << "f_num + f_text" << none << QStringList{"page"} << "Title of formula (computed for 3 items)";
     QTest::newRow("only an item's own formula reads it")
         << "f_int*2" << QStringList{"f_num+1", "", ""} << QStringList{"num"}
         << "Title of formula (computed for 1 item)";
@@ -893,6 +924,10 @@ void tst_TmplEditor::formulaReadingAChangedFieldIsNamed_data()
         << "f_num*2" << QStringList{"f_int+1", "", ""} << QStringList{"num"}
         << "Title of formula (computed for 2 items)";
     QTest::newRow("names that only start alike") << "f_numbers*2 + f_num_x" << none << QStringList{"num"} << "";
+    QTest::newRow("the name after a longer one that starts alike")
+        << "f_num2 - f_num" << none << QStringList{"num"} << "Title of formula (computed for 3 items)";
+    QTest::newRow("a retyped field's name after a longer one that starts alike")
+        << "f_num2 - f_num" << none << QStringList{"retyped"} << "Title of formula (computed for 3 items)";
     QTest::newRow("no formula reads it") << "f_num*2" << none << QStringList{"int"} << "";
     // It is named among the removed fields instead.
     QTest::newRow("the formula field goes too") << "f_num*2" << none << QStringList{"num", "formula"} << "";
@@ -919,9 +954,14 @@ void tst_TmplEditor::formulaReadingAChangedFieldIsNamed()
     if (retyped) {
         editor->workFields[env->indexByFieldID(QStringLiteral("num"))].type = CDataFile::ET_STRING;
     } else {
-        for (CTEPageItem* box : qAsConst(editor->items))
-            box->setSelected(deleted.contains(box->fieldId));
-        editor->OnDelField();
+        if (deleted == QStringList{"page"}) {
+            editor->pageCombo->setCurrentIndex(1);
+            editor->OnDelPage();
+        } else {
+            for (CTEPageItem* box : qAsConst(editor->items))
+                box->setSelected(deleted.contains(box->fieldId));
+            editor->OnDelField();
+        }
         QCOMPARE(questionLine(e.questions.asked.last(), QStringLiteral("Formula fields that use a deleted field: ")),
                  named.isEmpty() ? QString() : named);
     }
