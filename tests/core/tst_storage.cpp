@@ -347,13 +347,21 @@ void tst_Storage::pictureCutShort_data()
     QByteArray withThumbnail = jpeg.left(2) + QByteArray("\xFF\xE1") + char((app1.size() + 2) >> 8)
                                + char((app1.size() + 2) & 0xFF) + app1 + jpeg.mid(2);
     QVERIFY(jpeg.endsWith("\xFF\xD9") && png.endsWith(QByteArray("IEND\xAE\x42\x60\x82")));
+    // Cameras and many encoders put restart markers into the coded data, Qt's writer never does:
+    // written by libjpeg with a restart after every 16 x 16 block, stuffed FF 00 bytes after some.
+    QFile restartFile(qEnvironmentVariable("ZR_TESTDATA_DIR") + QStringLiteral("/core/restart-markers.jpg"));
+    QVERIFY2(restartFile.open(QIODevice::ReadOnly), qPrintable(restartFile.fileName()));
+    const QByteArray restarts = restartFile.readAll();
+    QVERIFY(restarts.indexOf("\xFF\xD0") > restarts.indexOf("\xFF\xDA"));
 
     QTest::newRow("whole JPEG") << jpeg << false;
     QTest::newRow("whole JPEG of several scans") << progressive << false;
     QTest::newRow("whole JPEG with a thumbnail") << withThumbnail << false;
+    QTest::newRow("whole JPEG with restart markers") << restarts << false;
     QTest::newRow("JPEG with bytes after its end") << jpeg + QByteArray(300, '\0') << false;
     QTest::newRow("half a JPEG") << jpeg.left(jpeg.size() / 2) << true;
     QTest::newRow("half a JPEG of several scans") << progressive.left(progressive.size() / 2) << true;
+    QTest::newRow("half a JPEG with restart markers") << restarts.left(restarts.size() / 2) << true;
     QTest::newRow("JPEG with a thumbnail, cut after it")
         << withThumbnail.left(withThumbnail.size() - jpeg.size() / 2) << true;
     QTest::newRow("JPEG without its end marker") << jpeg.left(jpeg.size() - 2) << true;
