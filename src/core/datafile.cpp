@@ -148,36 +148,38 @@ CColumnCache* CDataFile::columnCache()
     return cache.get();
 }
 
+// The caches are told first: that waits for any column being built beside the window, which
+// reads the items, before the formulas write into them (and drop the columns of their fields).
 void CDataFile::itemsChanged()
 {
     ++editsSinceLoad;
-    recalcFormulasFrom(0);
     if (cache)
         cache->itemsChanged();
+    recalcFormulasFrom(0);
 }
 
 void CDataFile::itemsAppended()
 {
     ++editsSinceLoad;
-    recalcFormulasFrom(formulaItemCount);
     if (cache)
         cache->itemsAppended();
+    recalcFormulasFrom(formulaItemCount);
 }
 
 void CDataFile::itemChanged(int position)
 {
     ++editsSinceLoad;
-    if (position >= 0 && position < doc.items.size())
-        calcFormula(doc.items[position], position);
     if (cache)
         cache->itemChanged(position);
+    if (position >= 0 && position < doc.items.size())
+        calcFormula(doc.items[position], position);
 }
 
 void CDataFile::itemsRemoved(const QVector<int>& positions)
 {
     ++editsSinceLoad;
-    // Every item after the first one removed has a new index, which formulas read as item_id.
-    recalcFormulasFrom(positions.isEmpty() ? formulaItemCount : positions.first());
     if (cache)
         cache->itemsRemoved(positions);
+    // Every item after the first one removed has a new index, which formulas read as item_id.
+    recalcFormulasFrom(positions.isEmpty() ? formulaItemCount : positions.first());
 }

@@ -150,23 +150,22 @@ void CDataFile::calcFormula(slinedata* item, int fieldIndex, int itemIndex)
     QScriptValue result;
     if (!evaluateLimited(formula, &result))
         return; // an aborted formula leaves the previous result in place
+    bool changed = false;
     if (target.flags & 2) {
         const QString text = result.toString();
-        if (text != value->textResult || text.isNull() != value->textResult.isNull()) {
-            value->textResult = text;
-            ++editsSinceLoad;
-            if (cache)
-                cache->fieldChanged(fieldIndex);
-        }
+        changed = text != value->textResult || text.isNull() != value->textResult.isNull();
+        value->textResult = text;
     } else {
         const double before = value->result;
         value->result = result.toNumber();
-        // Results follow the item's position and count; the grid's keys of this field go with them.
-        if (std::memcmp(&before, &value->result, sizeof before) != 0) {
-            ++editsSinceLoad;
-            if (cache)
-                cache->fieldChanged(fieldIndex);
-        }
+        changed = std::memcmp(&before, &value->result, sizeof before) != 0;
+    }
+    // Results follow the item's position and count; the grid's keys of this field go with them.
+    // An item still being made (not in the list yet) is taken in whole once it is appended.
+    if (changed && itemIndex >= 0 && itemIndex < doc.items.size() && doc.items.at(itemIndex) == item) {
+        ++editsSinceLoad;
+        if (cache)
+            cache->fieldChanged(fieldIndex);
     }
     engine.clearExceptions();
 }

@@ -40,6 +40,8 @@ QVector<int> fieldsOf(const QVector<CDataFile::snames>& columns)
 
 void CCollector::UpdateList(bool keepSortAndCategory)
 {
+    // The notice works every formula out again, which writes into items a save may be reading.
+    waitForSavedItems();
     dataFile->itemsChanged();
     refreshRows(keepSortAndCategory);
 }

@@ -300,11 +300,9 @@ void CCollector::OnCurSettings()
 void CCollector::OnRefreshAll()
 {
     storage->fullRemoveCahce();
-    const QVector<CDataFile::slinedata*>& items = docRecord->items;
-    for (int i = 0; i < items.size(); ++i)
-        dataFile->calcFormula(items.at(i), i);
-    itemPreview->slotStatsRefresh();
+    // The refill works every formula out again, once.
     OnChangeStructure(true);
+    itemPreview->slotStatsRefresh();
 }
 
 void CCollector::rebuildEntryDlg()
