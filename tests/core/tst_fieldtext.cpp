@@ -41,6 +41,8 @@ private slots:
     void plainAndFormatted();
     void moneyText_data();
     void moneyText();
+    void formulaResults_data();
+    void formulaResults();
     void authors_data();
     void authors();
     void outOfRangeArguments();
@@ -204,6 +206,52 @@ void tst_FieldText::moneyText()
 
     QCOMPARE(df.fieldToText(&item, 0, true), formatted);
     QCOMPARE(df.fieldToText(&item, 0, false), plain);
+    df.freeDataLine(&item);
+}
+
+// A Formula field gives its result text when its formulas give texts, whatever its money flag;
+// otherwise its result number, in the money format when the field is a money field.
+void tst_FieldText::formulaResults_data()
+{
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<double>("result");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("formatted");
+    QTest::addColumn<QString>("plain");
+
+    QTest::newRow("number results") << 0 << 7.5 << "many" << "7.5" << "7.5";
+    QTest::newRow("number results, money") << 1 << 7.5 << "many" << "$7.50" << "7.5";
+    QTest::newRow("text results") << 2 << 7.5 << "many" << "many" << "many";
+    QTest::newRow("text results, money flag") << 3 << 7.5 << "many" << "many" << "many";
+    QTest::newRow("text results, a number as text") << 3 << 0.0 << "1234567.5" << "1234567.5" << "1234567.5";
+    QTest::newRow("text results, none yet") << 2 << 7.5 << "" << "" << "";
+}
+
+void tst_FieldText::formulaResults()
+{
+    QFETCH(int, flags);
+    QFETCH(double, result);
+    QFETCH(QString, text);
+    QFETCH(QString, formatted);
+    QFETCH(QString, plain);
+
+    DF df(nullptr, nullptr, false);
+    DF::sdtype f;
+    f.type = DF::ET_FORMULA;
+    f.flags = flags;
+    df.doc.fields = {f};
+    df.doc.format.currencyPosition = 1;
+    df.doc.format.currencySymbol = QStringLiteral("$");
+    df.doc.format.numberFormat = 1;
+    DF::slinedata item;
+    df.construcDataLine(&item);
+    auto* value = static_cast<DF::SDTFormula*>(item.values[0]);
+    value->result = result;
+    value->textResult = text;
+
+    QCOMPARE(df.fieldToText(&item, 0, true), formatted);
+    QCOMPARE(df.fieldToText(&item, 0, false), plain);
+    QCOMPARE(DF::showsTextResult(f), bool(flags & 2));
     df.freeDataLine(&item);
 }
 

@@ -486,6 +486,7 @@ private slots:
     void writerMatchesLayoutByteForByte();
     void roundTripKeepsEveryMember();
     void savedWithoutItemsKeepsEverythingElse();
+    void formulaMembersReadAndSavedAsStored();
     void olderVersionsLoadWithDefaults_data();
     void olderVersionsLoadWithDefaults();
     void earlyMaxImageSize_data();
@@ -673,6 +674,51 @@ void tst_FileFormat::savedWithoutItemsKeepsEverythingElse()
     QCOMPARE(loaded.doc.filters.size(), 2);
     QCOMPARE(loaded.doc.format.currencySymbol, QStringLiteral("EUR"));
     QCOMPARE(valueOf(3, loaded.doc.templateItem->values.at(3)), QVariant(QStringLiteral("Germany 0")));
+}
+
+// Formula values as files hold them: a field of text results stores a result number beside its
+// text, a field of numbers may hold a result text. Opening works the formulas out again (giving the
+// stored results here) and changes no member; saving without a change writes the same bytes.
+void tst_FileFormat::formulaMembersReadAndSavedAsStored()
+{
+    Fixture::Collection c = sample();
+    Fixture::Field label = field(14, QStringLiteral("Label"), QStringLiteral("label"));
+    label.values = QStringList{QStringLiteral("f_quantity > 42 ? \"many\" : \"few\"")};
+    label.flags = 2 | 1; // text results, on a money field
+    label.props = QMap<QString, QString>{{QStringLiteral("SUBVERSION"), QStringLiteral("1")},
+                                         {QStringLiteral("PREVIEW_QUALITY"), QStringLiteral("3")}};
+    c.fields.append(label);
+    const int number = 14;
+    const int text = c.fields.size() - 1;
+    // Quantities: 42 in the default values, 43 and 44 in the items.
+    const QList<QVariantList> labels = {
+        {0.5, QStringLiteral("few"), QString(), 0, QString()},
+        {7.5, QStringLiteral("many"), QString(), 3, QStringLiteral("kept")},
+        {-1.25, QStringLiteral("few"), QStringLiteral("f_quantity > 44 ? \"many\" : \"few\""), 4, QString()}};
+    QList<Fixture::Line*> lines = {&c.templateLine, &c.items[0], &c.items[1]};
+    for (int k = 0; k < lines.size(); ++k) {
+        lines[k]->values.append(QVariant(labels.at(k)));
+        lines[k]->values[number] = QVariantList{5.0, QStringLiteral("old text %1").arg(k), QStringLiteral("2+3"), 11,
+                                                QStringLiteral("rt")};
+    }
+    const QByteArray bytes = Fixture::write(c, 535);
+
+    Env env;
+    QCOMPARE(loadBytes(env.file, bytes, env.folder(), env.path()), int(CDataFile::LOAD_OK));
+    const CDataFile::sdoc& d = env.file.doc;
+    QCOMPARE(d.fields.at(text).flags, 3);
+    QList<CDataFile::slinedata*> loaded = {d.templateItem};
+    loaded << d.items.toList();
+    QCOMPARE(loaded.size(), lines.size());
+    for (int k = 0; k < lines.size(); ++k) {
+        for (int f : {number, text}) {
+            QCOMPARE(valueOf(14, loaded.at(k)->values.at(f)).toList(), lines.at(k)->values.at(f).toList());
+        }
+    }
+    QCOMPARE(env.file.fieldToText(d.items.at(0), text, true), QStringLiteral("many"));
+
+    const QByteArray saved = saveToBytes(env);
+    QVERIFY2(saved == bytes, qPrintable(firstDifference(saved, bytes)));
 }
 
 void tst_FileFormat::olderVersionsLoadWithDefaults_data()

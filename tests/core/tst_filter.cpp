@@ -13,7 +13,7 @@ namespace {
 enum Connector { OR = 1, OR_NOT = 2, AND = 3, AND_NOT = 4, INVERT = 6 };
 
 // Field indexes of the fixture collection.
-enum Field { F_COUNT, F_WEIGHT, F_DATE, F_TIME, F_NAME, F_COLOURS, F_KIND, F_STARS, F_CALC, FIELD_COUNT };
+enum Field { F_COUNT, F_WEIGHT, F_DATE, F_TIME, F_NAME, F_COLOURS, F_KIND, F_STARS, F_CALC, F_LABEL, FIELD_COUNT };
 
 // Items of the fixture collection.
 enum Item { COIN, BLANK, BOX };
@@ -61,6 +61,7 @@ struct ItemValues {
     QString kind;
     int stars;
     double calc;
+    QString label; // the result text of a formula of texts, whose result number is 5 for every item
 };
 
 } // namespace
@@ -109,6 +110,8 @@ void tst_Filter::addItem(const ItemValues& v)
     *static_cast<QString*>(item->values[F_KIND]) = v.kind;
     *static_cast<int*>(item->values[F_STARS]) = v.stars;
     static_cast<CDataFile::SDTFormula*>(item->values[F_CALC])->result = v.calc;
+    static_cast<CDataFile::SDTFormula*>(item->values[F_LABEL])->result = 5;
+    static_cast<CDataFile::SDTFormula*>(item->values[F_LABEL])->textResult = v.label;
     file->doc.items.append(item);
 }
 
@@ -126,13 +129,15 @@ void tst_Filter::init()
     addField(CDataFile::ET_CATEGORY, QStringLiteral("kind"));
     addField(CDataFile::ET_RATING, QStringLiteral("stars"));
     addField(CDataFile::ET_FORMULA, QStringLiteral("calc"));
+    addField(CDataFile::ET_FORMULA, QStringLiteral("label"));
+    file->doc.fields[F_LABEL].flags = 2; // text results
     QCOMPARE(file->doc.fields.size(), int(FIELD_COUNT));
 
     addItem({10, 2.5, packDate(2005, 3, 15), packTime(14, 5, 30), QStringLiteral("Coin"), {0, 1},
-             QStringLiteral("Gold"), 3, 7.0});
+             QStringLiteral("Gold"), 3, 7.0, QStringLiteral("many")});
     addItem({0, 0.0, -1, 0, QString(), {}, QString(), 0, std::numeric_limits<double>::quiet_NaN()});
     addItem({5, 1.0, packDate(2005, 0, 0), packTime(9, 0, 0), QStringLiteral("coin box"), {2},
-             QStringLiteral("Silver"), 1, 0.0});
+             QStringLiteral("Silver"), 1, 0.0, QStringLiteral("few")});
 
     // Two saved filters that reject every fixture item.
     CDataFile::sFilter rejectAll;
@@ -177,6 +182,18 @@ void tst_Filter::selection_data()
     row("formula NaN not equal 0", {cond(OR, F::FO_NOT_EQUAL, F_CALC, "0")}, BLANK, true);
     row("formula NaN greater -1", {cond(OR, F::FO_GREATER, F_CALC, "-1")}, BLANK, false);
     row("formula NaN less 1", {cond(OR, F::FO_LESS, F_CALC, "1")}, BLANK, false);
+    // A formula of texts compares its result text with every operator; its result number plays no part.
+    row("text formula equal many", {cond(OR, F::FO_EQUAL, F_LABEL, "many")}, COIN, true);
+    row("text formula equal MANY, case ignored", {cond(OR, F::FO_EQUAL, F_LABEL, "MANY")}, COIN, true);
+    row("text formula equal few", {cond(OR, F::FO_EQUAL, F_LABEL, "few")}, COIN, false);
+    row("text formula equal its result number", {cond(OR, F::FO_EQUAL, F_LABEL, "5")}, COIN, false);
+    row("text formula not equal its result number", {cond(OR, F::FO_NOT_EQUAL, F_LABEL, "5")}, BOX, true);
+    row("text formula contains an", {cond(OR, F::FO_CONTAINS, F_LABEL, "AN")}, COIN, true);
+    row("text formula few contains no an", {cond(OR, F::FO_CONTAINS, F_LABEL, "an")}, BOX, false);
+    row("text formula few less g (text order)", {cond(OR, F::FO_LESS, F_LABEL, "g")}, BOX, true);
+    row("text formula many greater g (text order)", {cond(OR, F::FO_GREATER, F_LABEL, "g")}, COIN, true);
+    row("text formula without a text equal empty", {cond(OR, F::FO_EQUAL, F_LABEL, s0)}, BLANK, true);
+    row("text formula without a text starts with empty", {cond(OR, F::FO_STARTS_WITH, F_LABEL, s0)}, BLANK, true);
 
     // Dates in the collection's format, times as HH:mm.
     row("date 2005-03-15 less 04/01/2005", {cond(OR, F::FO_LESS, F_DATE, "04/01/2005")}, COIN, true);

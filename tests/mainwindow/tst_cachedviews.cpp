@@ -30,9 +30,10 @@ using namespace CacheFixture;
 // with sub-sort, category choice, category trees) must equal those the items give directly.
 namespace {
 
-enum { Title, Year, Kind, Metal, Price, Twice };
+enum { Title, Year, Kind, Metal, Price, Twice, Label };
 
-// Title, Year, Kind (Category), Metal (Tags), Price, Twice (a formula on the price); six items.
+// Title, Year, Kind (Category), Metal (Tags), Price, Twice (a formula on the price), Label (a
+// formula giving "many" or "few" by the price, shown and sorted as text); six items.
 struct Views : ZRTest::DocumentFixture {
     CDataFile* df = file();
     CCollector* c = collector;
@@ -43,12 +44,16 @@ struct Views : ZRTest::DocumentFixture {
         metal.values = {QStringLiteral("Gold"), QStringLiteral("Silver")};
         DF::sdtype twice = field(DF::ET_FORMULA, QStringLiteral("w"), QStringLiteral("Twice"));
         twice.values = {QStringLiteral("f_p * 2")};
+        DF::sdtype label = field(DF::ET_FORMULA, QStringLiteral("l"), QStringLiteral("Label"));
+        label.values = {QStringLiteral("f_p > 20 ? \"many\" : \"few\"")};
+        label.flags = 2;
         QVector<DF::sdtype> fields = {field(DF::ET_STRING, QStringLiteral("t"), QStringLiteral("Title")),
                                       field(DF::ET_INTEGER, QStringLiteral("y"), QStringLiteral("Year")),
                                       field(DF::ET_CATEGORY, QStringLiteral("k"), QStringLiteral("Kind")),
                                       metal,
                                       field(DF::ET_NUMBER, QStringLiteral("p"), QStringLiteral("Price")),
-                                      twice};
+                                      twice,
+                                      label};
         for (int i = 0; i < fields.size(); ++i) {
             fields[i].gridPos = i + 1;
             fields[i].page = 1;
@@ -100,13 +105,15 @@ struct Views : ZRTest::DocumentFixture {
         };
     }
 
-    static QLineEdit* titleEditor(CEntryDlg* form)
+    static QLineEdit* lineEditor(CEntryDlg* form, const char* id)
     {
         for (const CEntryDlg::sfwidgets& entry : qAsConst(form->fieldWidgets))
-            if (entry.fieldIndex == form->collection->indexByFieldID(QStringLiteral("t")))
+            if (entry.fieldIndex == form->collection->indexByFieldID(QString::fromLatin1(id)))
                 return qobject_cast<QLineEdit*>(entry.widgets[1]);
         return nullptr;
     }
+
+    static QLineEdit* titleEditor(CEntryDlg* form) { return lineEditor(form, "t"); }
 
     // Types a title the way a person does, so that the mass edit counts the field as changed.
     static void typeTitle(CEntryDlg* form, const QString& text)
@@ -133,7 +140,9 @@ struct Views : ZRTest::DocumentFixture {
         const Probe probes[] = {{"t", DF::FO_CONTAINS, "zebra"}, {"t", DF::FO_CONTAINS, "o"},
                                 {"t", DF::FO_STARTS_WITH, "c"},  {"y", DF::FO_LESS, "1921"},
                                 {"p", DF::FO_GREATER_EQUAL, "12"}, {"w", DF::FO_GREATER, "20"},
-                                {"k", DF::FO_EQUAL, "silver coin"}, {"m", DF::FO_CONTAINS, "Gold"}};
+                                {"k", DF::FO_EQUAL, "silver coin"}, {"m", DF::FO_CONTAINS, "Gold"},
+                                {"l", DF::FO_CONTAINS, "man"},     {"l", DF::FO_EQUAL, "few"},
+                                {"l", DF::FO_LESS, "g"}};
         for (const Probe& probe : probes) {
             const int f = fieldOf(probe.field);
             if (f < 0)
@@ -219,6 +228,11 @@ void tst_CachedViews::viewsFollowEveryCommand_data()
         v.answerForm([](CEntryDlg* form) { Views::titleEditor(form)->setText(QStringLiteral("Zebra")); });
         v.c->OnEditItem();
     });
+    QTest::newRow("edit a price, which a text result follows") << nothing << Command([](Views& v) {
+        v.select({1});
+        v.answerForm([](CEntryDlg* form) { Views::lineEditor(form, "p")->setText(QStringLiteral("30")); });
+        v.c->OnEditItem();
+    });
     QTest::newRow("mass edit") << nothing << Command([](Views& v) {
         v.select({1, 4});
         v.answerForm([](CEntryDlg* form) { Views::typeTitle(form, QStringLiteral("Zebra")); });
@@ -291,9 +305,13 @@ void tst_CachedViews::viewsFollowEveryCommand_data()
     });
     QTest::newRow("Refresh DB") << Command([](Views& v) {
         // Formula results as a file written elsewhere may hold them, taken into the caches.
-        for (DF::slinedata* item : qAsConst(v.df->doc.items))
+        for (DF::slinedata* item : qAsConst(v.df->doc.items)) {
             static_cast<DF::SDTFormula*>(item->values[Twice])->result = -1;
-        v.c->UpdateList(true);
+            static_cast<DF::SDTFormula*>(item->values[Label])->textResult = QStringLiteral("stale");
+        }
+        // Taken in as a read of such a file takes them: a command's refill would work them out.
+        v.df->columnCache()->invalidate();
+        v.c->refreshRows(true);
     }) << Command([](Views& v) { v.c->actRefreshDb->trigger(); });
 }
 
@@ -340,6 +358,9 @@ void tst_CachedViews::addedItemGoesWhereARefillPutsIt_data()
     QTest::newRow("year, ties") << int(Year) << false << "Zloty" << "" << "" << false << true << true << "";
     QTest::newRow("price, descending") << int(Price) << true << "Zloty" << "" << "" << false << true << true << "";
     QTest::newRow("formula") << int(Twice) << false << "Zloty" << "" << "" << false << true << true << "";
+    QTest::newRow("formula of texts") << int(Label) << false << "Zloty" << "" << "" << false << true << true << "";
+    QTest::newRow("formula of texts, descending")
+        << int(Label) << true << "Zloty" << "" << "" << false << true << true << "";
     QTest::newRow("search lets it through") << int(Title) << false << "Bongo" << "o" << "" << false << true << true << "";
     QTest::newRow("search hides it") << int(Title) << false << "Mark II" << "o" << "" << false << true << false << "";
     QTest::newRow("category chosen") << int(Kind) << true << "Rupee" << "" << "silver coin" << false << true << false << "";
@@ -535,6 +556,18 @@ void tst_CachedViews::firstUseFindsColumnsBuilt_data()
         filter.name = QStringLiteral("Old silver");
         filter.conditions = {condition(1, DF::FO_CONTAINS, "t", "o"), condition(3, DF::FO_LESS, "y", "1930"),
                              condition(3, DF::FO_GREATER_EQUAL, "p", "5")};
+        v.df->doc.filters = {filter};
+        v.df->local.filterMode = 0;
+        v.df->local.previousFilterMode = 2;
+    }) << Command([](Views& v) { v.c->OnFilterTrig(); });
+    QTest::newRow("saved filter on a text result") << Command([](Views& v) {
+        DF::sFormulaElement c;
+        c.op = DF::FO_EQUAL;
+        c.field = v.fieldOf("l");
+        c.value = QStringLiteral("few");
+        DF::sFilter filter;
+        filter.name = QStringLiteral("Few");
+        filter.conditions = {c};
         v.df->doc.filters = {filter};
         v.df->local.filterMode = 0;
         v.df->local.previousFilterMode = 2;

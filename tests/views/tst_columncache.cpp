@@ -27,15 +27,17 @@ using namespace CacheFixture;
 // choice, sorts with sub-sort, and the category tree.
 namespace {
 
+// Label is a Formula field of text results.
 enum Kind {
     Title, Icon, Category, Fixed, Tags, Number, Integer, Date, Rating, Authors, Text, Formula, Place, Time, Images,
-    Odd, FieldCount
+    Odd, Label, FieldCount
 };
 
 const int kindType[FieldCount] = {DF::ET_STRING,  DF::ET_ICON,    DF::ET_CATEGORY, DF::ET_FIXEDCATEGORY,
                                   DF::ET_TAGS,    DF::ET_NUMBER,  DF::ET_INTEGER,  DF::ET_DATE,
                                   DF::ET_RATING,  DF::ET_AUTHORS, DF::ET_TEXT,     DF::ET_FORMULA,
-                                  DF::ET_LOCATION, DF::ET_TIME,   DF::ET_IMAGELIST, DF::ET_STRING};
+                                  DF::ET_LOCATION, DF::ET_TIME,   DF::ET_IMAGELIST, DF::ET_STRING,
+                                  DF::ET_FORMULA};
 
 class Random
 {
@@ -103,6 +105,8 @@ struct World {
             if (k == Tags)
                 f.values = {QStringLiteral("Gold"), QStringLiteral("Silver"), QStringLiteral("Gold"), QString(),
                             QStringLiteral("Gold Plated")};
+            if (k == Label)
+                f.flags = 2;
             df.doc.fields.append(f);
         }
         df.construcDataLine(df.doc.templateItem);
@@ -145,6 +149,13 @@ struct World {
         case Formula:
             v = messy && rnd.chance(3) ? qQNaN() : double(rnd.below(5));
             break;
+        case Label: {
+            // A result number beside the text, as files hold one; the views go by the text.
+            auto* formula = static_cast<DF::SDTFormula*>(item->values[k]);
+            formula->result = rnd.below(5);
+            formula->textResult = rnd.chance(10) ? QString() : rnd.text();
+            return;
+        }
         case Integer:
         case Rating:
             v = rnd.below(7) - 1;
@@ -826,16 +837,22 @@ void tst_ColumnCache::longTextsAnswerAsDirectly()
 // without a date and author lists among them, in the order the direct sort gives.
 void tst_ColumnCache::tidyColumnsSortByRanks()
 {
-    World w(4);
-    w.build();
-    DF& df = w.df;
-    bool untagged = false;
-    bool undated = false;
-    for (DF::slinedata* item : qAsConst(df.doc.items)) {
-        untagged = untagged || static_cast<DF::SDTCategorySet*>(item->values[Tags])->values.isEmpty();
-        undated = undated || *static_cast<int*>(item->values[Date]) == DF::noDate;
+    // The first tidy collection (an even seed) that has both.
+    std::unique_ptr<World> w;
+    for (quint32 seed = 4; !w && seed < 100; seed += 2) {
+        std::unique_ptr<World> candidate(new World(seed));
+        candidate->build();
+        bool untagged = false;
+        bool undated = false;
+        for (DF::slinedata* item : qAsConst(candidate->df.doc.items)) {
+            untagged = untagged || static_cast<DF::SDTCategorySet*>(item->values[Tags])->values.isEmpty();
+            undated = undated || *static_cast<int*>(item->values[Date]) == DF::noDate;
+        }
+        if (untagged && undated)
+            w = std::move(candidate);
     }
-    QVERIFY(untagged && undated);
+    QVERIFY(w);
+    DF& df = w->df;
     QVector<int> rows;
     for (int p = 0; p < df.doc.items.size(); ++p)
         rows.append(p);
