@@ -295,7 +295,13 @@ void CDropBoxManagerDlg::OnSync()
 
 void CDropBoxManagerDlg::OnLogOut()
 {
-    listFolder([this] { manager->logOut(); });
+    // A cancelled sign-in or a wait that ran out leaves the engine's client stopped, and a stopped
+    // client sends nothing: the log-out's listing would end before asking the service and no
+    // sign-in would follow. A fresh client, as every send of the main window takes one.
+    listFolder([this] {
+        manager->init(dataFile);
+        manager->logOut();
+    });
 }
 
 void CDropBoxManagerDlg::OnExit()

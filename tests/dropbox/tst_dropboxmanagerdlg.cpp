@@ -82,6 +82,8 @@ private slots:
     void failedListingSaysWhy();
     void importAfterACancelledSignInSaysSo();
     void cancelledSignInIsSaidOverTheEmptyTable();
+    void logoutAfterAnEndedSignInOrListingSignsInAgain_data();
+    void logoutAfterAnEndedSignInOrListingSignsInAgain();
     void closeStopsAListingThatGetsNoAnswer();
     void oneCloudOperationAtATime_data();
     void oneCloudOperationAtATime();
@@ -309,12 +311,17 @@ void TestDropboxManagerDlg::refusedTokenShowsThePanel()
         fake->addFault(QStringLiteral("access_token"), silent);
         CNetWait::setTimeScale(0.01);
     }
-    // What the empty table says while each token exchange waits.
+    // What the empty table says while each token exchange waits, and while each listing does.
     QStringList whileSigningIn;
+    QStringList whileListing;
     QObject watching;
-    connect(&fake->server(), &ZRTest::LocalHttpServer::requestReceived, &watching, [this, &whileSigningIn] {
-        if (FakeDropbox::requestName(fake->server().requests().last().path) == QLatin1String("access_token"))
-            whileSigningIn << (dlg()->stateLine->isHidden() ? QString() : dlg()->stateLine->text());
+    connect(&fake->server(), &ZRTest::LocalHttpServer::requestReceived, &watching, [&] {
+        const QString name = FakeDropbox::requestName(fake->server().requests().last().path);
+        const QString shown = dlg()->stateLine->isHidden() ? QString() : dlg()->stateLine->text();
+        if (name == QLatin1String("access_token"))
+            whileSigningIn << shown;
+        else if (name == QLatin1String("metadata"))
+            whileListing << shown;
     });
     makeDialog();
 
@@ -323,6 +330,8 @@ void TestDropboxManagerDlg::refusedTokenShowsThePanel()
     QTRY_COMPARE(dlg()->rows->rowCount(), rows);
     QTRY_VERIFY(!dlg()->isListing());
     QCOMPARE(whileSigningIn, QVector<QString>(allows.size(), kSigningIn).toList());
+    // The token has come once the folder is listed: the listing after Done says that it lists.
+    QCOMPARE(whileListing, QVector<QString>(requestsNamed(QStringLiteral("metadata")), kListing).toList());
     // After the box, the table keeps saying why it is empty.
     if (!answered)
         QCOMPARE(modals.last(), QStringLiteral("box:Message|") + line);
@@ -595,6 +604,77 @@ void TestDropboxManagerDlg::cancelledSignInIsSaidOverTheEmptyTable()
     QCOMPARE(settings->dropboxToken, fake->accessToken);
     QCOMPARE(dlg()->rows->rowCount(), 0);
     QCOMPARE(dlg()->stateLine->isHidden() ? QString() : dlg()->stateLine->text(), QString());
+}
+
+void TestDropboxManagerDlg::logoutAfterAnEndedSignInOrListingSignsInAgain_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<QStringList>("said"); // what the window showed as the sign-in or listing ended
+    QTest::newRow("Cancel on the panel") << "cancel" << QStringList{"panel:Dropbox"};
+    QTest::newRow("sign-in silent 30 s")
+        << "sign-in silent"
+        << QStringList{"panel:Dropbox", "box:Message|Dropbox sign-in failed: the service gave no answer within 30 s."};
+    QTest::newRow("listing silent 30 s")
+        << "listing silent"
+        << QStringList{"box:Message|The Dropbox folder could not be listed: the service gave no answer within 30 s."};
+    QTest::newRow("access withdrawn, then Cancel")
+        << "withdrawn" << QStringList{QStringLiteral("box:Message|") + kWithdrawn, "panel:Dropbox"};
+}
+
+// A cancel or a wait that ran out stops every request of the window's engine. Logout still signs
+// in anew: it reaches the service and brings the panel, and Done lists the folder, with no word
+// left over from the sign-in or the listing that ended.
+void TestDropboxManagerDlg::logoutAfterAnEndedSignInOrListingSignsInAgain()
+{
+    QFETCH(QString, ending);
+    QFETCH(QStringList, said);
+    FakeDropbox::Fault silent;
+    silent.withhold = true;
+    if (ending == QLatin1String("cancel") || ending == QLatin1String("sign-in silent")) {
+        settings->dropboxToken.clear();
+        settings->dropboxTokenSecret.clear();
+    }
+    if (ending == QLatin1String("sign-in silent")) {
+        panelAllows = {true};
+        fake->addFault(QStringLiteral("access_token"), silent);
+    }
+    if (ending == QLatin1String("listing silent"))
+        fake->addFault(QStringLiteral("metadata"), silent);
+    // Only the wait that is meant to run out is short.
+    if (ending.endsWith(QLatin1String("silent")))
+        CNetWait::setTimeScale(0.01);
+    makeDialog();
+    if (ending == QLatin1String("withdrawn")) {
+        selectRow(1);
+        FakeDropbox::Fault refused;
+        refused.status = 401;
+        fake->addFault(QStringLiteral("files"), refused);
+        dlg()->importButton->click();
+    }
+    QTRY_COMPARE(modals, said);
+    QTRY_VERIFY(!dlg()->isBusy());
+    CNetWait::setTimeScale(1.0);
+
+    modals.clear();
+    panelAllows = {true};
+    const int before = fake->server().requests().size();
+    QVERIFY(dlg()->logoutButton->isEnabled());
+    dlg()->logoutButton->click();
+    QTRY_COMPARE(modals, QStringList{QStringLiteral("panel:Dropbox")});
+    QTRY_COMPARE(dlg()->rows->rowCount(), 2);
+    QTRY_VERIFY(!dlg()->isBusy());
+
+    QStringList sent;
+    const auto requests = fake->server().requests();
+    for (int i = before; i < requests.size(); ++i)
+        sent << FakeDropbox::requestName(requests.at(i).path);
+    // The refusal of the emptied pair brings the panel; Done exchanges the token and lists.
+    QCOMPARE(sent.mid(0, 4), (QStringList{"metadata", "request_token", "access_token", "metadata"}));
+    QCOMPARE(sent.count(QStringLiteral("request_token")), 1);
+    QCOMPARE(column(0), (QStringList{kOtherStream, kOwnStream}));
+    QCOMPARE(dlg()->stateLine->isHidden() ? QString() : dlg()->stateLine->text(), QString());
+    QCOMPARE(modals, QStringList{QStringLiteral("panel:Dropbox")});
+    QCOMPARE(settings->dropboxToken, fake->accessToken);
 }
 
 void TestDropboxManagerDlg::closeStopsAListingThatGetsNoAnswer()
