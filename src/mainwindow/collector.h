@@ -6,6 +6,7 @@
 
 #include <QEventLoop>
 #include <QList>
+#include <QMap>
 #include <QRect>
 #include <QStringList>
 #include <QSet>
@@ -158,8 +159,8 @@ public:
     struct AddOnOutcome {
         bool reported = false;
         AddOnFailure failure;     // the first thing that went wrong
-        QString parserBefore;     // name and version of the stored parser file when the run began
-        QStringList framesBefore; // the card frames on disk when the run began
+        // Each stored parser and card-template file with a digest of what it held when the run began.
+        QMap<QString, QByteArray> storedBefore;
         QStringList templatesNotUpdated; // card templates whose download did not arrive whole
     } addOnOutcome;
     // Watchdog of the add-on list and parser requests, and the wait for one card-template file.

@@ -18,10 +18,13 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
+#include <QMap>
 #include <QMenu>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -77,16 +80,38 @@ QString ownFolder(const CAppSettings* settings)
     return settings->dataFolder + QStringLiteral("/VarnelZR/");
 }
 
-// What tells one parser file from another, as the parser list names them.
-QString parserKey(const scriptStruct& parser)
-{
-    return parser.parserName + QLatin1Char('\n') + parser.parserVersion;
-}
-
 QStringList cardFrames(const CAppSettings* settings)
 {
     return QDir(CItemPreview::templateFolder(settings))
         .entryList(QStringList() << QStringLiteral("*.html"), QDir::Files, QDir::Name);
+}
+
+// The stored add-ons as the run leaves them on disk: every parser file of ours (the reader takes
+// any spelling of its name) and every file of the card-template folder, by path, with a digest of
+// its bytes. The names alone would miss a template that came again with new contents, and a file
+// written again with the bytes it had is no change. Links are not followed: the run writes none.
+QMap<QString, QByteArray> storedAddOns(const CAppSettings* settings)
+{
+    QMap<QString, QByteArray> files;
+    auto add = [&files](const QString& key, const QString& path) {
+        QCryptographicHash digest(QCryptographicHash::Sha256);
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            digest.addData(&file);
+        files.insert(key, digest.result());
+    };
+    const QString own = ownFolder(settings);
+    for (const QString& entry : QDir(own).entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        if (entry.compare(kParserFileName, Qt::CaseInsensitive) == 0)
+            add(QStringLiteral("parser/") + entry, own + entry);
+    }
+    const QDir cards(CItemPreview::templateFolder(settings));
+    QDirIterator it(cards.path(), QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        add(QStringLiteral("templates/") + cards.relativeFilePath(path), path);
+    }
+    return files;
 }
 
 // Why a finished reply gave nothing to use: an error status of the server, no HTTP answer at all,
@@ -218,8 +243,6 @@ void CCollector::onUpdateAddOns()
     parserHeader = CParserTools::loadParsers(appSettings);
     localTemplateNames = cardFrames(appSettings);
     addOnOutcome = AddOnOutcome();
-    addOnOutcome.parserBefore = parserKey(parserHeader);
-    addOnOutcome.framesBefore = localTemplateNames;
     // The parser list shows no progress, but a server that never answers it must still end the run.
     sendAddOnRequest(kParserPath + kListPage, true);
 }
@@ -229,6 +252,8 @@ void CCollector::onForcedUpdate()
     forcedAddOnUpdate = true;
     onUpdateAddOns();
     addOnOutcome.reported = true;
+    // Only a reported run compares: the silent start-up run reads no file for it.
+    addOnOutcome.storedBefore = storedAddOns(appSettings);
 }
 
 void CCollector::reportAddOnRun()
@@ -256,8 +281,7 @@ void CCollector::reportAddOnRun()
         text = t("Add-ons could not be updated");
         break;
     case AddOnProblem::None: {
-        const bool changed = parserKey(CParserTools::loadParsers(appSettings)) != addOnOutcome.parserBefore
-                             || cardFrames(appSettings) != addOnOutcome.framesBefore;
+        const bool changed = storedAddOns(appSettings) != addOnOutcome.storedBefore;
         text = changed ? t("Add-ons updated") : t("Add-ons are up to date");
         break;
     }

@@ -465,12 +465,13 @@ void tst_AddOns::addOnRunSaysHowItEnded_data()
     QTest::addColumn<bool>("frameKept");
     QTest::addColumn<QString>("said");
 
-    // The stored parser file is 2.0 and the one card frame on disk is Coins.html.
+    // The stored parser file is 2.0 and the one card template on disk is Coins.html with its
+    // picture c.png.
     const Response list2 = ok("0[,]2.0[,]Parsers[,]p.prm");
     const Response list3 = ok("0[,]3.0[,]Parsers[,]p.prm");
     const Response file2 = ok(parserBytes(QStringLiteral("2.0")));
     const Response file3 = ok(parserBytes(QStringLiteral("3.0")));
-    const Response coins = ok("Coins.html");
+    const Response coins = ok("Coins.html[,]c.png");
     const Response frame = ok("<html>coins</html>");
     const Response page = ok("<!DOCTYPE html><html><body>Welcome to our network</body></html>");
     Response silent;
@@ -480,9 +481,22 @@ void tst_AddOns::addOnRunSaysHowItEnded_data()
     const QString unusable = QStringLiteral("The add-on server's answer could not be used");
 
     QTest::newRow("new parser file") << true << true << list3 << file3 << coins << frame << true << "Add-ons updated";
-    QTest::newRow("new card frame") << true << true << list2 << file2 << ok("Coins.html[#]Plain.html") << frame << true
-                                    << "Add-ons updated";
+    QTest::newRow("new card frame") << true << true << list2 << file2 << ok("Coins.html[,]c.png[#]Plain.html") << frame
+                                    << true << "Add-ons updated";
     QTest::newRow("nothing new") << true << true << list2 << file2 << coins << frame << true << "Add-ons are up to date";
+    // The same names on disk, other contents: what counts is what the files hold.
+    QTest::newRow("card frame replaced") << true << true << list2 << file2 << coins << ok("<html>new coins</html>")
+                                         << true << "Add-ons updated";
+    QTest::newRow("picture added") << true << true << list2 << file2 << ok("Coins.html[,]c.png[|]d.png") << frame
+                                   << true << "Add-ons updated";
+    QTest::newRow("picture removed") << true << true << list2 << file2 << ok("Coins.html") << frame << true
+                                     << "Add-ons updated";
+    ParserFileWriter sameVersion;
+    sameVersion.version = QStringLiteral("2.0");
+    sameVersion.name = QStringLiteral("Parsers");
+    sameVersion.add(QStringLiteral("Open Library"), {QStringLiteral("// new search"), QStringLiteral("// detail")});
+    QTest::newRow("parser file replaced, same version") << true << true << list2 << ok(sameVersion.bytes()) << coins
+                                                        << frame << true << "Add-ons updated";
     QTest::newRow("parser list refused") << true << true << status(500) << file3 << coins << frame << true
                                          << "Add-on server error: HTTP 500 Internal Server Error";
     QTest::newRow("web page for the lists") << true << true << page << file3 << page << frame << true << unusable;
@@ -522,12 +536,15 @@ void tst_AddOns::addOnRunSaysHowItEnded()
     QFETCH(QString, said);
     QVERIFY(QDir().mkpath(c->appSettings->dataFolder + QStringLiteral("/VarnelZR")));
     QVERIFY(duWriteWhole(ownParser(), parserBytes(QStringLiteral("2.0"))));
-    QVERIFY(QDir().mkpath(cards()));
+    QVERIFY(QDir().mkpath(cards() + QStringLiteral("Coins")));
     QVERIFY(duWriteWhole(cards() + QStringLiteral("Coins.html"), "<html>coins</html>"));
+    QVERIFY(duWriteWhole(cards() + QStringLiteral("Coins/c.png"), "picture"));
     server->route("GET", "/zr/desk-parsers/1/index.php", parserList);
     server->route("GET", "/zr/desk-parsers/1/p.prm", parserFile);
     server->route("GET", "/zr/layouts/index.php", templateList);
     server->route("GET", "/zr/layouts/Coins.html", frame);
+    server->route("GET", "/zr/layouts/Coins/c.png", ok("picture"));
+    server->route("GET", "/zr/layouts/Coins/d.png", ok("another picture"));
     server->route("GET", "/zr/layouts/Plain.html", ok("<html>plain</html>"));
     if (!serverThere)
         c->appSettings->addOnServerUrl = closedAddress();
@@ -560,7 +577,7 @@ void tst_AddOns::templateReplacedOnlyByWholeDownload_data()
     const QString unusable = QStringLiteral("The add-on server's answer could not be used");
     const QString stalled = QStringLiteral("No answer from the add-on server within 20 s");
 
-    QTest::newRow("whole download") << true << frame << picture << last << true << "Add-ons are up to date";
+    QTest::newRow("whole download") << true << frame << picture << last << true << "Add-ons updated";
     QTest::newRow("frame answers 500") << true << status(500) << picture << last << false << notUpdated + error500;
     QTest::newRow("frame comes back empty") << true << ok("") << picture << last << false << notUpdated + unusable;
     QTest::newRow("frame stalls") << true << silent << picture << last << false << notUpdated + stalled;
