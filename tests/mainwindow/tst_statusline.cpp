@@ -1,3 +1,4 @@
+#include "mainwindowfixture.h"
 #include "statuswidget.h"
 
 #include <QImage>
@@ -48,6 +49,7 @@ private slots:
     void lastingMessageHoldsItsLine();
     void newerMessageEndsTheHold();
     void textCutByTheWindowIsTheToolTip();
+    void startupMessageFitsTheShownLine();
     void tickPaintsWithTheWindow();
 };
 
@@ -251,6 +253,25 @@ void tst_StatusLine::textCutByTheWindowIsTheToolTip()
     QCOMPARE(status->toolTip(), cut);
     status->updateLastStatus(QStringLiteral("Saving database...done"));
     QVERIFY(status->toolTip().isEmpty());
+}
+
+// The main window adds its start-up message while its line still has the 220 pixels it is made
+// with; once the window shows at its usual size the line shows about 400, which the message fits.
+void tst_StatusLine::startupMessageFitsTheShownLine()
+{
+    ZRTest::MainWindowFixture fixture;
+    CStatusWidget* status = fixture.collector->statusWidget;
+    const QString starting = QStringLiteral("Starting Varnel Dumarovistelle...");
+    QCOMPARE(status->messages().value(0).text, starting);
+    QCOMPARE(status->width(), 220);
+    QCOMPARE(status->toolTip(), starting);
+
+    fixture.top->show();
+    QVERIFY(QTest::qWaitForWindowExposed(fixture.top.get()));
+    const int w = fixture.collector->width();
+    QCOMPARE(w, 1024);
+    QCOMPARE(status->width(), w - 600);
+    QCOMPARE(status->toolTip(), QString());
 }
 
 namespace {
