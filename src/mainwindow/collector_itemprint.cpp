@@ -114,15 +114,11 @@ void CCollector::printPreview(QPrinter* printer)
         return;
     if (!chooseCardItems(false))
         return;
-    // The print dialog's file output is kept as safely as the PDF commands' files; it is not
-    // opened, as nothing printed is.
+    // The print dialog's file output is kept as safely as the PDF commands' files, and still
+    // painted on the printer with the dialog's choices; it is not opened, as nothing printed is.
     pdfFile = CPdfFile::forPrintToFile(printer).release();
     pdfPrinter = printer;
-    pdfFileName.clear();
-    if (pdfFile) {
-        pdfPrinter = pdfFile->writer();
-        pdfFileName = printer->outputFileName();
-    }
+    pdfFileName = pdfFile ? printer->outputFileName() : QString();
     pdfOpensWhenWritten = false;
     startCardRun();
     // The preview takes the pages when this returns: wait for the last card.

@@ -29,6 +29,7 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <QUrl>
+#include <QWindow>
 
 #include <cmath>
 #include <memory>
@@ -177,6 +178,8 @@ void CCustomReport::printReport(int output)
     }
 
     const QString error = translator->t(QStringLiteral("Error"));
+    // A print to a file is painted on the printer: the printer outlives the file.
+    QPrinter printer(QPrinter::HighResolution);
     // A PDF is written beside its target and takes its place only when complete: a cancelled or
     // failed output must not cost the user a file of the same name.
     std::unique_ptr<CPdfFile> pdfFile;
@@ -200,7 +203,6 @@ void CCustomReport::printReport(int output)
             firstPage = out.page;
     }
 
-    QPrinter printer(QPrinter::HighResolution);
     QPagedPaintDevice* device = &printer;
     if (pdf) {
         if (CInfoDlgWin::showAskPageSettings(translator->t(QStringLiteral("Margin")), settings, this) != 0)
@@ -224,16 +226,25 @@ void CCustomReport::printReport(int output)
             marginsDoNotFit();
             return;
         }
-        QPrintDialog dialog(&printer, this);
+        // Qt's print dialog is drawn in the platform's look, as it is from the item print
+        // preview. Inside the manager it would wear the manager's sheet, which paints its tab
+        // titles black on black and its group titles over its controls: it is a window of its
+        // own, kept over the manager.
+        QPrintDialog dialog(&printer);
         dialog.setWindowTitle(translator->t(QStringLiteral("Print Report")));
+        dialog.winId();
+        if (QWindow* manager = window()->windowHandle())
+            dialog.windowHandle()->setTransientParent(manager);
+        dialog.adjustSize();
+        dialog.move(window()->frameGeometry().center() - dialog.rect().center());
         if (CModalSeam::exec(&dialog) != QDialog::Accepted)
             return;
         printer.setResolution(printResolution);
-        // The dialog's file output is a PDF like the one of the PDF command, and kept as safely.
+        // The dialog's file output is kept as safely as the PDF command's; the printer still
+        // paints it, with every choice made in the dialog.
         pdfFile = CPdfFile::forPrintToFile(&printer);
         if (pdfFile) {
             pdfPath = printer.outputFileName();
-            device = pdfFile->writer();
             if (!pdfFile->open()) {
                 cantSave();
                 return;

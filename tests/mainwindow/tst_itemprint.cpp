@@ -10,6 +10,7 @@
 #include "failingfolder.h"
 #include "itempreview.h"
 #include "listwidget.h"
+#include "printedpdf.h"
 #include "reportcreator.h"
 #include "reportdlg.h"
 #include "repage.h"
@@ -498,25 +499,48 @@ void tst_ItemPrint::previewDialogOpensOverTheWindow()
 // overwrite the dialog has already let through: the cards stand whole in the file, or the older
 // file stays as it was, with a message that names the file and the system's reason unless the
 // run was cancelled; nothing is left beside it, and nothing is opened, as nothing printed is.
+// The file is the one Qt's printer makes itself of the dialog's choices: it honours the colour
+// mode and the paper, and leaves copies, page range and page order to the program, which has
+// never used them.
 void tst_ItemPrint::printToFileFromThePreview_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<PrintChoices>("choices");
+    QTest::addColumn<QStringList>("colours"); // of the cards' pictures; none: cards without pictures
     const QString full = QStringLiteral("No space left on device");
-    QTest::newRow("room enough") << QStringLiteral("room") << QString();
-    QTest::newRow("cancel after the first card") << QStringLiteral("cancel") << QString();
-    QTest::newRow("read-only folder") << QStringLiteral("read-only") << QStringLiteral("Permission denied");
-    QTest::newRow("full disk") << QStringLiteral("full") << full;
-    QTest::newRow("disk filling midway") << QStringLiteral("filling") << full;
+    const PrintChoices asOpened;
+    QTest::newRow("room enough") << QStringLiteral("room") << QString() << asOpened << QStringList();
+    PrintChoices grey;
+    grey.colour = QPrinter::GrayScale;
+    grey.copies = 2;
+    grey.collate = true;
+    grey.order = QPrinter::LastPageFirst;
+    grey.fromPage = 2;
+    grey.toPage = 3;
+    QTest::newRow("room enough, grey, pages 2 to 3, two copies, last page first")
+        << QStringLiteral("room") << QString() << grey << QStringList{QStringLiteral("gray")};
+    PrintChoices colour;
+    colour.paper = QPageSize::Letter;
+    colour.orientation = QPageLayout::Landscape;
+    QTest::newRow("room enough, colour, Letter across")
+        << QStringLiteral("room") << QString() << colour << QStringList{QStringLiteral("rgb")};
+    QTest::newRow("cancel after the first card") << QStringLiteral("cancel") << QString() << asOpened << QStringList();
+    QTest::newRow("read-only folder") << QStringLiteral("read-only") << QStringLiteral("Permission denied") << asOpened
+                                      << QStringList();
+    QTest::newRow("full disk") << QStringLiteral("full") << full << asOpened << QStringList();
+    QTest::newRow("disk filling midway") << QStringLiteral("filling") << full << asOpened << QStringList();
 }
 
 void tst_ItemPrint::printToFileFromThePreview()
 {
     QFETCH(QString, how);
     QFETCH(QString, reason);
+    QFETCH(PrintChoices, choices);
+    QFETCH(QStringList, colours);
     DocumentFixture f;
     f.openWithTitledItems(3);
-    if (how == QLatin1String("filling"))
+    if (how == QLatin1String("filling") || !colours.isEmpty())
         giveEveryCardALargePicture(f);
     selectTitles(f, {QStringLiteral("Item 0"), QStringLiteral("Item 1"), QStringLiteral("Item 2")});
     const QString folder = f.folders.path(QStringLiteral("out"));
@@ -565,6 +589,7 @@ void tst_ItemPrint::printToFileFromThePreview()
                 if (printDialog->isVisible()) {
                     printDialog->printer()->setOutputFormat(QPrinter::PdfFormat);
                     printDialog->printer()->setOutputFileName(path);
+                    choices.applyTo(printDialog->printer());
                     printDialog->done(QDialog::Accepted);
                 }
                 return;
@@ -594,6 +619,20 @@ void tst_ItemPrint::printToFileFromThePreview()
     QCOMPARE(boxes.texts().mid(1), expected);
     if (how == QLatin1String("room")) {
         QCOMPARE(pdfTitles(path), inScreenOrder(f, {"Item 0", "Item 1", "Item 2"}));
+        if (!colours.isEmpty()) {
+            // A card a page: the printer's page n holds the n-th card.
+            const PdfFacts own = printersOwnPdf(choices, 3, f.folders.path(QStringLiteral("own.pdf")));
+            const PdfFacts job = readPdf(path);
+            QCOMPARE(job.pages, own.pages);
+            QCOMPARE(job.papers, own.papers);
+            QCOMPARE(job.imageColours, own.imageColours);
+            QCOMPARE(job.imageColours, colours);
+            const QStringList shown = inScreenOrder(f, {"Item 0", "Item 1", "Item 2"});
+            QStringList cards;
+            for (const QString& text : own.pageTexts)
+                cards << shown.value(text.section(QLatin1Char(' '), 1).toInt() - 1);
+            QCOMPARE(pdfTitles(path), cards);
+        }
     } else {
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));

@@ -5,6 +5,7 @@
 #include "diskutils.h"
 #include "failingfolder.h"
 #include "papersizedlg.h"
+#include "printedpdf.h"
 #include "reportcreator.h"
 #include "repage.h"
 #include "repageitem.h"
@@ -181,6 +182,17 @@ struct Output {
         for (int i = 0; i < c.data->doc.items.size(); ++i)
             d()->printList << i;
     }
+    // Print, sent by the print dialog to the file `path` with the choices `choose` makes there.
+    void printToFile(const QString& path, const std::function<void(QPrinter*)>& choose)
+    {
+        printDialog = [path, choose](QPrintDialog* dialog) {
+            dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+            dialog->printer()->setOutputFileName(path);
+            choose(dialog->printer());
+            return int(QDialog::Accepted);
+        };
+        d()->printButton->click();
+    }
 };
 
 } // namespace
@@ -212,6 +224,10 @@ private slots:
     void outputsEndingWithoutFile();
     void printerPath_data();
     void printerPath();
+    void printToFileKeepsTheDialogsChoices_data();
+    void printToFileKeepsTheDialogsChoices();
+    void printToFileKeepsPaperAndMargins_data();
+    void printToFileKeepsPaperAndMargins();
     void managerEnablesPrintAndPdf();
     void screenshots();
 };
@@ -673,6 +689,121 @@ void tst_ReportOutput::printerPath()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), older);
     }
+}
+
+// Qt's printer, writing a PDF file itself, honours the colour mode and the paper and leaves copies,
+// page range and page order to the program, which has never used them: each record's page comes
+// once, in order. A print to a file comes out as that printer's own file for the same job.
+void tst_ReportOutput::printToFileKeepsTheDialogsChoices_data()
+{
+    QTest::addColumn<ZRTest::PrintChoices>("choices");
+    QTest::addColumn<QStringList>("colours");
+    ZRTest::PrintChoices grey;
+    grey.colour = QPrinter::GrayScale;
+    grey.copies = 2;
+    grey.collate = true;
+    grey.order = QPrinter::LastPageFirst;
+    grey.fromPage = 2;
+    grey.toPage = 3;
+    QTest::newRow("grey, pages 2 to 3, two copies, last page first") << grey << QStringList{QStringLiteral("gray")};
+    ZRTest::PrintChoices colour;
+    colour.paper = QPageSize::Letter;
+    colour.orientation = QPageLayout::Landscape;
+    QTest::newRow("colour, Letter across") << colour << QStringList{QStringLiteral("rgb")};
+}
+
+void tst_ReportOutput::printToFileKeepsTheDialogsChoices()
+{
+    QFETCH(ZRTest::PrintChoices, choices);
+    QFETCH(QStringList, colours);
+    Output t(3);
+    t.writeReport(RepeatingPage);
+    t.printAll();
+    const QString path = t.c.folders.path(QStringLiteral("job.pdf"));
+    t.printToFile(path, [&](QPrinter* printer) { choices.applyTo(printer); });
+    QCOMPARE(t.boxes, QStringList{QStringLiteral("Print Report")});
+    const ZRTest::PdfFacts own = ZRTest::printersOwnPdf(choices, 3, t.c.folders.path(QStringLiteral("own.pdf")));
+    const ZRTest::PdfFacts job = ZRTest::readPdf(path);
+    QCOMPARE(job.pages, own.pages);
+    QCOMPARE(job.papers, own.papers);
+    QCOMPARE(job.imageColours, own.imageColours);
+    QCOMPARE(job.imageColours, colours);
+    // The printer's page n holds record n.
+    QList<QStringList> records;
+    for (const QString& text : own.pageTexts)
+        records << QStringList{QString(text).replace(QStringLiteral("Page"), QStringLiteral("Coin"))};
+    QCOMPARE(pdfCodes(path, t.c.folders.path(QStringLiteral("pages"))), records);
+}
+
+// A report across A4 printed to a file comes out across A4 within the margins the dialog shows or
+// was given: the report's page, black all over, fills the paper less the margins as far as its
+// proportions let it, centred.
+void tst_ReportOutput::printToFileKeepsPaperAndMargins_data()
+{
+    QTest::addColumn<QList<double>>("dialogMargins"); // left, top, right, bottom mm; empty: as it opens
+    QTest::newRow("margins as the dialog opens") << QList<double>{};
+    QTest::newRow("margins changed in the dialog") << QList<double>{12, 25, 35, 8};
+}
+
+void tst_ReportOutput::printToFileKeepsPaperAndMargins()
+{
+    QFETCH(QList<double>, dialogMargins);
+    Output t(1);
+    {
+        CReportPE doc(t.c.data.get(), t.c.settings.get());
+        CREPage* page = doc.sequences.first()->pages.first();
+        page->setPageSize(QSizeF(1188, 840));
+        CREPageItem* ink = ReportFrames::addFrame(page, CREPageItem::KIND_SHAPE, QRectF(0, 0, 1188, 840));
+        ink->setShape(ReportFrames::rectPath(1188, 840));
+        ink->color = Qt::black;
+        ink->outlineWidth = 0;
+        QFile file(t.folder() + QStringLiteral("report1.zrr"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QDataStream s(&file);
+        QCOMPARE(doc.save(s), 0);
+    }
+    t.host.reset(new CCustomReportWin(t.c.data.get(), t.c.settings.get(), nullptr));
+    t.printAll();
+    CAppSettings* settings = t.c.settings.get();
+    settings->printMarginLeft = 30;
+    settings->printMarginTop = 20;
+    settings->printMarginRight = 10;
+    settings->printMarginBottom = 15;
+    QList<double> margins{30, 20, 10, 15};
+    const QString path = t.c.folders.path(QStringLiteral("across.pdf"));
+    t.printToFile(path, [&](QPrinter* printer) {
+        if (!dialogMargins.isEmpty()) {
+            printer->setPageMargins(QMarginsF(dialogMargins[0], dialogMargins[1], dialogMargins[2], dialogMargins[3]),
+                                    QPageLayout::Millimeter);
+            margins = dialogMargins;
+        }
+    });
+    QCOMPARE(ZRTest::readPdf(path).papers, QStringList{QStringLiteral("842 x 595 pts (A4)")});
+
+    // At 72 dpi a pixel is a point.
+    const QString prefix = t.c.folders.path(QStringLiteral("across"));
+    runTool(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"), QStringLiteral("-singlefile"), path, prefix});
+    const QImage sheet(prefix + QStringLiteral(".png"));
+    QCOMPARE(sheet.size(), QSize(842, 595));
+    QRect ink;
+    for (int y = 0; y < sheet.height(); ++y)
+        for (int x = 0; x < sheet.width(); ++x)
+            if (qGray(sheet.pixel(x, y)) < 128)
+                ink |= QRect(x, y, 1, 1);
+    const double w = 297 - margins[0] - margins[2];
+    const double h = 210 - margins[1] - margins[3];
+    const double scale = qMin(w / 297, h / 210);
+    const double pointsPerMm = 72 / 25.4;
+    const QRectF expected(QPointF(margins[0] + (w - 297 * scale) / 2, margins[1] + (h - 210 * scale) / 2) * pointsPerMm,
+                          QSizeF(297 * scale, 210 * scale) * pointsPerMm);
+    auto near = [](double a, double b) { return qAbs(a - b) <= 2; };
+    QVERIFY2(near(ink.left(), expected.left()) && near(ink.top(), expected.top())
+                 && near(ink.right() + 1, expected.right()) && near(ink.bottom() + 1, expected.bottom()),
+             qPrintable(QStringLiteral("page drawn at %1,%2 %3x%4, expected %5,%6 %7x%8")
+                            .arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())
+                            .arg(expected.x(), 0, 'f', 1).arg(expected.y(), 0, 'f', 1)
+                            .arg(expected.width(), 0, 'f', 1).arg(expected.height(), 0, 'f', 1)));
 }
 
 void tst_ReportOutput::managerEnablesPrintAndPdf()
