@@ -1,6 +1,7 @@
 #include "categorylist.h"
 
 #include "appsettings.h"
+#include "appstyle.h"
 #include "categorymodel.h"
 #include "datafile.h"
 #include "menutext.h"
@@ -236,6 +237,7 @@ void CCategoryList::OnSort()
     if (fieldActions.isEmpty())
         return;
     expandState.clear();
+    styleFieldMenu();
     fieldMenu->popup(fieldButton->mapToGlobal(QPoint(0, 31)));
 }
 
@@ -277,12 +279,26 @@ void CCategoryList::sizeUpdate()
     const double s = settings->sizeFactor;
     const int w = width();
     const int h = height();
-    fieldMenu->setStyleSheet(QStringLiteral("font-size: ") + QString::number(12 * s, 'g', 6) + QStringLiteral("px;"));
+    styleFieldMenu();
     const int side = int(22 * s);
     fieldButton->setGeometry(0, 7, int(w - 44 * s - 6), side);
     expandButton->setGeometry(fieldButton->width() + 3, 7, side, side);
     collapseButton->setGeometry(int(fieldButton->width() + 22 * s + 6), 7, side, side);
     tree->setGeometry(0, int(22 * s + 13), w, int(h - 22 * s - 14));
+}
+
+void CCategoryList::styleFieldMenu()
+{
+    // The menu is a window of its own, yet it takes the pane's sheet: white text on a see-through
+    // background, which the screen shows as black or as whatever lies under the menu. It gets
+    // a menu's colours in the current theme, and the pane's font size.
+    const QString sheet = settings->style->updateColor(
+                              QStringLiteral("QMenu::item:selected { color: #000000; background: #8fbae7; }\n"
+                                             "QMenu { color: #000000; background: #ffffff; border: 1px solid #777777; "))
+                          + QStringLiteral("font-size: ") + QString::number(12 * settings->sizeFactor, 'g', 6)
+                          + QStringLiteral("px; }");
+    if (fieldMenu->styleSheet() != sheet)
+        fieldMenu->setStyleSheet(sheet);
 }
 
 void CCategoryList::paintEvent(QPaintEvent*)

@@ -81,4 +81,5 @@ private:
     // After a rebuild of the tree for field `field`: highlights the entry of the choice, or drops
     // a choice made in another field, which nothing in the tree would show any more.
     void restoreChoice(int field);
+    void styleFieldMenu();
 };

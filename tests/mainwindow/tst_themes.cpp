@@ -2,15 +2,29 @@
 #include "mainwindowfixture.h"
 
 #include "appstyle.h"
+#include "categorylist.h"
+#include "customreport.h"
 #include "datagrid.h"
 #include "gridmodel.h"
 #include "itempreview.h"
 #include "legibility.h"
 #include "listwidget.h"
+#include "modalseam.h"
+#include "reportpe.h"
+#include "storage.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QPrintDialog>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStyleOption>
+#include <QTabBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -27,9 +41,14 @@ struct Themed : ZRTest::MainWindowFixture {
     {
         DF::sdtype title = field(DF::ET_STRING, QStringLiteral("title"), QStringLiteral("Title"));
         DF::sdtype country = field(DF::ET_STRING, QStringLiteral("country"), QStringLiteral("Country"));
+        // Categories for the category tree's field menu; not in the grid.
+        DF::sdtype metal = field(DF::ET_CATEGORY, QStringLiteral("metal"), QStringLiteral("Metal"));
+        DF::sdtype era = field(DF::ET_CATEGORY, QStringLiteral("era"), QStringLiteral("Era"));
         title.gridPos = 1;
         country.gridPos = 2;
-        df->doc.fields = {title, country};
+        metal.gridPos = 0;
+        era.gridPos = 0;
+        df->doc.fields = {title, country, metal, era};
         open(*df, folders.path(QStringLiteral("Coins.zr")));
         df->genLocalData();
         const char* const rows[][2] = {{"Crowned Lion Shilling", "United Kingdom"},
@@ -37,8 +56,10 @@ struct Themed : ZRTest::MainWindowFixture {
                                        {"Eagle Mark", "Germany"},
                                        {"Sower Franc", "France"}};
         for (const auto& row : rows)
-            addItem(*df, {QVariant(QString::fromLatin1(row[0])), QVariant(QString::fromLatin1(row[1]))});
+            addItem(*df, {QVariant(QString::fromLatin1(row[0])), QVariant(QString::fromLatin1(row[1])),
+                          QVariant(QStringLiteral("Silver")), QVariant(QStringLiteral("Modern"))});
         collector->UpdateList(false);
+        collector->categoryList->updateMenu(df, 0);
         top->resize(1024, 650);
         top->show();
     }
@@ -48,6 +69,70 @@ QStringList themeNames()
 {
     // The names need no pictures.
     return CAppStyle(QString()).themeNames;
+}
+
+void saveShot(const QImage& shot, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("ZR_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        shot.save(folder + QLatin1Char('/') + name);
+}
+
+// Where each text of a window stands, by what it says: labels, tab titles, group titles and the
+// texts beside check boxes and radio buttons. A disabled control's greyed text is meant to read as
+// disabled, and is left out.
+QList<QPair<QString, QRect>> textsOf(QWidget* window)
+{
+    QList<QPair<QString, QRect>> texts;
+    auto add = [&](QWidget* widget, const QString& text, const QRect& area) {
+        if (!widget->isVisible() || !widget->isEnabled() || text.trimmed().isEmpty() || area.isEmpty())
+            return;
+        texts.append({text, QRect(widget->mapTo(window, area.topLeft()), area.size())});
+    };
+    for (QLabel* label : window->findChildren<QLabel*>())
+        add(label, label->text(), label->contentsRect());
+    for (QTabBar* bar : window->findChildren<QTabBar*>())
+        for (int i = 0; i < bar->count(); ++i)
+            add(bar, bar->tabText(i), bar->tabRect(i).adjusted(2, 2, -2, -2));
+    for (QGroupBox* box : window->findChildren<QGroupBox*>()) {
+        QStyleOptionGroupBox option;
+        option.initFrom(box);
+        option.text = box->title();
+        option.textAlignment = box->alignment();
+        option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+        add(box, box->title(), box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box));
+    }
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (!qobject_cast<QCheckBox*>(button) && !qobject_cast<QRadioButton*>(button))
+            continue;
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const QStyle::SubElement contents =
+            qobject_cast<QCheckBox*>(button) ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents;
+        add(button, button->text(), button->style()->subElementRect(contents, &option, button));
+    }
+    return texts;
+}
+
+// Fails with the first text whose ink does not stand out from what it is written on. A window
+// is seen over whatever lies behind it: a part it leaves see-through shows black on one screen
+// and the page under it on another, so the picture is judged over black and over white.
+void verifyReadable(const QImage& shot, const QList<QPair<QString, QRect>>& texts)
+{
+    QVERIFY(!texts.isEmpty());
+    for (const QColor behind : {QColor(Qt::black), QColor(Qt::white)}) {
+        QImage seen(shot.size(), QImage::Format_ARGB32);
+        seen.fill(behind);
+        QPainter(&seen).drawImage(0, 0, shot);
+        for (const auto& text : texts) {
+            const double contrast = ZRTest::inkContrast(seen, text.second);
+            QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("\"%1\" on %2 over %3: contrast %4")
+                                                     .arg(text.first, ZRTest::dominantColour(seen, text.second).name(),
+                                                          behind.name())
+                                                     .arg(contrast, 0, 'f', 2)));
+        }
+    }
 }
 
 } // namespace
@@ -64,6 +149,10 @@ private slots:
     void disabledToolBarCommandsLookDisabled();
     void themeSwitchKeepsHighlightAndCard_data();
     void themeSwitchKeepsHighlightAndCard();
+    void reportPrintDialogIsReadable_data();
+    void reportPrintDialogIsReadable();
+    void categoryFieldMenuIsReadable_data();
+    void categoryFieldMenuIsReadable();
 
 private:
     std::unique_ptr<Themed> w;
@@ -196,6 +285,87 @@ void tst_Themes::themeSwitchKeepsHighlightAndCard()
         QVERIFY2(ZRTest::contrastRatio(highlight, plain) >= 1.2,
                  qPrintable(QStringLiteral("highlight %1, row %2 %3").arg(highlight.name()).arg(other).arg(plain.name())));
     }
+}
+
+void tst_Themes::reportPrintDialogIsReadable_data()
+{
+    gridRowsAreReadable_data();
+}
+
+// The report manager's Print opens the print dialog; its options shown, every text stands out
+// from what it is written on.
+void tst_Themes::reportPrintDialogIsReadable()
+{
+    QFETCH(int, theme);
+    CCollector* collector = w->collector;
+    collector->OnApplyStyle(theme);
+    const QString folder = w->folders.path(QStringLiteral("Coins/"));
+    QDir().mkpath(folder);
+    w->df->storage->settings.imagesFolder = folder;
+    {
+        CReportPE report(w->df, collector->appSettings);
+        report.reportName = QStringLiteral("Coins");
+        QFile file(folder + QStringLiteral("report1.zrr"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QDataStream stream(&file);
+        QCOMPARE(report.save(stream), 0);
+    }
+    CCustomReportWin manager(w->df, collector->appSettings, collector);
+    QCOMPARE(manager.dlg->list->count(), 1);
+    manager.show();
+    QImage shot;
+    QList<QPair<QString, QRect>> texts;
+    CModalSeam::hooks().exec = [&](QDialog* dialog) {
+        auto* print = qobject_cast<QPrintDialog*>(dialog);
+        if (!print)
+            return int(QDialog::Rejected);
+        print->show();
+        for (QPushButton* button : print->findChildren<QPushButton*>())
+            if (button->text().remove(QLatin1Char('&')).startsWith(QLatin1String("Options")))
+                button->click();
+        if (!QTest::qWaitForWindowExposed(print))
+            return int(QDialog::Rejected);
+        shot = print->grab().toImage();
+        texts = textsOf(print);
+        print->hide();
+        return int(QDialog::Rejected);
+    };
+    manager.dlg->printButton->click();
+    CModalSeam::resetHooks();
+    saveShot(shot, QStringLiteral("print-options-%1.png").arg(theme));
+    QVERIFY(!shot.isNull());
+    const bool optionsShown = std::any_of(texts.cbegin(), texts.cend(), [](const QPair<QString, QRect>& text) {
+        return text.first == QLatin1String("Options");
+    });
+    QVERIFY2(optionsShown, "the options are shown");
+    verifyReadable(shot, texts);
+}
+
+void tst_Themes::categoryFieldMenuIsReadable_data()
+{
+    gridRowsAreReadable_data();
+}
+
+// The menu of category fields over the category tree, as its button opens it.
+void tst_Themes::categoryFieldMenuIsReadable()
+{
+    QFETCH(int, theme);
+    CCollector* collector = w->collector;
+    collector->OnApplyStyle(theme);
+    CCategoryList* tree = collector->categoryList;
+    QMenu* menu = tree->fieldMenu;
+    QCOMPARE(menu->actions().size(), 2);
+    tree->fieldButton->click();
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    // One entry under the pointer, one not.
+    menu->setActiveAction(menu->actions().at(1));
+    const QImage shot = menu->grab().toImage();
+    saveShot(shot, QStringLiteral("field-menu-%1.png").arg(theme));
+    QList<QPair<QString, QRect>> texts;
+    for (QAction* action : menu->actions())
+        texts.append({action->text(), menu->actionGeometry(action)});
+    menu->hide();
+    verifyReadable(shot, texts);
 }
 
 QTEST_MAIN(tst_Themes)
