@@ -7,12 +7,14 @@
 #include <QEventLoop>
 #include <QList>
 #include <QMap>
+#include <QPair>
 #include <QRect>
 #include <QStringList>
 #include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
+#include <QVector>
 #include <QWidget>
 
 #include <functional>
@@ -189,6 +191,13 @@ public:
     CProgressDialog* pdfProgress = nullptr;
     // The print preview's paint handler waits here until the run has painted every card.
     QEventLoop pdfLoop;
+    // A job printed to a PDF file whose dialog chose a range, an order or copies: a first pass lays
+    // out every card to count its pages and paints none, a second loads the cards again and paints
+    // the chosen pages, as (card, page of the card), in the order they go in the file.
+    bool cardsCounting = false;
+    QVector<int> cardPageCounts;
+    QVector<QPair<int, int>> cardPagesToPaint;
+    int cardPagesPainted = 0;
     // Collection positions of the items a card run renders, in output order; "Save to HTML"
     // fills it with grid rows (logical rows in logical order) for the HTML site instead.
     QList<int> reportItems;
@@ -815,6 +824,8 @@ private:
     void loadReportCard();
     // Ends the painting; a PDF takes its target's place unless the run was cancelled.
     void endCardRun(bool cancelled);
+    // After a counting pass: the chosen pages in the file's order, or a message when none is left.
+    void paintChosenCardPages();
     // "Can't create file!" with the PDF's path and the system's reason.
     void showCantCreateFile(const QString& reason);
     // The marketplace look-ups' walk over the selected rows: each selected item's title, at most

@@ -9,6 +9,7 @@
 #include "listwidget.h"
 #include "modalseam.h"
 #include "pdffile.h"
+#include "printpages.h"
 #include "reportrun.h"
 #include "translate.h"
 
@@ -117,6 +118,9 @@ void CCollector::printPreview(QPrinter* printer)
     // The print dialog's file output is kept as safely as the PDF commands' files, and still
     // painted on the printer with the dialog's choices; it is not opened, as nothing printed is.
     pdfFile = CPdfFile::forPrintToFile(printer).release();
+    // The cards' pages are known only once laid out: a job whose dialog chose a range, an order or
+    // copies counts them first. The preview itself always shows every page.
+    cardsCounting = pdfFile && CPrintPages::mayChangePages(CPrintPages::choicesOf(*printer));
     pdfPrinter = printer;
     pdfFileName = pdfFile ? printer->outputFileName() : QString();
     pdfOpensWhenWritten = false;
@@ -134,6 +138,7 @@ void CCollector::startCardRun()
         delete pdfPainter;
         pdfPainter = nullptr;
         pdfPrinter = nullptr;
+        cardsCounting = false;
         if (pdfFile) {
             const QString reason = pdfFile->errorString();
             delete pdfFile;
@@ -176,31 +181,95 @@ void CCollector::OnGFPDFLoadFinished(bool)
     const int contentHeight = frame->contentsSize().height();
     pdfPage->setViewportSize(QSize(CardPages::cardWidth, contentHeight));
     const int pages = CardPages::pageCount(contentHeight, g.step);
-    for (int p = 0; p < pages; ++p) {
-        if (p > 0)
-            pdfPrinter->newPage();
+    auto paintPage = [&](int p) {
         pdfPainter->resetTransform();
         pdfPainter->scale(g.scale, g.scale);
         pdfPainter->translate(g.x, g.y - p * g.step);
         frame->render(pdfPainter, QRegion(0, p * g.step - CardPages::overlap, CardPages::cardWidth,
                                           g.step + 2 * CardPages::overlap));
+    };
+    if (!cardsCounting && !cardPagesToPaint.isEmpty()) {
+        // The chosen pages of this card that follow each other in the file.
+        while (cardPagesPainted < cardPagesToPaint.size() && cardPagesToPaint.at(cardPagesPainted).first == reportPos) {
+            if (cardPagesPainted > 0)
+                pdfPrinter->newPage();
+            paintPage(cardPagesToPaint.at(cardPagesPainted).second);
+            ++cardPagesPainted;
+        }
+        if (pdfProgress)
+            pdfProgress->setValue(cardPagesPainted);
+        const bool cancelled = pdfProgress && pdfProgress->cancelFlag;
+        if (cancelled || cardPagesPainted >= cardPagesToPaint.size()) {
+            reportPos = reportItems.size();
+            endCardRun(cancelled);
+            return;
+        }
+        reportPos = cardPagesToPaint.at(cardPagesPainted).first;
+        QTimer::singleShot(0, this, &CCollector::loadReportCard);
+        return;
+    }
+    if (cardsCounting) {
+        cardPageCounts.append(pages);
+    } else {
+        for (int p = 0; p < pages; ++p) {
+            if (p > 0)
+                pdfPrinter->newPage();
+            paintPage(p);
+        }
     }
     ++reportPos;
     if (pdfProgress)
         pdfProgress->setValue(reportPos);
     const bool cancelled = pdfProgress && pdfProgress->cancelFlag;
+    if (!cancelled && cardsCounting && reportPos >= reportItems.size()) {
+        paintChosenCardPages();
+        return;
+    }
     if (cancelled || reportPos >= reportItems.size()) {
         endCardRun(cancelled);
         return;
     }
-    pdfPrinter->newPage();
+    if (!cardsCounting)
+        pdfPrinter->newPage();
     // The next card loads from the event loop: a page that reports a finished load from inside
     // setHtml would otherwise nest one renderer call per item, and Cancel gets its turn.
     QTimer::singleShot(0, this, &CCollector::loadReportCard);
 }
 
+void CCollector::paintChosenCardPages()
+{
+    cardsCounting = false;
+    QVector<QPair<int, int>> pages; // every page of the run: (card, page of the card)
+    for (int card = 0; card < cardPageCounts.size(); ++card)
+        for (int p = 0; p < cardPageCounts.at(card); ++p)
+            pages.append(qMakePair(card, p));
+    auto* printer = dynamic_cast<QPrinter*>(pdfPrinter);
+    const QVector<int> sequence = printer ? CPrintPages::sequence(*printer, pages.size()) : QVector<int>();
+    if (sequence.isEmpty()) {
+        // Qt would write a blank page; the older file is worth more than that.
+        endCardRun(true);
+        CInfoDlgWin::showInfoMessageBox(translator->t(QStringLiteral("Error")),
+                                        translator->t(QStringLiteral("The chosen pages lie beyond the last page.")),
+                                        appSettings, this);
+        return;
+    }
+    for (int index : sequence)
+        cardPagesToPaint.append(pages.at(index));
+    cardPagesPainted = 0;
+    if (pdfProgress) {
+        pdfProgress->setRange(0, cardPagesToPaint.size());
+        pdfProgress->setValue(0);
+    }
+    reportPos = cardPagesToPaint.first().first;
+    QTimer::singleShot(0, this, &CCollector::loadReportCard);
+}
+
 void CCollector::endCardRun(bool cancelled)
 {
+    cardsCounting = false;
+    cardPageCounts.clear();
+    cardPagesToPaint.clear();
+    cardPagesPainted = 0;
     delete pdfPainter; // ends the printed document
     pdfPainter = nullptr;
     // The preview's printer is the preview's own; a PDF's writer goes with its file.

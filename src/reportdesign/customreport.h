@@ -88,9 +88,12 @@ public:
     // its records and values (its page number, the records used so far); false makes that page
     // the last, and it may give pageImage another size (paper of another size), which the page
     // then fills. afterPage receives the drawn image. Returns the number of pages drawn.
+    // With onlyPage (0-based) the walk draws that one page, calling back for it alone, and stops.
     static int drawPages(CReportPE* document, const QList<int>& records, QImage& pageImage,
                          const std::function<bool(const CReportWalk::SOutputPage& page)>& beforePage,
-                         const std::function<void(const QImage& image)>& afterPage);
+                         const std::function<void(const QImage& image)>& afterPage, int onlyPage = -1);
+    // The output pages of the document over the records, walked without drawing.
+    static int countPages(CReportPE* document, const QList<int>& records);
 
     QList<sDBFile> reports;
     QPushButton* okButton;

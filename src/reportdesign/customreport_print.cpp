@@ -6,6 +6,7 @@
 #include "infodlg.h"
 #include "modalseam.h"
 #include "pdffile.h"
+#include "printpages.h"
 #include "printmargins.h"
 #include "repage.h"
 #include "reportcreator.h"
@@ -113,7 +114,7 @@ bool CCustomReport::rebuildPrintList()
 
 int CCustomReport::drawPages(CReportPE* document, const QList<int>& records, QImage& pageImage,
                              const std::function<bool(const CReportWalk::SOutputPage&)>& beforePage,
-                             const std::function<void(const QImage&)>& afterPage)
+                             const std::function<void(const QImage&)>& afterPage, int onlyPage)
 {
     CDrawMode mode;
     mode.preview = false;
@@ -123,7 +124,11 @@ int CCustomReport::drawPages(CReportPE* document, const QList<int>& records, QIm
     CReportWalk walk(document->sequences, records);
     CReportWalk::SOutputPage out;
     int pages = 0;
+    int index = -1;
     while (walk.next(out)) {
+        ++index;
+        if (onlyPage >= 0 && index != onlyPage)
+            continue;
         out.apply();
         out.page->prefillData();
         // The page being prepared is still finished after a cancel.
@@ -138,7 +143,19 @@ int CCustomReport::drawPages(CReportPE* document, const QList<int>& records, QIm
         if (afterPage)
             afterPage(pageImage);
         ++pages;
+        if (onlyPage >= 0)
+            break;
     }
+    return pages;
+}
+
+int CCustomReport::countPages(CReportPE* document, const QList<int>& records)
+{
+    CReportWalk walk(document->sequences, records);
+    CReportWalk::SOutputPage out;
+    int pages = 0;
+    while (walk.next(out))
+        ++pages;
     return pages;
 }
 
@@ -260,6 +277,22 @@ void CCustomReport::printReport(int output)
         return;
     }
 
+    // Qt's PDF output leaves the dialog's range, order and copies to the job; a printer applies them
+    // itself. A job whose pages go once, in order, is painted as the walk gives them.
+    QVector<int> sequence;
+    if (pdfFile && !pdf) {
+        const int pageCount = countPages(document, printList);
+        sequence = CPrintPages::sequence(printer, pageCount);
+        if (sequence.isEmpty()) {
+            // Qt would write a blank page; the older file is worth more than that.
+            CInfoDlgWin::showInfoMessageBox(
+                error, translator->t(QStringLiteral("The chosen pages lie beyond the last page.")), settings, this);
+            return;
+        }
+        if (CPrintPages::isEachPageOnce(sequence, pageCount))
+            sequence.clear();
+    }
+
     CReportContext context;
     context.collection = dataFile;
     context.settings = settings;
@@ -269,7 +302,7 @@ void CCustomReport::printReport(int output)
     context.stopReport = &stopFlag;
     std::unique_ptr<CProgressDialog> progress(
         ReportRun::openProgress(context, translator->t(QStringLiteral("Generating report..."))));
-    const int records = printList.size();
+    const int records = sequence.isEmpty() ? printList.size() : sequence.size();
     progress->setRange(0, qMax(1, records));
     QCoreApplication::processEvents();
 
@@ -281,24 +314,32 @@ void CCustomReport::printReport(int output)
     }
     QImage pageImage(area, QImage::Format_ARGB32);
     QSizeF paperOfPage = pageSizeOf(firstPage);
-    drawPages(
-        document, printList, pageImage,
-        [&](const CReportWalk::SOutputPage& page) {
-            if (page.pageNumber >= 2) {
-                // Only a page of other paper changes it, so a paper chosen for the whole job stays.
-                if (pageSizeOf(page.page) != paperOfPage && usePaperOf(device, page.page)) {
-                    paperOfPage = pageSizeOf(page.page);
-                    if (pageImage.size() != printableArea())
-                        pageImage = QImage(printableArea(), QImage::Format_ARGB32);
-                }
-                device->newPage();
+    bool firstPainted = false;
+    int step = 0;
+    const auto beforePage = [&](const CReportWalk::SOutputPage& page) {
+        if (firstPainted) {
+            // Only a page of other paper changes it, so a paper chosen for the whole job stays.
+            if (pageSizeOf(page.page) != paperOfPage && usePaperOf(device, page.page)) {
+                paperOfPage = pageSizeOf(page.page);
+                if (pageImage.size() != printableArea())
+                    pageImage = QImage(printableArea(), QImage::Format_ARGB32);
             }
-            progress->setValue(page.cursor);
-            QCoreApplication::processEvents();
-            return !stopFlag;
-        },
-        // The painter's origin is the top-left corner of the printable area.
-        [&](const QImage& page) { painter.drawImage(QPoint(0, 0), page); });
+            device->newPage();
+        }
+        firstPainted = true;
+        progress->setValue(sequence.isEmpty() ? page.cursor : step);
+        QCoreApplication::processEvents();
+        return !stopFlag;
+    };
+    // The painter's origin is the top-left corner of the printable area.
+    const auto afterPage = [&](const QImage& page) { painter.drawImage(QPoint(0, 0), page); };
+    if (sequence.isEmpty()) {
+        drawPages(document, printList, pageImage, beforePage, afterPage);
+    } else {
+        // Only one page image is held: each page is walked to again and drawn when its turn comes.
+        for (step = 0; step < sequence.size() && !stopFlag; ++step)
+            drawPages(document, printList, pageImage, beforePage, afterPage, sequence.at(step));
+    }
     if (!stopFlag)
         progress->setValue(records);
     QCoreApplication::processEvents();

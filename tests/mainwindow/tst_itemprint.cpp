@@ -499,18 +499,19 @@ void tst_ItemPrint::previewDialogOpensOverTheWindow()
 // overwrite the dialog has already let through: the cards stand whole in the file, or the older
 // file stays as it was, with a message that names the file and the system's reason unless the
 // run was cancelled; nothing is left beside it, and nothing is opened, as nothing printed is.
-// The file is the one Qt's printer makes itself of the dialog's choices: it honours the colour
-// mode and the paper, and leaves copies, page range and page order to the program, which has
-// never used them.
+// The file has the paper and colour mode of the one Qt's printer makes itself of the dialog's
+// choices, which leaves copies, page range and page order to the program: the file holds the
+// chosen pages, in the chosen order, as many times as chosen.
 void tst_ItemPrint::printToFileFromThePreview_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("reason");
     QTest::addColumn<PrintChoices>("choices");
     QTest::addColumn<QStringList>("colours"); // of the cards' pictures; none: cards without pictures
+    QTest::addColumn<QList<int>>("pages");    // with pictures, a card a page: the cards, from 1, page by page
     const QString full = QStringLiteral("No space left on device");
     const PrintChoices asOpened;
-    QTest::newRow("room enough") << QStringLiteral("room") << QString() << asOpened << QStringList();
+    QTest::newRow("room enough") << QStringLiteral("room") << QString() << asOpened << QStringList() << QList<int>{};
     PrintChoices grey;
     grey.colour = QPrinter::GrayScale;
     grey.copies = 2;
@@ -519,17 +520,27 @@ void tst_ItemPrint::printToFileFromThePreview_data()
     grey.fromPage = 2;
     grey.toPage = 3;
     QTest::newRow("room enough, grey, pages 2 to 3, two copies, last page first")
-        << QStringLiteral("room") << QString() << grey << QStringList{QStringLiteral("gray")};
+        << QStringLiteral("room") << QString() << grey << QStringList{QStringLiteral("gray")} << QList<int>{3, 2, 3, 2};
+    grey.collate = false;
+    QTest::newRow("room enough, grey, pages 2 to 3, two copies uncollated, last page first")
+        << QStringLiteral("room") << QString() << grey << QStringList{QStringLiteral("gray")} << QList<int>{3, 3, 2, 2};
     PrintChoices colour;
     colour.paper = QPageSize::Letter;
     colour.orientation = QPageLayout::Landscape;
     QTest::newRow("room enough, colour, Letter across")
-        << QStringLiteral("room") << QString() << colour << QStringList{QStringLiteral("rgb")};
-    QTest::newRow("cancel after the first card") << QStringLiteral("cancel") << QString() << asOpened << QStringList();
+        << QStringLiteral("room") << QString() << colour << QStringList{QStringLiteral("rgb")} << QList<int>{1, 2, 3};
+    // Qt would write one blank page: the older file stays, and a message says why.
+    grey.fromPage = 4;
+    grey.toPage = 5;
+    QTest::newRow("pages beyond the last") << QStringLiteral("beyond") << QString() << grey
+                                           << QStringList{QStringLiteral("gray")} << QList<int>{};
+    QTest::newRow("cancel after the first card")
+        << QStringLiteral("cancel") << QString() << asOpened << QStringList() << QList<int>{};
     QTest::newRow("read-only folder") << QStringLiteral("read-only") << QStringLiteral("Permission denied") << asOpened
-                                      << QStringList();
-    QTest::newRow("full disk") << QStringLiteral("full") << full << asOpened << QStringList();
-    QTest::newRow("disk filling midway") << QStringLiteral("filling") << full << asOpened << QStringList();
+                                      << QStringList() << QList<int>{};
+    QTest::newRow("full disk") << QStringLiteral("full") << full << asOpened << QStringList() << QList<int>{};
+    QTest::newRow("disk filling midway") << QStringLiteral("filling") << full << asOpened << QStringList()
+                                         << QList<int>{};
 }
 
 void tst_ItemPrint::printToFileFromThePreview()
@@ -538,6 +549,7 @@ void tst_ItemPrint::printToFileFromThePreview()
     QFETCH(QString, reason);
     QFETCH(PrintChoices, choices);
     QFETCH(QStringList, colours);
+    QFETCH(QList<int>, pages);
     DocumentFixture f;
     f.openWithTitledItems(3);
     if (how == QLatin1String("filling") || !colours.isEmpty())
@@ -608,30 +620,41 @@ void tst_ItemPrint::printToFileFromThePreview()
     QTRY_VERIFY(!c->pdfPainter);
     disconnect(cancelAfterFirst);
     QVERIFY(printing);
-    QCOMPARE(printed, how == QLatin1String("read-only") ? 0 : how == QLatin1String("cancel") ? 2 : 3);
+    // A job of chosen pages lays every card out to count the pages, then loads the cards it paints.
+    const bool chosenPages = !pages.isEmpty() && pages != QList<int>{1, 2, 3};
+    if (chosenPages)
+        QVERIFY2(printed > 3, qPrintable(QString::number(printed)));
+    else
+        QCOMPARE(printed, how == QLatin1String("read-only") ? 0 : how == QLatin1String("cancel") ? 2 : 3);
     QVERIFY(f.urls.urls.isEmpty());
     QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     entries.removeAll(FailingFolder::fillerName());
     QCOMPARE(entries, QStringList{QStringLiteral("cards.pdf")});
-    const QStringList expected = reason.isEmpty() ? QStringList()
-                                                  : QStringList{QStringLiteral("Can't create file!\r\n%1\r\n%2")
-                                                                    .arg(duPathForMessage(path), reason)};
+    QStringList expected = reason.isEmpty() ? QStringList()
+                                            : QStringList{QStringLiteral("Can't create file!\r\n%1\r\n%2")
+                                                              .arg(duPathForMessage(path), reason)};
+    if (how == QLatin1String("beyond"))
+        expected << QStringLiteral("The chosen pages lie beyond the last page.");
     QCOMPARE(boxes.texts().mid(1), expected);
     if (how == QLatin1String("room")) {
-        QCOMPARE(pdfTitles(path), inScreenOrder(f, {"Item 0", "Item 1", "Item 2"}));
-        if (!colours.isEmpty()) {
-            // A card a page: the printer's page n holds the n-th card.
+        const QStringList shown = inScreenOrder(f, {"Item 0", "Item 1", "Item 2"});
+        if (pages.isEmpty()) {
+            QCOMPARE(pdfTitles(path), shown);
+        } else {
             const PdfFacts own = printersOwnPdf(choices, 3, f.folders.path(QStringLiteral("own.pdf")));
             const PdfFacts job = readPdf(path);
-            QCOMPARE(job.pages, own.pages);
-            QCOMPARE(job.papers, own.papers);
+            QCOMPARE(job.pages, pages.size());
+            QVERIFY(!own.papers.isEmpty());
+            QCOMPARE(job.papers, QVector<QString>(pages.size(), own.papers.first()).toList());
             QCOMPARE(job.imageColours, own.imageColours);
             QCOMPARE(job.imageColours, colours);
-            const QStringList shown = inScreenOrder(f, {"Item 0", "Item 1", "Item 2"});
             QStringList cards;
-            for (const QString& text : own.pageTexts)
-                cards << shown.value(text.section(QLatin1Char(' '), 1).toInt() - 1);
-            QCOMPARE(pdfTitles(path), cards);
+            for (int page : qAsConst(pages))
+                cards << shown.value(page - 1);
+            QStringList cardOfEachPage;
+            for (const QString& text : job.pageTexts)
+                cardOfEachPage << QRegularExpression(QStringLiteral("Item \\d+")).match(text).captured(0);
+            QCOMPARE(cardOfEachPage, cards);
         }
     } else {
         QFile file(path);

@@ -698,6 +698,7 @@ void tst_ReportOutput::printToFileKeepsTheDialogsChoices_data()
 {
     QTest::addColumn<ZRTest::PrintChoices>("choices");
     QTest::addColumn<QStringList>("colours");
+    QTest::addColumn<QList<int>>("pages"); // the report's pages, from 1, as the file holds them
     ZRTest::PrintChoices grey;
     grey.colour = QPrinter::GrayScale;
     grey.copies = 2;
@@ -705,33 +706,60 @@ void tst_ReportOutput::printToFileKeepsTheDialogsChoices_data()
     grey.order = QPrinter::LastPageFirst;
     grey.fromPage = 2;
     grey.toPage = 3;
-    QTest::newRow("grey, pages 2 to 3, two copies, last page first") << grey << QStringList{QStringLiteral("gray")};
+    QTest::newRow("grey, pages 2 to 3, two copies, last page first")
+        << grey << QStringList{QStringLiteral("gray")} << QList<int>{3, 2, 3, 2};
+    grey.collate = false;
+    QTest::newRow("grey, pages 2 to 3, two copies uncollated, last page first")
+        << grey << QStringList{QStringLiteral("gray")} << QList<int>{3, 3, 2, 2};
     ZRTest::PrintChoices colour;
     colour.paper = QPageSize::Letter;
     colour.orientation = QPageLayout::Landscape;
-    QTest::newRow("colour, Letter across") << colour << QStringList{QStringLiteral("rgb")};
+    QTest::newRow("colour, Letter across") << colour << QStringList{QStringLiteral("rgb")} << QList<int>{1, 2, 3};
+    // Qt would write one blank page: the older file stays, and a message says why.
+    grey.fromPage = 4;
+    grey.toPage = 5;
+    QTest::newRow("pages beyond the last") << grey << QStringList() << QList<int>{};
 }
 
 void tst_ReportOutput::printToFileKeepsTheDialogsChoices()
 {
     QFETCH(ZRTest::PrintChoices, choices);
     QFETCH(QStringList, colours);
+    QFETCH(QList<int>, pages);
     Output t(3);
     t.writeReport(RepeatingPage);
     t.printAll();
     const QString path = t.c.folders.path(QStringLiteral("job.pdf"));
+    const QByteArray older = "%PDF- printed before";
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(older);
+    }
     t.printToFile(path, [&](QPrinter* printer) { choices.applyTo(printer); });
+    if (pages.isEmpty()) {
+        QCOMPARE(t.boxes, (QStringList{QStringLiteral("Print Report"), QStringLiteral("Error")}));
+        QCOMPARE(t.texts, QStringList{QStringLiteral("The chosen pages lie beyond the last page.")});
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), older);
+        QCOMPARE(QFileInfo(path).dir().entryList(QStringList{QStringLiteral("job.pdf*")}, QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("job.pdf")});
+        return;
+    }
     QCOMPARE(t.boxes, QStringList{QStringLiteral("Print Report")});
+    // Paper and colour as the printer makes them; the pages as the dialog chose them.
     const ZRTest::PdfFacts own = ZRTest::printersOwnPdf(choices, 3, t.c.folders.path(QStringLiteral("own.pdf")));
     const ZRTest::PdfFacts job = ZRTest::readPdf(path);
-    QCOMPARE(job.pages, own.pages);
-    QCOMPARE(job.papers, own.papers);
+    QCOMPARE(job.pages, pages.size());
+    QVERIFY(!own.papers.isEmpty());
+    QCOMPARE(job.papers, QVector<QString>(pages.size(), own.papers.first()).toList());
     QCOMPARE(job.imageColours, own.imageColours);
     QCOMPARE(job.imageColours, colours);
-    // The printer's page n holds record n.
+    // The report's page n holds record n.
     QList<QStringList> records;
-    for (const QString& text : own.pageTexts)
-        records << QStringList{QString(text).replace(QStringLiteral("Page"), QStringLiteral("Coin"))};
+    for (int page : qAsConst(pages))
+        records << QStringList{QStringLiteral("Coin %1").arg(page)};
     QCOMPARE(pdfCodes(path, t.c.folders.path(QStringLiteral("pages"))), records);
 }
 
