@@ -11,11 +11,6 @@
 #include <cstdio>
 #include <cstring>
 
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
 bool isBlank(char c)
@@ -123,7 +118,7 @@ QString reasonFileWasCut(const QString& path)
             break;
         }
     }
-    return QStringLiteral("The file was not written completely");
+    return CSaveFile::notWrittenWhole();
 }
 
 // The file a name finally stands for: a link is followed to what it points at, as the printer
@@ -202,15 +197,10 @@ bool CPdfFile::openBesidePrinted()
     if (!besideTarget.isEmpty())
         return true;
     const QString finalName = followLinks(target);
-#ifdef Q_OS_UNIX
     // The printer could not have replaced a file that may not be written; the rename could.
-    const QByteArray path = QFile::encodeName(finalName);
-    struct stat st;
-    if (::stat(path.constData(), &st) == 0 && !S_ISDIR(st.st_mode) && ::access(path.constData(), W_OK) != 0) {
-        printedError = qt_error_string(errno);
+    printedError = CSaveFile::refusalToReplace(finalName);
+    if (!printedError.isEmpty())
         return false;
-    }
-#endif
     // A name of our own that no other file has; the printer opens it again and writes from the start.
     QFile beside;
     for (int attempt = 0; attempt < 100; ++attempt) {

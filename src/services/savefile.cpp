@@ -15,18 +15,33 @@ CSaveFile::CSaveFile(const QString& name) : QSaveFile(name)
 
 CSaveFile::~CSaveFile() = default;
 
+QString CSaveFile::refusalToReplace(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::stat(name.constData(), &st) == 0 && !S_ISDIR(st.st_mode) && ::access(name.constData(), W_OK) != 0)
+        return qt_error_string(errno);
+#else
+    Q_UNUSED(path);
+#endif
+    return QString();
+}
+
+QString CSaveFile::notWrittenWhole()
+{
+    return QStringLiteral("The file was not written completely");
+}
+
 bool CSaveFile::open(OpenMode mode)
 {
     if (QSaveFile::open(mode))
         return true;
-#ifdef Q_OS_UNIX
     // Qt refuses an existing file that the system says is not writable before it tries anything,
     // in words of its own; the system's answer to the same question is the reason.
-    const QByteArray path = QFile::encodeName(fileName());
-    struct stat st;
-    if (::stat(path.constData(), &st) == 0 && !S_ISDIR(st.st_mode) && ::access(path.constData(), W_OK) != 0)
-        setErrorString(qt_error_string(errno));
-#endif
+    const QString refusal = refusalToReplace(fileName());
+    if (!refusal.isEmpty())
+        setErrorString(refusal);
     return false;
 }
 
@@ -41,7 +56,7 @@ qint64 CSaveFile::writeData(const char* data, qint64 len)
         // A write the system took only in part sets no error of the file's own; a caller that
         // stops at the short write and asks errorString() gets the reason all the same.
         setErrorString(shortWriteErrno != 0 ? qt_error_string(shortWriteErrno)
-                                            : QStringLiteral("The file was not written completely"));
+                                            : notWrittenWhole());
     }
     return written;
 }
@@ -69,7 +84,7 @@ bool CSaveFile::commit()
     }
     if (whole)
         return QSaveFile::commit();
-    const QString why = reason != 0 ? qt_error_string(reason) : QStringLiteral("The file was not written completely");
+    const QString why = reason != 0 ? qt_error_string(reason) : notWrittenWhole();
     cancelWriting();
     QSaveFile::commit();
     setErrorString(why);

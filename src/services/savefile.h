@@ -23,6 +23,13 @@ public:
     // the system took only in part, errorString() gives the reason at once.
     bool commit();
 
+    // The system's reason why the existing file at this path may not be replaced ("Permission
+    // denied", "Read-only file system"); empty when nothing speaks against it. Whatever else
+    // replaces a file for the user asks the same question.
+    static QString refusalToReplace(const QString& path);
+    // The reason given for a file that stopped short without a word from the system.
+    static QString notWrittenWhole();
+
 protected:
     qint64 writeData(const char* data, qint64 len) override;
 
