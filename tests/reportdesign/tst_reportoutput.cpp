@@ -692,8 +692,8 @@ void tst_ReportOutput::printerPath()
 }
 
 // Qt's printer, writing a PDF file itself, honours the colour mode and the paper and leaves copies,
-// page range and page order to the program, which has never used them: each record's page comes
-// once, in order. A print to a file comes out as that printer's own file for the same job.
+// page range and page order to the program: a print to a file has the paper and colours of that
+// printer's own file for the same job, and the pages the dialog chose, in the order it chose.
 void tst_ReportOutput::printToFileKeepsTheDialogsChoices_data()
 {
     QTest::addColumn<ZRTest::PrintChoices>("choices");
