@@ -1,4 +1,5 @@
 #include "ccolordialog.h"
+#include "storage.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -15,6 +16,9 @@ static QGuiApplication* app()
     static char* argv[] = {name, nullptr};
     static QGuiApplication* instance = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        // A small budget: a picture within it decodes in moments, so that whatever a reader
+        // allocates or spends beyond the check shows as a timeout or an out-of-memory.
+        CStorage::setDecodeBudget(4 * 1000 * 1000);
         return new QGuiApplication(argc, argv);
     }();
     return instance;

@@ -1,10 +1,12 @@
 #include "storage.h"
 
 #include "diskutils.h"
+#include "picturedemand.h"
 #include "savefile.h"
 #include "thumbmaker.h"
 #include "translate.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QCursor>
 #include <QDateTime>
@@ -16,6 +18,7 @@
 #include <QImageWriter>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -154,18 +157,66 @@ CStorage::~CStorage()
     delete workImage;
 }
 
+namespace {
+
+std::atomic<qint64> decodePixelBudget {CStorage::maxDecodedPixels};
+
+} // namespace
+
+qint64 CStorage::decodeBudget()
+{
+    return decodePixelBudget.load(std::memory_order_relaxed);
+}
+
+void CStorage::setDecodeBudget(qint64 pixels)
+{
+    decodePixelBudget.store(qBound<qint64>(1, pixels, maxDecodedPixels), std::memory_order_relaxed);
+}
+
 bool CStorage::readImage(QIODevice* device, QImage* target, const char* format)
 {
     if (!device || !target)
         return false;
-    QImageReader reader(device, format ? QByteArray(format) : QByteArray());
-    reader.setDecideFormatFromContent(format == nullptr);
-    // A picture header can claim any size; the decoder would allocate it before noticing the
-    // data is missing. Formats that cannot tell their size up front are refused for the same reason.
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() > maxDecodedSide || size.height() > maxDecodedSide
-        || qint64(size.width()) * size.height() > maxDecodedPixels)
+    return readDecoded(device, target, CPictureDemand::of(device, format ? QByteArray(format) : QByteArray()),
+                       decodeBudget(), 0);
+}
+
+bool CStorage::readImageWithin(QIODevice* device, QImage* target, qint64 pixelBudget, int fitSide)
+{
+    if (!device || !target)
         return false;
+    return readDecoded(device, target, CPictureDemand::of(device, QByteArray()), qMin(pixelBudget, decodeBudget()),
+                       fitSide);
+}
+
+bool CStorage::readDecoded(QIODevice* device, QImage* target, const CPictureDemand& demand, qint64 pixelBudget,
+                           int fitSide)
+{
+    const auto area = [](const QSize& size) { return qint64(size.width()) * size.height(); };
+    const QSize largest = demand.size.expandedTo(demand.largestFrame);
+    if (!demand.isValid() || largest.width() > maxDecodedSide || largest.height() > maxDecodedSide
+        || (demand.largestFrame.isValid() && area(demand.largestFrame) > pixelBudget))
+        return false;
+    QBuffer document;
+    QIODevice* source = device;
+    if (!demand.inflated.isNull()) {
+        document.setData(demand.inflated);
+        document.open(QIODevice::ReadOnly);
+        source = &document;
+    }
+    QImageReader reader(source, demand.format);
+    reader.setDecideFormatFromContent(false);
+    const qint64 byteBudget = pixelBudget * 4;
+    if (area(demand.size) > pixelBudget || demand.bytesAt(demand.size) > byteBudget) {
+        if (fitSide <= 0 || !reader.supportsOption(QImageIOHandler::ScaledSize))
+            return false;
+        const QSize fitted = demand.size.scaled(fitSide, fitSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+        // The JPEG reader decodes at the nearest eighth at or above the size asked for, up to
+        // twice it on each side, and scales from there.
+        if (demand.bytesAt(fitted * 2) + area(fitted) * 4 > byteBudget)
+            return false;
+        reader.setScaledSize(fitted);
+    }
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return false;

@@ -16,6 +16,7 @@
 #include <future>
 #include <memory>
 
+class CPictureDemand;
 class CProgressDialog;
 class CThumbMaker;
 class CTranslate;
@@ -199,19 +200,27 @@ public:
     // replaced by its hash and the folder always stays inside dataFolder/VarnelZR/.
     static QString cacheFolderFor(const QString& dataFolder, const QString& uniqueId, const QString& baseName);
 
-    // Decodes a picture (format from its contents, or `format` when given) after checking its
-    // dimensions, so that a crafted header cannot make us allocate gigabytes. False leaves
-    // `target` untouched.
+    // Decodes a picture (format from its contents, or `format` when given) after checking, from
+    // the file's own headers, what its reader will allocate (CPictureDemand), so that a file of a
+    // few bytes cannot make us allocate gigabytes. False leaves `target` untouched.
     static bool readImage(const QString& path, QImage* target, const char* format = nullptr);
     static bool readImage(QIODevice* device, QImage* target, const char* format = nullptr);
+    // The same within `pixelBudget` pixels; a picture beyond it is decoded straight at a size
+    // that fits a square of `fitSide` where its reader can do that (JPEG, SVG), else refused.
+    static bool readImageWithin(QIODevice* device, QImage* target, qint64 pixelBudget, int fitSide);
     // Whether the bytes of a JPEG or PNG stop before the picture's end marker. The decoders take
     // such a picture and paint its missing part grey with no more than a warning on stderr. Bytes
     // after the end marker do not count; other formats, and bytes that are no picture, are left
     // to the decoder and give false.
     static bool pictureCutShort(const QByteArray& bytes);
-    // Largest picture area accepted from a file, in pixels.
+    // Largest picture area accepted from a file, in pixels. What a reader holds at once while it
+    // decodes, its working buffers counted, stays within as many pixels of four bytes.
     static constexpr qint64 maxDecodedPixels = 100LL * 1000 * 1000;
     static constexpr int maxDecodedSide = 32767;
+    // The area readImage takes, maxDecodedPixels unless lowered: the fuzz targets lower it, so that
+    // anything a reader allocates beyond the check stands out from the pictures within it.
+    static qint64 decodeBudget();
+    static void setDecodeBudget(qint64 pixels);
 
     int nextImageId;
     // Why the last addImage could not write its picture into the images folder (the system's
@@ -240,6 +249,8 @@ private:
         bool thumbnail = false;
     };
 
+    static bool readDecoded(QIODevice* device, QImage* target, const CPictureDemand& demand, qint64 pixelBudget,
+                            int fitSide);
     // A thumbnail file that the maker still owes is made, or awaited, before it is touched.
     void finishThumbnail(int id);
     int chooseCell(int id) const;

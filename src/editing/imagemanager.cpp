@@ -270,8 +270,14 @@ void CImageManager::OnChangeImage()
     if (row < 0 || row >= images.size() || row >= imageList->count() || !storage)
         return;
     QImage* image = storage->getImage(images.at(row).id);
-    if (!image || image->isNull())
+    if (!image || image->isNull()) {
+        // A picture file that is there but cannot be read (damaged, or larger than a picture may
+        // decode to) is named, as one added from outside would be; the item keeps its entry.
+        const QString path = storage->getNamebyID(images.at(row).id, false);
+        if (QFileInfo(path).isFile())
+            showUnreadable(path);
         return;
+    }
     std::unique_ptr<CImgAdjWin> win(new CImgAdjWin(parentWidget(), storage, settings));
     CImgAdj* editor = win->imgAdj;
     editor->setImage(image);

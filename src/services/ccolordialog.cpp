@@ -3,11 +3,11 @@
 #include "appsettings.h"
 #include "infodlg.h"
 #include "modalseam.h"
+#include "storage.h"
 #include "translate.h"
 
 #include <QCheckBox>
 #include <QFile>
-#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -399,18 +399,9 @@ void CColorDialog::slotAddImage(bool on)
 
 QImage CColorDialog::readBackgroundPicture(QIODevice* device)
 {
-    QImageReader reader(device);
-    const QSize size = reader.size();
-    if (!size.isValid())
+    QImage image;
+    if (!CStorage::readImageWithin(device, &image, maxDecodedPixels, maxImageSide))
         return QImage();
-    if (qint64(size.width()) * size.height() > maxDecodedPixels) {
-        if (!reader.supportsOption(QImageIOHandler::ScaledSize))
-            return QImage();
-        reader.setScaledSize(fitWithin(size, maxImageSide));
-    }
-    QImage image = reader.read();
-    if (image.isNull())
-        return image;
     if (image.width() > maxImageSide || image.height() > maxImageSide)
         image = image.scaled(fitWithin(image.size(), maxImageSide), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     else if (image.width() < minImageSide || image.height() < minImageSide)

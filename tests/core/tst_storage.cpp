@@ -1,9 +1,15 @@
+#include "allocationwatch.h"
 #include "fixturesites.h"
 #include "permissionsenforced.h"
+#include "picturefiles.h"
 #include "storage.h"
 
+#include <QBuffer>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QtTest>
+
+#include <cstring>
 
 namespace {
 
@@ -19,12 +25,51 @@ QString imgName(int id)
     return QStringLiteral("img%1.jpg").arg(id, 8, 16, QLatin1Char('0'));
 }
 
+QByteArray written(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, format).write(image);
+    return bytes;
+}
+
+// A device that cannot go back, as a pipe or a socket.
+class OneWayDevice : public QIODevice
+{
+public:
+    explicit OneWayDevice(const QByteArray& bytes)
+        : bytes(bytes)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return bytes.size() - at + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* out, qint64 maxSize) override
+    {
+        const qint64 count = qMin(maxSize, qint64(bytes.size() - at));
+        if (count <= 0)
+            return -1;
+        std::memcpy(out, bytes.constData() + at, size_t(count));
+        at += int(count);
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray bytes;
+    int at = 0;
+};
+
 } // namespace
 
 class tst_Storage : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -44,6 +89,12 @@ private slots:
     void noImagesFolderWritesNothing();
     void missingImagesFolderIsCreated();
     void oversizedHeaderIsRefused();
+    void pictureClaimingMoreThanItsReaderReportsIsRefused_data();
+    void pictureClaimingMoreThanItsReaderReportsIsRefused();
+    void picturesWithinTheBudgetReadAsBefore_data();
+    void picturesWithinTheBudgetReadAsBefore();
+    void budgetCountsWhatTheReaderAllocates_data();
+    void budgetCountsWhatTheReaderAllocates();
     void pictureCutShort_data();
     void pictureCutShort();
     void getImageWithoutPool();
@@ -72,6 +123,21 @@ private:
     QString imagesFolder;
 };
 
+void tst_Storage::initTestCase()
+{
+    // The readers of each format are loaded before anything is timed.
+    using namespace ZRTest::PictureFiles;
+    for (const QByteArray& bytes : {gif(QSize(4, 4), QSize(4, 4)), ZRTest::FixtureSites::photo("JPEG", 8),
+                                    iconHoldingPng(QSize(8, 8), ZRTest::FixtureSites::png(Qt::red)),
+                                    gzip(svg(QSize(8, 8)))}) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QImage image;
+        QVERIFY(CStorage::readImage(&buffer, &image));
+    }
+}
+
 void tst_Storage::init()
 {
     dir = new QTemporaryDir;
@@ -82,6 +148,7 @@ void tst_Storage::init()
 
 void tst_Storage::cleanup()
 {
+    CStorage::setDecodeBudget(CStorage::maxDecodedPixels);
     QFile::setPermissions(imagesFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     delete dir;
     dir = nullptr;
@@ -331,6 +398,149 @@ void tst_Storage::oversizedHeaderIsRefused()
     QCOMPARE(store.getImage(5), nullptr);
     QImage target;
     QVERIFY(!CStorage::readImage(path, &target));
+}
+
+void tst_Storage::pictureClaimingMoreThanItsReaderReportsIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    using namespace ZRTest::PictureFiles;
+    // Each reader reports a size within the budget and would allocate more than it allows: a GIF
+    // is painted onto its logical screen, a JPEG in several scans keeps every coefficient, a 16-bit
+    // PNG takes 8 bytes a pixel, an icon holds what its directory does not say, a compressed SVG
+    // is inflated whole before its size is known.
+    QTest::newRow("GIF: screen of 11308 x 18220 behind a frame of 11308 x 192")
+        << gif(QSize(11308, 18220), QSize(11308, 192));
+    QTest::newRow("GIF: screen of 16000 x 16000") << gif(QSize(16000, 16000), QSize(11308, 192));
+    QTest::newRow("GIF: screen of 11308 x 23000") << gif(QSize(11308, 23000), QSize(11308, 192));
+    QTest::newRow("GIF: frame of 9000 x 9000 restored after it") << gif(QSize(9000, 9000), QSize(9000, 9000), QPoint(), 3);
+    QTest::newRow("JPEG of 9000 x 9000 in several scans") << jpegClaiming(QSize(9000, 9000), true);
+    QTest::newRow("JPEG of 9000 x 9000, first scan of one component") << jpegWithPartialFirstScan(QSize(9000, 9000));
+    QTest::newRow("PNG of 9000 x 9000, 16 bits a channel") << pngClaiming(QSize(9000, 9000), 16);
+    QTest::newRow("icon of 16 x 16 holding a PNG of 20000 x 20000")
+        << iconHoldingPng(QSize(16, 16), pngClaiming(QSize(20000, 20000), 8));
+    QTest::newRow("icon whose PNG claims 2 GB") << iconHoldingPng(QSize(16, 16), ZRTest::FixtureSites::png(Qt::red), 0x7ffffff0);
+    QTest::newRow("compressed SVG inflating to 64 MB") << gzip(svg(QSize(100, 100), 64 << 20));
+}
+
+void tst_Storage::pictureClaimingMoreThanItsReaderReportsIsRefused()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY(!bytes.isEmpty());
+    const QString path = dir->path() + QStringLiteral("/claiming");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+    file.close();
+
+    QImage target = picture(2, 2);
+    const qint64 cpuBefore = ZRTest::threadCpuMilliseconds();
+    bool read = true;
+    qint64 largest = 0;
+    {
+        ZRTest::AllocationWatch watch;
+        read = CStorage::readImage(path, &target);
+        largest = watch.largest();
+    }
+    const qint64 cpu = ZRTest::threadCpuMilliseconds() - cpuBefore;
+    QVERIFY(!read);
+    QCOMPARE(target, picture(2, 2));
+    QVERIFY2(largest < 32 << 20, qPrintable(QStringLiteral("%1 MB allocated").arg(largest >> 20)));
+    QVERIFY2(cpu < 100, qPrintable(QStringLiteral("%1 ms").arg(cpu)));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
+}
+
+void tst_Storage::picturesWithinTheBudgetReadAsBefore_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    using namespace ZRTest::PictureFiles;
+    using ZRTest::FixtureSites;
+    const QImage small = QImage::fromData(FixtureSites::photo("PNG", 24));
+    QFile restarts(qEnvironmentVariable("ZR_TESTDATA_DIR") + QStringLiteral("/core/restart-markers.jpg"));
+    QVERIFY2(restarts.open(QIODevice::ReadOnly), qPrintable(restarts.fileName()));
+
+    QTest::newRow("PNG") << FixtureSites::photo("PNG");
+    QTest::newRow("PNG with bytes after its end") << FixtureSites::photo("PNG") + "trailing";
+    QTest::newRow("PNG of 16 bits a channel") << png16(QSize(40, 30));
+    QTest::newRow("JPEG") << FixtureSites::photo("JPEG");
+    QTest::newRow("JPEG in several scans") << FixtureSites::photo("JPEG", 64, true);
+    QTest::newRow("JPEG with restart markers") << restarts.readAll();
+    QTest::newRow("grey JPEG") << written(small.convertToFormat(QImage::Format_Grayscale8), "JPEG");
+    QTest::newRow("GIF") << gif(QSize(64, 48), QSize(64, 48));
+    QTest::newRow("GIF with a frame inside its screen") << gif(QSize(64, 48), QSize(10, 10), QPoint(5, 5));
+    QTest::newRow("GIF without a screen") << gif(QSize(0, 0), QSize(20, 10), QPoint(3, 4));
+    QTest::newRow("animated GIF, frames restored") << gif(QSize(64, 48), QSize(30, 20), QPoint(2, 2), 3, 4);
+    for (const char* format : {"BMP", "PPM", "PGM", "PBM", "XBM", "XPM", "ICO"})
+        QTest::newRow(format) << written(small, format);
+    // Its directory says 0: the size is the bitmap's own.
+    QTest::newRow("ICO of 256 x 256") << written(small.scaled(256, 256), "ICO");
+    QTest::newRow("icon holding a PNG") << iconHoldingPng(QSize(8, 8), FixtureSites::png(Qt::red));
+    QTest::newRow("SVG") << svg(QSize(40, 30));
+    QTest::newRow("compressed SVG") << gzip(svg(QSize(40, 30), 5000));
+}
+
+void tst_Storage::picturesWithinTheBudgetReadAsBefore()
+{
+    QFETCH(QByteArray, bytes);
+    QBuffer plain(&bytes);
+    QVERIFY(plain.open(QIODevice::ReadOnly));
+    const QImage expected = QImageReader(&plain).read();
+    QVERIFY(!expected.isNull());
+
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QImage image;
+    QVERIFY(CStorage::readImage(&buffer, &image));
+    QCOMPARE(image, expected);
+    // From a device that cannot go back, at least what Qt's own reader makes of it there.
+    OneWayDevice oneWay(bytes);
+    const QImage expectedOneWay = QImageReader(&oneWay).read();
+    if (!expectedOneWay.isNull()) {
+        OneWayDevice again(bytes);
+        QImage imageOneWay;
+        QVERIFY(CStorage::readImage(&again, &imageOneWay));
+        QCOMPARE(imageOneWay, expectedOneWay);
+    }
+
+    const QString path = dir->path() + QStringLiteral("/picture");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    QImage fromFile;
+    QVERIFY(CStorage::readImage(path, &fromFile));
+    QCOMPARE(fromFile, expected);
+}
+
+void tst_Storage::budgetCountsWhatTheReaderAllocates_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("read");
+    using namespace ZRTest::PictureFiles;
+    // With a budget of a million pixels of 4 bytes.
+    QTest::newRow("GIF screen at the budget") << gif(QSize(1000, 1000), QSize(10, 10)) << true;
+    QTest::newRow("GIF screen a row over") << gif(QSize(1000, 1001), QSize(10, 10)) << false;
+    QTest::newRow("GIF frame restored, both within") << gif(QSize(700, 700), QSize(700, 700), QPoint(), 3) << true;
+    QTest::newRow("GIF frame restored, together over") << gif(QSize(710, 710), QSize(710, 710), QPoint(), 3) << false;
+    QTest::newRow("GIF second frame over") << gif(QSize(100, 100), QSize(1001, 1000), QPoint(), 0, 2) << false;
+    QTest::newRow("JPEG of one scan at the budget") << jpegClaiming(QSize(1000, 1000), false) << true;
+    QTest::newRow("JPEG of several scans, coefficients over") << jpegClaiming(QSize(1000, 1000), true) << false;
+    QTest::newRow("JPEG of several scans within") << jpegClaiming(QSize(600, 600), true) << true;
+    QTest::newRow("PNG of 8 bits at the budget") << ZRTest::FixtureSites::png(Qt::red, 1000) << true;
+    QTest::newRow("PNG of 16 bits within") << png16(QSize(700, 700)) << true;
+    QTest::newRow("PNG of 16 bits over") << png16(QSize(710, 710)) << false;
+}
+
+void tst_Storage::budgetCountsWhatTheReaderAllocates()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, read);
+    CStorage::setDecodeBudget(1000 * 1000);
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QImage image;
+    QCOMPARE(CStorage::readImage(&buffer, &image), read);
+    QCOMPARE(image.isNull(), !read);
 }
 
 void tst_Storage::pictureCutShort_data()

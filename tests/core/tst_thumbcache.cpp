@@ -1,5 +1,7 @@
+#include "allocationwatch.h"
 #include "cashthumbimages.h"
 #include "cprogressdialog.h"
+#include "picturefiles.h"
 #include "storage.h"
 #include "testfolders.h"
 #include "thumbmaker.h"
@@ -65,6 +67,8 @@ private slots:
     void loadMakesAllFilesRecordsFirstN();
     void checkOnlyTrustsExistingFiles();
     void missingPictureGivesEmptyThumbnail();
+    void oversizedPictureGivesEmptyThumbnail_data();
+    void oversizedPictureGivesEmptyThumbnail();
     void dropCachedRereadsThumbnails();
     void deleteRenumbersLaterItems();
     void deleteSeveralRenumbersOnce_data();
@@ -312,6 +316,41 @@ void tst_ThumbCache::missingPictureGivesEmptyThumbnail()
     QCOMPARE(QFileInfo(file).size(), 0);
     QCOMPARE(channels(store->getThumbImage(0)), QStringList({"null"}));
     QVERIFY(store->getScaledThumbImage(42, 0, 64, 64).isNull());
+}
+
+void tst_ThumbCache::oversizedPictureGivesEmptyThumbnail_data()
+{
+    QTest::addColumn<bool>("onThreads");
+    QTest::newRow("made at once") << false;
+    QTest::newRow("made on threads, as an open does") << true;
+}
+
+void tst_ThumbCache::oversizedPictureGivesEmptyThumbnail()
+{
+    QFETCH(bool, onThreads);
+    store->makeMissingLater = onThreads;
+    const int good = add(Qt::red);
+    const int bad = add(Qt::blue);
+    // One small frame on a logical screen of a gigabyte.
+    const QByteArray bytes = ZRTest::PictureFiles::gif(QSize(16000, 16000), QSize(11308, 192));
+    const QString picture = store->getNamebyID(bad, false);
+    writeFile(picture, bytes);
+    qint64 largest = 0;
+    {
+        ZRTest::AllocationWatch watch;
+        store->loadThumbIcons({{0, 0, refs({bad})}, {1, 0, refs({good})}});
+        QTRY_COMPARE(store->thumbnailsPending(), 0);
+        largest = watch.largest();
+    }
+    QVERIFY2(largest < 32 << 20, qPrintable(QStringLiteral("%1 MB allocated").arg(largest >> 20)));
+    // As for a missing picture: an empty thumbnail file, no thumbnail shown; the picture stays.
+    QCOMPARE(QFileInfo(store->genNamebyID(bad)).size(), 0);
+    QCOMPARE(channels(store->getShownThumbImage(0)), QStringList({"null"}));
+    QCOMPARE(channels(store->getShownThumbImage(1)), QStringList({"red"}));
+    QVERIFY(store->getScaledThumbImage(bad, 0, 64, 64).isNull());
+    QFile file(picture);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
 }
 
 void tst_ThumbCache::dropCachedRereadsThumbnails()

@@ -1,3 +1,4 @@
+#include "allocationwatch.h"
 #include "appsettings.h"
 #include "datafile.h"
 #include "diskutils.h"
@@ -7,6 +8,7 @@
 #include "infodlg.h"
 #include "modalseam.h"
 #include "permissionsenforced.h"
+#include "picturefiles.h"
 #include "smallfilesystem.h"
 #include "storage.h"
 #include "testfolders.h"
@@ -137,6 +139,8 @@ private slots:
     void editImage_data();
     void editImage();
     void doubleClickEditsTheRow();
+    void unreadablePictureIsNamedNotEdited_data();
+    void unreadablePictureIsNamedNotEdited();
     void chooserAddsUntilTheFirstFailure();
     void cancelledChooserKeepsTheFolder();
     void refusedByTheStoreAddsNothing();
@@ -496,6 +500,53 @@ void tst_ImageManager::doubleClickEditsTheRow()
     m->addImage({999999, QStringLiteral("missing")}, false);
     m->editButton->click();
     QCOMPARE(answers.editorRuns, 1);
+}
+
+void tst_ImageManager::unreadablePictureIsNamedNotEdited_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("damaged file") << QByteArray("\xFF\xD8 this is no picture");
+    // The reader would paint its one small frame onto a screen of a gigabyte.
+    QTest::newRow("GIF screen of 16000 x 16000") << ZRTest::PictureFiles::gif(QSize(16000, 16000), QSize(11308, 192));
+}
+
+void tst_ImageManager::unreadablePictureIsNamedNotEdited()
+{
+    QFETCH(QByteArray, bytes);
+    CImageManager* m = make(50);
+    const QList<idNameImg> refs = storeSome(2);
+    const QString path = storage->getNamebyID(refs.at(1).id, false);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+    m->addImage(refs.at(0), false);
+    m->addImage(refs.at(1), false);
+    m->imageList->setCurrentRow(1);
+    qint64 largest = 0;
+    {
+        ZRTest::AllocationWatch watch;
+        emit m->imageList->itemDoubleClicked(m->imageList->item(1));
+        largest = watch.largest();
+    }
+    QVERIFY2(largest < 32 << 20, qPrintable(QStringLiteral("%1 MB allocated").arg(largest >> 20)));
+    QCOMPARE(answers.editorRuns, 0);
+    QCOMPARE(answers.boxes.size(), 1);
+    QCOMPARE(answers.boxes.first().title, QApplication::applicationName());
+    QCOMPARE(answers.texts(), QStringList{QStringLiteral("The file %1 corrupted or is too large!").arg(path)});
+    // The item keeps its picture entry, and nothing is written over the file.
+    QCOMPARE(idsOf(*m), (QList<int>{refs.at(0).id, refs.at(1).id}));
+    QCOMPARE(namesOf(*m), (QStringList{refs.at(0).name, refs.at(1).name}));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
+
+    // A picture that reads is edited as before.
+    m->imageList->setCurrentRow(0);
+    m->editButton->click();
+    QCOMPARE(answers.editorRuns, 1);
+    QCOMPARE(answers.boxes.size(), 1);
 }
 
 void tst_ImageManager::chooserAddsUntilTheFirstFailure()

@@ -2,6 +2,7 @@
 #include "ccolordialog.h"
 #include "modalanswerer.h"
 #include "modalseam.h"
+#include "picturefiles.h"
 #include "testfolders.h"
 
 #include <QApplication>
@@ -504,6 +505,19 @@ void tst_ColorDialog::loadedPictureIsBounded_data()
                       "\x20\x08\x02\x00\x00\x00\x6c\x12\xd1\x6e",
                       33)
         << QSize() << false << QSize();
+    // Beyond the budget a JPEG or SVG is decoded straight at its reduced size; what a reader holds
+    // whatever the size (a GIF's screen, a JPEG's coefficients, an inflated document) is refused.
+    using namespace ZRTest::PictureFiles;
+    QTest::newRow("JPEG of 9000 x 9000 at its reduced size")
+        << QSize() << jpegClaiming(QSize(9000, 9000), false) << QSize(1024, 1024) << false << QSize(100, 110);
+    QTest::newRow("SVG of 20000 x 10000 at its reduced size")
+        << QSize() << svg(QSize(20000, 10000)) << QSize(1024, 512) << false << QSize(100, 110);
+    QTest::newRow("GIF screen of 16000 x 16000 behind a small frame")
+        << QSize() << gif(QSize(16000, 16000), QSize(100, 100)) << QSize() << false << QSize();
+    QTest::newRow("JPEG of 12000 x 12000 in several scans")
+        << QSize() << jpegClaiming(QSize(12000, 12000), true) << QSize() << false << QSize();
+    QTest::newRow("compressed SVG inflating to 64 MB")
+        << QSize() << gzip(svg(QSize(100, 100), 64 << 20)) << QSize() << false << QSize();
 }
 
 void tst_ColorDialog::loadedPictureIsBounded()

@@ -1,0 +1,172 @@
+#include "picturefiles.h"
+
+#include "fixturesites.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+#include <QtEndian>
+
+#include <zlib.h>
+
+#include <cstring>
+
+namespace ZRTest {
+namespace PictureFiles {
+
+namespace {
+
+QByteArray le16(int value)
+{
+    QByteArray bytes(2, '\0');
+    qToLittleEndian<quint16>(quint16(value), bytes.data());
+    return bytes;
+}
+
+QByteArray le32(qint64 value)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian<quint32>(quint32(value), bytes.data());
+    return bytes;
+}
+
+QByteArray be16(int value)
+{
+    QByteArray bytes(2, '\0');
+    qToBigEndian<quint16>(quint16(value), bytes.data());
+    return bytes;
+}
+
+QByteArray be32(qint64 value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian<quint32>(quint32(value), bytes.data());
+    return bytes;
+}
+
+QByteArray pngChunk(const char* type, const QByteArray& data)
+{
+    const QByteArray typed = QByteArray(type) + data;
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()));
+    return be32(data.size()) + typed + be32(qint64(crc));
+}
+
+// The position of the first marker of one of `markers` in a JPEG.
+int markerAt(const QByteArray& jpeg, std::initializer_list<char> markers)
+{
+    for (int at = 2; at + 1 < jpeg.size(); ++at) {
+        if (jpeg.at(at) != char(0xFF))
+            continue;
+        for (char marker : markers) {
+            if (jpeg.at(at + 1) == marker)
+                return at;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+QByteArray gif(QSize screen, QSize frame, QPoint at, int disposal, int frames)
+{
+    QByteArray bytes = "GIF89a" + le16(screen.width()) + le16(screen.height());
+    bytes += char(0x80); // a global palette of 2 colours
+    bytes += QByteArray(2, '\0');
+    bytes += QByteArray::fromHex("000000ffffff");
+    for (int i = 0; i < frames; ++i) {
+        bytes += QByteArray::fromHex("21f904") + char(disposal << 2) + QByteArray::fromHex("0a000000");
+        bytes += char(0x2C) + le16(at.x()) + le16(at.y()) + le16(frame.width()) + le16(frame.height()) + char(0);
+        // Codes of 2 bits: clear, a white pixel, end.
+        bytes += QByteArray::fromHex("02024c0100");
+    }
+    return bytes + char(0x3B);
+}
+
+QByteArray jpegClaiming(QSize claimed, bool progressive)
+{
+    QByteArray jpeg = FixtureSites::photo("JPEG", 16, progressive);
+    const int frame = markerAt(jpeg, {char(0xC0), char(0xC2)});
+    if (frame < 0)
+        return QByteArray();
+    jpeg.replace(frame + 5, 4, be16(claimed.height()) + be16(claimed.width()));
+    return jpeg;
+}
+
+QByteArray jpegWithPartialFirstScan(QSize claimed)
+{
+    QByteArray jpeg = jpegClaiming(claimed, false);
+    const int scan = markerAt(jpeg, {char(0xDA)});
+    if (scan < 0 || jpeg.at(scan + 4) != 3)
+        return QByteArray();
+    // Length 8: one component (the first, with its tables), then the spectral selection.
+    const QByteArray oneComponent = QByteArray::fromHex("ffda000801") + jpeg.mid(scan + 5, 2) + QByteArray::fromHex("003f00");
+    return jpeg.left(scan) + oneComponent + jpeg.mid(scan + 14);
+}
+
+QByteArray pngClaiming(QSize claimed, int bitDepth)
+{
+    QByteArray header = be32(claimed.width()) + be32(claimed.height());
+    header += char(bitDepth);
+    header += char(2); // RGB
+    header += QByteArray(3, '\0');
+    // Two rows of black, each after its filter byte: enough for the reader to start decoding.
+    const QByteArray rows(2 * (1 + claimed.width() * 3 * bitDepth / 8), '\0');
+    QByteArray data(int(compressBound(uLong(rows.size()))), Qt::Uninitialized);
+    uLongf length = uLongf(data.size());
+    if (compress2(reinterpret_cast<Bytef*>(data.data()), &length, reinterpret_cast<const Bytef*>(rows.constData()),
+                  uLong(rows.size()), Z_BEST_COMPRESSION) != Z_OK)
+        return QByteArray();
+    data.resize(int(length));
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", data)
+           + pngChunk("IEND", QByteArray());
+}
+
+QByteArray png16(QSize size)
+{
+    QImage image(size, QImage::Format_RGBX64);
+    image.fill(QColor(40, 90, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, "png").write(image);
+    return bytes;
+}
+
+QByteArray iconHoldingPng(QSize directory, const QByteArray& png, qint64 claimedLength)
+{
+    QByteArray bytes = le16(0) + le16(1) + le16(1);
+    bytes += char(directory.width() & 0xFF);
+    bytes += char(directory.height() & 0xFF);
+    bytes += QByteArray(2, '\0');
+    bytes += le16(1) + le16(32) + le32(claimedLength < 0 ? png.size() : claimedLength) + le32(22);
+    return bytes + png;
+}
+
+QByteArray svg(QSize size, int padding)
+{
+    const QByteArray width = QByteArray::number(size.width());
+    const QByteArray height = QByteArray::number(size.height());
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + width + "\" height=\"" + height + "\">"
+           + QByteArray(padding, ' ') + "<rect width=\"" + width + "\" height=\"" + height
+           + "\" fill=\"#2040c0\"/></svg>";
+}
+
+QByteArray gzip(const QByteArray& data)
+{
+    z_stream stream;
+    std::memset(&stream, 0, sizeof stream);
+    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return QByteArray();
+    QByteArray out(int(deflateBound(&stream, uLong(data.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int status = deflate(&stream, Z_FINISH);
+    out.resize(int(stream.total_out));
+    deflateEnd(&stream);
+    return status == Z_STREAM_END ? out : QByteArray();
+}
+
+} // namespace PictureFiles
+} // namespace ZRTest

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QPoint>
+#include <QSize>
+
+namespace ZRTest {
+
+// Picture files written byte by byte where Qt has no writer (GIF, compressed SVG, icons holding a
+// PNG) or where a header must claim what its pixels do not carry: small files that make a reader
+// allocate far more than the size it reports, and ordinary pictures beside them.
+namespace PictureFiles {
+
+// A GIF with a global palette of two colours and `frames` frames of `frame` placed at `at` on a
+// logical screen of `screen`. `disposal` 3 asks the reader to restore each frame's area after it.
+QByteArray gif(QSize screen, QSize frame, QPoint at = QPoint(), int disposal = 0, int frames = 1);
+
+// A JPEG written by Qt (in several scans where `progressive`) whose frame header is then made to
+// claim `claimed`: the pixels it carries cover a corner only, the reader fills in the rest.
+QByteArray jpegClaiming(QSize claimed, bool progressive);
+// The same, baseline, with a first scan that carries one of its three components: the decoder
+// then keeps the whole picture's coefficients, as for a progressive one.
+QByteArray jpegWithPartialFirstScan(QSize claimed);
+
+// A PNG of RGB pixels of the size and depth it claims, with the data of its first rows only.
+QByteArray pngClaiming(QSize claimed, int bitDepth);
+// A PNG written by Qt of a picture of 16 bits a channel.
+QByteArray png16(QSize size);
+
+// An icon file whose one directory entry says `directory` (a side of 0 or 256 leaves it to the
+// stored picture) and holds `png`, announced as `claimedLength` bytes (-1: its own length).
+QByteArray iconHoldingPng(QSize directory, const QByteArray& png, qint64 claimedLength = -1);
+
+// An SVG document of a blue square, `padding` spaces long inside, and the same gzip compressed.
+QByteArray svg(QSize size, int padding = 0);
+QByteArray gzip(const QByteArray& data);
+
+} // namespace PictureFiles
+
+} // namespace ZRTest
