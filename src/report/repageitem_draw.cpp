@@ -70,6 +70,15 @@ QRect visibleLabelPart(QPainter* painter, const QRect& label)
     return part;
 }
 
+// Whether text laid out in `box` can be drawn under the painter's placement. A damaged design can
+// place it so that one pixel of the box stretches over thousands of the device's (a shear of tens
+// of thousands): such text is not legible, and Qt's glyph cache, which judges a placement by its
+// area alone, would build glyphs of that length and crash on the failed allocation.
+bool textDrawable(QPainter* painter, const QRectF& box)
+{
+    return !visibleLabelPart(painter, box.toAlignedRect().adjusted(0, 0, 1, 1)).isEmpty();
+}
+
 // Record images, image strips and barcodes: natural size at the top-left (fit 0), or fitted
 // into the box keeping the aspect and placed left, right or centred (fit 1). Nothing is drawn
 // for a null image or another fit or alignment.
@@ -173,9 +182,10 @@ void CREPageItem::draw(QPainter* painter, CDrawMode* mode, CStyle* style, CDataF
         painter->setFont(font);
         painter->setPen(QPen(color, 1, Qt::SolidLine));
         const QRectF bounds = painter->boundingRect(QRectF(0, 0, 0, 0), alignment, text);
-        painter->drawText(QRectF((w - bounds.width()) / 2 - 1, (h - bounds.height()) / 2 - 1, bounds.width() + 2,
-                                 bounds.height() + 2),
-                          alignment, text);
+        const QRectF box((w - bounds.width()) / 2 - 1, (h - bounds.height()) / 2 - 1, bounds.width() + 2,
+                         bounds.height() + 2);
+        if (textDrawable(painter, box))
+            painter->drawText(box, alignment, text);
         break;
     }
 
@@ -199,7 +209,8 @@ void CREPageItem::draw(QPainter* painter, CDrawMode* mode, CStyle* style, CDataF
             renderFactor = 6.0;
             if (!mode->showData) {
                 painter->drawImage(QPointF(0, 0), style->page.dataFieldI);
-                painter->drawText(QRectF(18, 0, w - 18, h), alignment | Qt::TextWordWrap, text);
+                if (textDrawable(painter, QRectF(18, 0, w - 18, h)))
+                    painter->drawText(QRectF(18, 0, w - 18, h), alignment | Qt::TextWordWrap, text);
                 break;
             }
         }
@@ -274,6 +285,8 @@ void CREPageItem::draw(QPainter* painter, CDrawMode* mode, CStyle* style, CDataF
             box = QRectF(1, 0, w - 2, h);
         else
             painter->drawImage(QPointF(0, 0), style->page.dataFieldTitleI);
+        if (!textDrawable(painter, box))
+            break;
         // A text wider than the label ends in "…" rather than being cut or running over.
         painter->drawText(box, flags,
                           fitTextToBox(text, font, toPixels(box.width()), toPixels(box.height()),
@@ -294,7 +307,7 @@ void CREPageItem::draw(QPainter* painter, CDrawMode* mode, CStyle* style, CDataF
                 picture = *stored;
         }
         drawPlaced(painter, picture, w, h, fitMode, alignment);
-        if (!mode->showData)
+        if (!mode->showData && textDrawable(painter, QRectF(0, 0, w, h)))
             painter->drawText(QRectF(0, 0, w, h), QString::number(imageNumber + 1), QTextOption());
         break;
     }
@@ -319,8 +332,9 @@ void CREPageItem::draw(QPainter* painter, CDrawMode* mode, CStyle* style, CDataF
                 painter->setOpacity(1.0);
             }
             painter->setFont(QFont(QStringLiteral("Arial"), 24));
-            painter->drawText(QRectF(0, 0, w, h), Qt::AlignLeft | Qt::AlignTop,
-                              QStringLiteral("#") + QString::number(blockOrder + 1));
+            if (textDrawable(painter, QRectF(0, 0, w, h)))
+                painter->drawText(QRectF(0, 0, w, h), Qt::AlignLeft | Qt::AlignTop,
+                                  QStringLiteral("#") + QString::number(blockOrder + 1));
             if (frameStyle == 0) {
                 painter->setBrush(Qt::NoBrush);
                 painter->drawRect(QRectF(0, 0, w, h));

@@ -131,6 +131,8 @@ private slots:
     void blockStaysInsideItsFrame();
     void degeneratePlacementsDrawQuickly_data();
     void degeneratePlacementsDrawQuickly();
+    void textUnderAFarShearIsLeftOut_data();
+    void textUnderAFarShearIsLeftOut();
     void highlightOnlyWhenAsked();
     void renderCardSizes_data();
     void renderCardSizes();
@@ -524,6 +526,37 @@ void tst_ReportDraw::degeneratePlacementsDrawQuickly()
         page.generateThumbnail(true);
     }
     QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+}
+
+void tst_ReportDraw::textUnderAFarShearIsLeftOut_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("showData");
+    QTest::newRow("text") << int(CREPageItem::KIND_TEXT) << true;
+    QTest::newRow("field, designed") << int(CREPageItem::KIND_FIELD) << false;
+    QTest::newRow("label") << int(CREPageItem::KIND_LABEL) << true;
+    QTest::newRow("record picture, designed") << int(CREPageItem::KIND_RECORD_IMAGE) << false;
+    QTest::newRow("block reference, designed") << int(CREPageItem::KIND_BLOCK) << false;
+}
+
+void tst_ReportDraw::textUnderAFarShearIsLeftOut()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, showData);
+    // Found in a damaged report file: one pixel of the frame sheared over 28,000 of the page's.
+    CREPage page(&m_style, m_collection.get());
+    page.width = 181;
+    page.height = 256;
+    CREPageItem* value = addFrame(&page, kind, QRectF(10, 10, 100, 50), QStringLiteral("title"));
+    value->text = QStringLiteral("Far sheared");
+    value->font = QFont(QStringLiteral("Arial"), 24);
+    value->parent->transform = QTransform(0.215, -28242.9, 0, 0.215, 0, 0.007);
+    CDrawMode mode;
+    mode.showData = showData;
+    mode.preview = showData;
+    const QImage image = render(page, mode, &m_style);
+    QCOMPARE(image.size(), QSize(181, 256));
+    page.generateThumbnail(true);
 }
 
 void tst_ReportDraw::highlightOnlyWhenAsked()
