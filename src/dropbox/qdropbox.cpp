@@ -50,8 +50,9 @@ QString QDropbox::replyFailure(const QNetworkReply* reply, const QByteArray& bod
 
 bool QDropbox::endedEarly(const QNetworkReply* reply, qint64 received)
 {
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-    return announced.isValid() && received < announced.toLongLong();
+    return status >= 200 && status <= 299 && announced.isValid() && received < announced.toLongLong();
 }
 
 QString QDropbox::endedEarlyText(const QNetworkReply* reply, qint64 received)
@@ -281,8 +282,8 @@ void QDropbox::requestFinished(int nr, QNetworkReply* rply)
     QByteArray bytes = rply->readAll();
     // A connection that closes inside the body is ended by the network layer now with an error,
     // now as a complete answer, as the close and the last bytes happen to arrive; the length the
-    // service announced tells a fragment either way.
-    const bool cutShort = rply->error() == QNetworkReply::NoError && endedEarly(rply, bytes.size());
+    // service announced tells a fragment either way, and the person reads the same reason.
+    const bool cutShort = endedEarly(rply, bytes.size());
     const int zero = bytes.indexOf('\0');
     if (zero >= 0)
         bytes.truncate(zero);
@@ -334,7 +335,7 @@ void QDropbox::requestFinished(int nr, QNetworkReply* rply)
         }
         return;
     }
-    if (cutShort && status >= 200 && status <= 299) {
+    if (cutShort) {
         setError(ErrCommunication, QStringLiteral("%1 - %2").arg(int(QNetworkReply::RemoteHostClosedError)).arg(lastFailureText));
         emit errorOccured(ErrCommunication);
         fail();

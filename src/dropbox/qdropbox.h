@@ -131,10 +131,13 @@ public:
     // The service's own words in an error answer: its "error" text, or one short line of plain
     // text. Nothing from markup or control characters: the text ends up in a message box.
     static QString answerGist(const QByteArray& body);
-    // Whether a reply of which `received` bytes came stopped short of the length the service
-    // announced: the network layer may end such a reply as complete.
+    // Whether a successful answer (2xx) of which `received` bytes came stopped short of the length
+    // the service announced. When the connection closes inside such an answer, the network layer
+    // ends the reply now with an error, now as complete, as the close and the last bytes happen
+    // to meet; it is the same cut either way. An error answer is told by its status, cut or not.
     static bool endedEarly(const QNetworkReply* reply, qint64 received);
-    // Why such an answer is not complete.
+    // Why such an answer is not complete: the one reason given for the cut, however the reply
+    // ended.
     static QString endedEarlyText(const QNetworkReply* reply, qint64 received);
     void clearError();
 

@@ -322,11 +322,11 @@ int QDropboxFile::replyStatus(QNetworkReply* reply) const
 
 QString QDropboxFile::replyFailure(QNetworkReply* reply, const QByteArray& body) const
 {
-    const QString failure = QDropbox::replyFailure(reply, body);
-    if (!failure.isEmpty())
-        return failure;
-    // The network layer ended it as complete, short of the length the service announced.
-    return QDropbox::endedEarlyText(reply, reply->property(kReceivedProperty).toLongLong());
+    // The bytes a streamed download handed on are no longer in the reply: its progress counted them.
+    const qint64 received = reply->property(kReceivedProperty).toLongLong();
+    if (QDropbox::endedEarly(reply, received))
+        return QDropbox::endedEarlyText(reply, received);
+    return QDropbox::replyFailure(reply, body);
 }
 
 void QDropboxFile::networkRequestFinished(QNetworkReply* reply)

@@ -232,6 +232,10 @@ void TestDropboxClient::failedReplies_data()
     FakeDropbox::Fault dropped;
     dropped.cutAfter = 5;
     QTest::newRow("dropped connection") << dropped << int(QDropbox::ErrCommunication) << "errorOccured";
+    FakeDropbox::Fault droppedEndedAsComplete = dropped;
+    droppedEndedAsComplete.endsShort = true;
+    QTest::newRow("dropped connection, ended as complete")
+        << droppedEndedAsComplete << int(QDropbox::ErrCommunication) << "errorOccured";
     FakeDropbox::Fault notFound;
     notFound.tokenNotFound = true;
     QTest::newRow("Access token not found.") << notFound << int(QDropbox::ErrTokenExpired) << "tokenExpired";
@@ -261,6 +265,11 @@ void TestDropboxClient::failedReplies()
         QVERIFY(client->errorString().contains(QLatin1String(" - ")));
     else
         QVERIFY(client->errorString().isEmpty());
+    // The same cut reads the same, whether the network layer ended it with an error or as complete.
+    if (fault.cutAfter >= 0) {
+        const QRegularExpression cut(QStringLiteral("^Answer ended after %1 of \\d+ bytes$").arg(fault.cutAfter));
+        QVERIFY2(cut.match(client->lastFailure()).hasMatch(), qPrintable(client->lastFailure()));
+    }
     QCOMPARE(errors.size(), signal == QLatin1String("errorOccured") ? 1 : 0);
     QCOMPARE(expired.size(), signal == QLatin1String("tokenExpired") ? 1 : 0);
     QCOMPARE(notFound.size(), signal == QLatin1String("fileNotFound") ? 1 : 0);

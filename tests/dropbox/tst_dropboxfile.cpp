@@ -77,6 +77,14 @@ FakeDropbox::Fault endsShortFault()
     f.endsShort = true;
     return f;
 }
+
+// The cut of droppedFault(), which the network layer ends as a complete reply.
+FakeDropbox::Fault droppedEndedAsCompleteFault()
+{
+    FakeDropbox::Fault f = droppedFault();
+    f.endsShort = true;
+    return f;
+}
 } // namespace
 
 class TestDropboxFile : public QObject
@@ -450,10 +458,15 @@ void TestDropboxFile::failedTransfers_data()
                                            << answered(status);
     }
     // The fake drops the connection after it has done the work: the client cannot know that it
-    // succeeded.
+    // succeeded. Whether the network layer ends the reply with an error or as complete, the same
+    // cut reads the same.
     const int dropped = QDropboxFile::TransportFailure;
-    for (const char* request : {"files", "files_put", "chunked_upload", "commit_chunked_upload", "delete", "create_folder"})
-        QTest::addRow("dropped %s", request) << request << droppedFault() << dropped << false << "^Connection closed$";
+    for (const char* request : {"files", "files_put", "chunked_upload", "commit_chunked_upload", "delete", "create_folder"}) {
+        QTest::addRow("dropped %s", request) << request << droppedFault() << dropped << false
+                                             << "^Answer ended after 5 of \\d+ bytes$";
+        QTest::addRow("dropped %s, ended as complete", request) << request << droppedEndedAsCompleteFault() << dropped
+                                                                << false << "^Answer ended after 5 of \\d+ bytes$";
+    }
     // Status 200 and no transport error, but fewer body bytes than the answer announced: the
     // network layer can end a broken transfer that way, and only the byte count shows it.
     for (const char* request : {"files", "files_put", "chunked_upload", "commit_chunked_upload", "delete", "create_folder"})

@@ -421,8 +421,13 @@ void TestDropboxUpload::failedUploads_data()
         f.status = s;
         return f;
     };
+    // A chunk's answer of a known length, of which the connection brings the first bytes only.
     FakeDropbox::Fault dropped;
+    dropped.body = "{\"upload_id\": \"upl1\", \"offset\": 5, \"expires\": \"Sat, 01 Jan 2000 00:00:00 +0000\"}";
     dropped.cutAfter = 5;
+    FakeDropbox::Fault droppedEndedAsComplete = dropped;
+    droppedEndedAsComplete.endsShort = true;
+    const QString cut = QStringLiteral("the network failed (Answer ended after 5 of %1 bytes).").arg(dropped.body.size());
     FakeDropbox::Fault slow;
     slow.delayMs = 5000;
     const QString failed = QStringLiteral("The collection could not be sent to Dropbox: ");
@@ -430,7 +435,9 @@ void TestDropboxUpload::failedUploads_data()
     QTest::newRow("500 on the first chunk") << "chunked_upload" << status(500) << false << serverError << true << 0;
     QTest::newRow("500 on the last chunk") << "chunked_upload+1" << status(500) << false << serverError << true << 0;
     QTest::newRow("500 on the commit") << "commit_chunked_upload" << status(500) << false << serverError << true << 1;
-    QTest::newRow("dropped chunk") << "chunked_upload" << dropped << false << failed + "the network failed (Connection closed)." << true << 0;
+    QTest::newRow("dropped chunk") << "chunked_upload" << dropped << false << failed + cut << true << 0;
+    QTest::newRow("dropped chunk, ended as complete")
+        << "chunked_upload" << droppedEndedAsComplete << false << failed + cut << true << 0;
     QTest::newRow("401 on a chunk") << "chunked_upload+1" << status(401) << false << kWithdrawn << false << 0;
     QTest::newRow("401 on the commit") << "commit_chunked_upload" << status(401) << false << kWithdrawn << false << 1;
     QTest::newRow("401 on the account request") << "account_info" << status(401) << false << kWithdrawn << false << 0;

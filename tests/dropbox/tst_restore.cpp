@@ -497,6 +497,10 @@ void TestRestore::brokenDownloadsChangeNothing_data()
     withheld.withhold = true;
     FakeDropbox::Fault cut;
     cut.cutAfter = 1000; // inside the last picture, well after the collection file
+    // The same cut, ended by the network layer as a complete reply, as it can be on a busy machine,
+    // rather than with an error.
+    FakeDropbox::Fault cutEndedAsComplete = cut;
+    cutEndedAsComplete.endsShort = true;
     FakeDropbox::Fault failing;
     failing.status = 500;
 
@@ -509,8 +513,10 @@ void TestRestore::brokenDownloadsChangeNothing_data()
     QTest::newRow("fewer images than announced") << "one more announced" << 0 << none << endedEarly;
     QTest::newRow("stream ends inside an image") << "cut" << 0 << none << endedEarly;
     QTest::newRow("stream ends inside the collection file") << "header cut" << 0 << none << endedEarly;
-    QTest::newRow("connection cut inside an image")
-        << "" << 2 << cut << QStringList{failed + "the network failed (Connection closed)."};
+    // The same words however the reply ended; %1 and %2 are the bytes sent and announced.
+    const QStringList cutShort{failed + "the network failed (Answer ended after %1 of %2 bytes)."};
+    QTest::newRow("connection cut inside an image") << "" << 2 << cut << cutShort;
+    QTest::newRow("connection cut inside an image, reply ended as complete") << "" << 2 << cutEndedAsComplete << cutShort;
     QTest::newRow("cancel during the header download") << "" << 1 << withheld << QStringList();
     QTest::newRow("cancel during the whole download") << "" << 2 << withheld << QStringList();
     QTest::newRow("header download refused")
@@ -542,8 +548,11 @@ void TestRestore::brokenDownloadsChangeNothing()
         bytes.chop(5);
     else if (stream == QLatin1String("header cut"))
         bytes.truncate(40);
-    if (fault.cutAfter > 0)
+    if (fault.cutAfter > 0) {
         fault.cutAfter = bytes.size() - 100;
+        for (QString& error : errors)
+            error = error.arg(fault.cutAfter).arg(bytes.size());
+    }
     fake->putFile(kStreamPath, bytes);
     if (faultedDownload == 2)
         fake->addFault(QStringLiteral("files"), FakeDropbox::Fault());

@@ -127,7 +127,9 @@ void tst_CloudFailures::eachFailureSaysItsCause_data()
     FakeDropbox::Fault cutAtHeader;
     cutAtHeader.cutAfter = kCutWhereTheHeaderEnds;
     cutAtHeader.times = 2; // the header read, and the download that follows it
+    // A chunk's answer of a known length, of which the connection brings the first bytes only.
     FakeDropbox::Fault cutAnswer;
+    cutAnswer.body = "{\"upload_id\": \"upl1\", \"offset\": 5, \"expires\": \"Sat, 01 Jan 2000 00:00:00 +0000\"}";
     cutAnswer.cutAfter = 10;
     const QString listing = QStringLiteral("manager:Listing the Dropbox folder...");
     const QString notListed = QStringLiteral("The Dropbox folder could not be listed: ");
@@ -143,16 +145,18 @@ void tst_CloudFailures::eachFailureSaysItsCause_data()
                                           << notListed + serverError;
     QTest::newRow("listing with broken JSON") << "import" << "metadata" << 0 << broken << QStringList{listing, listing}
                                               << notListed + "its answer could not be read.";
+    // %1 and %2: the bytes of the stream sent and its whole length.
+    const QString downloadCut = QStringLiteral(
+        "The collection could not be downloaded from Dropbox: the network failed (Answer ended after %1 of %2 bytes).");
     QTest::newRow("download cut short")
         << "import+download" << "files" << 1 << cut
-        << QStringList{listing, "manager + progress:Downloading...|Downloading"}
-        << "The collection could not be downloaded from Dropbox: the network failed (Connection closed).";
+        << QStringList{listing, "manager + progress:Downloading...|Downloading"} << downloadCut;
     QTest::newRow("download cut where the header part ends")
         << "import+download" << "files" << 0 << cutAtHeader
-        << QStringList{listing, "manager + progress:Downloading...|Get info"}
-        << "The collection could not be downloaded from Dropbox: the network failed (Connection closed).";
-    QTest::newRow("send answer cut short") << "send" << "chunked_upload" << 0 << cutAnswer << QStringList{sending}
-                                           << notSent + "the network failed (Connection closed).";
+        << QStringList{listing, "manager + progress:Downloading...|Get info"} << downloadCut;
+    QTest::newRow("send answer cut short")
+        << "send" << "chunked_upload" << 0 << cutAnswer << QStringList{sending}
+        << notSent + QStringLiteral("the network failed (Answer ended after 10 of %1 bytes).").arg(cutAnswer.body.size());
     QTest::newRow("send answered 500") << "send" << "chunked_upload" << 0 << failing << QStringList{sending}
                                        << notSent + serverError;
     QTest::newRow("send stalled") << "send" << "metadata" << 0 << silent << QStringList{sending}
@@ -175,11 +179,13 @@ void tst_CloudFailures::eachFailureSaysItsCause()
     QVERIFY(RestoreFixture::startService(fake, c->appSettings));
     f.openWithTitles({QStringLiteral("Silver Dollar 1921"), QStringLiteral("Gold Sovereign")});
     const QByteArray collection = DocumentFixture::bytes(f.path());
-    fake.putFile(QStringLiteral("/Dumarovistelle/Coins_Coins_77.zrsync"),
-                 RestoreFixture::streamOf(QStringLiteral("Coins.zr"), collection,
-                                          {{"img00000001.jpg", QByteArray(500, 'p')}}));
+    const QByteArray stream = RestoreFixture::streamOf(QStringLiteral("Coins.zr"), collection,
+                                                       {{"img00000001.jpg", QByteArray(500, 'p')}});
+    fake.putFile(QStringLiteral("/Dumarovistelle/Coins_Coins_77.zrsync"), stream);
     if (fault.cutAfter == kCutWhereTheHeaderEnds) // magic, file name, file
         fault.cutAfter = 4 + 4 + 2 * QStringLiteral("Coins.zr").size() + 4 + collection.size();
+    if (request == QLatin1String("files") && fault.cutAfter >= 0)
+        message = message.arg(fault.cutAfter).arg(stream.size());
     // The place of the open collection's own stream, which a failed send must leave alone.
     const CDataFile* open = c->dataFile;
     fake.putFile(QStringLiteral("/Dumarovistelle/%1_%2_%3.zrsync")

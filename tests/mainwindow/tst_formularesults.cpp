@@ -262,6 +262,8 @@ void tst_FormulaResults::commandLeavesTheResultsOfAFreshOpen_data()
     QTest::newRow("CSV import of an export of all") << "csv import" << true;
     QTest::newRow("copy item") << "copy item" << true;
     QTest::newRow("delete the first item") << "delete item" << true;
+    // Several at once, not all at the end: item_id changes for every item after the first one removed.
+    QTest::newRow("delete the first two items") << "delete two items" << true;
     // Formulas read no Tags field: the renames must only leave the results as they were.
     QTest::newRow("category manager renames a tag") << "category manager rename" << false;
     QTest::newRow("entry form's tag editor renames a tag") << "tag editor rename" << false;
@@ -349,12 +351,13 @@ void tst_FormulaResults::run(const QString& command, Collection& k)
         c->OnCopyItem();
         QCOMPARE(df->doc.items.size(), count + 1);
         QCOMPARE(k.text(count, "title"), QStringLiteral("Dollar (Copy)"));
-    } else if (command == QLatin1String("delete item")) {
-        k.select({0});
+    } else if (command == QLatin1String("delete item") || command == QLatin1String("delete two items")) {
+        const QList<int> removed = command == QLatin1String("delete item") ? QList<int>{0} : QList<int>{0, 1};
+        k.select(removed);
         Windows windows;
         c->OnDelItem();
-        QCOMPARE(df->doc.items.size(), count - 1);
-        QCOMPARE(k.text(0, "title"), QStringLiteral("Dollar"));
+        QCOMPARE(df->doc.items.size(), count - removed.size());
+        QCOMPARE(k.text(0, "title"), removed.size() == 1 ? QStringLiteral("Dollar") : QStringLiteral("Penny"));
     } else if (command == QLatin1String("category manager rename")) {
         Windows windows;
         windows.other = [](QDialog* dialog) {

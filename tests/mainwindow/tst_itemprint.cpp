@@ -501,7 +501,8 @@ void tst_ItemPrint::previewDialogOpensOverTheWindow()
 // run was cancelled; nothing is left beside it, and nothing is opened, as nothing printed is.
 // The file has the paper and colour mode of the one Qt's printer makes itself of the dialog's
 // choices, which leaves copies, page range and page order to the program: the file holds the
-// chosen pages, in the chosen order, as many times as chosen.
+// chosen pages, in the chosen order, as many times as chosen. The next job of the window, whatever
+// this one chose or however it ended, prints every card once.
 void tst_ItemPrint::printToFileFromThePreview_data()
 {
     QTest::addColumn<QString>("how");
@@ -661,6 +662,14 @@ void tst_ItemPrint::printToFileFromThePreview()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), older);
     }
+
+    QPrinter next(QPrinter::HighResolution);
+    next.setOutputFormat(QPrinter::PdfFormat);
+    const QString nextPath = f.folders.path(QStringLiteral("next.pdf"));
+    next.setOutputFileName(nextPath);
+    c->printPreview(&next);
+    QVERIFY(!c->pdfPainter);
+    QCOMPARE(pdfTitles(nextPath), inScreenOrder(f, {"Item 0", "Item 1", "Item 2"}));
 }
 
 void tst_ItemPrint::saveToHtmlExportsTheSelectedRows()

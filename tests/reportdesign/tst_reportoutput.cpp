@@ -1,5 +1,6 @@
 #include "barcodedecoder.h"
 #include "modalanswerer.h"
+#include "ordinaryuser.h"
 #include "cprogressdialog.h"
 #include "customreport.h"
 #include "diskutils.h"
@@ -48,6 +49,19 @@ QString runTool(const QString& tool, const QStringList& arguments)
     p.start(path, arguments);
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 int pdfPages(const QString& path)
@@ -624,7 +638,8 @@ void tst_ReportOutput::outputsEndingWithoutFile()
 
 // The print dialog's file output over an older file, whose overwrite the dialog has already let
 // through: the job stands whole, or the older file stays as it was with a message that names the
-// file and the system's reason, and nothing is left beside it.
+// file and the system's reason, and nothing is left beside it. A file that stood private stays
+// private, and a symbolic link stays a link, to the file that now holds the job.
 void tst_ReportOutput::printerPath_data()
 {
     QTest::addColumn<QString>("how");
@@ -632,7 +647,12 @@ void tst_ReportOutput::printerPath_data()
     const QString full = QStringLiteral("No space left on device");
     QTest::newRow("print dialog rejected") << QStringLiteral("rejected") << QString();
     QTest::newRow("to a file, room enough") << QStringLiteral("room") << QString();
+    QTest::newRow("to a private file") << QStringLiteral("private") << QString();
+    QTest::newRow("to a file through a symbolic link") << QStringLiteral("link") << QString();
     QTest::newRow("to a file, read-only folder") << QStringLiteral("read-only") << QStringLiteral("Permission denied");
+    // An ordinary user, in a folder that everyone may write; root could replace the file.
+    QTest::newRow("to another user's file in a shared folder")
+        << QStringLiteral("shared") << QStringLiteral("Permission denied");
     QTest::newRow("to a file, full disk") << QStringLiteral("full") << full;
     // Three pages of about 170 KB each.
     QTest::newRow("to a file, disk filling midway") << QStringLiteral("filling") << full;
@@ -642,10 +662,29 @@ void tst_ReportOutput::printerPath()
 {
     QFETCH(QString, how);
     QFETCH(QString, reason);
+    const QByteArray older = "%PDF- the job printed before";
+    const bool shared = how == QLatin1String("shared");
+    if (shared && !ZRTest::OrdinaryUser::isChild()) {
+        // Root's file in the shared folder; a child process prints to it as an ordinary user.
+        ZRTest::OrdinaryUser user;
+        if (!user.whyNotPossible().isEmpty())
+            QSKIP(qPrintable(user.whyNotPossible()));
+        const QString path = user.folder() + QStringLiteral("/job.pdf");
+        QVERIFY(writeFile(path, older));
+        QString output;
+        const ZRTest::OrdinaryUser::Result result = user.runCurrentRow(&output);
+        if (result == ZRTest::OrdinaryUser::Skipped)
+            QSKIP(qPrintable(output));
+        QVERIFY2(result == ZRTest::OrdinaryUser::Passed, qPrintable(output));
+        QCOMPARE(readFile(path), older);
+        QCOMPARE(QDir(user.folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("job.pdf")});
+        return;
+    }
     Output t(3);
     t.writeReport(RepeatingPage);
     t.printAll();
-    const QString folder = t.c.folders.path(QStringLiteral("printer"));
+    const QString folder = shared ? ZRTest::OrdinaryUser::childFolder() : t.c.folders.path(QStringLiteral("printer"));
     std::unique_ptr<ZRTest::FailingFolder> failing;
     if (how == QLatin1String("read-only"))
         failing.reset(new ZRTest::FailingFolder(folder, ZRTest::FailingFolder::ReadOnly));
@@ -655,12 +694,16 @@ void tst_ReportOutput::printerPath()
         failing.reset(new ZRTest::FailingFolder(folder, ZRTest::FailingFolder::FillingDisk, 160 * 1024));
     QDir().mkpath(folder);
     const QString path = folder + QStringLiteral("/job.pdf");
-    const QByteArray older = "%PDF- the job printed before";
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(older);
-    }
+    // The file that a link at the target's name points to, in a folder of its own.
+    const QString linked = t.c.folders.path(QStringLiteral("kept/job.pdf"));
+    const QString written = how == QLatin1String("link") ? linked : path;
+    if (!shared)
+        QVERIFY(writeFile(written, older));
+    if (how == QLatin1String("link"))
+        QVERIFY(QFile::link(QStringLiteral("../kept/job.pdf"), path));
+    const QFileDevice::Permissions privately = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (how == QLatin1String("private"))
+        QVERIFY(QFile::setPermissions(path, privately));
     if (failing && !failing->block())
         QSKIP("the failing folder cannot be made here");
     t.printDialog = [&](QPrintDialog* dialog) {
@@ -681,14 +724,21 @@ void tst_ReportOutput::printerPath()
     QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     entries.removeAll(ZRTest::FailingFolder::fillerName());
     QCOMPARE(entries, QStringList{QStringLiteral("job.pdf")});
-    if (how == QLatin1String("room")) {
-        QCOMPARE(pdfCodes(path, t.c.folders.path(QStringLiteral("pages"))),
+    if (how == QLatin1String("room") || how == QLatin1String("private") || how == QLatin1String("link")) {
+        QCOMPARE(pdfCodes(written, t.c.folders.path(QStringLiteral("pages"))),
                  (QList<QStringList>{{QStringLiteral("Coin 1")}, {QStringLiteral("Coin 2")}, {QStringLiteral("Coin 3")}}));
     } else {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), older);
+        QCOMPARE(readFile(path), older);
     }
+    if (how == QLatin1String("link")) {
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(QDir(QFileInfo(linked).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("job.pdf")});
+    }
+    // The bits of the owner, the group and the others; Qt adds those of the user who asks.
+    const QFileDevice::Permissions user = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    if (how == QLatin1String("private"))
+        QCOMPARE(QFile::permissions(path) & ~user, privately);
 }
 
 // Qt's printer, writing a PDF file itself, honours the colour mode and the paper and leaves copies,

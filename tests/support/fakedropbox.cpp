@@ -192,21 +192,25 @@ LocalHttpServer::Response FakeDropbox::handle(const LocalHttpServer::Request& re
         }
         if (fault.tokenNotFound)
             return reply(200, "{\"error\": \"Access token not found.\"}");
-        if (!fault.body.isEmpty())
-            return reply(200, fault.body);
     }
-    LocalHttpServer::Response r = normalAnswer(name, request, params);
+    LocalHttpServer::Response r =
+        faulted && !fault.body.isEmpty() ? reply(200, fault.body) : normalAnswer(name, request, params);
     if (faulted) {
         r.delayMs = fault.delayMs;
         r.sliceBytes = fault.sliceBytes;
         r.sliceDelayMs = fault.sliceDelayMs;
         r.cutAfter = fault.cutAfter;
         if (fault.endsShort) {
-            // The server announces the framed size; the network layer counts only the payload.
+            // The server announces the framed size, or the whole answer's when it is cut; the
+            // network layer counts only the payload.
             r.headers.append(qMakePair(QByteArray("Transfer-Encoding"), QByteArray("chunked")));
+            const QByteArray payload = fault.cutAfter >= 0 ? r.body.left(fault.cutAfter) : r.body;
+            if (fault.cutAfter >= 0)
+                r.announcedLength = r.body.size();
+            r.cutAfter = -1;
             QByteArray framed;
-            if (!r.body.isEmpty())
-                framed = QByteArray::number(r.body.size(), 16) + "\r\n" + r.body + "\r\n";
+            if (!payload.isEmpty())
+                framed = QByteArray::number(payload.size(), 16) + "\r\n" + payload + "\r\n";
             r.body = framed + "0\r\n\r\n";
         }
         if (!fault.offsetOverride.isEmpty() && name == QLatin1String("chunked_upload")) {

@@ -35,11 +35,15 @@ public:
         int sliceDelayMs = 0;     // pause between two pieces
         int cutAfter = -1;        // normal answer cut after this many bytes
         // Normal answer framed in chunks under a Content-Length of more bytes than the body holds:
-        // the reply ends cleanly, with no transport error, short of its announced length.
+        // the reply ends cleanly, with no transport error, short of its announced length. With
+        // cutAfter, only that many bytes are framed, under the whole answer's length: the cut of
+        // cutAfter alone, which the network layer mostly ends with an error, ended as complete.
         bool endsShort = false;
         bool withhold = false;    // no answer at all
         bool tokenNotFound = false; // 200 with the service's "Access token not found." body
-        QByteArray body;          // not empty: the error's body, or alone 200 with it in place of the normal answer
+        // Not empty: the error's body, or 200 with it in place of the normal answer, which the
+        // other fields then shape as they would the normal one (a cut answer of a known length).
+        QByteArray body;
         QByteArray offsetOverride; // chunk answers report this offset text instead of the real one
         int times = 1;
     };

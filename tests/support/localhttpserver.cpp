@@ -117,7 +117,8 @@ void LocalHttpServer::answer(QTcpSocket* socket, const Request& request)
     }
     if (!hasType)
         out += "Content-Type: text/plain\r\n";
-    out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n";
+    const qint64 announced = response.announcedLength >= 0 ? response.announcedLength : response.body.size();
+    out += "Content-Length: " + QByteArray::number(announced) + "\r\nConnection: close\r\n\r\n";
     const QByteArray body = response.cutAfter >= 0 ? response.body.left(response.cutAfter) : response.body;
     const int slice = response.sliceBytes;
     const int pause = response.sliceDelayMs;

@@ -36,6 +36,7 @@ public:
         int sliceBytes = 0;    // > 0: send the body in pieces of this many bytes, one per event-loop turn
         int sliceDelayMs = 0;  // pause between two pieces
         bool withhold = false; // never answer; the connection stays open until the server goes
+        qint64 announcedLength = -1; // >= 0: the Content-Length given in place of the body's size
     };
     using Handler = std::function<Response(const Request&)>;
 
