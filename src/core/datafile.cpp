@@ -6,6 +6,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -158,12 +159,47 @@ void CDataFile::itemsChanged()
     recalcFormulasFrom(0);
 }
 
+void CDataFile::itemsChanged(const QVector<int>& positions)
+{
+    QVector<int> changed;
+    changed.reserve(positions.size());
+    for (int position : positions) {
+        if (position >= 0 && position < doc.items.size())
+            changed.append(position);
+    }
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    ++editsSinceLoad;
+    if (cache) {
+        // Placed one by one, each item moves the rank orders; many at once start the columns again.
+        if (changed.size() <= 8) {
+            for (int position : qAsConst(changed))
+                cache->itemChanged(position);
+        } else {
+            cache->itemsChanged();
+        }
+    }
+    for (int position : qAsConst(changed))
+        calcFormula(doc.items[position], position);
+}
+
+void CDataFile::itemTextsChanged()
+{
+    ++editsSinceLoad;
+    if (cache)
+        cache->itemsChanged();
+}
+
 void CDataFile::itemsAppended()
 {
     ++editsSinceLoad;
     if (cache)
         cache->itemsAppended();
-    recalcFormulasFrom(formulaItemCount);
+    const int known = qMin(formulaItemCount, doc.items.size());
+    // The items before the new ones first, in item order: the count they may read has changed.
+    if (known != doc.items.size())
+        recalcPlacedFormulas(known, known, true);
+    recalcFormulasFrom(known);
 }
 
 void CDataFile::itemChanged(int position)
@@ -181,5 +217,7 @@ void CDataFile::itemsRemoved(const QVector<int>& positions)
     if (cache)
         cache->itemsRemoved(positions);
     // Every item after the first one removed has a new index, which formulas read as item_id.
-    recalcFormulasFrom(positions.isEmpty() ? formulaItemCount : positions.first());
+    if (!positions.isEmpty())
+        recalcPlacedFormulas(doc.items.size(), positions.first(), true);
+    formulaItemCount = doc.items.size();
 }

@@ -513,11 +513,21 @@ public:
     // the columns of its stored sort and category field while it checks the thumbnails.
     bool viewColumnsAhead = false;
     // Every command that changes stored values or adds or removes items tells the collection so
-    // through one of these four, after the change: they keep the caches in step and work out the
-    // Formula fields of the items concerned again, in one pass for the whole command, so that what
-    // the views show and a save writes is what the next open of the file computes.
-    // Values of items changed in a way the caches were not told about in detail.
+    // through one of these, after the change: they keep the caches in step and work out again,
+    // once for the whole command, the Formula results that can have changed, so that what the
+    // views show and a save writes is what the next open of the file computes. Those are the
+    // Formula fields of the items whose values changed or that were added, and beside them a
+    // formula that reads item_id for the items whose position changed and one that reads db_total
+    // for every item when the count changed. Within a pass items go in item order, fields in
+    // field order.
+    // Any item's values may have changed (the field calculator, the structure editor, Refresh DB):
+    // every Formula field of every item is worked out.
     void itemsChanged();
+    // The values of the items at these positions changed.
+    void itemsChanged(const QVector<int>& positions);
+    // No stored value changed, but what the items show may (the formats of numbers and dates):
+    // the caches start again; no formula reads a format, so none is worked out.
+    void itemTextsChanged();
     // Items were added at the end of the list.
     void itemsAppended();
     // The values of the item at this position changed.
@@ -566,6 +576,9 @@ private:
     void setFormulaVariable(const sdtype& field, void* value, bool tolerantNumbers);
     // Works out the Formula fields of the items from this position to the end.
     void recalcFormulasFrom(int position);
+    // Works out, among the items before `end`, the Formula fields whose formula reads item_id for
+    // the items from `moved` on, and those that read db_total when `countChanged`.
+    void recalcPlacedFormulas(int end, int moved, bool countChanged);
     bool evaluateLimited(const QString& program, QScriptValue* result);
 
     // Reads the items on threads; false, with nothing read and the device where it was, when they

@@ -231,3 +231,39 @@ void CDataFile::recalcFormulasFrom(int position)
     }
     formulaItemCount = doc.items.size();
 }
+
+void CDataFile::recalcPlacedFormulas(int end, int moved, bool countChanged)
+{
+    // What each field's own formula reads, found once: an item without a formula of its own
+    // (nearly all of them) then costs no search of its text.
+    struct FormulaField {
+        int index;
+        bool readsPosition;
+        bool readsCount;
+    };
+    const QLatin1String position("item_id");
+    const QLatin1String count("db_total");
+    QVector<FormulaField> formulaFields;
+    for (int f = 0; f < doc.fields.size(); ++f) {
+        const sdtype& field = doc.fields.at(f);
+        if (field.type != ET_FORMULA)
+            continue;
+        const QString given = field.values.isEmpty() ? QString() : field.values.first();
+        formulaFields.append({f, given.contains(position), given.contains(count)});
+    }
+    if (formulaFields.isEmpty())
+        return;
+    end = qMin(end, doc.items.size());
+    for (int i = countChanged ? 0 : qMax(0, moved); i < end; ++i) {
+        slinedata* item = doc.items[i];
+        for (const FormulaField& field : qAsConst(formulaFields)) {
+            if (field.index >= item->values.size() || !item->values[field.index])
+                continue;
+            const QString& own = static_cast<const SDTFormula*>(item->values[field.index])->formula;
+            const bool readsPosition = own.isEmpty() ? field.readsPosition : own.contains(position);
+            const bool readsCount = own.isEmpty() ? field.readsCount : own.contains(count);
+            if ((readsPosition && i >= moved) || (readsCount && countChanged))
+                calcFormula(item, field.index, i);
+        }
+    }
+}

@@ -785,10 +785,14 @@ void CEntryDlg::OnOk(bool apply)
     if (currentItem && collection) {
         for (const sfwidgets& entry : qAsConst(fieldWidgets))
             storeField(entry);
+        // An item of the collection is worked out by its change notice below; an item being added
+        // is not in the collection yet and is worked out here, the record of a mass edit (whose
+        // results go nowhere) not at all. A changed formula takes every item, in item order.
+        const int position = massEditMode ? -1 : positionInCollection();
         if (collection->doc.formulasChanged || collection->local.fullRefreshPending) {
             for (int r = 0; r < collection->doc.items.size(); ++r)
                 collection->calcFormula(collection->doc.items[r], r);
-        } else {
+        } else if (!massEditMode && position < 0) {
             collection->calcFormula(currentItem, itemRow);
         }
         if (massEditMode) {
@@ -808,11 +812,8 @@ void CEntryDlg::OnOk(bool apply)
         currentItem->lastChange = QDateTime::currentDateTimeUtc();
         // The views' column caches take the stored values over; an item being added is not in the
         // collection yet and is announced when it is appended.
-        if (!massEditMode) {
-            const int position = positionInCollection();
-            if (position >= 0)
-                collection->itemChanged(position);
-        }
+        if (position >= 0)
+            collection->itemChanged(position);
     }
     emit itemUpdated(currentItem);
     if (!apply) {

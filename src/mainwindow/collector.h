@@ -524,9 +524,14 @@ public:
     CDataFile::slinedata* importCSVLine(QStringList cells, QList<int> columnMap, QString& folder);
     void OnEditTemplate();
     // Views
+    // What a refill takes the command before it to have changed. Values: any item's values, told
+    // in no detail; every Formula field is worked out again. Texts: nothing a formula reads, or
+    // only what the command has told the collection itself (dataFile->itemsChanged(positions),
+    // itemsAppended ...); no formula is worked out here.
+    enum class Changed { Values, Texts };
     // Refills the grid after items changed; the collection's column caches start again from the
     // items (see columncache.h).
-    void UpdateList(bool keepSortAndCategory);
+    void UpdateList(bool keepSortAndCategory, Changed changed = Changed::Values);
     // The same refill for a command that changed no item, or told the collection what it changed:
     // the column caches stay.
     void refreshRows(bool keepSortAndCategory);

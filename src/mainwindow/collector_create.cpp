@@ -168,8 +168,9 @@ bool CCollector::newCollector(bool fromTemplate)
 
         dataFile->genLocalData();
         localRes->modified = false;
-        OnLocalize();
-        UpdateList(true);
+        // The open worked the formulas out; localizing translates the texts of categories.
+        const bool localized = OnLocalize();
+        UpdateList(true, localized ? Changed::Values : Changed::Texts);
         categoryList->updateMenu(dataFile);
         if (listWidget->cardsView && listWidget->cardsView->isVisible())
             OnThumb();
@@ -218,8 +219,8 @@ bool CCollector::newCollector(bool fromTemplate)
     if (dataFile->isDocEmpty())
         return false;
 
-    OnLocalize();
-    UpdateList(true);
+    const bool localized = OnLocalize();
+    UpdateList(true, localized ? Changed::Values : Changed::Texts);
     categoryList->updateMenu(dataFile);
     if (listWidget->cardsView && listWidget->cardsView->isVisible())
         OnThumb();

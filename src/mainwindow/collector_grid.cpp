@@ -38,11 +38,15 @@ QVector<int> fieldsOf(const QVector<CDataFile::snames>& columns)
 
 } // namespace
 
-void CCollector::UpdateList(bool keepSortAndCategory)
+void CCollector::UpdateList(bool keepSortAndCategory, Changed changed)
 {
-    // The notice works every formula out again, which writes into items a save may be reading.
-    waitForSavedItems();
-    dataFile->itemsChanged();
+    if (changed == Changed::Values) {
+        // The notice works every formula out again, which writes into items a save may be reading.
+        waitForSavedItems();
+        dataFile->itemsChanged();
+    } else {
+        dataFile->itemTextsChanged();
+    }
     refreshRows(keepSortAndCategory);
 }
 

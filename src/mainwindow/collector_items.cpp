@@ -415,9 +415,13 @@ void CCollector::massEditItems(const QList<int>& positions)
     stopTmr();
 
     QVector<CDataFile::slinedata*> items;
-    for (int position : positions)
-        if (position >= 0 && position < docRecord->items.size())
+    QVector<int> itemPositions;
+    for (int position : positions) {
+        if (position >= 0 && position < docRecord->items.size()) {
             items.append(docRecord->items.at(position));
+            itemPositions.append(position);
+        }
+    }
     auto* merged = new CDataFile::slinedata;
     dataFile->construcDataLine(merged);
     merged->isTemplate = false;
@@ -429,14 +433,16 @@ void CCollector::massEditItems(const QList<int>& positions)
     CModalSeam::exec(dialog);
 
     const bool accepted = form->storeResult == 0;
+    QVector<int> written;
     if (accepted) {
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        for (CDataFile::slinedata* item : qAsConst(items)) {
-            if (!writeMerged(docRecord->fields, merged, item))
+        for (int i = 0; i < items.size(); ++i) {
+            if (!writeMerged(docRecord->fields, merged, items.at(i)))
                 continue;
-            // A changed item is a changed item: synchronisation goes by it. Formulas are worked
-            // out by the refill below, once for all the items.
-            item->lastChange = now;
+            // A changed item is a changed item: synchronisation goes by it.
+            items.at(i)->lastChange = now;
+            const int at = itemPositions.at(i);
+            written.append(docRecord->items.value(at) == items.at(i) ? at : docRecord->items.indexOf(items.at(i)));
         }
         localRes->modified = true;
     }
@@ -458,7 +464,10 @@ void CCollector::massEditItems(const QList<int>& positions)
         selectedNumbers.insert(item->number);
     const QModelIndex current = listWidget->grid->currentIndex();
     const int currentNumber = current.isValid() ? model->index(current.row(), 0).data(ItemIdRole).toInt() : -1;
-    UpdateList(true);
+    // The edited items' formulas, once; a save may be reading the items they write into.
+    waitForSavedItems();
+    dataFile->itemsChanged(written);
+    UpdateList(true, Changed::Texts);
     reselectItems(selectedNumbers, currentNumber);
     categoryList->updateMenu(dataFile);
     if (listWidget->cardsView->isVisible())

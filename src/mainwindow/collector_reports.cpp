@@ -206,7 +206,10 @@ void CCollector::OnImportCSV()
         return;
     }
     localRes->modified = true;
-    UpdateList(true);
+    // The import only appends: the new items are worked out, and the count beside them.
+    waitForSavedItems();
+    dataFile->itemsAppended();
+    UpdateList(true, Changed::Texts);
     categoryList->updateMenu(dataFile);
     if (docRecord->options.value(OptionKeys::dataViewer) == QLatin1String("Thumb"))
         OnThumb();

@@ -69,7 +69,8 @@ void CCollector::OnCategoryManager()
     delete dialog;
     localRes->modified = true;
 
-    UpdateList(true);
+    // The manager changes Tags fields only, which no formula reads.
+    UpdateList(true, Changed::Texts);
     categoryList->updateMenu(dataFile);
     if (listWidget->cardsView->isVisible())
         OnThumb();
@@ -205,6 +206,9 @@ void CCollector::OnChangeStructure(bool silent)
     bool refreshViews = false;
     bool rebuildForm = true;
 
+    // Refresh DB works every formula out again; the structure settings change values only where
+    // localizing translates the texts of categories.
+    bool valuesChanged = silent;
     if (silent) {
         localRes->modified = true;
         applyPreviewSettings(docRecord, storageSettings, storage, docRecord->imagesPerItem, docRecord->previewQuality);
@@ -229,11 +233,11 @@ void CCollector::OnChangeStructure(bool silent)
             if (previewChanged) {
                 applyPreviewSettings(docRecord, storageSettings, storage, perItem, quality);
                 if (localize)
-                    OnLocalize();
+                    valuesChanged = OnLocalize();
                 addThumbToCash(qualityChanged);
                 refreshViews = true;
             } else if (localize) {
-                OnLocalize();
+                valuesChanged = OnLocalize();
                 refreshViews = true;
             } else {
                 // A new name, picture or field title shows in the grid header and the card.
@@ -243,7 +247,7 @@ void CCollector::OnChangeStructure(bool silent)
     }
 
     if (refreshViews) {
-        UpdateList(true);
+        UpdateList(true, valuesChanged ? Changed::Values : Changed::Texts);
         categoryList->updateMenu(dataFile);
         if (listWidget->cardsView && listWidget->cardsView->isVisible())
             OnThumb();

@@ -287,7 +287,8 @@ void CCollector::OnCurSettings()
         itemPreview->clearCurrentItem();
         OnGridItemChanged(listWidget->grid->currentIndex(), QModelIndex());
         localRes->modified = true;
-        UpdateList(true);
+        // Formats change what the items show, not what a formula reads.
+        UpdateList(true, Changed::Texts);
         if (itemPreview->statsView) {
             itemPreview->statsView->updateStat();
             itemPreview->statsView->viewport()->update();

@@ -8,6 +8,7 @@
 
 #include "backupmanagerdlg.h"
 #include "catmanagerdlg.h"
+#include "cursettingsdlg.h"
 #include "categorymanager.h"
 #include "ctmpleditor.h"
 #include "datagrid.h"
@@ -19,6 +20,7 @@
 #include "newfiledlg.h"
 #include "optionkeys.h"
 #include "parserfilewriter.h"
+#include "statuswidget.h"
 
 #include <QAction>
 #include <QItemSelectionModel>
@@ -33,7 +35,7 @@ using DF = CDataFile;
 namespace {
 
 const QStringList formulaIds = {QStringLiteral("total"), QStringLiteral("kind"), QStringLiteral("twice"),
-                                QStringLiteral("no")};
+                                QStringLiteral("no"), QStringLiteral("count")};
 
 // Result numbers and texts of the Formula fields, one line per item in item order.
 QStringList results(DF* df)
@@ -64,7 +66,7 @@ Cells gridCells(CCollector* c)
     const QVector<DF::sdtype>& fields = c->dataFile->doc.fields;
     for (int col = 0; col < model->columnCount(); ++col) {
         const int f = model->headerData(col, Qt::Horizontal, Qt::UserRole).toInt();
-        if (f < 0 || f >= fields.size() || fields.at(f).type != DF::ET_FORMULA)
+        if (f < 0 || f >= fields.size() || !formulaIds.contains(fields.at(f).fieldID))
             continue;
         for (int row = 0; row < model->rowCount(); ++row) {
             const int position = c->dataFile->getIndex(model->index(row, 0).data(ItemIdRole).toInt());
@@ -151,8 +153,10 @@ void renameTag(CCatManagerDlg* manager, int row, const QString& name)
 }
 
 // Title, Price (Number), Quantity (Integer), Rating, Series (Category), Metal (Tags), Links, and
-// the Formula fields Total = Price * Quantity, Kind (text results) by Quantity, Twice = Rating * 2
-// and No = item_id + 1. The Dollar works its Total out by a formula of its own. Saved and opened.
+// the Formula fields Total = Price * Quantity, Kind (text results) by Quantity, Twice = Rating * 2,
+// No = item_id + 1 and Count = db_total. The Dollar works its Total out by a formula of its own,
+// the Penny its Twice by one that reads item_id. A last Formula field counts in the script engine
+// how often its formula is worked out and always gives 0. Saved and opened.
 struct Collection : DocumentFixture {
     CCollector* c = collector;
     DF* df = file();
@@ -171,6 +175,10 @@ struct Collection : DocumentFixture {
         twice.values = {QStringLiteral("f_rating * 2")};
         DF::sdtype no = field(DF::ET_FORMULA, QStringLiteral("no"), QStringLiteral("No"));
         no.values = {QStringLiteral("item_id + 1")};
+        DF::sdtype count = field(DF::ET_FORMULA, QStringLiteral("count"), QStringLiteral("Count"));
+        count.values = {QStringLiteral("db_total")};
+        DF::sdtype runs = field(DF::ET_FORMULA, QStringLiteral("runs"), QStringLiteral("Runs"));
+        runs.values = {QStringLiteral("(runs = (typeof runs == \"number\" ? runs : 0) + 1) * 0")};
         QVector<DF::sdtype> fields = {field(DF::ET_STRING, QStringLiteral("title"), QStringLiteral("Title")),
                                       field(DF::ET_NUMBER, QStringLiteral("price"), QStringLiteral("Price")),
                                       field(DF::ET_INTEGER, QStringLiteral("quantity"), QStringLiteral("Quantity")),
@@ -181,7 +189,9 @@ struct Collection : DocumentFixture {
                                       total,
                                       kind,
                                       twice,
-                                      no};
+                                      no,
+                                      count,
+                                      runs};
         for (int i = 0; i < fields.size(); ++i) {
             fields[i].gridPos = i + 1;
             fields[i].page = 1;
@@ -201,6 +211,8 @@ struct Collection : DocumentFixture {
         addItem(*df, {"Penny", 0.5, 12, 5, "A", QVariantList{}});
         static_cast<DF::SDTFormula*>(df->doc.items.at(1)->values.at(fieldOf("total")))->formula =
             QStringLiteral("f_price * 100");
+        static_cast<DF::SDTFormula*>(df->doc.items.at(2)->values.at(fieldOf("twice")))->formula =
+            QStringLiteral("item_id * 10");
         saveAndReopen();
     }
 
@@ -233,6 +245,12 @@ struct Collection : DocumentFixture {
         QVERIFY(c->saveDocument(false));
         before = results(df);
     }
+    // How often the counting field's formula has been worked out in the open collection's engine.
+    int evaluations() const
+    {
+        const QScriptValue runs = df->engine.globalObject().property(QStringLiteral("runs"));
+        return runs.isNumber() ? runs.toInt32() : 0;
+    }
     // The results the command starts from.
     QStringList before;
 };
@@ -246,6 +264,8 @@ private slots:
     void cleanup() { CModalSeam::resetHooks(); }
     void commandLeavesTheResultsOfAFreshOpen_data();
     void commandLeavesTheResultsOfAFreshOpen();
+    void commandWorksOutWhatItChanged_data();
+    void commandWorksOutWhatItChanged();
 
 private:
     // Runs the command through the main window and checks that it did what it does.
@@ -264,6 +284,8 @@ void tst_FormulaResults::commandLeavesTheResultsOfAFreshOpen_data()
     QTest::newRow("delete the first item") << "delete item" << true;
     // Several at once, not all at the end: item_id changes for every item after the first one removed.
     QTest::newRow("delete the first two items") << "delete two items" << true;
+    // Only the items after it move: the Penny's own formula and No read their new position.
+    QTest::newRow("delete the middle item") << "delete middle item" << true;
     // Formulas read no Tags field: the renames must only leave the results as they were.
     QTest::newRow("category manager renames a tag") << "category manager rename" << false;
     QTest::newRow("entry form's tag editor renames a tag") << "tag editor rename" << false;
@@ -280,7 +302,7 @@ void tst_FormulaResults::commandLeavesTheResultsOfAFreshOpen()
     QFETCH(bool, changesResults);
     Collection k;
     k.before = results(k.df);
-    QCOMPARE(k.before.value(1), QStringLiteral("1 Dollar: total=150|<null> kind=0|many twice=2|<null> no=2|<null>"));
+    QCOMPARE(k.before.value(1), QStringLiteral("1 Dollar: total=150|<null> kind=0|many twice=2|<null> no=2|<null> count=nan|<null>"));
 
     run(command, k);
     if (QTest::currentTestFailed())
@@ -296,6 +318,40 @@ void tst_FormulaResults::commandLeavesTheResultsOfAFreshOpen()
     QCOMPARE(shown.size(), formulaIds.size() * k.df->doc.items.size());
     // A row whose command left the formulas nothing new to work out would prove nothing.
     QCOMPARE(after != k.before, changesResults);
+}
+
+void tst_FormulaResults::commandWorksOutWhatItChanged_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("evaluations");
+    // Of three items: the ones a command changed or added, once; none where it changed nothing a
+    // formula reads; every item, once, where the command asks for all.
+    QTest::newRow("entry form, Ok") << "entry form" << 1;
+    QTest::newRow("mass edit of two") << "mass edit" << 2;
+    QTest::newRow("CSV import of three") << "csv import" << 3;
+    QTest::newRow("copy item") << "copy item" << 1;
+    QTest::newRow("delete, no formula of the field reads the position") << "delete middle item" << 0;
+    QTest::newRow("category manager renames a tag") << "category manager rename" << 0;
+    QTest::newRow("sort") << "sort" << 0;
+    QTest::newRow("currency, date settings") << "currency, date settings" << 0;
+    QTest::newRow("field calculator") << "field calculator" << 3;
+    QTest::newRow("structure apply") << "structure apply" << 3;
+    QTest::newRow("Refresh DB") << "refresh" << 3;
+    // The read works out the record of default values too.
+    QTest::newRow("open") << "open" << 4;
+}
+
+void tst_FormulaResults::commandWorksOutWhatItChanged()
+{
+    QFETCH(QString, command);
+    QFETCH(int, evaluations);
+    Collection k;
+    const int before = k.evaluations();
+    QVERIFY(before > 0);
+    run(command, k);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(k.evaluations() - before, evaluations);
 }
 
 void tst_FormulaResults::run(const QString& command, Collection& k)
@@ -358,6 +414,36 @@ void tst_FormulaResults::run(const QString& command, Collection& k)
         c->OnDelItem();
         QCOMPARE(df->doc.items.size(), count - removed.size());
         QCOMPARE(k.text(0, "title"), removed.size() == 1 ? QStringLiteral("Dollar") : QStringLiteral("Penny"));
+    } else if (command == QLatin1String("delete middle item")) {
+        k.select({1});
+        Windows windows;
+        c->OnDelItem();
+        QCOMPARE(df->doc.items.size(), count - 1);
+        QCOMPARE(k.text(1, "title"), QStringLiteral("Penny"));
+    } else if (command == QLatin1String("sort")) {
+        CGridModel* model = c->listWidget->gridModel;
+        int titleColumn = -1;
+        for (int col = 0; col < model->columnCount(); ++col) {
+            if (model->headerData(col, Qt::Horizontal, Qt::UserRole).toInt() == k.fieldOf("title"))
+                titleColumn = col;
+        }
+        QVERIFY(titleColumn >= 0);
+        c->OnGridMouseClicked(titleColumn, Qt::DescendingOrder);
+        QCOMPARE(k.text(df->getIndex(model->index(0, 0).data(ItemIdRole).toInt()), "title"), QStringLiteral("Penny"));
+    } else if (command == QLatin1String("currency, date settings")) {
+        Windows windows;
+        windows.other = [](QDialog* dialog) {
+            if (auto* win = qobject_cast<CCurSettingsDlgWin*>(dialog))
+                win->dlg->okButton->click();
+        };
+        c->OnCurSettings();
+        QVERIFY(!c->statusWidget->messages().isEmpty());
+        QCOMPARE(c->statusWidget->messages().first().text, QStringLiteral("Currency, Date Settings updated..."));
+    } else if (command == QLatin1String("refresh")) {
+        c->OnRefreshAll();
+    } else if (command == QLatin1String("open")) {
+        k.saveAndReopen();
+        QCOMPARE(df->doc.items.size(), count);
     } else if (command == QLatin1String("category manager rename")) {
         Windows windows;
         windows.other = [](QDialog* dialog) {
