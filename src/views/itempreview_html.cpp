@@ -3,6 +3,7 @@
 #include "appsettings.h"
 #include "locationwidget.h"
 #include "storage.h"
+#include "translate.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -203,10 +204,27 @@ void CItemPreview::genItemHTML(QString& html, CDataFile* collection, CDataFile::
                     if (params[6] == QLatin1String("top"))
                         boxes += image.name.toHtmlEscaped() + QStringLiteral("<br>");
                     boxes += params[5] + QStringLiteral("<div class=\"thumbnail\">");
-                    boxes += params[5] + QStringLiteral("<span><img width = 1 ") + QStringLiteral("src=\"") + src
-                             + QStringLiteral("\" /></span>");
-                    boxes += QStringLiteral("<img style=\"max-width: ") + w + QStringLiteral("px; max-height: ") + h
-                             + QStringLiteral("px;\" ") + QStringLiteral("src=\"") + src + QStringLiteral("\" />");
+                    // A thumbnail left empty beside a picture file stands for a file that cannot be
+                    // read (damaged, or larger than a picture may decode to): the card names it
+                    // where the picture would be.
+                    const QString picture =
+                        collection->storage ? collection->storage->getNamebyID(image.id, false) : QString();
+                    if (!path.isEmpty() && QFileInfo(path).isFile() && QFileInfo(path).size() == 0
+                        && QFileInfo(picture).isFile()) {
+                        const QString text = QStringLiteral("The file %1 corrupted or is too large!");
+                        CTranslate* translator = collection->settings ? collection->settings->translator : nullptr;
+                        // A block of its own: the frames hide the spans of a thumbnail box until hovered.
+                        boxes += QStringLiteral("<div class=\"unreadable\" style=\"max-width: ") + w
+                                 + QStringLiteral("px;\">")
+                                 + (translator ? translator->t(text) : text).arg(picture).toHtmlEscaped()
+                                 + QStringLiteral("</div>");
+                    } else {
+                        boxes += params[5] + QStringLiteral("<span><img width = 1 ") + QStringLiteral("src=\"") + src
+                                 + QStringLiteral("\" /></span>");
+                        boxes += QStringLiteral("<img style=\"max-width: ") + w + QStringLiteral("px; max-height: ")
+                                 + h + QStringLiteral("px;\" ") + QStringLiteral("src=\"") + src
+                                 + QStringLiteral("\" />");
+                    }
                     boxes += QStringLiteral("</div>");
                     if (params[6] == QLatin1String("bottom"))
                         boxes += image.name.toHtmlEscaped() + QStringLiteral("<br>");

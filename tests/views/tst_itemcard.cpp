@@ -1,6 +1,8 @@
+#include "allocationwatch.h"
 #include "appsettings.h"
 #include "itempreview.h"
 #include "locationwidget.h"
+#include "picturefiles.h"
 #include "storage.h"
 #include "viewsfixture.h"
 
@@ -89,6 +91,7 @@ private slots:
     void renderingPerType_data();
     void renderingPerType();
     void imageBoxes();
+    void pictureWithoutAThumbnailGetsOne_data();
     void pictureWithoutAThumbnailGetsOne();
     void links_data();
     void links();
@@ -423,9 +426,20 @@ void tst_ItemCard::imageBoxes()
     c.df.storage = nullptr;
 }
 
+void tst_ItemCard::pictureWithoutAThumbnailGetsOne_data()
+{
+    QTest::addColumn<QByteArray>("file"); // what the picture's file holds instead; empty: the picture
+    QTest::newRow("picture") << QByteArray();
+    QTest::newRow("damaged file") << QByteArray("\xFF\xD8 this is no picture");
+    // One small frame on a logical screen of a gigabyte: refused before it is decoded.
+    QTest::newRow("GIF screen of 16000 x 16000") << ZRTest::PictureFiles::gif(QSize(16000, 16000), QSize(11308, 192));
+}
+
 void tst_ItemCard::pictureWithoutAThumbnailGetsOne()
 {
-    // A collection whose pictures never had thumbnails made (no Icon field) shows them all the same.
+    QFETCH(QByteArray, file);
+    // A collection whose pictures never had thumbnails made (no Icon field) shows them all the same;
+    // a picture that cannot be read is named where it would be.
     Card c;
     c.df.freeDataLine(c.df.doc.templateItem); // made again by open() for the fields below
     c.df.doc.fields.removeAt(1);
@@ -447,15 +461,42 @@ void tst_ItemCard::pictureWithoutAThumbnailGetsOne()
     QVERIFY(front.id > 0);
     const QString thumbnail = store.getNamePreviewbyID(front.id, false);
     QVERIFY(!QFileInfo::exists(thumbnail));
+    const QString pictureFile = store.getNamebyID(front.id, false);
+    if (!file.isEmpty()) {
+        QFile f(pictureFile);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(file);
+    }
     QVariantList images;
     images.append(QVariant(QVariantList{front.id, QStringLiteral("Front")}));
     DF::slinedata* item = addItem(c.df, {QVariant("N"), images});
 
-    const QString html = c.html(item);
+    QString html;
+    qint64 largest = 0;
+    {
+        ZRTest::AllocationWatch watch;
+        html = c.html(item);
+        largest = watch.largest();
+    }
+    QVERIFY2(largest < 32 << 20, qPrintable(QStringLiteral("%1 MB allocated").arg(largest >> 20)));
     QVERIFY(QFileInfo::exists(thumbnail));
-    QVERIFY2(html.contains(QStringLiteral("src=\"file://localhost") + thumbnail + QLatin1Char('"')), qPrintable(html));
-    QImage shown;
-    QVERIFY(shown.load(thumbnail));
+    const QString named = QStringLiteral("The file %1 corrupted or is too large!").arg(pictureFile).toHtmlEscaped();
+    if (file.isEmpty()) {
+        QVERIFY2(html.contains(QStringLiteral("src=\"file://localhost") + thumbnail + QLatin1Char('"')), qPrintable(html));
+        QImage shown;
+        QVERIFY(shown.load(thumbnail));
+        QVERIFY2(!html.contains(QStringLiteral("corrupted")), qPrintable(html));
+    } else {
+        // In place of the picture, the file named; the empty thumbnail is not shown.
+        QCOMPARE(QFileInfo(thumbnail).size(), 0);
+        QVERIFY2(html.contains(QStringLiteral("<div class=\"thumbnail\"><div class=\"unreadable\" style=\"max-width: 200px;\">")
+                               + named + QStringLiteral("</div></div>")),
+                 qPrintable(html));
+        QVERIFY2(!html.contains(QStringLiteral("src=\"file://localhost") + thumbnail), qPrintable(html));
+        QFile f(pictureFile);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), file);
+    }
 }
 
 void tst_ItemCard::links_data()
