@@ -1971,6 +1971,42 @@ void CColumnCache::itemChanged(int position)
     ++edits;
 }
 
+void CColumnCache::itemsChanged(const QVector<int>& positions)
+{
+    settle();
+    sync();
+    QVector<int> changed;
+    for (int position : positions) {
+        if (position >= 0 && position < itemNumbers.size())
+            changed.append(position);
+    }
+    if (changed.isEmpty())
+        return;
+    for (int position : qAsConst(changed)) {
+        if (position < ids.size())
+            ids[position] = df->doc.items.at(position)->staticId;
+    }
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        FieldColumns* columns = it.value();
+        for (int position : qAsConst(changed))
+            fillPosition(*columns, it.key(), position);
+        RankColumn* rank = columns->rank;
+        if (!rank || !rank->rankable)
+            continue;
+        for (int position : qAsConst(changed))
+            unplaceFromRank(*rank, position);
+        for (int position : qAsConst(changed)) {
+            placeInRank(*rank, position);
+            if (!rank->rankable)
+                break;
+            if (!rank->held.isEmpty())
+                holdTexts(*rank, position, position + 1);
+        }
+    }
+    ++changes;
+    edits += quint64(changed.size());
+}
+
 void CColumnCache::itemsRemoved(const QVector<int>& positions)
 {
     settle();

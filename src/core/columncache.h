@@ -58,6 +58,10 @@ public:
     void fieldChanged(int field);
     void itemsAppended();
     void itemChanged(int position);
+    // The values of a few items changed together (ascending positions, each once): all of them
+    // leave the rank orders before any is placed again, since a place is found among the keys of
+    // the others. Each moves the orders: many are better told as itemsChanged().
+    void itemsChanged(const QVector<int>& positions);
     // Positions as they were before the removal, ascending; the items are already gone.
     void itemsRemoved(const QVector<int>& positions);
 

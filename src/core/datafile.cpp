@@ -108,6 +108,7 @@ void CDataFile::clearDoc()
     doc.tagFilterOn = false;
     abortedFormulas.clear();
     formulaItemCount = 0;
+    placedOwnFormulas.clear();
 
     if (storage)
         storage->Clear();
@@ -171,16 +172,16 @@ void CDataFile::itemsChanged(const QVector<int>& positions)
     changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
     ++editsSinceLoad;
     if (cache) {
-        // Placed one by one, each item moves the rank orders; many at once start the columns again.
-        if (changed.size() <= 8) {
-            for (int position : qAsConst(changed))
-                cache->itemChanged(position);
-        } else {
+        // Each item placed again moves the rank orders; many at once start the columns again.
+        if (changed.size() <= 8)
+            cache->itemsChanged(changed);
+        else
             cache->itemsChanged();
-        }
     }
-    for (int position : qAsConst(changed))
-        calcFormula(doc.items[position], position);
+    recalcFewFormulas([&] {
+        for (int position : qAsConst(changed))
+            calcFormula(doc.items[position], position);
+    });
 }
 
 void CDataFile::itemTextsChanged()
@@ -196,10 +197,12 @@ void CDataFile::itemsAppended()
     if (cache)
         cache->itemsAppended();
     const int known = qMin(formulaItemCount, doc.items.size());
-    // The items before the new ones first, in item order: the count they may read has changed.
-    if (known != doc.items.size())
-        recalcPlacedFormulas(known, known, true);
-    recalcFormulasFrom(known);
+    recalcFewFormulas([&] {
+        // The items before the new ones first, in item order: the count they may read has changed.
+        if (known != doc.items.size())
+            recalcPlacedFormulas(known, known, true);
+        recalcFormulasFrom(known);
+    });
 }
 
 void CDataFile::itemChanged(int position)
@@ -208,7 +211,7 @@ void CDataFile::itemChanged(int position)
     if (cache)
         cache->itemChanged(position);
     if (position >= 0 && position < doc.items.size())
-        calcFormula(doc.items[position], position);
+        recalcFewFormulas([&] { calcFormula(doc.items[position], position); });
 }
 
 void CDataFile::itemsRemoved(const QVector<int>& positions)
@@ -218,6 +221,6 @@ void CDataFile::itemsRemoved(const QVector<int>& positions)
         cache->itemsRemoved(positions);
     // Every item after the first one removed has a new index, which formulas read as item_id.
     if (!positions.isEmpty())
-        recalcPlacedFormulas(doc.items.size(), positions.first(), true);
+        recalcFewFormulas([&] { recalcPlacedFormulas(doc.items.size(), positions.first(), true); });
     formulaItemCount = doc.items.size();
 }

@@ -579,6 +579,9 @@ private:
     // Works out, among the items before `end`, the Formula fields whose formula reads item_id for
     // the items from `moved` on, and those that read db_total when `countChanged`.
     void recalcPlacedFormulas(int end, int moved, bool countChanged);
+    // Runs a pass over a few items whose results then reach the column caches item by item, where
+    // a changed result would otherwise drop its field's columns (what a pass over every item does).
+    void recalcFewFormulas(const std::function<void()>& pass);
     bool evaluateLimited(const QString& program, QScriptValue* result);
 
     // Reads the items on threads; false, with nothing read and the device where it was, when they
@@ -596,6 +599,13 @@ private:
     // How many items, from the first, had their formulas worked out since the list last changed
     // length: the items appended after them are the ones to work out.
     int formulaItemCount = 0;
+    // While recalcFewFormulas runs: the positions and fields of the results that changed.
+    QVector<QPair<int, int>>* changedResults = nullptr;
+    // The numbers of the items whose own formula, of some field, reads item_id or db_total, as
+    // their last evaluation found it: every item whose own formula changes is worked out after the
+    // change. Items gone may stay in it; it only ever lets a look at the items be passed over.
+    QSet<int> placedOwnFormulas;
+    static bool readsPlace(const QString& formula);
     bool formulaAborted = false; // the last evaluation ran into the time limit
     // Formula texts of the open collection that ran into the time limit; they are not run again.
     QSet<QString> abortedFormulas;

@@ -8,6 +8,7 @@
 #include <QScriptValue>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -141,6 +142,8 @@ void CDataFile::calcFormula(slinedata* item, int fieldIndex, int itemIndex)
     QString formula = value->formula;
     if (formula.isEmpty() && !target.values.isEmpty())
         formula = target.values.first();
+    else if (readsPlace(formula))
+        placedOwnFormulas.insert(item->number);
 
     const int count = qMin(doc.fields.size(), item->values.size());
     for (int i = 0; i < count; ++i)
@@ -164,7 +167,9 @@ void CDataFile::calcFormula(slinedata* item, int fieldIndex, int itemIndex)
     // An item still being made (not in the list yet) is taken in whole once it is appended.
     if (changed && itemIndex >= 0 && itemIndex < doc.items.size() && doc.items.at(itemIndex) == item) {
         ++editsSinceLoad;
-        if (cache)
+        if (changedResults)
+            changedResults->append(qMakePair(itemIndex, fieldIndex));
+        else if (cache)
             cache->fieldChanged(fieldIndex);
     }
     engine.clearExceptions();
@@ -232,6 +237,11 @@ void CDataFile::recalcFormulasFrom(int position)
     formulaItemCount = doc.items.size();
 }
 
+bool CDataFile::readsPlace(const QString& formula)
+{
+    return formula.contains(QLatin1String("item_id")) || formula.contains(QLatin1String("db_total"));
+}
+
 void CDataFile::recalcPlacedFormulas(int end, int moved, bool countChanged)
 {
     // What each field's own formula reads, found once: an item without a formula of its own
@@ -251,7 +261,12 @@ void CDataFile::recalcPlacedFormulas(int end, int moved, bool countChanged)
         const QString given = field.values.isEmpty() ? QString() : field.values.first();
         formulaFields.append({f, given.contains(position), given.contains(count)});
     }
-    if (formulaFields.isEmpty())
+    // Without a formula that reads either, nothing is looked at: with a hundred thousand items the
+    // look at each item's own formulas alone would take longer than the command.
+    const bool givenRead = std::any_of(formulaFields.begin(), formulaFields.end(), [](const FormulaField& f) {
+        return f.readsPosition || f.readsCount;
+    });
+    if (formulaFields.isEmpty() || (!givenRead && placedOwnFormulas.isEmpty()))
         return;
     end = qMin(end, doc.items.size());
     for (int i = countChanged ? 0 : qMax(0, moved); i < end; ++i) {
@@ -265,5 +280,32 @@ void CDataFile::recalcPlacedFormulas(int end, int moved, bool countChanged)
             if ((readsPosition && i >= moved) || (readsCount && countChanged))
                 calcFormula(item, field.index, i);
         }
+    }
+}
+
+void CDataFile::recalcFewFormulas(const std::function<void()>& pass)
+{
+    QVector<QPair<int, int>> changed;
+    changedResults = &changed;
+    pass();
+    changedResults = nullptr;
+    if (!cache || changed.isEmpty())
+        return;
+    QVector<int> positions;
+    QVector<int> fields;
+    positions.reserve(changed.size());
+    for (const QPair<int, int>& result : qAsConst(changed)) {
+        positions.append(result.first);
+        if (!fields.contains(result.second))
+            fields.append(result.second);
+    }
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    // Each item placed again moves the rank orders; many at once build the columns again.
+    if (positions.size() <= 8) {
+        cache->itemsChanged(positions);
+    } else {
+        for (int field : qAsConst(fields))
+            cache->fieldChanged(field);
     }
 }

@@ -72,6 +72,8 @@ private slots:
     void endlessLoopIsStopped();
     void endlessDefaultFormulaDoesNotStallEveryItem();
     void fieldValuesAreNotSource();
+    void placeChangesWorkOutTheFormulasThatReadIt_data();
+    void placeChangesWorkOutTheFormulasThatReadIt();
 };
 
 void tst_Formula::formulaFieldUsesDefaultOrOwnFormula()
@@ -333,6 +335,57 @@ void tst_Formula::fieldValuesAreNotSource()
     QCOMPARE(c.df.calcFormula(a, f, 1, error, 0), 1.0);
     c.df.calcFormula(a, 0);
     QCOMPARE(c.df.calcFormula(a, f, 1, error, 0), 1.0);
+}
+
+void tst_Formula::placeChangesWorkOutTheFormulasThatReadIt_data()
+{
+    QTest::addColumn<QString>("own");     // the own formula of the second and fourth items
+    QTest::addColumn<bool>("removal");    // the first item removed, else a fifth appended
+    QTest::addColumn<bool>("workedOut");  // whether those two are worked out again
+    QTest::newRow("removal, own formulas read item_id") << "item_id * 10" << true << true;
+    QTest::newRow("append, own formulas read db_total") << "typeof db_total == 'number' ? -2 : -1" << false << true;
+    QTest::newRow("removal, nothing reads the place") << "f_price * 3" << true << false;
+    QTest::newRow("append, nothing reads the count") << "f_price * 3" << false << false;
+}
+
+void tst_Formula::placeChangesWorkOutTheFormulasThatReadIt()
+{
+    QFETCH(QString, own);
+    QFETCH(bool, removal);
+    QFETCH(bool, workedOut);
+    // The field's own formula reads neither: only the items' own formulas can ask for another pass.
+    Collection c;
+    for (int i = 0; i < 4; ++i)
+        c.add(1 + i, 2);
+    c.formula(c.df.doc.items[1])->formula = own;
+    c.formula(c.df.doc.items[3])->formula = own;
+    c.df.itemsAppended();
+    // Results no pass would give: an item worked out again shows it.
+    const double stale = 999;
+    for (DF::slinedata* item : qAsConst(c.df.doc.items))
+        c.formula(item)->result = stale;
+    if (removal) {
+        DF::slinedata* first = c.df.doc.items.takeFirst();
+        c.df.freeDataLine(first);
+        delete first;
+        c.df.itemsRemoved({0});
+    } else {
+        c.add(9, 9);
+        c.df.itemsAppended();
+        QCOMPARE(c.formula(c.df.doc.items.last())->result, 81.0);
+    }
+    const int offset = removal ? 1 : 0;
+    QVector<double> expected(c.df.doc.items.size() - (removal ? 0 : 1), stale);
+    if (workedOut) {
+        for (int original : {1, 3}) {
+            const int p = original - offset;
+            expected[p] = removal ? p * 10 : -1;
+        }
+    }
+    QVector<double> results;
+    for (int p = 0; p < expected.size(); ++p)
+        results << c.formula(c.df.doc.items[p])->result;
+    QCOMPARE(results, expected);
 }
 
 QTEST_MAIN(tst_Formula)

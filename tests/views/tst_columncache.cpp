@@ -438,7 +438,24 @@ void tst_ColumnCache::cachedAnswersEqualDirectOnes()
                 waitForInput(w.rnd.below(3));
         }
         QString what;
-        switch (w.rnd.below(9)) {
+        switch (w.rnd.below(10)) {
+        case 9: {
+            // A few items edited together and announced at once, as a mass edit does: the rank
+            // orders must take each where the others' new values leave it.
+            QVector<int> edited;
+            for (int n = 2 + w.rnd.below(12); n > 0 && !df.doc.items.isEmpty(); --n) {
+                const int p = w.rnd.below(df.doc.items.size());
+                DF::slinedata* item = df.doc.items[p];
+                for (int k = 0; k < qMin(int(FieldCount), item->values.size()); ++k) {
+                    if (w.rnd.chance(40))
+                        w.fill(item, k);
+                }
+                edited << p;
+            }
+            df.itemsChanged(edited);
+            what = QStringLiteral("%1 items edited together").arg(edited.size());
+            break;
+        }
         case 0:
         case 1: {
             // An item edited and announced.
