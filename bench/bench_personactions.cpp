@@ -73,20 +73,6 @@ double loadAverage()
     return file.readLine().split(' ').value(0).toDouble();
 }
 
-CCollector* mainWindow()
-{
-    return window().collector;
-}
-
-// The events the input posted, then the window as the screen shows it.
-void settleAndPaint()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-    window().top->repaint();
-}
-
 void openOnce(Collection& c)
 {
     CDataFile* df = window().df;

@@ -179,18 +179,23 @@ struct SizedBenchmark {
     int iterations;
 };
 
+// Memory a collection frees stays with the process: on a virtual machine every page the system
+// hands out again costs a fault, which would swamp the work measured here.
+// ZR_BENCH_NATURAL_HEAP=1 leaves the allocator as a program finds it.
+inline void keepTheHeap()
+{
+    if (!qEnvironmentVariableIsSet("ZR_BENCH_NATURAL_HEAP")) {
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        mallopt(M_MMAP_THRESHOLD, 1 << 25);
+    }
+}
+
 // Registers every benchmark at 10,000, 100,000 and 1,000,000 items, every benchmark of one size
 // before the next: building a collection of a million items takes minutes, and the data of one
 // size is built once. More rounds for a profiler: ZR_LARGE_ITERATIONS=n.
 inline bool registerAtEverySize(std::initializer_list<SizedBenchmark> benchmarks)
 {
-    // Memory a collection frees stays with the process: on a virtual machine every page the
-    // system hands out again costs a fault, which would swamp the work measured here.
-    // ZR_BENCH_NATURAL_HEAP=1 leaves the allocator as a program finds it.
-    if (!qEnvironmentVariableIsSet("ZR_BENCH_NATURAL_HEAP")) {
-        mallopt(M_TRIM_THRESHOLD, 1 << 30);
-        mallopt(M_MMAP_THRESHOLD, 1 << 25);
-    }
+    keepTheHeap();
     const int more = qEnvironmentVariableIntValue("ZR_LARGE_ITERATIONS");
     for (int size : {10000, 100000, 1000000}) {
         for (const SizedBenchmark& b : benchmarks)
@@ -254,6 +259,20 @@ inline Window& window()
     return *w;
 }
 
+inline CCollector* mainWindow()
+{
+    return window().collector;
+}
+
+// The events an input posted, then the window as the screen shows it.
+inline void settleAndPaint()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    window().top->repaint();
+}
+
 // Heap bytes in use, for the memory an open collection takes: in every arena, since items read on
 // threads are allocated in those threads' arenas (mallinfo2 counts the main arena alone). The
 // totals that close malloc_info's report are those of all arenas: what the system gave, less the
@@ -279,9 +298,16 @@ inline qint64 heapInUse()
            + sizeOf("<total type=\"mmap\"");
 }
 
+// Three fields beside the twenty, after them and in the grid: Total = price * quantity, Kind
+// ("many" above 20 pieces, else "few") and Twice = rating * 2, as Formula fields (Kind giving
+// texts) or, for a counterpart, as Number fields holding numbers of their own. Such a collection
+// shows every field on its entry form.
+enum class Extra { None, Formulas, Numbers };
+
 // One collection of `items` items on disk, opened in the window.
 struct Collection {
     int items = 0;
+    Extra extra = Extra::None;
     QString folder; // ends without "/"
     QString fileName;
     QString barePath; // the same item values with no collection around them
@@ -289,13 +315,16 @@ struct Collection {
 
     QString path() const { return folder + QLatin1Char('/') + fileName; }
 
-    explicit Collection(int count)
+    explicit Collection(int count, Extra extra = Extra::None)
         : items(count)
+        , extra(extra)
     {
         Window& w = window();
         CDataFile* df = w.df;
         df->clearDoc();
-        fileName = QStringLiteral("Large%1.zr").arg(count);
+        fileName = QStringLiteral("Large%1%2.zr")
+                       .arg(count)
+                       .arg(QLatin1String(extra == Extra::Formulas ? "F" : extra == Extra::Numbers ? "N" : ""));
         folder = w.home.path() + QStringLiteral("/docs/") + fileName;
         QDir().mkpath(folder);
         barePath = w.home.path() + QStringLiteral("/bare%1.bin").arg(count);
@@ -398,10 +427,63 @@ struct Collection {
             df->saveDataLine(out, item);
         bare.close();
 
+        if (extra != Extra::None)
+            addExtraFields(df);
+
         // The file first: saving points the image store at the collection's two folders.
         df->saveToFile(folder + QLatin1Char('/'), path(), false, true);
         writePictures();
         df->clearDoc();
+    }
+
+    // The fields of `extra`, with a value in every item; the plain stream holds the twenty only.
+    void addExtraFields(CDataFile* df)
+    {
+        const bool formulas = extra == Extra::Formulas;
+        const char* ids[3] = {"total", "kind", "twice"};
+        const char* given[3] = {"f_price * f_quantity", "f_quantity > 20 ? \"many\" : \"few\"", "f_rating * 2"};
+        const int type = formulas ? CDataFile::ET_FORMULA : CDataFile::ET_NUMBER;
+        for (int e = 0; e < 3; ++e) {
+            CDataFile::sdtype field;
+            field.type = type;
+            field.fieldID = QString::fromLatin1(ids[e]);
+            field.title = field.fieldID.at(0).toUpper() + field.fieldID.mid(1);
+            field.gridColumn = 1;
+            field.gridPos = 11 + e;
+            field.gridWidth = 90;
+            if (formulas) {
+                field.values = {QString::fromLatin1(given[e])};
+                field.flags = e == 1 ? 2 : 0;
+            }
+            df->doc.fields.append(field);
+        }
+        // Every field on the entry form, three to a row, where the commands of these collections
+        // edit them (places and sizes in cells of 8 pixels: x in the low byte, y above it).
+        for (int f = 0; f < df->doc.fields.size(); ++f) {
+            CDataFile::sdtype& field = df->doc.fields[f];
+            const int x = (f % 3) * 27;
+            const int y = (f / 3) * 6;
+            field.page = 1;
+            field.titlePos = x | (y << 8);
+            field.editorPos = x | ((y + 2) << 8);
+            field.titleSize = 25 | (2 << 8);
+            field.editorSize = 25 | (3 << 8);
+        }
+        QVector<CDataFile::slinedata*> all = df->doc.items;
+        all.append(df->doc.templateItem);
+        for (CDataFile::slinedata* item : qAsConst(all)) {
+            const double price = *static_cast<double*>(item->values[Price]);
+            const int quantity = *static_cast<int*>(item->values[Quantity]);
+            const int rating = *static_cast<int*>(item->values[Rating]);
+            const double numbers[3] = {price * quantity, quantity > 20 ? 1.0 : 0.0, rating * 2.0};
+            for (int e = 0; e < 3; ++e) {
+                void* value = CDataFile::newField(CDataFile::EntryTypes(type));
+                if (!formulas)
+                    *static_cast<double*>(value) = numbers[e];
+                item->values.append(value);
+            }
+        }
+        df->genLocalData();
     }
 
     ~Collection()
@@ -547,13 +629,13 @@ inline void freeBare(const QVector<CDataFile::slinedata*>& items)
     }
 }
 
-// The collection of the size a benchmark asks for; the previous size is removed first.
-inline Collection& collection(int items)
+// The collection of the size a benchmark asks for; the previous one is removed first.
+inline Collection& collection(int items, Extra extra = Extra::None)
 {
     static std::unique_ptr<Collection> current;
-    if (!current || current->items != items) {
+    if (!current || current->items != items || current->extra != extra) {
         current.reset();
-        current.reset(new Collection(items));
+        current.reset(new Collection(items, extra));
     }
     return *current;
 }
