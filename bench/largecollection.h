@@ -14,6 +14,7 @@
 #include "storage.h"
 #include "zr.h"
 
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QDateTime>
 #include <QDialog>
