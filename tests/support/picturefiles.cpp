@@ -16,33 +16,22 @@ namespace PictureFiles {
 
 namespace {
 
-QByteArray le16(int value)
+// `value` in `Size` bytes, most significant first where `bigEndian`.
+template <typename Size, bool bigEndian>
+QByteArray bytesOf(qint64 value)
 {
-    QByteArray bytes(2, '\0');
-    qToLittleEndian<quint16>(quint16(value), bytes.data());
+    QByteArray bytes(int(sizeof(Size)), '\0');
+    if (bigEndian)
+        qToBigEndian<Size>(Size(value), bytes.data());
+    else
+        qToLittleEndian<Size>(Size(value), bytes.data());
     return bytes;
 }
 
-QByteArray le32(qint64 value)
-{
-    QByteArray bytes(4, '\0');
-    qToLittleEndian<quint32>(quint32(value), bytes.data());
-    return bytes;
-}
-
-QByteArray be16(int value)
-{
-    QByteArray bytes(2, '\0');
-    qToBigEndian<quint16>(quint16(value), bytes.data());
-    return bytes;
-}
-
-QByteArray be32(qint64 value)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian<quint32>(quint32(value), bytes.data());
-    return bytes;
-}
+QByteArray le16(int value) { return bytesOf<quint16, false>(value); }
+QByteArray le32(qint64 value) { return bytesOf<quint32, false>(value); }
+QByteArray be16(int value) { return bytesOf<quint16, true>(value); }
+QByteArray be32(qint64 value) { return bytesOf<quint32, true>(value); }
 
 QByteArray pngChunk(const char* type, const QByteArray& data)
 {
