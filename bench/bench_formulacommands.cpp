@@ -245,6 +245,7 @@ void BM_DeleteMiddle(benchmark::State& state)
         },
         [&] {
             // A new item in place of the deleted one, so that every round deletes from as many.
+            w->waitForSavedItems();
             auto* item = new CDataFile::slinedata;
             df->construcDataLine(item);
             *static_cast<QString*>(item->values[Title]) = texts.text(10, 200);

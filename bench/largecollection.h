@@ -673,9 +673,11 @@ inline void selectFirstRows(QTableView* grid, int count)
 }
 
 // Takes away the item an add appended, the way the delete command leaves the collection, so that
-// the next round starts at the same size.
+// the next round starts at the same size. Like the command, it waits first for a save writing the
+// items beside the window (an autosave comes due in a long run).
 inline void dropAddedItem(CCollector* collector, CDataFile* df)
 {
+    collector->waitForSavedItems();
     const int last = df->doc.items.size() - 1;
     CDataFile::slinedata* added = df->doc.items.takeLast();
     df->itemsRemoved({last});
@@ -686,9 +688,10 @@ inline void dropAddedItem(CCollector* collector, CDataFile* df)
 
 // Takes away the items that copies appended from position `first` on, with their pictures and
 // thumbnails on disk, the way the delete command leaves the collection, so that the next round
-// starts at the same size. Returns how many pictures went with them.
+// starts at the same size. Returns how many pictures went with them. Waits first, as dropAddedItem.
 inline int dropCopiedItems(CCollector* collector, CDataFile* df, CStorage* store, int first)
 {
+    collector->waitForSavedItems();
     int pictures = 0;
     QVector<int> positions;
     for (int position = first; position < df->doc.items.size(); ++position) {
