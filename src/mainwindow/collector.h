@@ -526,8 +526,8 @@ public:
     // Views
     // What a refill takes the command before it to have changed. Values: any item's values, told
     // in no detail; every Formula field is worked out again. Texts: nothing a formula reads, or
-    // only what the command has told the collection itself (dataFile->itemsChanged(positions),
-    // itemsAppended ...); no formula is worked out here.
+    // only what the command has told the collection itself (itemsAppended ...); no formula is
+    // worked out here.
     enum class Changed { Values, Texts };
     // Refills the grid after items changed; the collection's column caches start again from the
     // items (see columncache.h).

@@ -464,10 +464,11 @@ void CCollector::massEditItems(const QList<int>& positions)
         selectedNumbers.insert(item->number);
     const QModelIndex current = listWidget->grid->currentIndex();
     const int currentNumber = current.isValid() ? model->index(current.row(), 0).data(ItemIdRole).toInt() : -1;
-    // The edited items' formulas, once; a save may be reading the items they write into.
+    // The edited items' formulas, once; a save may be reading the items they write into. The
+    // notice keeps the column caches in step with those items: the refill leaves the others.
     waitForSavedItems();
     dataFile->itemsChanged(written);
-    UpdateList(true, Changed::Texts);
+    refreshRows(true);
     reselectItems(selectedNumbers, currentNumber);
     categoryList->updateMenu(dataFile);
     if (listWidget->cardsView->isVisible())
