@@ -54,8 +54,9 @@ qint64 area(const QSize& size)
     return qint64(qMax(0, size.width())) * qMax(0, size.height());
 }
 
-// The data sub-blocks that follow a GIF block: lengths up to a zero length.
-bool skipGifSubBlocks(QIODevice* d)
+// The data sub-blocks that follow a GIF block: lengths up to a zero length. `counted` adds up the
+// bytes they hold, those read before a file that ends early included.
+bool skipGifSubBlocks(QIODevice* d, qint64* counted = nullptr)
 {
     for (;;) {
         uchar length = 0;
@@ -63,9 +64,21 @@ bool skipGifSubBlocks(QIODevice* d)
             return false;
         if (length == 0)
             return true;
-        if (!skipBytes(d, length))
+        const qint64 skipped = qMax<qint64>(0, d->skip(length));
+        if (counted)
+            *counted += skipped;
+        if (skipped != length)
             return false;
     }
+}
+
+// The most pixels `bytes` of LZW data can give with codes of at least `codeBits` bits: each code
+// gives one pixel more than the longest string before it at most, and no string is longer than
+// the table of 4096 entries.
+qint64 lzwPixels(qint64 bytes, int codeBits)
+{
+    const qint64 codes = bytes * 8 / qMax(2, codeBits);
+    return qMin(codes * (codes + 3) / 2, codes * 4096);
 }
 
 // Qt's reader paints a GIF's first frame onto a picture of the logical screen, the area its first
@@ -83,6 +96,7 @@ bool gifDemand(QIODevice* d, CPictureDemand& out)
         return false;
     int disposal = 0;
     bool firstFrame = true;
+    qint64 painted = 0; // the most the first frame's data can paint
     for (;;) {
         uchar introducer = 0;
         // A file that ends early is decoded as far as it goes: what was seen of it counts.
@@ -115,6 +129,7 @@ bool gifDemand(QIODevice* d, CPictureDemand& out)
         const QSize size(le16(frame + 4), le16(frame + 6));
         if (area(size) > area(out.largestFrame) || !out.largestFrame.isValid())
             out.largestFrame = size;
+        const bool first = firstFrame;
         if (firstFrame) {
             firstFrame = false;
             out.size = QSize(screenWidth > 0 ? screenWidth : left + size.width(),
@@ -127,21 +142,31 @@ bool gifDemand(QIODevice* d, CPictureDemand& out)
         }
         if ((frame[8] & 0x80) && !skipBytes(d, 3 << ((frame[8] & 7) + 1)))
             break;
-        if (!skipBytes(d, 1) || !skipGifSubBlocks(d))
+        uchar codeSize = 0;
+        if (!readByte(d, codeSize))
+            break;
+        qint64 data = 0;
+        const bool whole = skipGifSubBlocks(d, &data);
+        if (first)
+            painted = qMin(area(size), lzwPixels(data, codeSize + 1));
+        if (!whole)
             break;
     }
-    return !firstFrame;
+    // The reader fills the whole screen before it paints the first frame onto it.
+    return !firstFrame && CPictureDemand::backed(area(out.size), painted);
 }
 
 // libjpeg keeps the coefficients of the whole picture, two bytes each, when the picture comes in
 // several scans (progressive, or a scan that leaves out components); the sampling factors round
 // each component up to whole blocks and units. One scan of all components needs a few rows only.
-bool jpegDemand(QIODevice* d, CPictureDemand& out)
+// `end` is where the file's bytes end, -1 when that is not known.
+bool jpegDemand(QIODevice* d, qint64 end, CPictureDemand& out)
 {
     uchar start[2];
     if (!readBytes(d, start, 2) || start[0] != 0xFF || start[1] != 0xD8)
         return false;
     bool progressive = false;
+    bool arithmetic = false;
     int componentCount = 0;
     int sampling[4][2] = {};
     for (;;) {
@@ -180,6 +205,7 @@ bool jpegDemand(QIODevice* d, CPictureDemand& out)
                 sampling[c][1] = qMax(1, frame[6 + 3 * c + 1] & 15);
             }
             progressive = (marker & 3) == 2;
+            arithmetic = marker >= 0xC9;
             out.bytesPerPixel = componentCount == 1 ? 1 : 4;
             continue;
         }
@@ -187,13 +213,23 @@ bool jpegDemand(QIODevice* d, CPictureDemand& out)
             uchar scanCount = 0;
             if (componentCount == 0 || !readByte(d, scanCount))
                 return false;
+            int maxH = 1;
+            int maxV = 1;
+            int leastBlocks = 16;
+            for (int c = 0; c < componentCount; ++c) {
+                maxH = qMax(maxH, sampling[c][0]);
+                maxV = qMax(maxV, sampling[c][1]);
+                leastBlocks = qMin(leastBlocks, sampling[c][0] * sampling[c][1]);
+            }
+            // When the data runs out the decoder goes on with zeros to the last row. A Huffman code
+            // takes at least one bit a block, and a block of the least sampled component, alone in a
+            // scan, stands for the most pixels.
+            if (!arithmetic && end >= 0) {
+                const qint64 pixelsPerBit = 64LL * maxH * maxV / leastBlocks;
+                if (!CPictureDemand::backed(area(out.size), qMax<qint64>(0, end - d->pos()) * 8 * pixelsPerBit))
+                    return false;
+            }
             if (progressive || scanCount < componentCount) {
-                int maxH = 1;
-                int maxV = 1;
-                for (int c = 0; c < componentCount; ++c) {
-                    maxH = qMax(maxH, sampling[c][0]);
-                    maxV = qMax(maxV, sampling[c][1]);
-                }
                 qint64 blocks = 0;
                 for (int c = 0; c < componentCount; ++c) {
                     const qint64 across = (qint64(out.size.width()) * sampling[c][0] + 8 * maxH - 1) / (8 * maxH);
@@ -225,6 +261,45 @@ bool pngDemand(QIODevice* d, CPictureDemand& out)
     out.size = QSize(int(width), int(height));
     out.bytesPerPixel = head[24] == 16 ? 8 : 4;
     return true;
+}
+
+// A bitmap's headers: the reader allocates the picture they claim and reads into it what the file
+// holds. Rows left out by a file that ends early, and the pixels a run-length coded bitmap passes
+// over, stay as the allocation left them. `end` is where the file's bytes end, -1 when unknown.
+bool bmpDemand(QIODevice* d, qint64 end, CPictureDemand& out)
+{
+    const qint64 start = d->pos();
+    uchar head[14 + 20];
+    if (!readBytes(d, head, sizeof head) || head[0] != 'B' || head[1] != 'M')
+        return false;
+    const qint64 dataOffset = le32(head + 10);
+    const qint64 infoSize = le32(head + 14);
+    qint64 width = 0;
+    qint64 height = 0;
+    int bitsPerPixel = 0;
+    qint64 compression = 0;
+    if (infoSize == 12) {
+        width = le16(head + 18);
+        height = le16(head + 20);
+        bitsPerPixel = le16(head + 24);
+    } else {
+        width = qint32(le32(head + 18));
+        height = qint32(le32(head + 22));
+        bitsPerPixel = le16(head + 28);
+        compression = le32(head + 30);
+    }
+    height = qAbs(height);
+    // The reader judges the rest; only what a claim costs is weighed here.
+    if (width <= 0 || height <= 0 || width > INT_MAX || height > INT_MAX || bitsPerPixel <= 0 || end < 0)
+        return true;
+    const qint64 data = qMax<qint64>(0, end - (start + dataOffset));
+    const qint64 claimed = width * height;
+    qint64 paintable = 0;
+    if (compression == 1 || compression == 2)
+        paintable = data * 128; // a run of at most 255 pixels in two bytes
+    else
+        paintable = data * 8 / bitsPerPixel;
+    return CPictureDemand::backed(claimed, paintable);
 }
 
 // Qt's icon reader decodes the first picture of the file. Its directory entry gives the size,
@@ -328,10 +403,51 @@ qint64 CPictureDemand::bytesAt(const QSize& decoded) const
 
 namespace {
 
+// The number that ends a line "#define <name> <number>", -1 when the line is not one.
+int definedNumber(const QByteArray& line)
+{
+    const QList<QByteArray> words = line.simplified().split(' ');
+    if (words.size() != 3 || words.at(0) != "#define")
+        return -1;
+    bool ok = false;
+    const int value = words.at(2).toInt(&ok);
+    return ok ? value : -1;
+}
+
+// Whether the bytes at the device's position are an X bitmap whose claim its data cannot back.
+// Qt's reader tells an X bitmap from other files by reading it whole into a picture of the size it
+// claims, so this look comes before the reader is asked what the file is. `end` as for the others.
+bool unbackedXbm(QIODevice* d, qint64 end)
+{
+    if (end < 0)
+        return false;
+    // Like the reader: comment lines first, each shorter than 300 bytes, within the first 4 KB.
+    const QList<QByteArray> lines = d->peek(4096 + 2 * 300).split('\n');
+    int at = 0;
+    qint64 read = 0;
+    while (at < lines.size() && !lines.at(at).startsWith('#')) {
+        read += lines.at(at).size() + 1;
+        if (lines.at(at).size() >= 298 || read >= 4096)
+            return false;
+        ++at;
+    }
+    if (at + 1 >= lines.size())
+        return false;
+    const int width = definedNumber(lines.at(at));
+    const int height = definedNumber(lines.at(at + 1));
+    if (width <= 0 || height <= 0)
+        return false;
+    // Each byte of eight pixels is written "0x" and two digits.
+    return !CPictureDemand::backed(qint64(width) * height, (end - d->pos()) * 2);
+}
+
 // Each look at the device starts at `start`; the caller puts the device back there at the end.
-CPictureDemand measure(QIODevice* d, qint64 start, const QByteArray& format)
+// `end` is where the device's bytes end, -1 when that is not known.
+CPictureDemand measure(QIODevice* d, qint64 start, qint64 end, const QByteArray& format)
 {
     CPictureDemand demand;
+    if ((format.isEmpty() || format == "xbm") && unbackedXbm(d, end))
+        return CPictureDemand();
     {
         QImageReader probe(d, format);
         probe.setDecideFormatFromContent(format.isEmpty());
@@ -353,11 +469,13 @@ CPictureDemand measure(QIODevice* d, qint64 start, const QByteArray& format)
     if (demand.format == "gif")
         walked = gifDemand(d, demand);
     else if (isFormat(demand.format, {"jpeg", "jpg"}))
-        walked = jpegDemand(d, demand);
+        walked = jpegDemand(d, end, demand);
     else if (isFormat(demand.format, {"ico", "cur"}))
         walked = iconDemand(d, demand);
     else if (demand.format == "png")
         walked = pngDemand(d, demand);
+    else if (demand.format == "bmp")
+        walked = bmpDemand(d, end, demand);
     if (!walked || !d->seek(start))
         return CPictureDemand();
 
@@ -387,13 +505,19 @@ CPictureDemand CPictureDemand::of(QIODevice* device, const QByteArray& format)
     // A device that cannot go back is looked at through a copy of what lies ahead.
     QBuffer ahead;
     QIODevice* d = device;
+    qint64 end = -1;
     if (device->isSequential()) {
         ahead.setData(device->peek(sequentialLookAhead));
         ahead.open(QIODevice::ReadOnly);
         d = &ahead;
+        // What lies beyond the look ahead is not known.
+        if (device->bytesAvailable() <= ahead.size())
+            end = ahead.size();
+    } else {
+        end = device->size();
     }
     const qint64 start = d->pos();
-    const CPictureDemand demand = measure(d, start, format);
+    const CPictureDemand demand = measure(d, start, end, format);
     // Left where it was, whatever the headers said.
     if (!d->seek(start))
         return CPictureDemand();

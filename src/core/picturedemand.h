@@ -40,4 +40,16 @@ public:
     // The most a compressed SVG may inflate to. Drawings of a collection are a few hundred
     // kilobytes; a file that inflates to more is refused rather than read whole into memory.
     static constexpr qint64 maxSvgDocumentBytes = 16LL * 1024 * 1024;
+
+    // Pixels a file may claim beyond what its data can paint. The readers allocate and fill the
+    // whole picture a header claims, and paint what the data holds: a GIF's logical screen, the
+    // rows of a cut JPEG (grey) or bitmap, the lines of a short X bitmap. Above this, a file is
+    // taken only when its data could paint at least a quarter of what it claims, so that a file of
+    // a few hundred bytes cannot cost seconds and hundreds of megabytes to fill and scale.
+    static constexpr qint64 unbackedPixels = 4LL * 1000 * 1000;
+    // Whether a claim of `claimed` pixels is backed by data that can paint at most `paintable`.
+    static bool backed(qint64 claimed, qint64 paintable)
+    {
+        return claimed <= unbackedPixels || paintable >= claimed / 4;
+    }
 };

@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QtMath>
 
 #include <algorithm>
 #include <atomic>
@@ -44,6 +45,11 @@ public:
 private:
     bool active;
 };
+
+bool isFormatOf(const QByteArray& format, std::initializer_list<const char*> names)
+{
+    return std::any_of(names.begin(), names.end(), [&](const char* name) { return format == name; });
+}
 
 QString hexId(quint64 value, int digits)
 {
@@ -173,30 +179,72 @@ void CStorage::setDecodeBudget(qint64 pixels)
     decodePixelBudget.store(qBound<qint64>(1, pixels, maxDecodedPixels), std::memory_order_relaxed);
 }
 
-bool CStorage::readImage(QIODevice* device, QImage* target, const char* format)
+bool CStorage::readImage(QIODevice* device, QImage* target, const char* format, PictureFailure* failure)
 {
     if (!device || !target)
         return false;
     return readDecoded(device, target, CPictureDemand::of(device, format ? QByteArray(format) : QByteArray()),
-                       decodeBudget(), 0);
+                       PictureSize(), decodeBudget(), failure);
+}
+
+bool CStorage::readImageSized(QIODevice* device, QImage* target, const PictureSize& size, PictureFailure* failure)
+{
+    if (!device || !target)
+        return false;
+    return readDecoded(device, target, CPictureDemand::of(device, QByteArray()), size, decodeBudget(), failure);
 }
 
 bool CStorage::readImageWithin(QIODevice* device, QImage* target, qint64 pixelBudget, int fitSide)
 {
     if (!device || !target)
         return false;
-    return readDecoded(device, target, CPictureDemand::of(device, QByteArray()), qMin(pixelBudget, decodeBudget()),
-                       fitSide);
+    const CPictureDemand demand = CPictureDemand::of(device, QByteArray());
+    const qint64 budget = qMin(pixelBudget, decodeBudget());
+    PictureFailure failure;
+    if (readDecoded(device, target, demand, PictureSize(), budget, &failure))
+        return true;
+    // Only a reader that decodes straight at a smaller size can bring a larger picture within it.
+    if (failure.kind != PictureFailure::TooLarge || fitSide <= 0 || !isFormatOf(demand.format, {"jpeg", "jpg", "svg"}))
+        return false;
+    PictureSize fitted;
+    fitted.box = QSize(fitSide, fitSide);
+    return readDecoded(device, target, demand, fitted, budget, nullptr);
 }
 
-bool CStorage::readDecoded(QIODevice* device, QImage* target, const CPictureDemand& demand, qint64 pixelBudget,
-                           int fitSide)
+namespace {
+
+qint64 areaOf(const QSize& size)
 {
-    const auto area = [](const QSize& size) { return qint64(size.width()) * size.height(); };
-    const QSize largest = demand.size.expandedTo(demand.largestFrame);
-    if (!demand.isValid() || largest.width() > maxDecodedSide || largest.height() > maxDecodedSide
-        || (demand.largestFrame.isValid() && area(demand.largestFrame) > pixelBudget))
+    return qint64(qMax(0, size.width())) * qMax(0, size.height());
+}
+
+bool withinSide(const QSize& size)
+{
+    return size.width() <= CStorage::maxDecodedSide && size.height() <= CStorage::maxDecodedSide;
+}
+
+// The size libjpeg decodes a JPEG of `full` at when Qt's reader is asked for `wanted`: the
+// smallest number of eighths that still covers `wanted`, from which the reader scales smoothly.
+QSize jpegDecodedSize(const QSize& full, const QSize& wanted)
+{
+    const double factor = qMin(double(full.width()) / wanted.width(), double(full.height()) / wanted.height());
+    const int eighths = qBound(1, qCeil(8 / factor), 8);
+    return QSize(int((qint64(full.width()) * eighths + 7) / 8), int((qint64(full.height()) * eighths + 7) / 8));
+}
+
+} // namespace
+
+bool CStorage::readDecoded(QIODevice* device, QImage* target, const CPictureDemand& demand, const PictureSize& size,
+                           qint64 pixelBudget, PictureFailure* failure)
+{
+    PictureFailure ignored;
+    PictureFailure& why = failure ? *failure : ignored;
+    why = PictureFailure();
+    if (!demand.isValid()) {
+        why.kind = PictureFailure::Damaged;
         return false;
+    }
+    const qint64 start = device->pos();
     QBuffer document;
     QIODevice* source = device;
     if (!demand.inflated.isNull()) {
@@ -206,22 +254,75 @@ bool CStorage::readDecoded(QIODevice* device, QImage* target, const CPictureDema
     }
     QImageReader reader(source, demand.format);
     reader.setDecideFormatFromContent(false);
-    const qint64 byteBudget = pixelBudget * 4;
-    if (area(demand.size) > pixelBudget || demand.bytesAt(demand.size) > byteBudget) {
-        if (fitSide <= 0 || !reader.supportsOption(QImageIOHandler::ScaledSize))
-            return false;
-        const QSize fitted = demand.size.scaled(fitSide, fitSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-        // The JPEG reader decodes at the nearest eighth at or above the size asked for, up to
-        // twice it on each side, and scales from there.
-        if (demand.bytesAt(fitted * 2) + area(fitted) * 4 > byteBudget)
-            return false;
-        reader.setScaledSize(fitted);
+    // The orientation comes with the headers the reader reads anyway; the picture it decodes is
+    // still lying as it was taken, and is turned afterwards.
+    const QImageIOHandler::Transformations turn =
+        size.upright ? reader.transformation() : QImageIOHandler::Transformations(QImageIOHandler::TransformationNone);
+    const bool across = turn.testFlag(QImageIOHandler::TransformationRotate90);
+    const QSize full = demand.size;
+    const QSize shown = across ? full.transposed() : full;
+
+    QSize wanted = shown;
+    const QSize& box = size.box;
+    if (box.width() > 0 && box.height() > 0
+        && (size.enlarge || shown.width() > box.width() || shown.height() > box.height())) {
+        wanted = size.aspect == Qt::IgnoreAspectRatio ? box
+                                                       : shown.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
     }
-    QImage image;
-    if (!reader.read(&image) || image.isNull())
+    const QSize asked = across ? wanted.transposed() : wanted;
+    const bool scaled = asked != full;
+    QSize decoded = full;
+    bool scaledCopy = false; // the reader scales a decoded picture of another size into a new one
+    if (scaled) {
+        if (isFormatOf(demand.format, {"jpeg", "jpg"})) {
+            decoded = jpegDecodedSize(full, asked);
+            scaledCopy = decoded != asked;
+        } else if (demand.format == "svg") {
+            decoded = asked;
+        } else {
+            scaledCopy = true;
+        }
+    }
+    qint64 bytes = demand.bytesAt(decoded);
+    // A smooth scale works on four bytes a pixel, converting a picture of fewer first.
+    if (scaledCopy)
+        bytes += areaOf(asked) * 4 + (demand.bytesPerPixel < 4 ? areaOf(decoded) * 4 : 0);
+    if (turn != QImageIOHandler::TransformationNone)
+        bytes += areaOf(wanted) * 4;
+    const QSize& frame = demand.largestFrame;
+    const bool fits = withinSide(decoded) && withinSide(wanted) && withinSide(frame)
+                      && areaOf(decoded) <= pixelBudget && areaOf(frame) <= pixelBudget && bytes <= pixelBudget * 4;
+    if (!fits) {
+        why.kind = PictureFailure::TooLarge;
+        why.size = shown.expandedTo(across ? frame.transposed() : frame);
+        // Nothing of the picture was read: the device is where the caller left it.
+        device->seek(start);
         return false;
+    }
+    if (scaled)
+        reader.setScaledSize(asked);
+    reader.setAutoTransform(size.upright);
+    QImage image;
+    if (!reader.read(&image) || image.isNull()) {
+        why.kind = PictureFailure::Damaged;
+        return false;
+    }
     *target = image;
     return true;
+}
+
+QString CStorage::failureMessage(CTranslate* translator, const QString& path, const PictureFailure& failure)
+{
+    const auto t = [translator](const char* text) {
+        const QString source = QString::fromLatin1(text);
+        return translator ? translator->t(source) : source;
+    };
+    if (failure.kind == PictureFailure::TooLarge && failure.size.isValid())
+        return t("The picture %1 is too large: %2 x %3 pixels!")
+            .arg(path)
+            .arg(failure.size.width())
+            .arg(failure.size.height());
+    return t("The file %1 corrupted or is too large!").arg(path);
 }
 
 namespace {
@@ -309,14 +410,30 @@ bool CStorage::pictureCutShort(const QByteArray& bytes)
     return false;
 }
 
-bool CStorage::readImage(const QString& path, QImage* target, const char* format)
+namespace {
+
+// A picture file opened for reading; a missing or unreadable file reads as a damaged picture.
+bool openPicture(QFile& file, PictureFailure* failure)
 {
-    if (path.isEmpty())
-        return false;
+    if (!file.fileName().isEmpty() && file.open(QIODevice::ReadOnly))
+        return true;
+    if (failure)
+        *failure = {PictureFailure::Damaged, QSize()};
+    return false;
+}
+
+} // namespace
+
+bool CStorage::readImage(const QString& path, QImage* target, const char* format, PictureFailure* failure)
+{
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return readImage(&file, target, format);
+    return openPicture(file, failure) && readImage(&file, target, format, failure);
+}
+
+bool CStorage::readImageSized(const QString& path, QImage* target, const PictureSize& size, PictureFailure* failure)
+{
+    QFile file(path);
+    return openPicture(file, failure) && readImageSized(&file, target, size, failure);
 }
 
 QString CStorage::getNamebyID(int id, bool folderOnly) const
@@ -411,13 +528,22 @@ QString CStorage::storeFailureMessage(CTranslate* translator) const
         + duPathForMessage(settings.imagesFolder) + QStringLiteral("\r\n") + storeFailure;
 }
 
+PictureSize CStorage::storedSize() const
+{
+    PictureSize size;
+    size.box = settings.maxImageSize == QSize(-1, -1) ? QSize(4096, 4096) : settings.maxImageSize;
+    size.upright = true;
+    return size;
+}
+
 idNameImg CStorage::addImage(QString path)
 {
     WaitCursor wait;
     storeFailure.clear();
     idNameImg result;
     result.name = QFileInfo(path).fileName();
-    if (!readImage(path, workImage) || workImage->isNull())
+    // Read straight at the size it is stored at: a photo is not decoded whole to be scaled down.
+    if (!readImageSized(path, workImage, storedSize(), &readFailure) || workImage->isNull())
         return result;
     return storeWorkImage(result, false);
 }
@@ -448,7 +574,7 @@ QImage* CStorage::getImage(int id)
     }
     if (held >= 0)
         return cells.at(held)->image;
-    if (!readImage(getNamebyID(id, false), workImage))
+    if (!readImage(getNamebyID(id, false), workImage, nullptr, &readFailure))
         return nullptr;
     const int cell = chooseCell(id);
     if (cell < 0)

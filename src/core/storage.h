@@ -66,6 +66,27 @@ private:
     QVector<QStringList> names; // oldest first
 };
 
+// Why a picture file could not be read.
+struct PictureFailure
+{
+    enum Kind {
+        None,
+        Damaged,  // no picture, or one whose data does not hold what its headers claim
+        TooLarge, // a sound picture that would take more to decode, at the size asked, than allowed
+    };
+    Kind kind = None;
+    QSize size; // TooLarge: the picture's size, upright as it is shown
+};
+
+// The size a picture is read at: its own, or scaled into a box.
+struct PictureSize
+{
+    QSize box; // a side of 0 or less: the picture's own size
+    Qt::AspectRatioMode aspect = Qt::KeepAspectRatio;
+    bool enlarge = false; // a picture smaller than the box is scaled up to it too
+    bool upright = false; // turned by the orientation a camera recorded in it
+};
+
 // A format name for the image writer and its quality (0..100, -1 for the writer's default).
 struct sImageFormat
 {
@@ -117,6 +138,9 @@ public:
     ~CStorage() override;
 
     QString getNamebyID(int id, bool folderOnly) const;
+    // How a picture from outside is read to be stored: within the collection's size limit (4096 x
+    // 4096 until one is set), turned upright.
+    PictureSize storedSize() const;
     QString getUniqueNameID(QString pattern, int& id) const;
     idNameImg addImage(QString path);
     idNameImg addImage(QImage* image, QString name);
@@ -203,8 +227,20 @@ public:
     // Decodes a picture (format from its contents, or `format` when given) after checking, from
     // the file's own headers, what its reader will allocate (CPictureDemand), so that a file of a
     // few bytes cannot make us allocate gigabytes. False leaves `target` untouched.
-    static bool readImage(const QString& path, QImage* target, const char* format = nullptr);
-    static bool readImage(QIODevice* device, QImage* target, const char* format = nullptr);
+    static bool readImage(const QString& path, QImage* target, const char* format = nullptr,
+                          PictureFailure* failure = nullptr);
+    static bool readImage(QIODevice* device, QImage* target, const char* format = nullptr,
+                          PictureFailure* failure = nullptr);
+    // The same at the size asked, smoothly scaled. A reader that can decodes the picture straight at
+    // a smaller size (a JPEG at an eighth of its size or more, a drawing at any size), and what it
+    // holds then is what counts against the budget: a photo far larger than the budget can be read
+    // at the size a thumbnail or the store needs.
+    static bool readImageSized(const QString& path, QImage* target, const PictureSize& size,
+                               PictureFailure* failure = nullptr);
+    static bool readImageSized(QIODevice* device, QImage* target, const PictureSize& size,
+                               PictureFailure* failure = nullptr);
+    // What the user is told of a picture file that could not be read.
+    static QString failureMessage(CTranslate* translator, const QString& path, const PictureFailure& failure);
     // The same within `pixelBudget` pixels; a picture beyond it is decoded straight at a size
     // that fits a square of `fitSide` where its reader can do that (JPEG, SVG), else refused.
     static bool readImageWithin(QIODevice* device, QImage* target, qint64 pixelBudget, int fitSide);
@@ -223,6 +259,8 @@ public:
     static void setDecodeBudget(qint64 pixels);
 
     int nextImageId;
+    // Why the last addImage(path) or getImage could not read its picture file.
+    PictureFailure readFailure;
     // Why the last addImage could not write its picture into the images folder (the system's
     // reason: no permission, no space left). Empty after a success, and when the picture itself
     // could not be read: the callers then blame the source file instead of the folder.
@@ -249,8 +287,8 @@ private:
         bool thumbnail = false;
     };
 
-    static bool readDecoded(QIODevice* device, QImage* target, const CPictureDemand& demand, qint64 pixelBudget,
-                            int fitSide);
+    static bool readDecoded(QIODevice* device, QImage* target, const CPictureDemand& demand, const PictureSize& size,
+                            qint64 pixelBudget, PictureFailure* failure);
     // A thumbnail file that the maker still owes is made, or awaited, before it is touched.
     void finishThumbnail(int id);
     int chooseCell(int id) const;

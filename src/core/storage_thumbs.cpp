@@ -397,8 +397,16 @@ void CStorage::stopMakingThumbnails()
 QImage CStorage::makeThumbnail(int id)
 {
     QList<QImage> thumbs;
-    const QImage* full = getImage(id);
     const QSize square = getImageSize();
+    // The picture is read at the thumbnail's size, unless the pool holds it whole already.
+    if (square.isValid() && cells.isEmpty()) {
+        const QImage thumb = CThumbMaker::thumbnailOf(getNamebyID(id, false), square);
+        if (!thumb.isNull())
+            thumbs << thumb;
+        saveThumbIcon(thumbs, 0, id);
+        return thumb;
+    }
+    const QImage* full = getImage(id);
     if (full && square.isValid())
         thumbs << full->scaled(square, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     saveThumbIcon(thumbs, 0, id);

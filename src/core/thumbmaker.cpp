@@ -213,10 +213,13 @@ void CThumbMaker::onPulse()
 
 QImage CThumbMaker::thumbnailOf(const QString& picture, const QSize& square)
 {
-    QImage full;
-    if (!square.isValid() || !CStorage::readImage(picture, &full))
+    PictureSize size;
+    size.box = square;
+    size.enlarge = true;
+    QImage thumb;
+    if (!square.isValid() || !CStorage::readImageSized(picture, &thumb, size))
         return QImage();
-    return full.scaled(square, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return thumb;
 }
 
 bool CThumbMaker::writeThumbnail(const QString& name, const QList<QImage>& images)
