@@ -2,11 +2,13 @@
 
 #include "appsettings.h"
 #include "datafile.h"
+#include "infodlg.h"
 #include "modalseam.h"
 #include "storage.h"
 #include "translate.h"
 #include "typeicons.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
 #include <QDataStream>
@@ -138,11 +140,20 @@ void CNewFileDlg::OnCustomIcon()
         this, t("Open Image"), QString(), t("Image Files") + QStringLiteral(" (*.png *.jpg *.jpeg *.gif *.bmp)"));
     if (path.size() < 4)
         return;
+    // Read straight at the icon's size: a photo is decoded at a fraction of its size where its
+    // reader can, instead of whole and then scaled down.
+    PictureSize size;
+    size.box = QSize(kIconSide, kIconSide);
+    size.aspect = Qt::IgnoreAspectRatio;
+    size.enlarge = true;
     QImage picture;
-    if (!CStorage::readImage(path, &picture))
+    PictureFailure failure;
+    if (!CStorage::readImageSized(path, &picture, size, &failure)) {
+        CInfoDlgWin::showInfoMessageBox(QApplication::applicationName(),
+                                        CStorage::failureMessage(translator, path, failure), settings, this);
         return;
-    const QImage icon = masked(
-        picture.scaled(kIconSide, kIconSide, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), alphaMask);
+    }
+    const QImage icon = masked(picture, alphaMask);
     auto* item = new QListWidgetItem(iconOf(icon), QStringLiteral("Custom ") + QString::number(iconList->count() + 1));
     iconList->addItem(item);
     iconList->setCurrentItem(item);

@@ -18,6 +18,7 @@
 #include "storage.h"
 #include "translate.h"
 
+#include <QApplication>
 #include <QDataStream>
 #include <QKeyEvent>
 #include <QLabel>
@@ -360,9 +361,15 @@ void CReportCreator::OnAddField(QPoint point)
         const QString path = CModalSeam::getOpenFileName(
             this, translator->t(QStringLiteral("Open Image")), QString(),
             translator->t(QStringLiteral("Image Files")) + QStringLiteral(" (*.png *.jpg *.jpeg *.gif *.bmp)"));
-        QImage image;
-        if (path.length() < 5 || !CStorage::readImage(path, &image))
+        if (path.length() < 5)
             return;
+        QImage image;
+        PictureFailure failure;
+        if (!CStorage::readImage(path, &image, nullptr, &failure)) {
+            CInfoDlgWin::showInfoMessageBox(QApplication::applicationName(),
+                                            CStorage::failureMessage(translator, path, failure), settings, this);
+            return;
+        }
         CREPageItem* item = canvas->addImageItem(image, point);
         if (!item)
             return;

@@ -10,6 +10,7 @@
 #include "translate.h"
 #include "typeicons.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -314,11 +315,20 @@ void CDBStructureDlg::OnCustomIcon()
         translator->t(QStringLiteral("Image Files")) + QStringLiteral(" (*.png *.jpg *.jpeg *.gif *.bmp)"));
     if (path.size() < 5)
         return;
+    // Read straight at the icon's size: a photo is decoded at a fraction of its size where its
+    // reader can, instead of whole and then scaled down.
+    PictureSize size;
+    size.box = QSize(iconSide, iconSide);
+    size.aspect = Qt::IgnoreAspectRatio;
+    size.enlarge = true;
     QImage picture;
-    if (!CStorage::readImage(path, &picture))
+    PictureFailure failure;
+    if (!CStorage::readImageSized(path, &picture, size, &failure)) {
+        CInfoDlgWin::showInfoMessageBox(QApplication::applicationName(),
+                                        CStorage::failureMessage(translator, path, failure), settings, this);
         return;
-    const QImage icon = applyIconMask(
-        picture.scaled(iconSide, iconSide, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), loadMask());
+    }
+    const QImage icon = applyIconMask(picture, loadMask());
     auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(icon)), QString());
     iconList->addItem(item);
     iconList->setCurrentItem(item);

@@ -4,6 +4,7 @@
 #include "modalseam.h"
 #include "newfiledlg.h"
 #include "permissionsenforced.h"
+#include "picturefiles.h"
 #include "predefinedtypes.h"
 #include "storage.h"
 #include "testfolders.h"
@@ -131,6 +132,8 @@ private slots:
     void typeIcons();
     void typeWithoutIconsGivesDefaultPicture();
     void customIcon();
+    void unreadableCustomIconIsNamed_data();
+    void unreadableCustomIconIsNamed();
     void templatePictureAndShowAll_data();
     void templatePictureAndShowAll();
 
@@ -162,6 +165,7 @@ void TestNewFileDlg::init()
 
 void TestNewFileDlg::cleanup()
 {
+    CStorage::setDecodeBudget(CStorage::maxDecodedPixels);
     CModalSeam::resetHooks();
     doc.reset();
     settings.reset();
@@ -630,8 +634,6 @@ void TestNewFileDlg::customIcon()
 {
     const QString picture = folders->path(QStringLiteral("mine.png"));
     QVERIFY(solidPicture(300, 20, Qt::green).save(picture));
-    const QString broken = folders->path(QStringLiteral("broken.png"));
-    makeEntries(folders->root(), {QStringLiteral("broken.png")});
 
     QString answer;
     QString caption;
@@ -644,12 +646,11 @@ void TestNewFileDlg::customIcon()
     auto win = open(0);
     CNewFileDlg* dlg = win->newFileDlg;
 
-    // Cancelled and unreadable choices add nothing.
-    for (const QString& nothing : {QString(), broken}) {
-        answer = nothing;
-        dlg->OnCustomIcon();
-        QCOMPARE(dlg->iconList->count(), 182);
-    }
+    // A cancelled choice adds nothing, without a word (unreadable ones: unreadableCustomIconIsNamed).
+    answer.clear();
+    dlg->OnCustomIcon();
+    QCOMPARE(dlg->iconList->count(), 182);
+    QVERIFY(messages.isEmpty());
     QCOMPARE(caption, QStringLiteral("Open Image"));
     QCOMPARE(filter, QStringLiteral("Image Files (*.png *.jpg *.jpeg *.gif *.bmp)"));
 
@@ -665,6 +666,77 @@ void TestNewFileDlg::customIcon()
 
     dlg->typeBox->setCurrentIndex(dlg->typeBox->findText(QStringLiteral("Watch")));
     QCOMPARE(labelsOf(dlg->iconList), numbered(QStringLiteral("Watch "), 1, 8));
+}
+
+void TestNewFileDlg::unreadableCustomIconIsNamed_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("budget");
+    QTest::addColumn<QString>("message"); // %1 the path; empty: the icon is added
+    auto encoded = [](int side, QColor colour, const char* format) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        solidPicture(side * 3, side, colour).save(&buffer, format);
+        return bytes;
+    };
+    const QByteArray png = encoded(100, QColor(200, 40, 40), "PNG");
+    const QString damaged = QStringLiteral("The file %1 corrupted or is too large!");
+    QTest::newRow("damaged file") << QByteArray("\xFF\xD8 this is no picture") << CStorage::maxDecodedPixels
+                                  << damaged;
+    QTest::newRow("empty file") << QByteArray() << CStorage::maxDecodedPixels << damaged;
+    // The reader would paint its one small frame onto a screen of a gigabyte.
+    QTest::newRow("a GIF of a few bytes claiming a huge screen")
+        << ZRTest::PictureFiles::gif(QSize(16000, 16000), QSize(11308, 192)) << CStorage::maxDecodedPixels << damaged;
+    QTest::newRow("too large") << png << qint64(20 * 1000)
+                               << QStringLiteral("The picture %1 is too large: 300 x 100 pixels!");
+    QTest::newRow("picture that reads") << png << CStorage::maxDecodedPixels << QString();
+    // Decoded whole, the photo of 2400 x 800 would take six times the budget; libjpeg decodes it
+    // at an eighth of its size, which the icon's side still covers.
+    QTest::newRow("JPEG beyond the budget whole, within it at the icon's size")
+        << encoded(800, QColor(200, 40, 40), "JPEG") << qint64(320 * 1000) << QString();
+}
+
+// A picture chosen as custom icon that cannot be read is named in a box; the list stays as it was.
+void TestNewFileDlg::unreadableCustomIconIsNamed()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, budget);
+    QFETCH(QString, message);
+    const QString path = folders->path(QStringLiteral("chosen picture"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), qint64(bytes.size()));
+    }
+    CModalSeam::hooks().openFile = [&](QWidget*, const QString&, const QString&, const QString&) { return path; };
+    auto win = open(0);
+    CNewFileDlg* dlg = win->newFileDlg;
+    const int count = dlg->iconList->count();
+    QListWidgetItem* current = dlg->iconList->currentItem();
+    QVERIFY(count > 0 && current);
+
+    CStorage::setDecodeBudget(budget);
+    dlg->OnCustomIcon();
+    CStorage::setDecodeBudget(CStorage::maxDecodedPixels);
+
+    if (message.isEmpty()) {
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+        QCOMPARE(dlg->iconList->count(), count + 1);
+        QListWidgetItem* item = dlg->iconList->item(count);
+        QCOMPARE(dlg->iconList->currentItem(), item);
+        QCOMPARE(item->text(), QStringLiteral("Custom %1").arg(count + 1));
+        // The icon is of the size it always had, masked as before.
+        QCOMPARE(item->icon().availableSizes(), QList<QSize>{QSize(96, 96)});
+        const QImage shown = iconImage(item);
+        QCOMPARE(qAlpha(shown.pixel(0, 0)), 0);
+        QVERIFY2(qAbs(qRed(shown.pixel(48, 48)) - 200) <= 8 && qAbs(qGreen(shown.pixel(48, 48)) - 40) <= 8,
+                 qPrintable(QColor(shown.pixel(48, 48)).name()));
+        return;
+    }
+    QCOMPARE(messages, QStringList{QApplication::applicationName() + QLatin1Char('|') + message.arg(path)});
+    QCOMPARE(dlg->iconList->count(), count);
+    QCOMPARE(dlg->iconList->currentItem(), current);
 }
 
 void TestNewFileDlg::templatePictureAndShowAll_data()

@@ -11,6 +11,7 @@
 #include "modalseam.h"
 #include "papersizedlg.h"
 #include "permissionsenforced.h"
+#include "picturefiles.h"
 #include "propertieswidget.h"
 #include "repage.h"
 #include "repageitem.h"
@@ -21,6 +22,7 @@
 #include "storage.h"
 #include "testfolders.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QMimeData>
@@ -144,6 +146,7 @@ class tst_ReportCreator : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanup();
     void elementTree_data();
     void elementTree();
     void addField_data();
@@ -152,6 +155,8 @@ private slots:
     void droppedTextShowsWholeLetters();
     void dropFromTree();
     void pictures();
+    void unreadablePictureIsNamed_data();
+    void unreadablePictureIsNamed();
     void updateStates();
     void keys();
     void layout_data();
@@ -169,6 +174,11 @@ private slots:
     void failedReplaceKeepsTheOldReport();
     void screenshots();
 };
+
+void tst_ReportCreator::cleanup()
+{
+    CStorage::setDecodeBudget(CStorage::maxDecodedPixels);
+}
 
 void tst_ReportCreator::elementTree_data()
 {
@@ -371,7 +381,7 @@ void tst_ReportCreator::pictures()
     QVERIFY(t.drop(2001, QPointF(100, 100)).isEmpty());
     QCOMPARE(asked, (QStringList{"Open Image", "", "Image Files (*.png *.jpg *.jpeg *.gif *.bmp)"}));
 
-    // A file that is no picture adds nothing either.
+    // A file that is no picture adds nothing either (the box that names it: unreadablePictureIsNamed).
     answer = t.folders.path(QStringLiteral("broken.png"));
     QFile broken(answer);
     QVERIFY(broken.open(QIODevice::WriteOnly));
@@ -389,6 +399,73 @@ void tst_ReportCreator::pictures()
     QCOMPARE(added[0]->child->fieldId, QStringLiteral("#image"));
     QCOMPARE(added[0]->child->font.pointSize(), 12);
     QCOMPARE(added[0]->child->image.size(), QSize(40, 30));
+}
+
+void tst_ReportCreator::unreadablePictureIsNamed_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("budget");
+    QTest::addColumn<QString>("message"); // %1 the path; empty: the picture is placed
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QImage picture(300, 100, QImage::Format_RGB32);
+        picture.fill(QColor(200, 40, 40));
+        QVERIFY(picture.save(&buffer, "PNG"));
+    }
+    const QString damaged = QStringLiteral("The file %1 corrupted or is too large!");
+    QTest::newRow("damaged file") << QByteArray("\xFF\xD8 this is no picture") << CStorage::maxDecodedPixels
+                                  << damaged;
+    // The reader would paint its one small frame onto a screen of a gigabyte.
+    QTest::newRow("a GIF of a few bytes claiming a huge screen")
+        << ZRTest::PictureFiles::gif(QSize(16000, 16000), QSize(11308, 192)) << CStorage::maxDecodedPixels << damaged;
+    QTest::newRow("too large") << png << qint64(20 * 1000)
+                               << QStringLiteral("The picture %1 is too large: 300 x 100 pixels!");
+    QTest::newRow("picture that reads") << png << CStorage::maxDecodedPixels << QString();
+}
+
+// A picture chosen for the Image object that cannot be read is named in a box, and the page
+// stays as it was.
+void tst_ReportCreator::unreadablePictureIsNamed()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, budget);
+    QFETCH(QString, message);
+    Designer t(0);
+    t.drop(2, QPointF(100, 100));
+    const QString path = t.folders.path(QStringLiteral("chosen picture"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), qint64(bytes.size()));
+    }
+    CModalSeam::hooks().openFile = [&](QWidget*, const QString&, const QString&, const QString&) { return path; };
+    auto document = [&] {
+        QByteArray saved;
+        QDataStream out(&saved, QIODevice::WriteOnly);
+        t.canvas()->save(out);
+        return saved;
+    };
+    const QByteArray before = document();
+    const int unsaved = t.d()->unsaved;
+
+    CStorage::setDecodeBudget(budget);
+    const QList<CREPageItem*> added = t.drop(CReportCreator::ElementImage, QPointF(300, 300));
+    CStorage::setDecodeBudget(CStorage::maxDecodedPixels);
+
+    if (message.isEmpty()) {
+        QVERIFY2(t.messages.isEmpty(), qPrintable(t.messages.join(QLatin1Char('\n'))));
+        QCOMPARE(added.size(), 1);
+        QCOMPARE(added[0]->child->type, int(CREPageItem::KIND_PICTURE));
+        QCOMPARE(added[0]->child->image.size(), QSize(300, 100));
+        return;
+    }
+    QCOMPARE(t.messages, QStringList{QApplication::applicationName() + QLatin1Char('|') + message.arg(path)});
+    QVERIFY(added.isEmpty());
+    QCOMPARE(t.page()->items.size(), 1);
+    QCOMPARE(document(), before);
+    QCOMPARE(t.d()->unsaved, unsaved);
 }
 
 void tst_ReportCreator::updateStates()

@@ -1,5 +1,6 @@
 #include "dbstructuredlg.h"
 #include "dialogfixture.h"
+#include "picturefiles.h"
 #include "testfolders.h"
 
 #include "appsettings.h"
@@ -7,6 +8,7 @@
 #include "storage.h"
 #include "typeicons.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -74,6 +76,8 @@ private slots:
     void oddOrMissingMaskKeepsTheIconsOwnAlpha();
     void customIcon_data();
     void customIcon();
+    void unreadableCustomIconIsNamed_data();
+    void unreadableCustomIconIsNamed();
 
 private:
     std::unique_ptr<ZRTest::TestFolders> folders;
@@ -102,6 +106,7 @@ void tst_DBStructureDlg::init()
 
 void tst_DBStructureDlg::cleanup()
 {
+    CStorage::setDecodeBudget(CStorage::maxDecodedPixels);
     CModalSeam::resetHooks();
     win.reset();
     c.reset();
@@ -470,7 +475,6 @@ void tst_DBStructureDlg::customIcon_data()
     QTest::addColumn<bool>("added");
     QTest::newRow("cancelled") << "" << false;
     QTest::newRow("four characters") << "a.pn" << false;
-    QTest::newRow("not an image") << "notes.txt" << false;
     QTest::newRow("300 x 100 picture") << "wide.png" << true;
 }
 
@@ -481,10 +485,7 @@ void tst_DBStructureDlg::customIcon()
     const QString folder = imagesFolder();
     QVERIFY(gradientMask(96).save(folder + "aimg.png"));
     QVERIFY(solid(300, 100, Qt::yellow).save(folder + "wide.png"));
-    QFile text(folder + "notes.txt");
-    QVERIFY(text.open(QIODevice::WriteOnly));
-    text.write("hello");
-    text.close();
+    ScriptedAnswers answers;
     QString caption, filter;
     CModalSeam::hooks().openFile = [&](QWidget*, const QString& cap, const QString& dir, const QString& f) {
         caption = cap;
@@ -499,6 +500,8 @@ void tst_DBStructureDlg::customIcon()
     QCOMPARE(caption, QStringLiteral("Open Image"));
     QCOMPARE(filter, QStringLiteral("Image Files (*.png *.jpg *.jpeg *.gif *.bmp)"));
     QCOMPARE(dlg->iconList->count(), added ? 2 : 1);
+    // A cancelled choice ends without a word.
+    QCOMPARE(answers.seen.size(), 0);
     if (!added) {
         QCOMPARE(dlg->iconList->currentRow(), 0);
         return;
@@ -515,6 +518,81 @@ void tst_DBStructureDlg::customIcon()
     QCOMPARE(c->get()->doc.picture.size(), QSize(96, 96));
     QCOMPARE(qRed(c->get()->doc.picture.pixel(95, 40)), 255);
     QVERIFY(dlg->refreshRequest);
+}
+
+void tst_DBStructureDlg::unreadableCustomIconIsNamed_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("budget");
+    QTest::addColumn<QString>("message"); // %1 the path; empty: the icon is added
+    auto encoded = [](int side, QColor colour, const char* format) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        solid(side * 3, side, colour).save(&buffer, format);
+        return bytes;
+    };
+    const QByteArray png = encoded(100, QColor(200, 40, 40), "PNG");
+    const QString damaged = QStringLiteral("The file %1 corrupted or is too large!");
+    QTest::newRow("damaged file") << QByteArray("\xFF\xD8 this is no picture") << CStorage::maxDecodedPixels
+                                  << damaged;
+    QTest::newRow("text file") << QByteArray("hello") << CStorage::maxDecodedPixels << damaged;
+    // The reader would paint its one small frame onto a screen of a gigabyte.
+    QTest::newRow("a GIF of a few bytes claiming a huge screen")
+        << ZRTest::PictureFiles::gif(QSize(16000, 16000), QSize(11308, 192)) << CStorage::maxDecodedPixels << damaged;
+    QTest::newRow("too large") << png << qint64(20 * 1000)
+                               << QStringLiteral("The picture %1 is too large: 300 x 100 pixels!");
+    QTest::newRow("picture that reads") << png << CStorage::maxDecodedPixels << QString();
+    // Decoded whole, the photo of 2400 x 800 would take six times the budget; libjpeg decodes it
+    // at an eighth of its size, which the icon's side still covers.
+    QTest::newRow("JPEG beyond the budget whole, within it at the icon's size")
+        << encoded(800, QColor(200, 40, 40), "JPEG") << qint64(320 * 1000) << QString();
+}
+
+// A picture chosen as custom icon that cannot be read is named in a box; the list stays as it was.
+void tst_DBStructureDlg::unreadableCustomIconIsNamed()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, budget);
+    QFETCH(QString, message);
+    const QString folder = imagesFolder();
+    QVERIFY(gradientMask(96).save(folder + "aimg.png"));
+    const QString path = folders->path("chosen picture");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), qint64(bytes.size()));
+    }
+    ScriptedAnswers answers;
+    CModalSeam::hooks().openFile = [&](QWidget*, const QString&, const QString&, const QString&) { return path; };
+    open();
+    QListWidgetItem* current = dlg->iconList->currentItem();
+    QVERIFY(current);
+
+    CStorage::setDecodeBudget(budget);
+    dlg->customIconButton->click();
+    CStorage::setDecodeBudget(CStorage::maxDecodedPixels);
+
+    if (message.isEmpty()) {
+        QCOMPARE(answers.seen.size(), 0);
+        QCOMPARE(dlg->iconList->count(), 2);
+        QListWidgetItem* item = dlg->iconList->item(1);
+        QCOMPARE(dlg->iconList->currentItem(), item);
+        // The icon is of the size it always had, masked as before.
+        QCOMPARE(item->icon().availableSizes(), QList<QSize>{QSize(96, 96)});
+        const QImage icon = iconImage(item);
+        QCOMPARE(qAlpha(icon.pixel(0, 40)), 0);
+        QCOMPARE(qAlpha(icon.pixel(95, 40)), 255);
+        QVERIFY2(qAbs(qRed(icon.pixel(95, 40)) - 200) <= 8 && qAbs(qGreen(icon.pixel(95, 40)) - 40) <= 8,
+                 qPrintable(QColor(icon.pixel(95, 40)).name()));
+        return;
+    }
+    QCOMPARE(answers.seen.size(), 1);
+    QCOMPARE(answers.seen.first().title, QApplication::applicationName());
+    QCOMPARE(answers.seen.first().text, message.arg(path));
+    QCOMPARE(dlg->iconList->count(), 1);
+    QCOMPARE(dlg->iconList->currentItem(), current);
+    QVERIFY(current->isSelected());
 }
 
 QTEST_MAIN(tst_DBStructureDlg)
