@@ -34,6 +34,14 @@ QByteArray written(const QImage& image, const char* format)
     return bytes;
 }
 
+// `bytes` with the byte `fromEnd` places before their end inverted.
+QByteArray damagedAt(QByteArray bytes, int fromEnd)
+{
+    const int at = bytes.size() - fromEnd;
+    bytes[at] = char(~bytes.at(at));
+    return bytes;
+}
+
 // A device that cannot go back, as a pipe or a socket.
 class OneWayDevice : public QIODevice
 {
@@ -407,7 +415,8 @@ void tst_Storage::pictureClaimingMoreThanItsReaderReportsIsRefused_data()
     // Each reader reports a size within the budget and would allocate more than it allows: a GIF
     // is painted onto its logical screen, a JPEG in several scans keeps every coefficient, a 16-bit
     // PNG takes 8 bytes a pixel, an icon holds what its directory does not say, a compressed SVG
-    // is inflated whole before its size is known.
+    // is inflated whole before its size is known. The inflated document counts only where the
+    // stream ends as gzip says, with its check sum and length, as Qt's own reader takes it.
     QTest::newRow("GIF: screen of 11308 x 18220 behind a frame of 11308 x 192")
         << gif(QSize(11308, 18220), QSize(11308, 192));
     QTest::newRow("GIF: screen of 16000 x 16000") << gif(QSize(16000, 16000), QSize(11308, 192));
@@ -420,6 +429,10 @@ void tst_Storage::pictureClaimingMoreThanItsReaderReportsIsRefused_data()
         << iconHoldingPng(QSize(16, 16), pngClaiming(QSize(20000, 20000), 8));
     QTest::newRow("icon whose PNG claims 2 GB") << iconHoldingPng(QSize(16, 16), ZRTest::FixtureSites::png(Qt::red), 0x7ffffff0);
     QTest::newRow("compressed SVG inflating to 64 MB") << gzip(svg(QSize(100, 100), 64 << 20));
+    // The stream ends in the check sum of the document, then its length, four bytes each.
+    const QByteArray compressed = gzip(svg(QSize(100, 100)));
+    QTest::newRow("compressed SVG, check sum damaged") << damagedAt(compressed, 8);
+    QTest::newRow("compressed SVG, length field damaged") << damagedAt(compressed, 4);
 }
 
 void tst_Storage::pictureClaimingMoreThanItsReaderReportsIsRefused()
@@ -465,6 +478,9 @@ void tst_Storage::picturesWithinTheBudgetReadAsBefore_data()
     QTest::newRow("JPEG") << FixtureSites::photo("JPEG");
     QTest::newRow("JPEG in several scans") << FixtureSites::photo("JPEG", 64, true);
     QTest::newRow("JPEG with restart markers") << restarts.readAll();
+    // Other encoders than Qt's write the Huffman tables before the frame header.
+    QTest::newRow("JPEG with its tables before its frame") << jpegWithTablesFirst(false);
+    QTest::newRow("JPEG in several scans, tables before its frame") << jpegWithTablesFirst(true);
     QTest::newRow("grey JPEG") << written(small.convertToFormat(QImage::Format_Grayscale8), "JPEG");
     QTest::newRow("GIF") << gif(QSize(64, 48), QSize(64, 48));
     QTest::newRow("GIF with a frame inside its screen") << gif(QSize(64, 48), QSize(10, 10), QPoint(5, 5));
@@ -523,7 +539,18 @@ void tst_Storage::budgetCountsWhatTheReaderAllocates_data()
     QTest::newRow("GIF frame restored, both within") << gif(QSize(700, 700), QSize(700, 700), QPoint(), 3) << true;
     QTest::newRow("GIF frame restored, together over") << gif(QSize(710, 710), QSize(710, 710), QPoint(), 3) << false;
     QTest::newRow("GIF second frame over") << gif(QSize(100, 100), QSize(1001, 1000), QPoint(), 0, 2) << false;
+    // Each frame is checked as a picture of its own, whichever of them is the large one.
+    QTest::newRow("GIF small frame, then one over")
+        << gifOfFrames(QSize(100, 100), {QSize(10, 10), QSize(1001, 1000)}) << false;
+    QTest::newRow("GIF frame over, then a small one")
+        << gifOfFrames(QSize(100, 100), {QSize(1001, 1000), QSize(10, 10)}) << false;
+    QTest::newRow("GIF small frame, then one at the budget")
+        << gifOfFrames(QSize(100, 100), {QSize(10, 10), QSize(1000, 1000)}) << true;
     QTest::newRow("JPEG of one scan at the budget") << jpegClaiming(QSize(1000, 1000), false) << true;
+    QTest::newRow("JPEG of one scan a row over") << jpegClaiming(QSize(1000, 1001), false) << false;
+    // One byte a pixel: a row over the area is still far within the bytes.
+    QTest::newRow("grey JPEG at the budget") << greyJpegClaiming(QSize(1000, 1000)) << true;
+    QTest::newRow("grey JPEG a row over") << greyJpegClaiming(QSize(1000, 1001)) << false;
     QTest::newRow("JPEG of several scans, coefficients over") << jpegClaiming(QSize(1000, 1000), true) << false;
     QTest::newRow("JPEG of several scans within") << jpegClaiming(QSize(600, 600), true) << true;
     QTest::newRow("PNG of 8 bits at the budget") << ZRTest::FixtureSites::png(Qt::red, 1000) << true;

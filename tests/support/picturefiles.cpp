@@ -54,15 +54,30 @@ int markerAt(const QByteArray& jpeg, std::initializer_list<char> markers)
     return -1;
 }
 
+// `jpeg` with its frame header made to claim `claimed`.
+QByteArray claiming(QByteArray jpeg, QSize claimed)
+{
+    const int frame = markerAt(jpeg, {char(0xC0), char(0xC2)});
+    if (frame < 0)
+        return QByteArray();
+    jpeg.replace(frame + 5, 4, be16(claimed.height()) + be16(claimed.width()));
+    return jpeg;
+}
+
 } // namespace
 
 QByteArray gif(QSize screen, QSize frame, QPoint at, int disposal, int frames)
+{
+    return gifOfFrames(screen, QVector<QSize>(frames, frame), at, disposal);
+}
+
+QByteArray gifOfFrames(QSize screen, const QVector<QSize>& frames, QPoint at, int disposal)
 {
     QByteArray bytes = "GIF89a" + le16(screen.width()) + le16(screen.height());
     bytes += char(0x80); // a global palette of 2 colours
     bytes += QByteArray(2, '\0');
     bytes += QByteArray::fromHex("000000ffffff");
-    for (int i = 0; i < frames; ++i) {
+    for (const QSize& frame : frames) {
         bytes += QByteArray::fromHex("21f904") + char(disposal << 2) + QByteArray::fromHex("0a000000");
         bytes += char(0x2C) + le16(at.x()) + le16(at.y()) + le16(frame.width()) + le16(frame.height()) + char(0);
         // Codes of 2 bits: clear, a white pixel, end.
@@ -73,12 +88,7 @@ QByteArray gif(QSize screen, QSize frame, QPoint at, int disposal, int frames)
 
 QByteArray jpegClaiming(QSize claimed, bool progressive)
 {
-    QByteArray jpeg = FixtureSites::photo("JPEG", 16, progressive);
-    const int frame = markerAt(jpeg, {char(0xC0), char(0xC2)});
-    if (frame < 0)
-        return QByteArray();
-    jpeg.replace(frame + 5, 4, be16(claimed.height()) + be16(claimed.width()));
-    return jpeg;
+    return claiming(FixtureSites::photo("JPEG", 16, progressive), claimed);
 }
 
 QByteArray jpegWithPartialFirstScan(QSize claimed)
@@ -90,6 +100,41 @@ QByteArray jpegWithPartialFirstScan(QSize claimed)
     // Length 8: one component (the first, with its tables), then the spectral selection.
     const QByteArray oneComponent = QByteArray::fromHex("ffda000801") + jpeg.mid(scan + 5, 2) + QByteArray::fromHex("003f00");
     return jpeg.left(scan) + oneComponent + jpeg.mid(scan + 14);
+}
+
+QByteArray greyJpegClaiming(QSize claimed)
+{
+    const QImage photo = QImage::fromData(FixtureSites::photo("PNG", 16));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, "JPEG").write(photo.convertToFormat(QImage::Format_Grayscale8));
+    return claiming(jpeg, claimed);
+}
+
+QByteArray jpegWithTablesFirst(bool progressive)
+{
+    const QByteArray jpeg = FixtureSites::photo("JPEG", 64, progressive);
+    // The segments before the first scan, walked by their lengths: the Huffman tables apart.
+    QByteArray tables;
+    QByteArray others;
+    int frame = -1;
+    int at = 2;
+    while (at + 4 <= jpeg.size() && jpeg.at(at) == char(0xFF) && jpeg.at(at + 1) != char(0xDA)) {
+        const uchar marker = uchar(jpeg.at(at + 1));
+        const int length = 2 + ((uchar(jpeg.at(at + 2)) << 8) | uchar(jpeg.at(at + 3)));
+        if (marker == 0xC4) {
+            tables += jpeg.mid(at, length);
+        } else {
+            if (marker == 0xC0 || marker == 0xC2)
+                frame = others.size();
+            others += jpeg.mid(at, length);
+        }
+        at += length;
+    }
+    if (frame < 0 || tables.isEmpty())
+        return QByteArray();
+    return jpeg.left(2) + others.left(frame) + tables + others.mid(frame) + jpeg.mid(at);
 }
 
 QByteArray pngClaiming(QSize claimed, int bitDepth)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QPoint>
 #include <QSize>
+#include <QVector>
 
 namespace ZRTest {
 
@@ -14,6 +15,8 @@ namespace PictureFiles {
 // A GIF with a global palette of two colours and `frames` frames of `frame` placed at `at` on a
 // logical screen of `screen`. `disposal` 3 asks the reader to restore each frame's area after it.
 QByteArray gif(QSize screen, QSize frame, QPoint at = QPoint(), int disposal = 0, int frames = 1);
+// The same with one frame of each size of `frames`, in their order.
+QByteArray gifOfFrames(QSize screen, const QVector<QSize>& frames, QPoint at = QPoint(), int disposal = 0);
 
 // A JPEG written by Qt (in several scans where `progressive`) whose frame header is then made to
 // claim `claimed`: the pixels it carries cover a corner only, the reader fills in the rest.
@@ -21,6 +24,11 @@ QByteArray jpegClaiming(QSize claimed, bool progressive);
 // The same, baseline, with a first scan that carries one of its three components: the decoder
 // then keeps the whole picture's coefficients, as for a progressive one.
 QByteArray jpegWithPartialFirstScan(QSize claimed);
+// A JPEG of one grey component, one byte a pixel, whose frame header claims `claimed` likewise.
+QByteArray greyJpegClaiming(QSize claimed);
+// A JPEG written by Qt with the Huffman tables it writes after its frame header moved before it,
+// as other encoders place them.
+QByteArray jpegWithTablesFirst(bool progressive);
 
 // A PNG of RGB pixels of the size and depth it claims, with the data of its first rows only.
 QByteArray pngClaiming(QSize claimed, int bitDepth);

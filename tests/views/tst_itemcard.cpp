@@ -459,14 +459,16 @@ void tst_ItemCard::pictureWithoutAThumbnailGetsOne()
     picture.fill(Qt::darkGreen);
     const idNameImg front = store.addImage(&picture, QStringLiteral("Front"));
     QVERIFY(front.id > 0);
-    const QString thumbnail = store.getNamePreviewbyID(front.id, false);
-    QVERIFY(!QFileInfo::exists(thumbnail));
     const QString pictureFile = store.getNamebyID(front.id, false);
     if (!file.isEmpty()) {
         QFile f(pictureFile);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(file);
     }
+    // Taken after the picture file was written over: the name holds the file's time in seconds,
+    // and a file changed in a later second than it was stored in gets a thumbnail of a new name.
+    const QString thumbnail = store.getNamePreviewbyID(front.id, false);
+    QVERIFY(!QFileInfo::exists(thumbnail));
     QVariantList images;
     images.append(QVariant(QVariantList{front.id, QStringLiteral("Front")}));
     DF::slinedata* item = addItem(c.df, {QVariant("N"), images});
