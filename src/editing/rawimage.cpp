@@ -82,11 +82,15 @@ void CRAWImage::fromQImage(QImage* image, bool keepAlpha)
     if (qint64(w) * qint64(h) * 4 > g_byteLimit)
         throw std::bad_alloc();
 
-    // Greyscale, indexed, RGB32, premultiplied and 24-bit pictures have other scan lines; reading
-    // four bytes per pixel from them would run past each line, so they are converted first.
+    // RGB32 has ARGB32's scan lines, so it is read in place: a decoded photo arrives in it, and a
+    // conversion would be one more pass over the whole picture. Its alpha bytes should be 255 but
+    // need not be (a picture built on outside memory), so they are set as that conversion would.
+    // Greyscale, indexed, premultiplied and 24-bit pictures have other scan lines; reading four
+    // bytes per pixel from them would run past each line, so they are converted first.
+    const bool opaque = image->format() == QImage::Format_RGB32;
     QImage converted;
     const QImage* src = image;
-    if (image->format() != QImage::Format_ARGB32) {
+    if (!opaque && image->format() != QImage::Format_ARGB32) {
         converted = image->convertToFormat(QImage::Format_ARGB32);
         if (converted.isNull())
             throw std::bad_alloc();
@@ -99,7 +103,7 @@ void CRAWImage::fromQImage(QImage* image, bool keepAlpha)
     for (int y = 0; y < h; ++y) {
         uchar* dst = bits + rowBytes * size_t(y);
         const uchar* line = src->constScanLine(y);
-        if (keepAlpha) {
+        if (keepAlpha && !opaque) {
             std::memcpy(dst, line, rowBytes);
         } else {
             const auto* in = reinterpret_cast<const quint32*>(line);
