@@ -4,8 +4,13 @@
 
 #include <QImage>
 
+#include <cstdint>
 #include <cstring>
 #include <new>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
 
 // The buffer is handed to QImage as Format_ARGB32, whose 32-bit words read as the bytes blue,
 // green, red, alpha only on a little-endian machine.
@@ -14,6 +19,26 @@ static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "CRAWImage assumes a little-endia
 namespace {
 
 qint64 g_byteLimit = CRAWImage::defaultByteLimit();
+
+// A full-size buffer goes on huge pages where the system offers them. Its first touch then costs a
+// fault per 2 MB rather than per 4 KB: in a virtual machine those faults, not the copy, were most
+// of the time the editor took to load a photo.
+void adviseHugePages(uchar* buffer, qint64 count)
+{
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+    if (count < (qint64(4) << 20))
+        return;
+    const uintptr_t page = 4096;
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(buffer);
+    const uintptr_t from = (begin + page - 1) & ~(page - 1);
+    const uintptr_t to = (begin + uintptr_t(count)) & ~(page - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(buffer);
+    Q_UNUSED(count);
+#endif
+}
 
 } // namespace
 
@@ -47,6 +72,7 @@ void CRAWImage::allocate(int newWidth, int newHeight)
     if (count <= 0 || count > g_byteLimit)
         throw std::bad_alloc();
     bits = new uchar[size_t(count)];
+    adviseHugePages(bits, count);
 }
 
 void CRAWImage::New(int newWidth, int newHeight)
