@@ -231,6 +231,7 @@ void CImgAdj::setImage(QImage* image)
     try {
         srcImage.fromQImage(image, false);
         workImage.CopyFrom(&srcImage);
+        m_fullPairInStep = true;
         createPreview();
     } catch (const std::bad_alloc&) {
         failAndClose(23);
@@ -263,18 +264,20 @@ void CImgAdj::createPreview()
         w = std::max(1, int(w * scale));
         h = std::max(1, int(h * scale));
     }
-    QImage preview(w, h, QImage::Format_ARGB32);
-    if (preview.isNull())
-        throw std::bad_alloc();
-    preview.fill(Qt::white);
+    m_previewPairInStep = false;
+    // Drawn straight into the preview source, whose opaque white from New is the ground it was
+    // always drawn on. A smooth draw reads a few pixels of the working picture for each preview
+    // pixel, far fewer than a reduction that averages them all: a few milliseconds for a photo.
+    prevSrcImage.New(w, h);
     {
         std::unique_ptr<QImage> work(workImage.toQImage());
-        QPainter painter(&preview);
+        std::unique_ptr<QImage> preview(prevSrcImage.toQImage());
+        QPainter painter(preview.get());
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
         painter.drawImage(QRect(0, 0, w, h), *work);
     }
-    prevSrcImage.fromQImage(&preview, false);
     prevImage.CopyFrom(&prevSrcImage);
+    m_previewPairInStep = true;
 }
 
 void CImgAdj::setDefValues()
@@ -288,6 +291,7 @@ void CImgAdj::processImage(bool preview)
 {
     CRAWImage& source = preview ? prevSrcImage : srcImage;
     CRAWImage& target = preview ? prevImage : workImage;
+    (preview ? m_previewPairInStep : m_fullPairInStep) = false;
     try {
         switch (mode) {
         case ModeRGB:
@@ -320,6 +324,8 @@ void CImgAdj::MemErrorMessage(int code)
 
 void CImgAdj::failAndClose(int code)
 {
+    // The failed step may have left either pair half written.
+    m_fullPairInStep = m_previewPairInStep = false;
     MemErrorMessage(code);
     result = -1;
     if (auto* window = qobject_cast<CImgAdjWin*>(parentWidget()))
@@ -363,8 +369,14 @@ void CImgAdj::changePage(QListWidgetItem* current, QListWidgetItem* previous)
         return;
     }
     try {
-        srcImage.CopyFrom(&workImage);
-        prevSrcImage.CopyFrom(&prevImage);
+        if (!m_fullPairInStep) {
+            srcImage.CopyFrom(&workImage);
+            m_fullPairInStep = true;
+        }
+        if (!m_previewPairInStep) {
+            prevSrcImage.CopyFrom(&prevImage);
+            m_previewPairInStep = true;
+        }
     } catch (const std::bad_alloc&) {
         MemErrorMessage(100);
     }

@@ -137,6 +137,12 @@ private:
     void clearRectangle();
     void failAndClose(int code);
     void afterSliderChange();
+
+    // Whether a pair's source still holds its result, so that a page change has nothing to commit:
+    // the caller's first page change comes right after loading, where a commit would copy the
+    // whole picture once more. Only adjustments make a pair differ; mirrors, turns and cuts commit.
+    bool m_fullPairInStep = false;
+    bool m_previewPairInStep = false;
 };
 
 // The modal "Edit Image" window; the caller reads the content's result and working image after

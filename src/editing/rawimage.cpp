@@ -4,8 +4,13 @@
 
 #include <QImage>
 
+#include <cstdint>
 #include <cstring>
 #include <new>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
 
 // The buffer is handed to QImage as Format_ARGB32, whose 32-bit words read as the bytes blue,
 // green, red, alpha only on a little-endian machine.
@@ -14,6 +19,26 @@ static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "CRAWImage assumes a little-endia
 namespace {
 
 qint64 g_byteLimit = CRAWImage::defaultByteLimit();
+
+// A full-size buffer goes on huge pages where the system offers them. Its first touch then costs a
+// fault per 2 MB rather than per 4 KB: in a virtual machine those faults, not the copy, were most
+// of the time the editor took to load a photo.
+void adviseHugePages(uchar* buffer, qint64 count)
+{
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+    if (count < (qint64(4) << 20))
+        return;
+    const uintptr_t page = 4096;
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(buffer);
+    const uintptr_t from = (begin + page - 1) & ~(page - 1);
+    const uintptr_t to = (begin + uintptr_t(count)) & ~(page - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(buffer);
+    Q_UNUSED(count);
+#endif
+}
 
 } // namespace
 
@@ -47,6 +72,7 @@ void CRAWImage::allocate(int newWidth, int newHeight)
     if (count <= 0 || count > g_byteLimit)
         throw std::bad_alloc();
     bits = new uchar[size_t(count)];
+    adviseHugePages(bits, count);
 }
 
 void CRAWImage::New(int newWidth, int newHeight)
@@ -82,11 +108,15 @@ void CRAWImage::fromQImage(QImage* image, bool keepAlpha)
     if (qint64(w) * qint64(h) * 4 > g_byteLimit)
         throw std::bad_alloc();
 
-    // Greyscale, indexed, RGB32, premultiplied and 24-bit pictures have other scan lines; reading
-    // four bytes per pixel from them would run past each line, so they are converted first.
+    // RGB32 has ARGB32's scan lines, so it is read in place: a decoded photo arrives in it, and a
+    // conversion would be one more pass over the whole picture. Its alpha bytes should be 255 but
+    // need not be (a picture built on outside memory), so they are set as that conversion would.
+    // Greyscale, indexed, premultiplied and 24-bit pictures have other scan lines; reading four
+    // bytes per pixel from them would run past each line, so they are converted first.
+    const bool opaque = image->format() == QImage::Format_RGB32;
     QImage converted;
     const QImage* src = image;
-    if (image->format() != QImage::Format_ARGB32) {
+    if (!opaque && image->format() != QImage::Format_ARGB32) {
         converted = image->convertToFormat(QImage::Format_ARGB32);
         if (converted.isNull())
             throw std::bad_alloc();
@@ -99,7 +129,7 @@ void CRAWImage::fromQImage(QImage* image, bool keepAlpha)
     for (int y = 0; y < h; ++y) {
         uchar* dst = bits + rowBytes * size_t(y);
         const uchar* line = src->constScanLine(y);
-        if (keepAlpha) {
+        if (keepAlpha && !opaque) {
             std::memcpy(dst, line, rowBytes);
         } else {
             const auto* in = reinterpret_cast<const quint32*>(line);

@@ -32,6 +32,54 @@ QImage pattern(int w, int h)
     return image;
 }
 
+// Soft waves a few dozen preview pixels long: a smooth reduction of them barely depends on how it
+// weighs neighbouring pixels, while a preview drawn a pixel off or in the wrong channels shows.
+QImage waves(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    const double period = std::max(w, h) / 24.0;
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            line[x] = qRgb(128 + int(100 * std::sin(x / period)), 128 + int(100 * std::cos(y / period)),
+                           128 + int(60 * std::sin((x + y) / (2 * period))));
+    }
+    return image;
+}
+
+// An RGB32 picture on memory of its own, as a caller may build one: its alpha bytes hold anything
+// and its lines are padded.
+QImage onOutsideMemory(int w, int h)
+{
+    const int stride = (w + 3) * 4;
+    auto* memory = new quint32[size_t(stride / 4) * size_t(h)];
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < stride / 4; ++x)
+            memory[y * stride / 4 + x] = x < w ? (quint32(x * 40) << 24) | (qRgb(x * 6, y * 9, 7) & 0xFFFFFFu)
+                                               : 0xDEADBEEFu;
+    return QImage(reinterpret_cast<uchar*>(memory), w, h, stride, QImage::Format_RGB32,
+                  [](void* p) { delete[] static_cast<quint32*>(p); }, memory);
+}
+
+// The picture as the editor holds it: blue, green, red and an opaque alpha for every pixel.
+QByteArray opaqueBytes(const QImage& image)
+{
+    QByteArray bytes;
+    bytes.reserve(image.width() * image.height() * 4);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            bytes.append(char(qBlue(p))).append(char(qGreen(p))).append(char(qRed(p))).append(char(255));
+        }
+    }
+    return bytes;
+}
+
+QByteArray bytesOf(const CRAWImage& image)
+{
+    return QByteArray(reinterpret_cast<const char*>(image.bits), int(image.byteCount()));
+}
+
 bool sameBytes(const CRAWImage& a, const CRAWImage& b)
 {
     return a.width == b.width && a.height == b.height && a.bits && b.bits
@@ -99,6 +147,10 @@ private slots:
     void opensOnTheCropPage();
     void previewIsFittedButNeverEnlarged_data();
     void previewIsFittedButNeverEnlarged();
+    void previewIsASmoothReduction_data();
+    void previewIsASmoothReduction();
+    void loadingKeepsColoursAndDropsAlpha_data();
+    void loadingKeepsColoursAndDropsAlpha();
     void heldSliderChangesOnlyThePreview();
     void pageChangeCommitsAndZeroesSliders();
     void hueSliderGivesDegrees_data();
@@ -225,6 +277,77 @@ void tst_ImgAdj::previewIsFittedButNeverEnlarged()
     QCOMPARE(QSize(adj->prevImage.width, adj->prevImage.height), preview);
     QVERIFY(sameBytes(adj->prevImage, adj->prevSrcImage));
     QCOMPARE(int(adj->prevImage.bits[3]), 255);
+}
+
+void tst_ImgAdj::previewIsASmoothReduction_data()
+{
+    QTest::addColumn<QSize>("image");
+    QTest::addColumn<QSize>("preview");
+    QTest::newRow("photo, a third") << QSize(2400, 1800) << QSize(800, 600);
+    QTest::newRow("tall, an uneven share") << QSize(700, 2100) << QSize(266, 800);
+}
+
+void tst_ImgAdj::previewIsASmoothReduction()
+{
+    QFETCH(QSize, image);
+    QFETCH(QSize, preview);
+    const QImage picture = waves(image.width(), image.height());
+    CImgAdj* adj = open(picture);
+    QCOMPARE(QSize(adj->prevImage.width, adj->prevImage.height), preview);
+    QVERIFY(sameBytes(adj->prevImage, adj->prevSrcImage));
+
+    const QImage smooth = picture.scaled(preview, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    int largest = 0;
+    QPoint where;
+    for (int y = 0; y < preview.height(); ++y) {
+        for (int x = 0; x < preview.width(); ++x) {
+            const QRgb want = smooth.pixel(x, y);
+            const QRgb got = rawPixel(adj->prevImage, x, y);
+            const int difference = std::max({std::abs(qRed(got) - qRed(want)), std::abs(qGreen(got) - qGreen(want)),
+                                             std::abs(qBlue(got) - qBlue(want))});
+            if (difference > largest) {
+                largest = difference;
+                where = QPoint(x, y);
+            }
+        }
+    }
+    // The preview has always been a smooth draw, which lands within a step or two of Qt's own
+    // reduction on a picture without fine detail.
+    QVERIFY2(largest <= 2,
+             qPrintable(QStringLiteral("%1 apart at (%2, %3)").arg(largest).arg(where.x()).arg(where.y())));
+    for (int i = 3; i < int(adj->prevImage.byteCount()); i += 4)
+        QCOMPARE(int(adj->prevImage.bits[i]), 255);
+}
+
+void tst_ImgAdj::loadingKeepsColoursAndDropsAlpha_data()
+{
+    QTest::addColumn<QImage>("image");
+    // Odd widths leave the 8-bit scan lines shorter than four bytes per pixel.
+    const QImage photo = pattern(37, 23);
+    QTest::newRow("RGB32, as a photo is decoded") << photo;
+    QTest::newRow("RGB32 with stray alpha and padded lines") << onOutsideMemory(37, 23);
+    QImage translucent = photo.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < translucent.height(); ++y)
+        for (int x = 0; x < translucent.width(); ++x)
+            translucent.setPixel(x, y, (translucent.pixel(x, y) & 0x00FFFFFFu) | (quint32((x * 7) & 255) << 24));
+    QTest::newRow("ARGB32 with alpha") << translucent;
+    QTest::newRow("premultiplied, opaque") << photo.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QTest::newRow("greyscale") << photo.convertToFormat(QImage::Format_Grayscale8);
+    QTest::newRow("indexed") << photo.convertToFormat(QImage::Format_Indexed8);
+    QTest::newRow("RGB888") << photo.convertToFormat(QImage::Format_RGB888);
+}
+
+void tst_ImgAdj::loadingKeepsColoursAndDropsAlpha()
+{
+    QFETCH(QImage, image);
+    const QByteArray expected = opaqueBytes(image);
+    CImgAdj* adj = open(image);
+    QCOMPARE(QSize(adj->srcImage.width, adj->srcImage.height), image.size());
+    QVERIFY(bytesOf(adj->srcImage) == expected);
+    QVERIFY(bytesOf(adj->workImage) == expected);
+    // A picture that fits is its own preview.
+    QVERIFY(bytesOf(adj->prevImage) == expected);
+    QVERIFY(bytesOf(adj->prevSrcImage) == expected);
 }
 
 void tst_ImgAdj::heldSliderChangesOnlyThePreview()

@@ -560,6 +560,15 @@ void tst_IPEffects::fromQImageKeepsAlphaOnlyWhenAsked()
     QCOMPARE(raw.width, 3);
     raw.fromQImage(nullptr, false);
     QCOMPARE(raw.bits, kept);
+
+    // RGB32 has no alpha to keep, whatever its alpha bytes hold.
+    quint32 stray[2] = {0x12345678u, 0x00ABCDEFu};
+    QImage opaque(reinterpret_cast<uchar*>(stray), 2, 1, 8, QImage::Format_RGB32);
+    CRAWImage fromOpaque;
+    fromOpaque.fromQImage(&opaque, true);
+    QCOMPARE(alpha(fromOpaque, 0, 0), 255);
+    QCOMPARE(alpha(fromOpaque, 1, 0), 255);
+    QCOMPARE(str(pixel(fromOpaque, 1, 0)), str({0xAB, 0xCD, 0xEF}));
 }
 
 void tst_IPEffects::allocationBeyondLimitThrows_data()
