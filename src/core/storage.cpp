@@ -16,13 +16,18 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QRunnable>
+#include <QThreadPool>
 #include <QtMath>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 
 namespace {
 
@@ -141,13 +146,48 @@ CStorageImage32Cell::~CStorageImage32Cell()
     delete image;
 }
 
+// One picture stored beside the window. Set up on the window's thread; the worker fills in the
+// outcome, and `done` hands it back.
+struct CStorage::StoreJob {
+    int id = -1;
+    QString source;
+    PictureSize size;
+    QSize limit;
+    QString file;
+    QByteArray format;
+    int quality = -1;
+    QSize square;
+    QString imagesFolder;
+    QString cacheFolder;
+    // Under the lock.
+    bool started = false;
+    bool done = false;
+    bool cancelled = false;
+    // Written by the worker before `done`.
+    bool stored = false;
+    PictureFailure failure;
+    QString storeFailure;
+    QImage thumbnail;
+};
+
+struct CStorage::Storing {
+    mutable std::mutex lock;
+    std::condition_variable doneChanged;
+    // In the order asked, until told of.
+    std::deque<std::shared_ptr<StoreJob>> jobs;
+    bool working = false;
+    QThreadPool pool;
+};
+
 CStorage::CStorage(QObject* parent, CStorageSettings settings)
     : QObject(parent)
     , nextImageId(1)
     , settings(std::move(settings))
     , workImage(new QImage)
+    , storing(new Storing)
     , maker(new CThumbMaker(this))
 {
+    storing->pool.setMaxThreadCount(1);
     connect(maker, &CThumbMaker::made, this, &CStorage::thumbnailsMade);
     const int count = qMax(0, this->settings.cellCount);
     cells.reserve(count);
@@ -159,6 +199,12 @@ CStorage::~CStorage()
 {
     // The threads write into the cache folder, which may go with the collection.
     maker->stop();
+    {
+        const std::lock_guard<std::mutex> guard(storing->lock);
+        for (const std::shared_ptr<StoreJob>& job : storing->jobs)
+            job->cancelled = true;
+    }
+    storing->pool.waitForDone();
     qDeleteAll(cells);
     delete workImage;
 }
@@ -166,12 +212,24 @@ CStorage::~CStorage()
 namespace {
 
 std::atomic<qint64> decodePixelBudget {CStorage::maxDecodedPixels};
+// A photo of 16 megapixels takes about a third of a second to decode and store on a desktop machine.
+std::atomic<qint64> besideWindowArea {16LL * 1000 * 1000};
 
 } // namespace
 
 qint64 CStorage::decodeBudget()
 {
     return decodePixelBudget.load(std::memory_order_relaxed);
+}
+
+qint64 CStorage::besideWindowPixels()
+{
+    return besideWindowArea.load(std::memory_order_relaxed);
+}
+
+void CStorage::setBesideWindowPixels(qint64 pixels)
+{
+    besideWindowArea.store(pixels, std::memory_order_relaxed);
 }
 
 void CStorage::setDecodeBudget(qint64 pixels)
@@ -235,7 +293,7 @@ QSize jpegDecodedSize(const QSize& full, const QSize& wanted)
 } // namespace
 
 bool CStorage::readDecoded(QIODevice* device, QImage* target, const CPictureDemand& demand, const PictureSize& size,
-                           qint64 pixelBudget, PictureFailure* failure)
+                           qint64 pixelBudget, PictureFailure* failure, bool headersOnly)
 {
     PictureFailure ignored;
     PictureFailure& why = failure ? *failure : ignored;
@@ -298,6 +356,10 @@ bool CStorage::readDecoded(QIODevice* device, QImage* target, const CPictureDema
         // Nothing of the picture was read: the device is where the caller left it.
         device->seek(start);
         return false;
+    }
+    if (headersOnly) {
+        device->seek(start);
+        return true;
     }
     if (scaled)
         reader.setScaledSize(asked);
@@ -488,17 +550,9 @@ idNameImg CStorage::storeWorkImage(idNameImg result, bool nameFromId)
         && (workImage->width() > limit.width() || workImage->height() > limit.height()))
         *workImage = workImage->scaled(limit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 
-    // Without an images folder the picture would land in whatever the current folder is.
-    if (settings.imagesFolder.isEmpty())
-        return result;
-    if (!QDir().mkpath(settings.imagesFolder)) {
-        storeFailure = qt_error_string(errno);
-        return result;
-    }
-    int id = nextImageId;
-    const QString file = getUniqueNameID(QStringLiteral("img.jpg"), id);
-    // Ids past the int range would read as "not stored" everywhere else.
-    if (file.isEmpty() || id < 0)
+    QString file;
+    const int id = takePictureId(&file);
+    if (id < 0)
         return result;
     if (!writePicture(file, *workImage, QByteArray(settings.formats[0].name), settings.formats[0].quality,
                       &storeFailure)) {
@@ -519,6 +573,196 @@ idNameImg CStorage::storeWorkImage(idNameImg result, bool nameFromId)
     // Wraps past the int range instead of overflowing; the next addition then refuses.
     nextImageId = int(quint32(id) + 1u);
     return result;
+}
+
+int CStorage::takePictureId(QString* file)
+{
+    // Without an images folder the picture would land in whatever the current folder is.
+    if (settings.imagesFolder.isEmpty())
+        return -1;
+    if (!QDir().mkpath(settings.imagesFolder)) {
+        storeFailure = qt_error_string(errno);
+        return -1;
+    }
+    int id = nextImageId;
+    *file = getUniqueNameID(QStringLiteral("img.jpg"), id);
+    // Ids past the int range would read as "not stored" everywhere else.
+    if (file->isEmpty() || id < 0)
+        return -1;
+    return id;
+}
+
+int CStorage::storeImageFile(const QString& path, const PictureSize& size)
+{
+    storeFailure.clear();
+    readFailure = PictureFailure();
+    storedThumbnail = QImage();
+    // What the headers tell is told at once, whichever way the picture goes.
+    CPictureDemand demand;
+    {
+        QFile source(path);
+        if (!openPicture(source, &readFailure))
+            return -1;
+        demand = CPictureDemand::of(&source, QByteArray());
+        QImage unused;
+        if (!readDecoded(&source, &unused, demand, size, decodeBudget(), &readFailure, true))
+            return -1;
+    }
+    const qint64 work = qint64(demand.size.width()) * demand.size.height() * (demand.heldBeside > 0 ? 2 : 1);
+    if (work <= besideWindowPixels()) {
+        WaitCursor wait;
+        if (!readImageSized(path, workImage, size, &readFailure) || workImage->isNull())
+            return -1;
+        const idNameImg stored = storeWorkImage(idNameImg(), false);
+        if (stored.id >= 0)
+            storedThumbnail = saveThumbnailOf(stored.id, *workImage);
+        return stored.id;
+    }
+
+    if (settings.maxImageSize == QSize(-1, -1))
+        settings.maxImageSize = QSize(4096, 4096);
+    auto job = std::make_shared<StoreJob>();
+    job->id = takePictureId(&job->file);
+    if (job->id < 0)
+        return -1;
+    notePictureId(job->id);
+    nextImageId = int(quint32(job->id) + 1u);
+    job->source = path;
+    job->size = size;
+    job->limit = settings.maxImageSize;
+    job->format = QByteArray(settings.formats[0].name);
+    job->quality = settings.formats[0].quality;
+    // A thumbnail is made in any case: it is the image list's icon too.
+    job->square = getImageSize().isValid() ? getImageSize() : QSize(256, 256);
+    job->imagesFolder = settings.imagesFolder;
+    job->cacheFolder = settings.cacheFolder;
+    bool start = false;
+    {
+        const std::lock_guard<std::mutex> guard(storing->lock);
+        storing->jobs.push_back(job);
+        start = !storing->working;
+        storing->working = true;
+    }
+    if (start)
+        storing->pool.start(QRunnable::create([this] { storeJobs(); }));
+    return job->id;
+}
+
+void CStorage::storeJobs()
+{
+    for (;;) {
+        std::shared_ptr<StoreJob> job;
+        {
+            const std::lock_guard<std::mutex> guard(storing->lock);
+            for (const std::shared_ptr<StoreJob>& waiting : storing->jobs) {
+                if (!waiting->started) {
+                    job = waiting;
+                    break;
+                }
+            }
+            if (!job) {
+                storing->working = false;
+                return;
+            }
+            job->started = true;
+            if (job->cancelled)
+                job->done = true;
+        }
+        if (!job->done) {
+            QImage picture;
+            if (readImageSized(job->source, &picture, job->size, &job->failure)) {
+                const QSize& limit = job->limit;
+                if (limit.width() > 0 && limit.height() > 0
+                    && (picture.width() > limit.width() || picture.height() > limit.height()))
+                    picture = picture.scaled(limit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                job->stored = writePicture(job->file, picture, job->format, job->quality, &job->storeFailure);
+                if (!job->stored && job->storeFailure.isEmpty())
+                    job->storeFailure = qt_error_string(EIO);
+                if (job->stored)
+                    job->thumbnail = picture.scaled(job->square, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            }
+            const std::lock_guard<std::mutex> guard(storing->lock);
+            job->done = true;
+        }
+        storing->doneChanged.notify_all();
+        QMetaObject::invokeMethod(this, [this] { deliverStored(); }, Qt::QueuedConnection);
+    }
+}
+
+void CStorage::deliverStored()
+{
+    for (;;) {
+        std::shared_ptr<StoreJob> job;
+        {
+            const std::lock_guard<std::mutex> guard(storing->lock);
+            if (storing->jobs.empty() || !storing->jobs.front()->done)
+                return;
+            job = storing->jobs.front();
+            storing->jobs.pop_front();
+        }
+        if (job->cancelled) {
+            if (job->stored)
+                QFile::remove(job->file);
+            pictureRemoved(job->id);
+            continue;
+        }
+        if (job->stored) {
+            // The collection may have been saved elsewhere meanwhile: its cache is not this one.
+            if (job->imagesFolder == settings.imagesFolder && job->cacheFolder == settings.cacheFolder
+                && getImageSize().isValid()) {
+                QList<QImage> thumbs {job->thumbnail};
+                saveThumbIcon(thumbs, 0, job->id);
+            }
+        } else {
+            pictureRemoved(job->id);
+            // The id was not used up, unless a later picture took the one after it.
+            if (nextImageId == int(quint32(job->id) + 1u))
+                nextImageId = job->id;
+        }
+        readFailure = job->failure;
+        storeFailure = job->storeFailure;
+        storedThumbnail = job->thumbnail;
+        emit imageStored(job->id, job->stored);
+        storedThumbnail = QImage();
+    }
+}
+
+bool CStorage::isStoring(int id) const
+{
+    const std::lock_guard<std::mutex> guard(storing->lock);
+    return std::any_of(storing->jobs.cbegin(), storing->jobs.cend(),
+                       [id](const std::shared_ptr<StoreJob>& job) { return job->id == id; });
+}
+
+void CStorage::cancelStoring(int id)
+{
+    const std::lock_guard<std::mutex> guard(storing->lock);
+    for (const std::shared_ptr<StoreJob>& job : storing->jobs) {
+        if (job->id == id)
+            job->cancelled = true;
+    }
+}
+
+void CStorage::finishStoring()
+{
+    {
+        std::unique_lock<std::mutex> guard(storing->lock);
+        storing->doneChanged.wait(guard, [this] {
+            return std::all_of(storing->jobs.cbegin(), storing->jobs.cend(),
+                               [](const std::shared_ptr<StoreJob>& job) { return job->done; });
+        });
+    }
+    deliverStored();
+}
+
+QImage CStorage::saveThumbnailOf(int id, const QImage& picture)
+{
+    const QSize square = getImageSize();
+    if (id < 0 || picture.isNull() || !square.isValid())
+        return QImage();
+    QList<QImage> thumbs {picture.scaled(square, Qt::KeepAspectRatio, Qt::SmoothTransformation)};
+    saveThumbIcon(thumbs, 0, id);
+    return thumbs.first();
 }
 
 QString CStorage::storeFailureMessage(CTranslate* translator) const
@@ -669,6 +913,8 @@ void CStorage::pictureRemoved(int id)
 
 void CStorage::Clear()
 {
+    // A picture still being stored belongs to the collection being left.
+    finishStoring();
     nextImageId = 1;
     // Another collection's folder follows: what was known of this one no longer holds.
     takenPictureIds.clear();

@@ -144,6 +144,31 @@ public:
     QString getUniqueNameID(QString pattern, int& id) const;
     idNameImg addImage(QString path);
     idNameImg addImage(QImage* image, QString name);
+    // Stores the picture of a file read at `size`, with its thumbnail made from the picture at hand.
+    // A picture that takes a moment to decode is stored at once; a larger photo beside the window:
+    // its id is taken at once, and it is read, written and given its thumbnail on a thread of the
+    // store's own, one after another in the order asked (isStoring tells which; imageStored tells
+    // of each on the window's thread). -1 when it is refused at once: readFailure says why when the
+    // picture cannot be read, storeFailure when the images folder refuses it.
+    int storeImageFile(const QString& path, const PictureSize& size);
+    // Pictures of more pixels than this are stored beside the window (16 million unless lowered, as
+    // tests do); a picture in several scans counts twice, its decoding taking about as long again.
+    static qint64 besideWindowPixels();
+    static void setBesideWindowPixels(qint64 pixels);
+    // Whether the picture of `id` is still being stored beside the window.
+    bool isStoring(int id) const;
+    // A picture still waiting is not stored; one being written is removed once it is. Either way
+    // imageStored does not tell of it.
+    void cancelStoring(int id);
+    // Waits for every picture being stored and tells of each before it returns: what reads the
+    // pictures of an item, or writes the collection, finds them all in place.
+    void finishStoring();
+    // The thumbnail of a stored picture, made from the picture at hand instead of reading it again;
+    // null when no thumbnail is made (a preview quality outside 1..3).
+    QImage saveThumbnailOf(int id, const QImage& picture);
+    // The thumbnail made for the last picture storeImageFile stored: at once, or the one imageStored
+    // tells of.
+    QImage storedThumbnail;
     // A new picture holding the same bytes as the stored picture `id`, under a new id, and its
     // thumbnail copied too when there is one: the copy of an item's pictures. No picture is
     // decoded or encoded again. Id -1 when the picture can't be read or the copy can't be written.
@@ -277,6 +302,9 @@ signals:
     void OutOfFreeSpace(QString);
     // Thumbnails made on other threads since the last signal: `done` of `total` queued.
     void thumbnailsMade(int done, int total);
+    // A picture that storeImageFile stores beside the window is stored, or could not be: readFailure or storeFailure
+    // says why while this is emitted.
+    void imageStored(int id, bool stored);
 
 private:
     // One picture file as the last sync listed it: the name its thumbnail takes (made on the
@@ -288,7 +316,14 @@ private:
     };
 
     static bool readDecoded(QIODevice* device, QImage* target, const CPictureDemand& demand, const PictureSize& size,
-                            qint64 pixelBudget, PictureFailure* failure);
+                            qint64 pixelBudget, PictureFailure* failure, bool headersOnly = false);
+    struct StoreJob;
+    struct Storing;
+    std::unique_ptr<Storing> storing;
+    void storeJobs();
+    void deliverStored();
+    // Takes the next picture id and makes sure the images folder exists; -1 when neither can be.
+    int takePictureId(QString* file);
     // A thumbnail file that the maker still owes is made, or awaited, before it is touched.
     void finishThumbnail(int id);
     int chooseCell(int id) const;

@@ -452,6 +452,9 @@ void CEntryDlg::addToMainImageList(QImage* image, bool tellWhenFull, bool fromWe
     // An empty name: the store names the picture by its id.
     const idNameImg stored = storage ? storage->addImage(picture.get(), QString()) : idNameImg();
     picture.reset();
+    // Its thumbnail comes from the picture at hand, so that the list does not read it back.
+    if (stored.id >= 0)
+        storage->saveThumbnailOf(stored.id, *storage->workImage);
     if (stored.id < 0) {
         if (storage) {
             if (fromWeb)
@@ -782,6 +785,10 @@ void CEntryDlg::OnOk(bool apply)
 {
     modifierFlag = false;
     returnFlag = false;
+    // Pictures added from files are stored beside the form: the item takes them once they are in
+    // place, and one that could not be stored has left its list by then.
+    if (storage)
+        storage->finishStoring();
     if (currentItem && collection) {
         for (const sfwidgets& entry : qAsConst(fieldWidgets))
             storeField(entry);

@@ -100,6 +100,19 @@ CImageManager::CImageManager(bool* modifierFlag, QWidget* parent, int maxCount, 
     separator = new QLabel(this);
     updateStates();
     setAcceptDrops(true);
+    if (storage)
+        connect(storage, &CStorage::imageStored, this, &CImageManager::pictureStored);
+}
+
+CImageManager::~CImageManager()
+{
+    // Pictures of an entry left without Ok are not kept; the store drops those it has not written.
+    if (storage) {
+        for (const Storing& waiting : qAsConst(storingImages))
+            storage->cancelStoring(waiting.id);
+    }
+    storingImages.clear();
+    showBusy();
 }
 
 QPushButton* CImageManager::makeButton(const QString& tip, const QString& icon, int y)
@@ -113,11 +126,94 @@ QPushButton* CImageManager::makeButton(const QString& tip, const QString& icon, 
 
 QIcon CImageManager::thumbnailOf(int id)
 {
-    QImage* image = storage ? storage->getImage(id) : nullptr;
-    if (!image || image->isNull())
+    // From the stored thumbnail, or the picture read at the thumbnail's size: not the whole picture.
+    // A picture still being stored has none yet.
+    if (!storage || storage->isStoring(id))
         return QIcon();
-    return QIcon(QPixmap::fromImage(
-        image->scaled(thumbWidth, thumbHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    const QImage thumb = storage->getScaledThumbImage(id, 0, thumbWidth, thumbHeight);
+    return thumb.isNull() ? QIcon() : QIcon(QPixmap::fromImage(thumb));
+}
+
+QIcon CImageManager::iconOf(const QImage& thumbnail, int id)
+{
+    if (thumbnail.isNull())
+        return thumbnailOf(id);
+    return QIcon(QPixmap::fromImage(thumbnail.scaled(thumbWidth, thumbHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+int CImageManager::rowOf(int id) const
+{
+    for (int row = 0; row < imageList->count(); ++row) {
+        if (imageList->item(row)->data(Qt::UserRole).toInt() == id)
+            return row;
+    }
+    return -1;
+}
+
+void CImageManager::showBusy()
+{
+    // The window goes on while pictures are stored; the pointer says that work is under way.
+    const bool busy = !storingImages.isEmpty();
+    if (busy == busyShown)
+        return;
+    busyShown = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void CImageManager::cancelStoring(int first)
+{
+    for (int i = storingImages.size() - 1; i >= first && i >= 0; --i) {
+        const int id = storingImages.at(i).id;
+        storage->cancelStoring(id);
+        storingImages.removeAt(i);
+        const int row = rowOf(id);
+        if (row >= 0)
+            delete imageList->takeItem(row);
+        for (int k = 0; k < images.size(); ++k) {
+            if (images.at(k).id == id) {
+                images.removeAt(k);
+                break;
+            }
+        }
+    }
+}
+
+void CImageManager::pictureStored(int id, bool stored)
+{
+    int at = -1;
+    for (int i = 0; i < storingImages.size() && at < 0; ++i) {
+        if (storingImages.at(i).id == id)
+            at = i;
+    }
+    if (at < 0)
+        return;
+    const QString path = storingImages.at(at).path;
+    if (stored) {
+        storingImages.removeAt(at);
+        const int row = rowOf(id);
+        if (row >= 0)
+            imageList->item(row)->setIcon(iconOf(storage->storedThumbnail, id));
+        showBusy();
+        updateStates();
+        update();
+        return;
+    }
+    const PictureFailure failure = storage->readFailure;
+    const QString reason = storage->storeFailure;
+    // The files chosen after it are not added, as the first failure ends a batch; nor is this one.
+    cancelStoring(at);
+    showBusy();
+    updateStates();
+    update();
+    if (failure.kind != PictureFailure::None) {
+        showUnreadable(path, failure);
+    } else {
+        storage->storeFailure = reason;
+        showStoreFailure();
+    }
 }
 
 void CImageManager::showMaxReached()
@@ -127,10 +223,9 @@ void CImageManager::showMaxReached()
                                     settings, ownerDialog);
 }
 
-void CImageManager::showUnreadable(const QString& path)
+void CImageManager::showUnreadable(const QString& path, const PictureFailure& failure)
 {
-    CInfoDlgWin::showInfoMessageBox(QApplication::applicationName(),
-                                    translator->t(QStringLiteral("The file %1 corrupted or is too large!")).arg(path),
+    CInfoDlgWin::showInfoMessageBox(QApplication::applicationName(), CStorage::failureMessage(translator, path, failure),
                                     settings, ownerDialog);
 }
 
@@ -142,38 +237,49 @@ void CImageManager::showStoreFailure()
 
 bool CImageManager::addImage(QString path)
 {
-    WaitCursor wait;
-    if (imageList->count() >= maxCount) {
-        showMaxReached();
+    {
+        WaitCursor wait;
+        if (imageList->count() >= maxCount) {
+            showMaxReached();
+            updateStates();
+            return false;
+        }
+        if (path.length() > 3) {
+            if (!storage)
+                return false;
+            // Read straight at the size it is stored at, and upright; the headers are looked at now,
+            // the decoding and writing go on beside the window.
+            PictureSize size = storage->storedSize();
+            if (iconMode && iconWidth > 0 && iconHeight > 0) {
+                size.box = QSize(iconWidth, iconHeight);
+                size.enlarge = true;
+            }
+            const int id = storage->storeImageFile(path, size);
+            if (id < 0) {
+                if (storage->readFailure.kind != PictureFailure::None)
+                    showUnreadable(path, storage->readFailure);
+                else
+                    showStoreFailure(); // the picture read well: the collection's folder refused it
+                return false;
+            }
+            const QString name = QFileInfo(path).baseName();
+            images.append({id, name});
+            // A large photo is still being stored: its row shows its name until its thumbnail comes.
+            auto* row = new QListWidgetItem(name);
+            if (storage->isStoring(id))
+                storingImages.append({id, path});
+            else
+                row->setIcon(iconOf(storage->storedThumbnail, id));
+            row->setData(Qt::UserRole, id);
+            row->setFlags(row->flags() | Qt::ItemIsEditable | Qt::ItemIsDropEnabled);
+            imageList->addItem(row);
+            row->setSelected(true);
+            imageList->setCurrentItem(row);
+        }
         updateStates();
-        return false;
+        update();
     }
-    if (path.length() > 3) {
-        QImage image;
-        if (!CStorage::readImage(path, &image)) {
-            showUnreadable(path);
-            return false;
-        }
-        if (iconMode && iconWidth > 0 && iconHeight > 0)
-            image = image.scaled(iconWidth, iconHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        const idNameImg stored = storage ? storage->addImage(&image, QString()) : idNameImg();
-        if (stored.id < 0) {
-            // The picture read well: it is the collection's folder that refused it.
-            if (storage)
-                showStoreFailure();
-            return false;
-        }
-        const QString name = QFileInfo(path).baseName();
-        images.append({stored.id, name});
-        auto* row = new QListWidgetItem(thumbnailOf(stored.id), name);
-        row->setData(Qt::UserRole, stored.id);
-        row->setFlags(row->flags() | Qt::ItemIsEditable | Qt::ItemIsDropEnabled);
-        imageList->addItem(row);
-        row->setSelected(true);
-        imageList->setCurrentItem(row);
-    }
-    updateStates();
-    update();
+    showBusy();
     return true;
 }
 
@@ -196,6 +302,9 @@ void CImageManager::addImage(idNameImg image, bool unused)
 
 void CImageManager::clearAll()
 {
+    if (storage)
+        cancelStoring(0);
+    showBusy();
     imageList->clear();
     images.clear();
     updateStates();
@@ -257,8 +366,17 @@ void CImageManager::OnDeleteImage()
     }
     const int row = imageList->currentRow();
     if (row >= 0 && row < images.size() && row < imageList->count()) {
+        const int id = images.at(row).id;
         images.removeAt(row);
         delete imageList->takeItem(row);
+        for (int i = 0; i < storingImages.size(); ++i) {
+            if (storingImages.at(i).id == id) {
+                storage->cancelStoring(id);
+                storingImages.removeAt(i);
+                break;
+            }
+        }
+        showBusy();
     }
     updateStates();
     update();
@@ -266,24 +384,36 @@ void CImageManager::OnDeleteImage()
 
 void CImageManager::OnChangeImage()
 {
-    const int row = imageList->currentRow();
-    if (row < 0 || row >= images.size() || row >= imageList->count() || !storage)
+    if (!storage)
         return;
-    QImage* image = storage->getImage(images.at(row).id);
-    if (!image || image->isNull()) {
-        // A picture file that is there but cannot be read (damaged, or larger than a picture may
-        // decode to) is named, as one added from outside would be; the item keeps its entry.
-        const QString path = storage->getNamebyID(images.at(row).id, false);
-        if (QFileInfo(path).isFile())
-            showUnreadable(path);
-        return;
+    std::unique_ptr<CImgAdjWin> win;
+    int row = -1;
+    {
+        WaitCursor wait;
+        // A picture still being stored is edited once it is in place.
+        if (!storingImages.isEmpty())
+            storage->finishStoring();
+        row = imageList->currentRow();
+        if (row < 0 || row >= images.size() || row >= imageList->count())
+            return;
+        QImage* image = storage->getImage(images.at(row).id);
+        if (!image || image->isNull()) {
+            // A picture file that is there but cannot be read (damaged, or larger than a picture may
+            // decode to) is named, as one added from outside would be; the item keeps its entry.
+            const QString path = storage->getNamebyID(images.at(row).id, false);
+            if (QFileInfo(path).isFile())
+                showUnreadable(path, storage->readFailure);
+            return;
+        }
+        win.reset(new CImgAdjWin(parentWidget(), storage, settings));
+        CImgAdj* editor = win->imgAdj;
+        editor->setImage(image);
+        editor->changePage(editor->cropEntry, editor->cropEntry);
     }
-    std::unique_ptr<CImgAdjWin> win(new CImgAdjWin(parentWidget(), storage, settings));
     CImgAdj* editor = win->imgAdj;
-    editor->setImage(image);
-    editor->changePage(editor->cropEntry, editor->cropEntry);
     CModalSeam::exec(win.get());
     if (editor->result == 0) {
+        WaitCursor wait;
         // The QImage shares the editor's buffer, so it is stored before the window goes.
         std::unique_ptr<QImage> edited(editor->workImage.toQImage());
         if (edited) {
@@ -291,9 +421,11 @@ void CImageManager::OnChangeImage()
             if (stored.id < 0) {
                 showStoreFailure();
             } else {
+                // The thumbnail comes from the picture just stored, not from reading it back.
+                const QImage thumb = storage->saveThumbnailOf(stored.id, *storage->workImage);
                 images[row].id = stored.id;
                 QListWidgetItem* item = imageList->item(row);
-                item->setIcon(thumbnailOf(stored.id));
+                item->setIcon(iconOf(thumb, stored.id));
                 // The row carries the id too: a later drag finds the row by it.
                 item->setData(Qt::UserRole, stored.id);
                 imageList->setGridSize(QSize(thumbWidth + 8, thumbHeight + 32));
@@ -311,6 +443,9 @@ void CImageManager::OnClearAll()
         + translator->t(QStringLiteral("Do You want to Delete All Images?"));
     if (CInfoDlgWin::showAskMessageBox(translator->t(QStringLiteral("Question")), text, settings, ownerDialog) != 0)
         return;
+    if (storage)
+        cancelStoring(0);
+    showBusy();
     imageList->clear();
     images.clear();
     updateStates();

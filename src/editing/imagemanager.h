@@ -25,6 +25,7 @@ public:
     // changes its own mass-edit mark.
     CImageManager(bool* modifierFlag, QWidget* parent, int maxCount, CStorage* storage, CAppSettings* settings,
                   QWidget* owner, double scale);
+    ~CImageManager() override;
 
     bool addImage(QString path);
     void addImage(idNameImg image, bool unused);
@@ -35,7 +36,9 @@ public:
     // rules.
     void showMaxReached();
     void showStoreFailure();
-    void showUnreadable(const QString& path);
+    void showUnreadable(const QString& path, const PictureFailure& failure = PictureFailure());
+    // Whether a picture added from a file is still being stored beside the window.
+    bool isStoring() const { return !storingImages.isEmpty(); }
 
     double scale;
     QWidget* ownerDialog;
@@ -82,4 +85,20 @@ public slots:
 private:
     QPushButton* makeButton(const QString& tip, const QString& icon, int y);
     QIcon thumbnailOf(int id);
+    // The row's icon from the thumbnail just made of a picture at hand; from the store without one.
+    QIcon iconOf(const QImage& thumbnail, int id);
+    // The store has stored, or could not store, a picture this list added from a file.
+    void pictureStored(int id, bool stored);
+    // Drops the pictures still being stored from `first` on, their rows and references with them.
+    void cancelStoring(int first);
+    void showBusy();
+    int rowOf(int id) const;
+
+    // Pictures added from files that the store is still storing, in the order they were added.
+    struct Storing {
+        int id;
+        QString path;
+    };
+    QList<Storing> storingImages;
+    bool busyShown = false;
 };

@@ -540,6 +540,9 @@ bool CCollector::writeDocumentNow(bool asTemplate)
 {
     if (dataFile->docFolder.isEmpty() || dataFile->fileName.isEmpty())
         return true;
+    // A picture still being written must be in place before unused pictures are looked for.
+    if (storage)
+        storage->finishStoring();
     const QString folder = dataFile->docFolder + QLatin1Char('/');
     const QString finalPath = folder + dataFile->fileName;
     const QString tmpPath = finalPath + QStringLiteral(".tmp");
@@ -725,6 +728,8 @@ bool CCollector::startSave(SaveKind kind, bool* result)
         }
     }
 
+    if (storage)
+        storage->finishStoring();
     storeViewState();
     CDataFile::SaveParts parts = dataFile->takeSaveParts(
         QFileInfo(run->tmpPath).absolutePath() + QLatin1Char('/'), dataFile->fileName, false);

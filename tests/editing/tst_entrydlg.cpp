@@ -4,6 +4,7 @@
 #include "editorfixture.h"
 #include "entrydlg.h"
 #include "formulawidget.h"
+#include "elistwidget.h"
 #include "imagemanager.h"
 #include "lineedit.h"
 #include "locationwidget.h"
@@ -15,9 +16,11 @@
 #include "textedit.h"
 #include "timeedit.h"
 
+#include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QtTest>
@@ -101,6 +104,7 @@ private slots:
     void massEditKeepsOnlyEditedFields();
     void massEditHidesAndDisables();
     void firstImageBecomesTheIcon();
+    void okWaitsForAPhotoBeingStored();
 
 private:
     // A one-page collection with the given fields and one item filled with defaults.
@@ -784,6 +788,36 @@ void tst_EntryDlg::firstImageBecomesTheIcon()
     form()->OnOk(true);
     QCOMPARE(value->iconId, 0);
     QVERIFY(value->icons.isEmpty());
+    df->doc.items.clear();
+}
+
+void tst_EntryDlg::okWaitsForAPhotoBeingStored()
+{
+    buildCustom({makeField(DF::ET_STRING, "name", 1, 0, 12), makeField(DF::ET_STRING, "kind", 1, 12, 12),
+                 makeField(DF::ET_IMAGELIST, "images", 1, 24, 12, 40, 12)});
+    df->doc.items.append(item);
+    form()->updateLayout(df.get(), item, false, 0, false, true);
+    // Every picture counts as a large photo: each is stored beside the form.
+    CStorage::setBesideWindowPixels(100);
+    const auto restore = qScopeGuard([] { CStorage::setBesideWindowPixels(16LL * 1000 * 1000); });
+    QTemporaryDir sources;
+    const QString path = sources.path() + QStringLiteral("/photo.jpg");
+    QImage photo(640, 480, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    QVERIFY(photo.save(path, "JPG"));
+    auto* images = static_cast<CImageManager*>(editorOf(2));
+    QVERIFY(images->addImage(path));
+    const int id = images->images.value(0).id;
+    QVERIFY(id > 0);
+    // Ok at once: the item takes the picture once it is written, its thumbnail made.
+    form()->OnOk(true);
+    QVERIFY(!images->isStoring());
+    const auto* value = static_cast<DF::SDTImageList*>(item->values[2]);
+    QCOMPARE(value->images.size(), 1);
+    QCOMPARE(value->images.first().id, id);
+    QCOMPARE(QImageReader(storage->getNamebyID(id, false)).size(), QSize(640, 480));
+    QVERIFY(QFileInfo(storage->genNamebyID(id)).size() > 0);
+    QVERIFY(!images->imageList->item(0)->icon().isNull());
     df->doc.items.clear();
 }
 

@@ -13,8 +13,10 @@
 #include "storage.h"
 #include "testfolders.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QImageReader>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
@@ -155,6 +157,10 @@ private slots:
     void listMarksItsHolderOnlyWithBothPointers_data();
     void listMarksItsHolderOnlyWithBothPointers();
     void dragsOfUrlsAreAccepted();
+    void addedPictureTakesItsThumbnailFromThePictureAtHand();
+    void largePhotoIsStoredBesideTheWindow_data();
+    void largePhotoIsStoredBesideTheWindow();
+    void failureBesideTheWindowEndsTheBatch();
 
 private:
     CImageManager* make(int maxCount, double scale = 1.0);
@@ -189,6 +195,7 @@ void tst_ImageManager::init()
 
 void tst_ImageManager::cleanup()
 {
+    CStorage::setBesideWindowPixels(16LL * 1000 * 1000);
     page.reset();
     CModalSeam::resetHooks();
     collection.reset();
@@ -821,6 +828,96 @@ void tst_ImageManager::dragsOfUrlsAreAccepted()
     QDragEnterEvent withText(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
     static_cast<QObject*>(m)->event(&withText);
     QVERIFY(!withText.isAccepted());
+}
+
+void tst_ImageManager::addedPictureTakesItsThumbnailFromThePictureAtHand()
+{
+    CImageManager* m = make(50);
+    const QString path = picture(QStringLiteral("front.jpg"), QSize(900, 600));
+    QVERIFY(m->addImage(path));
+    const int id = m->images.value(0).id;
+    // The grid's thumbnail is there as soon as the picture is, made from it while it was at hand.
+    QImage thumb;
+    QVERIFY(CStorage::readImage(storage->genNamebyID(id), &thumb, "jpg"));
+    QCOMPARE(thumb.size(), QSize(900, 600).scaled(256, 256, Qt::KeepAspectRatio));
+    QCOMPARE(m->imageList->item(0)->icon().availableSizes().value(0), QSize(900, 600).scaled(80, 80, Qt::KeepAspectRatio));
+}
+
+void tst_ImageManager::largePhotoIsStoredBesideTheWindow_data()
+{
+    QTest::addColumn<QString>("then"); // what the user does while it is stored
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("waits") << QString() << true;
+    QTest::newRow("deletes it") << QStringLiteral("delete") << false;
+    QTest::newRow("clears the list") << QStringLiteral("clear") << false;
+}
+
+void tst_ImageManager::largePhotoIsStoredBesideTheWindow()
+{
+    QFETCH(QString, then);
+    QFETCH(bool, kept);
+    // Every picture counts as a large photo here.
+    CStorage::setBesideWindowPixels(100);
+    collection->doc.options[QStringLiteral("askDeleteImage")] = QStringLiteral("skip_ask");
+    CImageManager* m = make(50);
+    const QString path = picture(QStringLiteral("photo.jpg"), QSize(900, 600));
+    QVERIFY(m->addImage(path));
+    // The row is there at once, its thumbnail to come; the pointer says the work goes on.
+    QCOMPARE(namesOf(*m), QStringList(QStringLiteral("photo")));
+    const int id = m->images.first().id;
+    QCOMPARE(rowIds(*m), QList<int>{id});
+    QVERIFY(m->isStoring());
+    QVERIFY(QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor);
+    if (then == QLatin1String("delete"))
+        m->OnDeleteImage();
+    else if (then == QLatin1String("clear"))
+        m->OnClearAll();
+    storage->finishStoring();
+
+    QVERIFY(!m->isStoring());
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(answers.texts().filter(QStringLiteral("corrupted")).isEmpty());
+    QCOMPARE(QFileInfo::exists(storage->getNamebyID(id, false)), kept);
+    QCOMPARE(m->images.size(), kept ? 1 : 0);
+    if (kept) {
+        QCOMPARE(QImageReader(storage->getNamebyID(id, false)).size(), QSize(900, 600));
+        QVERIFY(QFileInfo(storage->genNamebyID(id)).size() > 0);
+        QVERIFY(!m->imageList->item(0)->icon().isNull());
+    }
+}
+
+void tst_ImageManager::failureBesideTheWindowEndsTheBatch()
+{
+    CStorage::setBesideWindowPixels(100);
+    CImageManager* m = make(50);
+    const QString first = picture(QStringLiteral("one.png"));
+    // Sound headers, damaged pixels: found out only when it is decoded, beside the window.
+    QFile png(picture(QStringLiteral("two.png")));
+    QVERIFY(png.open(QIODevice::ReadWrite));
+    QByteArray bytes = png.readAll();
+    const int data = bytes.indexOf("IDAT");
+    QVERIFY(data > 0);
+    bytes[data + 8] = char(bytes.at(data + 8) ^ 0x5A);
+    QVERIFY(png.seek(0) && png.write(bytes) == bytes.size());
+    png.close();
+    const QString third = picture(QStringLiteral("three.png"));
+    CModalSeam::hooks().openFiles = [&](QWidget*, const QString&, const QString&, const QString&) {
+        return QStringList{first, png.fileName(), third};
+    };
+    const int nextId = storage->nextImageId;
+    m->addButton->click();
+    QCOMPARE(namesOf(*m), (QStringList{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}));
+    storage->finishStoring();
+
+    // As when the chooser's batch stops at a file it cannot read: the first kept, the box names
+    // the second, the third not added.
+    QCOMPARE(namesOf(*m), QStringList(QStringLiteral("one")));
+    QCOMPARE(rowIds(*m), idsOf(*m));
+    QCOMPARE(answers.texts(), QStringList(QStringLiteral("The file %1 corrupted or is too large!").arg(png.fileName())));
+    const QStringList stored = QDir(storage->settings.imagesFolder).entryList(QDir::Files);
+    QCOMPARE(stored, QStringList(QFileInfo(storage->getNamebyID(nextId, false)).fileName()));
+    QVERIFY(!m->isStoring());
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 QTEST_MAIN(tst_ImageManager)

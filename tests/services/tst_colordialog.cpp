@@ -3,10 +3,13 @@
 #include "modalanswerer.h"
 #include "modalseam.h"
 #include "picturefiles.h"
+#include "storage.h"
 #include "testfolders.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
+#include <QImageWriter>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -488,36 +491,48 @@ void tst_ColorDialog::loadedPictureIsBounded_data()
     QTest::addColumn<QSize>("stored");    // invalid: no picture taken
     QTest::addColumn<bool>("oneToOne");
     QTest::addColumn<QSize>("preview");
+    QTest::addColumn<qint64>("budget"); // of pixels decoded; 0: the program's own
 
     QTest::newRow("wide picture shrinks to 1024") << QSize(2000, 500) << QByteArray() << QSize(1024, 256) << false
-                                                  << QSize(100, 110);
-    QTest::newRow("tiny picture grows to 8") << QSize(5, 5) << QByteArray() << QSize(8, 8) << false << QSize(100, 110);
+                                                  << QSize(100, 110) << qint64(0);
+    QTest::newRow("tiny picture grows to 8") << QSize(5, 5) << QByteArray() << QSize(8, 8) << false << QSize(100, 110)
+                                             << qint64(0);
     QTest::newRow("ordinary picture kept, 1:1 crops") << QSize(300, 60) << QByteArray() << QSize(300, 60) << true
-                                                      << QSize(100, 60);
+                                                      << QSize(100, 60) << qint64(0);
     QTest::newRow("thin picture keeps one pixel of width") << QSize(2, 100) << QByteArray() << QSize(1, 8) << false
-                                                           << QSize(100, 110);
+                                                           << QSize(100, 110) << qint64(0);
     QTest::newRow("not a picture") << QSize() << QByteArray("\x89PNG\r\n\x1a\n not really") << QSize() << false
-                                   << QSize();
+                                   << QSize() << qint64(0);
     // A PNG header claiming 20000 x 20000 pixels and nothing after it: refused before decoding.
     QTest::newRow("huge claimed size")
         << QSize()
         << QByteArray("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x4e\x20\x00\x00\x4e"
                       "\x20\x08\x02\x00\x00\x00\x6c\x12\xd1\x6e",
                       33)
-        << QSize() << false << QSize();
+        << QSize() << false << QSize() << qint64(0);
     // Beyond the budget a JPEG or SVG is decoded straight at its reduced size; what a reader holds
     // whatever the size (a GIF's screen, a JPEG's coefficients, an inflated document) is refused.
     using namespace ZRTest::PictureFiles;
-    QTest::newRow("JPEG of 9000 x 9000 at its reduced size")
-        << QSize() << jpegClaiming(QSize(9000, 9000), false) << QSize(1024, 1024) << false << QSize(100, 110);
+    // At a budget of 4 million pixels: a JPEG of 9 million read at three eighths of its size.
+    QImage photo(3000, 3000, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, "JPEG").write(photo);
+    QTest::newRow("JPEG of 3000 x 3000 at its reduced size")
+        << QSize() << jpeg << QSize(1024, 1024) << false << QSize(100, 110) << qint64(4 * 1000 * 1000);
+    // A header claiming 9000 x 9000 with the data of 16 x 16: a reader would fill the rest in.
+    QTest::newRow("JPEG claiming 9000 x 9000, holding 16 x 16")
+        << QSize() << jpegClaiming(QSize(9000, 9000), false) << QSize() << false << QSize() << qint64(0);
     QTest::newRow("SVG of 20000 x 10000 at its reduced size")
-        << QSize() << svg(QSize(20000, 10000)) << QSize(1024, 512) << false << QSize(100, 110);
+        << QSize() << svg(QSize(20000, 10000)) << QSize(1024, 512) << false << QSize(100, 110) << qint64(0);
     QTest::newRow("GIF screen of 16000 x 16000 behind a small frame")
-        << QSize() << gif(QSize(16000, 16000), QSize(100, 100)) << QSize() << false << QSize();
+        << QSize() << gif(QSize(16000, 16000), QSize(100, 100)) << QSize() << false << QSize() << qint64(0);
     QTest::newRow("JPEG of 12000 x 12000 in several scans")
-        << QSize() << jpegClaiming(QSize(12000, 12000), true) << QSize() << false << QSize();
+        << QSize() << jpegClaiming(QSize(12000, 12000), true) << QSize() << false << QSize() << qint64(0);
     QTest::newRow("compressed SVG inflating to 64 MB")
-        << QSize() << gzip(svg(QSize(100, 100), 64 << 20)) << QSize() << false << QSize();
+        << QSize() << gzip(svg(QSize(100, 100), 64 << 20)) << QSize() << false << QSize() << qint64(0);
 }
 
 void tst_ColorDialog::loadedPictureIsBounded()
@@ -527,6 +542,10 @@ void tst_ColorDialog::loadedPictureIsBounded()
     QFETCH(QSize, stored);
     QFETCH(bool, oneToOne);
     QFETCH(QSize, preview);
+    QFETCH(qint64, budget);
+    if (budget > 0)
+        CStorage::setDecodeBudget(budget);
+    const auto restore = qScopeGuard([] { CStorage::setDecodeBudget(CStorage::maxDecodedPixels); });
 
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("raw.png"));

@@ -137,6 +137,22 @@ QByteArray jpegWithTablesFirst(bool progressive)
     return jpeg.left(2) + others.left(frame) + tables + others.mid(frame) + jpeg.mid(at);
 }
 
+QByteArray jpegWithOrientation(const QImage& picture, int orientation, int quality)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    if (!writer.write(picture))
+        return QByteArray();
+    // A little-endian TIFF header and one directory of one entry: orientation (0x0112), a short.
+    const QByteArray tiff = QByteArray("II*\0", 4) + le32(8) + le16(1) + le16(0x0112) + le16(3) + le32(1)
+                            + le16(orientation) + le16(0) + le32(0);
+    const QByteArray exif = QByteArray("Exif\0\0", 6) + tiff;
+    return jpeg.left(2) + QByteArray("\xFF\xE1", 2) + be16(exif.size() + 2) + exif + jpeg.mid(2);
+}
+
 QByteArray pngClaiming(QSize claimed, int bitDepth)
 {
     QByteArray header = be32(claimed.width()) + be32(claimed.height());

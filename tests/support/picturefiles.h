@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QPoint>
 #include <QSize>
 #include <QVector>
@@ -29,6 +30,10 @@ QByteArray greyJpegClaiming(QSize claimed);
 // A JPEG written by Qt with the Huffman tables it writes after its frame header moved before it,
 // as other encoders place them.
 QByteArray jpegWithTablesFirst(bool progressive);
+
+// `picture` written as a JPEG by Qt with an Exif segment recording `orientation` (1 to 8, as a camera
+// writes it: 6 for a phone held upright), as the first segment after the start marker.
+QByteArray jpegWithOrientation(const QImage& picture, int orientation, int quality = 95);
 
 // A PNG of RGB pixels of the size and depth it claims, with the data of its first rows only.
 QByteArray pngClaiming(QSize claimed, int bitDepth);
