@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QPoint>
 #include <QSize>
+#include <QString>
 
 namespace ZRTest {
 
@@ -34,6 +36,18 @@ QByteArray iconHoldingPng(QSize directory, const QByteArray& png, qint64 claimed
 // An SVG document of a blue square, `padding` spaces long inside, and the same gzip compressed.
 QByteArray svg(QSize size, int padding = 0);
 QByteArray gzip(const QByteArray& data);
+
+// A photo as a camera writes it: the pixels of `shown` lying as the sensor took them, and an Exif
+// segment recording the orientation (1..8) that turns them back, so that a viewer shows `shown`.
+// Orientation 0: none recorded, the pixels as they are without an Exif segment.
+QByteArray jpegWithOrientation(const QImage& shown, int orientation, int quality = 95);
+
+// A picture whose quarters are red, green, blue and yellow (clockwise from the top left): a turn
+// or a mirror of it shows in where its colours are.
+QImage fourQuarters(QSize size);
+// Empty when the centre of each quarter of `picture` holds the colour of fourQuarters, within what
+// JPEG changes; otherwise which quarter holds what.
+QString quartersDiffer(const QImage& picture);
 
 } // namespace PictureFiles
 
