@@ -7,6 +7,7 @@
 #include "appsettings.h"
 #include "appstyle.h"
 #include "imagemanager.h"
+#include "netwait.h"
 #include "storage.h"
 #include "translate.h"
 #include "webaccessmanager.h"
@@ -15,6 +16,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QBuffer>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
@@ -25,6 +27,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QStackedWidget>
@@ -76,6 +79,34 @@ bool holdsText(int type)
 {
     return type == CDataFile::ET_STRING || type == CDataFile::ET_TEXT || type == CDataFile::ET_CATEGORY
            || type == CDataFile::ET_FIXEDCATEGORY;
+}
+
+// Far above any picture a shop or catalogue page shows; the reply is held in memory while read.
+constexpr qint64 maxPictureBytes = 16 * 1024 * 1024;
+// The page has just shown the picture, so its server answered moments ago; the person waits on the click.
+constexpr int pictureTimeoutMs = 5000;
+
+// The picture at `address` read from its own bytes, turned as a viewer shows it; the web engine
+// paints a camera's photo lying as the sensor took it. Null when it cannot be fetched whole or read.
+QImage fetchedPicture(QNetworkAccessManager* manager, const QUrl& address, const PictureSize& size)
+{
+    QNetworkRequest request(address);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
+    // The manager belongs to the page, which may go while the reply is awaited.
+    QPointer<QNetworkReply> reply = manager->get(request);
+    CNetWait::boundReply(reply, maxPictureBytes);
+    QImage image;
+    if (CNetWait::waitReply(reply, pictureTimeoutMs) == CNetWait::Succeeded) {
+        QByteArray bytes = reply->readAll();
+        // The decoder would take a cut picture and paint the missing part grey.
+        if (!CStorage::pictureCutShort(bytes)) {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::ReadOnly);
+            CStorage::readImageSized(&buffer, &image, size);
+        }
+    }
+    delete reply.data();
+    return image;
 }
 
 } // namespace
@@ -453,10 +484,22 @@ void CEntryDlg::OnWebDoubleClick(QGraphicsSceneMouseEvent* event)
         return;
     }
     const QPoint at(qRound(event->pos().x()), qRound(event->pos().y()));
-    const QPixmap picture = webView->page()->mainFrame()->hitTestContent(at).pixmap();
+    const QWebHitTestResult hit = webView->page()->mainFrame()->hitTestContent(at);
+    const QPixmap picture = hit.pixmap();
     if (picture.isNull())
         return;
-    addToMainImageList(new QImage(picture.toImage()), true, true);
+    QImage image;
+    if (!hit.imageUrl().isEmpty()) {
+        PictureSize size;
+        size.upright = true;
+        // The form may be closed while the picture is fetched.
+        QPointer<CEntryDlg> self(this);
+        image = fetchedPicture(webView->page()->networkAccessManager(), hit.imageUrl(),
+                               storage ? storage->storedSize() : size);
+        if (!self)
+            return;
+    }
+    addToMainImageList(new QImage(image.isNull() ? picture.toImage() : image), true, true);
 }
 
 void CEntryDlg::OnWebCaptured()

@@ -172,13 +172,17 @@ void Script::downloadImage(QString address, void (Script::*handler)(QNetworkRepl
 namespace {
 
 // The picture reader checks the size before decoding and needs to seek, which a reply cannot.
+// A camera's photo comes lying as the sensor took it; it is turned as a viewer shows it. Read at
+// its own size: the store brings it within the collection's limit when it is added.
 QImage decodedReply(QNetworkReply* reply)
 {
     QByteArray bytes = reply->readAll();
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
+    PictureSize size;
+    size.upright = true;
     QImage image;
-    CStorage::readImage(&buffer, &image);
+    CStorage::readImageSized(&buffer, &image, size);
     return image;
 }
 

@@ -4,6 +4,7 @@
 #include "imagemanager.h"
 #include "localhttpserver.h"
 #include "modalseam.h"
+#include "picturefiles.h"
 #include "predefinedtypes.h"
 #include "storage.h"
 #include "websearchrules.h"
@@ -138,6 +139,8 @@ private slots:
 
     void pictureUnderPointerIsAdded_data();
     void pictureUnderPointerIsAdded();
+    void photoUnderPointerIsStoredUpright_data();
+    void photoUnderPointerIsStoredUpright();
     void captureStoresTheViewport();
     void fullListRefusesClickAndCapture();
     void withoutMainImageListNothingIsAdded();
@@ -758,6 +761,54 @@ void tst_WebSearch::pictureUnderPointerIsAdded()
         // A second press adds the picture again: each press is one add.
         sendToView(at, how.constData());
         QCOMPARE(images.size(), 2);
+    }
+}
+
+void tst_WebSearch::photoUnderPointerIsStoredUpright_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<bool>("goneAfterLoad");
+    QTest::newRow("phone photo, orientation 6") << 6 << false;
+    QTest::newRow("picture without orientation") << 0 << false;
+    // What the page shows is still stored.
+    QTest::newRow("address no longer answers") << 0 << true;
+}
+
+// The web engine paints a camera's photo lying as the sensor took it; the item gets it as a viewer
+// shows it.
+void tst_WebSearch::photoUnderPointerIsStoredUpright()
+{
+    QFETCH(int, orientation);
+    QFETCH(bool, goneAfterLoad);
+    namespace PictureFiles = ZRTest::PictureFiles;
+    buildForm();
+    showWebPage();
+    EditorFixture::BoxAnswers boxes;
+    const QImage shown = PictureFiles::fourQuarters(QSize(160, 120));
+    Response photo;
+    photo.headers = {{"Content-Type", "image/jpeg"}};
+    photo.body = PictureFiles::jpegWithOrientation(shown, orientation);
+    server->route("GET", "/photo.jpg", photo);
+    const QPoint at = showServedPicture(QStringLiteral("<html><body><img src='/photo.jpg'></body></html>"));
+    if (goneAfterLoad) {
+        Response gone;
+        gone.status = 404;
+        server->route("GET", "/photo.jpg", gone);
+    }
+    server->clearRequests();
+    sendToView(at, "double click");
+    QVERIFY(boxes.seen.isEmpty());
+    const QList<idNameImg>& images = form()->mainImageList->images;
+    QCOMPARE(images.size(), 1);
+    const QImage stored(storage->getNamebyID(images[0].id, false));
+    QCOMPARE(stored.size(), shown.size());
+    const QString differences = PictureFiles::quartersDiffer(stored);
+    QVERIFY2(differences.isEmpty(), qPrintable(differences));
+    if (goneAfterLoad) {
+        const QList<ZRTest::LocalHttpServer::Request>& asked = server->requests();
+        QVERIFY(std::any_of(asked.begin(), asked.end(), [](const ZRTest::LocalHttpServer::Request& r) {
+            return r.path == "/photo.jpg";
+        }));
     }
 }
 

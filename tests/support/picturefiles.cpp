@@ -3,8 +3,11 @@
 #include "fixturesites.h"
 
 #include <QBuffer>
+#include <QColor>
 #include <QImage>
 #include <QImageWriter>
+#include <QRect>
+#include <QTransform>
 #include <QtEndian>
 
 #include <zlib.h>
@@ -137,22 +140,6 @@ QByteArray jpegWithTablesFirst(bool progressive)
     return jpeg.left(2) + others.left(frame) + tables + others.mid(frame) + jpeg.mid(at);
 }
 
-QByteArray jpegWithOrientation(const QImage& picture, int orientation, int quality)
-{
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(quality);
-    if (!writer.write(picture))
-        return QByteArray();
-    // A little-endian TIFF header and one directory of one entry: orientation (0x0112), a short.
-    const QByteArray tiff = QByteArray("II*\0", 4) + le32(8) + le16(1) + le16(0x0112) + le16(3) + le32(1)
-                            + le16(orientation) + le16(0) + le32(0);
-    const QByteArray exif = QByteArray("Exif\0\0", 6) + tiff;
-    return jpeg.left(2) + QByteArray("\xFF\xE1", 2) + be16(exif.size() + 2) + exif + jpeg.mid(2);
-}
-
 QByteArray pngClaiming(QSize claimed, int bitDepth)
 {
     QByteArray header = be32(claimed.width()) + be32(claimed.height());
@@ -216,6 +203,78 @@ QByteArray gzip(const QByteArray& data)
     out.resize(int(stream.total_out));
     deflateEnd(&stream);
     return status == Z_STREAM_END ? out : QByteArray();
+}
+
+QByteArray jpegWithOrientation(const QImage& shown, int orientation, int quality)
+{
+    // What a camera lying this way took; mirrors and the half turn undo themselves.
+    QTransform back;
+    switch (orientation) {
+    case 2: back = QTransform(-1, 0, 0, 1, 0, 0); break;
+    case 3: back.rotate(180); break;
+    case 4: back = QTransform(1, 0, 0, -1, 0, 0); break;
+    case 5: back = QTransform(0, 1, 1, 0, 0, 0); break;
+    case 6: back.rotate(-90); break;
+    case 7: back = QTransform(0, -1, -1, 0, 0, 0); break;
+    case 8: back.rotate(90); break;
+    default: break;
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    if (!writer.write(shown.transformed(back)))
+        return QByteArray();
+    if (orientation == 0)
+        return jpeg;
+    // One entry, a SHORT, in a big-endian TIFF structure; no further directory.
+    const QByteArray exif = QByteArray("Exif\0\0MM\0\x2A", 10) + be32(8) + be16(1) + be16(0x0112) + be16(3)
+                            + be32(1) + be16(orientation) + be16(0) + be32(0);
+    return jpeg.left(2) + QByteArray("\xFF\xE1") + be16(exif.size() + 2) + exif + jpeg.mid(2);
+}
+
+namespace {
+
+const QRgb quarterColours[4] = {qRgb(230, 30, 30), qRgb(30, 200, 30), qRgb(30, 30, 230), qRgb(240, 220, 20)};
+
+// Top left, top right, bottom right, bottom left.
+QRect quarter(QSize size, int which)
+{
+    const int w = size.width() / 2;
+    const int h = size.height() / 2;
+    const QPoint corners[4] = {QPoint(0, 0), QPoint(w, 0), QPoint(w, h), QPoint(0, h)};
+    return QRect(corners[which], QSize(w, h));
+}
+
+} // namespace
+
+QImage fourQuarters(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        const bool bottom = y >= size.height() / 2;
+        for (int x = 0; x < size.width(); ++x) {
+            const bool right = x >= size.width() / 2;
+            image.setPixel(x, y, quarterColours[bottom ? (right ? 2 : 3) : (right ? 1 : 0)]);
+        }
+    }
+    return image;
+}
+
+QString quartersDiffer(const QImage& picture)
+{
+    const char* names[4] = {"top left", "top right", "bottom right", "bottom left"};
+    QString differences;
+    for (int i = 0; i < 4; ++i) {
+        const QColor want(quarterColours[i]);
+        const QColor got = picture.pixelColor(quarter(picture.size(), i).center());
+        if (qAbs(got.red() - want.red()) > 24 || qAbs(got.green() - want.green()) > 24
+            || qAbs(got.blue() - want.blue()) > 24)
+            differences += QStringLiteral("%1 is %2, not %3; ")
+                               .arg(QLatin1String(names[i]), got.name(), want.name());
+    }
+    return differences;
 }
 
 } // namespace PictureFiles

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QSize>
+#include <QString>
 #include <QVector>
 
 namespace ZRTest {
@@ -31,10 +32,6 @@ QByteArray greyJpegClaiming(QSize claimed);
 // as other encoders place them.
 QByteArray jpegWithTablesFirst(bool progressive);
 
-// `picture` written as a JPEG by Qt with an Exif segment recording `orientation` (1 to 8, as a camera
-// writes it: 6 for a phone held upright), as the first segment after the start marker.
-QByteArray jpegWithOrientation(const QImage& picture, int orientation, int quality = 95);
-
 // A PNG of RGB pixels of the size and depth it claims, with the data of its first rows only.
 QByteArray pngClaiming(QSize claimed, int bitDepth);
 // A PNG written by Qt of a picture of 16 bits a channel.
@@ -47,6 +44,18 @@ QByteArray iconHoldingPng(QSize directory, const QByteArray& png, qint64 claimed
 // An SVG document of a blue square, `padding` spaces long inside, and the same gzip compressed.
 QByteArray svg(QSize size, int padding = 0);
 QByteArray gzip(const QByteArray& data);
+
+// A photo as a camera writes it: the pixels of `shown` lying as the sensor took them, and an Exif
+// segment recording the orientation (1..8) that turns them back, so that a viewer shows `shown`.
+// Orientation 0: none recorded, the pixels as they are without an Exif segment.
+QByteArray jpegWithOrientation(const QImage& shown, int orientation, int quality = 95);
+
+// A picture whose quarters are red, green, blue and yellow (clockwise from the top left): a turn
+// or a mirror of it shows in where its colours are.
+QImage fourQuarters(QSize size);
+// Empty when the centre of each quarter of `picture` holds the colour of fourQuarters, within what
+// JPEG changes; otherwise which quarter holds what.
+QString quartersDiffer(const QImage& picture);
 
 } // namespace PictureFiles
 

@@ -5,6 +5,7 @@
 #include "netwait.h"
 #include "parserfile.h"
 #include "parserfilewriter.h"
+#include "picturefiles.h"
 #include "script.h"
 #include "testfolders.h"
 
@@ -64,6 +65,8 @@ private slots:
     void emptySearchAddressLeavesTheDetailIntact();
     void picturesOnlyFromWholeReplies();
     void thumbnails();
+    void picturesArriveUpright_data();
+    void picturesArriveUpright();
     void localAddressesReadNothing();
     void requestsPrintNothing();
     void hostDeletedWithRequestsOut();
@@ -431,6 +434,34 @@ void tst_WebRequests::thumbnails()
     QVERIFY(host->getImagePixmap(m_server.url(QStringLiteral("/pics/error-none.png")).toString()).isNull());
     const QPixmap ok = host->getImagePixmap(m_server.url(QStringLiteral("/pics/thumb1.png")).toString());
     QCOMPARE(ok.size(), QSize(4, 4));
+}
+
+void tst_WebRequests::picturesArriveUpright_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::newRow("phone held upright (orientation 6)") << 6;
+    QTest::newRow("camera upside down (orientation 3)") << 3;
+    QTest::newRow("no orientation recorded") << 0;
+}
+
+// A camera's photo reaches the item and the result list as a viewer shows it, not lying as the
+// sensor took it.
+void tst_WebRequests::picturesArriveUpright()
+{
+    QFETCH(int, orientation);
+    namespace PictureFiles = ZRTest::PictureFiles;
+    const QImage shown = PictureFiles::fourQuarters(QSize(64, 48));
+    m_server.route("GET", "/pics/photo.jpg", body(PictureFiles::jpegWithOrientation(shown, orientation)));
+    const QString address = m_server.url(QStringLiteral("/pics/photo.jpg")).toString();
+    auto host = newHost(fixture());
+    host->getImg(address);
+    QCOMPARE(host->getPres().images.size(), 1);
+    const QImage pictures[] = {host->getPres().images.first(), host->getImagePixmap(address).toImage()};
+    for (const QImage& picture : pictures) {
+        QCOMPARE(picture.size(), shown.size());
+        const QString differences = PictureFiles::quartersDiffer(picture);
+        QVERIFY2(differences.isEmpty(), qPrintable(differences));
+    }
 }
 
 void tst_WebRequests::localAddressesReadNothing()
