@@ -255,10 +255,9 @@ void tst_Photos::storedUpright_data()
                            "5: mirrored, a quarter turn", "6: a quarter turn clockwise (a phone held upright)",
                            "7: mirrored, three quarters", "8: a quarter turn anticlockwise"};
     for (int orientation = 1; orientation <= 8; ++orientation)
-        QTest::newRow(names[orientation]) << orientation << QSize(-1, -1)
-                                          << (orientation >= 5 ? QSize(40, 80) : QSize(80, 40));
-    // The limit applies to the picture as it stands, though it is decoded lying down.
-    QTest::newRow("6, scaled into a limit of 20 x 30") << 6 << QSize(20, 30) << QSize(15, 30);
+        QTest::newRow(names[orientation]) << orientation << QSize(-1, -1) << QSize(80, 40);
+    // The limit applies to the picture as it stands, though it is decoded lying on its side.
+    QTest::newRow("6, scaled into a limit of 30 x 20") << 6 << QSize(30, 20) << QSize(30, 15);
 }
 
 void tst_Photos::storedUpright()
@@ -266,14 +265,9 @@ void tst_Photos::storedUpright()
     QFETCH(int, orientation);
     QFETCH(QSize, limit);
     QFETCH(QSize, stored);
-    // A picture whose every quarter has a colour of its own, so that any turn or mirror shows.
-    QImage taken(80, 40, QImage::Format_RGB32);
-    const QColor quarters[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
-    for (int q = 0; q < 4; ++q)
-        QPainter(&taken).fillRect(QRect((q % 2) * 40, (q / 2) * 20, 40, 20), quarters[q]);
-    const QByteArray bytes = orientation == 0 ? encoded(taken, "JPEG")
-                                              : ZRTest::PictureFiles::jpegWithOrientation(taken, orientation);
-    const QString path = fileOf(bytes);
+    using namespace ZRTest::PictureFiles;
+    // Shown 80 x 40 by every viewer; its pixels lie as the camera took them.
+    const QString path = fileOf(jpegWithOrientation(fourQuarters(QSize(80, 40)), orientation));
 
     CStorage store(nullptr, settingsWithLimit(limit));
     const idNameImg ref = store.addImage(path);
@@ -282,22 +276,8 @@ void tst_Photos::storedUpright()
     QCOMPARE(storedFile.size(), stored);
     // Upright in its pixels, with no orientation left for a viewer to apply a second time.
     QCOMPARE(storedFile.transformation(), QImageIOHandler::TransformationNone);
-
-    QImageReader viewer(path);
-    viewer.setAutoTransform(true);
-    const QImage shown = viewer.read().scaled(stored, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const QImage& picture = *store.workImage;
-    QCOMPARE(picture.size(), stored);
-    // The colour of each quarter's middle, as every viewer shows the photo.
-    for (const QPointF& at : {QPointF(0.25, 0.25), QPointF(0.75, 0.25), QPointF(0.25, 0.75), QPointF(0.75, 0.75)}) {
-        const QPoint pixel(int(at.x() * stored.width()), int(at.y() * stored.height()));
-        const QColor mine = picture.pixelColor(pixel);
-        const QColor theirs = shown.pixelColor(pixel);
-        QVERIFY2(qAbs(mine.red() - theirs.red()) < 40 && qAbs(mine.green() - theirs.green()) < 40
-                     && qAbs(mine.blue() - theirs.blue()) < 40,
-                 qPrintable(QStringLiteral("at %1,%2: %3 where a viewer shows %4")
-                                .arg(pixel.x()).arg(pixel.y()).arg(mine.name(), theirs.name())));
-    }
+    const QString misplaced = quartersDiffer(storedFile.read());
+    QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
 }
 
 void tst_Photos::smallFileClaimingAHugePictureIsAnsweredAtOnce_data()
