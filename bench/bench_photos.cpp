@@ -3,9 +3,10 @@
 // time of each, beside what libjpeg-turbo takes to decode the same file whole and to encode the
 // stored picture at quality 100, measured in the same run.
 //
-// Counters: main_ms is the window thread's CPU time (what holds the window), wall_ms the time until
-// the photo is stored and its thumbnail shown, floor_ms the decode and encode of libjpeg-turbo,
-// ratio = main_ms / floor_ms. Photos are written once into $ZR_PHOTO_DIR (default: the temporary
+// Counters: main_ms is the window thread's CPU time (what holds the window), work_ms the CPU time of
+// every thread (the store's own and Qt's scaling threads too), wall_ms the time until the photo is
+// stored and its thumbnail shown, floor_ms the decode and encode of libjpeg-turbo, ratio = main_ms /
+// floor_ms and work_ratio = work_ms / floor_ms. Photos are written once into $ZR_PHOTO_DIR (default: the temporary
 // folder) and kept for later runs.
 
 #include "largecollection.h"
@@ -42,6 +43,14 @@ double threadCpuMs()
 {
     timespec now {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+}
+
+// Every thread's, the store's and Qt's scaling threads among them.
+double processCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
 }
 
@@ -244,7 +253,7 @@ static void BM_AddPhoto(benchmark::State& state)
     openSmallCollection();
     const Photo p = photoOf(state);
     const QString path = photoFile(p.width, p.height, p.progressive, p.orientation);
-    double main = 0, wall = 0, floor = 0;
+    double main = 0, work = 0, wall = 0, floor = 0;
     int rounds = 0;
     for (auto _ : state) {
         List list;
@@ -252,11 +261,17 @@ static void BM_AddPhoto(benchmark::State& state)
         floor += libjpegDecodeMs(path) + libjpegEncodeMs(storedSizeOf(path));
         QElapsedTimer clock;
         clock.start();
+        const double allStart = processCpuMs();
         const double start = threadCpuMs();
         list.images->addImage(path);
-        while (list.images->isStoring())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        // The window's own event loop, asleep until the store tells of the photo.
+        if (list.images->isStoring()) {
+            QEventLoop loop;
+            QObject::connect(store(), &CStorage::imageStored, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+            loop.exec();
+        }
         const double spent = threadCpuMs() - start;
+        work += processCpuMs() - allStart;
         wall += clock.elapsed();
         main += spent;
         ++rounds;
@@ -269,9 +284,11 @@ static void BM_AddPhoto(benchmark::State& state)
         store()->pictureRemoved(id);
     }
     state.counters["main_ms"] = main / rounds;
+    state.counters["work_ms"] = work / rounds;
     state.counters["wall_ms"] = wall / rounds;
     state.counters["floor_ms"] = floor / rounds;
     state.counters["ratio"] = main / floor;
+    state.counters["work_ratio"] = work / floor;
 }
 BENCHMARK(BM_AddPhoto)
     ->Args({12, 0})

@@ -16,9 +16,11 @@ static QGuiApplication* app()
     static char* argv[] = {name, nullptr};
     static QGuiApplication* instance = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        // A small budget: a picture within it decodes in moments, so that whatever a reader
-        // allocates or spends beyond the check shows as a timeout or an out-of-memory.
-        CStorage::setDecodeBudget(4 * 1000 * 1000);
+        // A small budget unless ZR_FUZZ_DECODE_BUDGET says otherwise: a picture within it decodes
+        // in moments, so that whatever a reader allocates or spends beyond the check shows as a
+        // timeout or an out-of-memory. Run with the real budget too.
+        const qint64 chosen = qEnvironmentVariable("ZR_FUZZ_DECODE_BUDGET").toLongLong();
+        CStorage::setDecodeBudget(chosen > 0 ? chosen : 4 * 1000 * 1000);
         return new QGuiApplication(argc, argv);
     }();
     return instance;

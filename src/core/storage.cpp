@@ -24,6 +24,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -326,6 +327,12 @@ bool CStorage::readDecoded(QIODevice* device, QImage* target, const CPictureDema
         && (size.enlarge || shown.width() > box.width() || shown.height() > box.height())) {
         wanted = size.aspect == Qt::IgnoreAspectRatio ? box
                                                        : shown.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    } else if (demand.format == "svg" && areaOf(shown) > CPictureDemand::unbackedPixels) {
+        // A drawing has no pixels of its own: a document of a few hundred bytes may name any size,
+        // and drawing it at that size would cost as much as a photo of that size. At its own size
+        // it is drawn within the pixels any file may claim.
+        const double shrink = std::sqrt(double(CPictureDemand::unbackedPixels) / double(areaOf(shown)));
+        wanted = QSize(qMax(1, int(shown.width() * shrink)), qMax(1, int(shown.height() * shrink)));
     }
     const QSize asked = across ? wanted.transposed() : wanted;
     const bool scaled = asked != full;

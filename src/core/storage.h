@@ -251,7 +251,8 @@ public:
 
     // Decodes a picture (format from its contents, or `format` when given) after checking, from
     // the file's own headers, what its reader will allocate (CPictureDemand), so that a file of a
-    // few bytes cannot make us allocate gigabytes. False leaves `target` untouched.
+    // few bytes cannot make us allocate gigabytes. A drawing (SVG) that names more pixels than any
+    // file may claim unbacked is drawn within that many. False leaves `target` untouched.
     static bool readImage(const QString& path, QImage* target, const char* format = nullptr,
                           PictureFailure* failure = nullptr);
     static bool readImage(QIODevice* device, QImage* target, const char* format = nullptr,

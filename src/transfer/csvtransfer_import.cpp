@@ -216,7 +216,8 @@ void addPictures(const ImportTarget& target, CDataFile::slinedata* item, CDataFi
             CInfoDlgWin::showInfoMessageBox(
                 folderRefused ? translator->t(QStringLiteral("Error")) : QCoreApplication::applicationName(),
                 folderRefused ? storage->storeFailureMessage(translator)
-                              : translator->t(QStringLiteral("The file %1 corrupted or is too large!")).arg(path),
+                              : CStorage::failureMessage(translator, path,
+                                                         storage ? storage->readFailure : PictureFailure()),
                 target.settings, target.parent);
         } else {
             list->images.append(image);

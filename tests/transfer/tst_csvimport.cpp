@@ -1,6 +1,9 @@
 #include "csvfixture.h"
 #include "csvtransfer.h"
+#include "picturefiles.h"
+#include "storage.h"
 
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTextCodec>
 #include <QtTest>
@@ -271,6 +274,39 @@ private slots:
         QVERIFY(c.value<CDataFile::SDTIcon>(item, Thumb).stamp != 0);
         QImage stored;
         QVERIFY(CStorage::readImage(c.storage->getNamebyID(pictures.first().id, false), &stored));
+    }
+
+    void picturesStandUprightAndTooLargeOnesAreNamed()
+    {
+        Collection c;
+        const QString folder = c.folders.path(QStringLiteral("csv/"));
+        QDir().mkpath(folder);
+        using namespace ZRTest::PictureFiles;
+        // A phone's photo, lying as it was taken, and a picture over a lowered budget.
+        QFile photo(folder + QStringLiteral("phone.jpg"));
+        QVERIFY(photo.open(QIODevice::WriteOnly));
+        photo.write(jpegWithOrientation(fourQuarters(QSize(60, 30)), 6));
+        photo.close();
+        QImage wide(300, 100, QImage::Format_RGB32);
+        wide.fill(Qt::blue);
+        QVERIFY(wide.save(folder + QStringLiteral("wide.png"), "PNG"));
+
+        CStorage::setDecodeBudget(20000);
+        const auto restore = qScopeGuard([] { CStorage::setDecodeBudget(CStorage::maxDecodedPixels); });
+        Seam seam;
+        const CsvTransfer::ImportTarget target{c.data.get(), c.settings.get(), nullptr};
+        CDataFile::slinedata* item = c.addItem();
+        CsvTransfer::convertCell(target, item, Pictures, QStringLiteral("phone.jpg\r\nwide.png\r\n"), folder);
+        QCOMPARE(describe(c.data.get(), item, Pictures), QStringLiteral("phone.jpg"));
+        QCOMPARE(seam.messages.size(), 1);
+        QVERIFY2(seam.messages[0].endsWith(folder + QStringLiteral("wide.png is too large: 300 x 100 pixels!")),
+                 qPrintable(seam.messages[0]));
+        QImage stored;
+        const int id = c.value<CDataFile::SDTImageList>(item, Pictures).images.first().id;
+        QVERIFY(CStorage::readImage(c.storage->getNamebyID(id, false), &stored));
+        QCOMPARE(stored.size(), QSize(60, 30));
+        const QString misplaced = quartersDiffer(stored);
+        QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
     }
 
     void atMostFiftyPictures()

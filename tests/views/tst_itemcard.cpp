@@ -460,14 +460,20 @@ void tst_ItemCard::pictureWithoutAThumbnailGetsOne()
     const idNameImg front = store.addImage(&picture, QStringLiteral("Front"));
     QVERIFY(front.id > 0);
     const QString pictureFile = store.getNamebyID(front.id, false);
+    const QString storedThumbnail = store.getNamePreviewbyID(front.id, false);
     if (!file.isEmpty()) {
+        // The thumbnail's name carries the second the picture file last changed. Written over in
+        // another second, as it is here every run, the file's thumbnail takes a new name.
+        const QDateTime stored = QFileInfo(pictureFile).lastModified();
         QFile f(pictureFile);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(file);
+        QVERIFY(f.flush());
+        QVERIFY(f.setFileTime(stored.addSecs(-10), QFileDevice::FileModificationTime));
     }
-    // Taken after the picture file was written over: the name holds the file's time in seconds,
-    // and a file changed in a later second than it was stored in gets a thumbnail of a new name.
+    // Taken after the picture file was written over, as the card takes it.
     const QString thumbnail = store.getNamePreviewbyID(front.id, false);
+    QCOMPARE(thumbnail == storedThumbnail, file.isEmpty());
     QVERIFY(!QFileInfo::exists(thumbnail));
     QVariantList images;
     images.append(QVariant(QVariantList{front.id, QStringLiteral("Front")}));
