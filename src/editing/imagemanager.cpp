@@ -141,6 +141,16 @@ QIcon CImageManager::iconOf(const QImage& thumbnail, int id)
     return QIcon(QPixmap::fromImage(thumbnail.scaled(thumbWidth, thumbHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
+void CImageManager::appendRow(int id, const QString& name, const QIcon& icon)
+{
+    auto* row = new QListWidgetItem(icon, name);
+    row->setData(Qt::UserRole, id);
+    row->setFlags(row->flags() | Qt::ItemIsEditable | Qt::ItemIsDropEnabled);
+    imageList->addItem(row);
+    row->setSelected(true);
+    imageList->setCurrentItem(row);
+}
+
 int CImageManager::rowOf(int id) const
 {
     for (int row = 0; row < imageList->count(); ++row) {
@@ -247,8 +257,8 @@ bool CImageManager::addImage(QString path)
         if (path.length() > 3) {
             if (!storage)
                 return false;
-            // Read straight at the size it is stored at, and upright; the headers are looked at now,
-            // the decoding and writing go on beside the window.
+            // Read straight at the size it is stored at, and upright; a large photo goes on beside
+            // the window once its headers are looked at.
             PictureSize size = storage->storedSize();
             if (iconMode && iconWidth > 0 && iconHeight > 0) {
                 size.box = QSize(iconWidth, iconHeight);
@@ -264,17 +274,11 @@ bool CImageManager::addImage(QString path)
             }
             const QString name = QFileInfo(path).baseName();
             images.append({id, name});
-            // A large photo is still being stored: its row shows its name until its thumbnail comes.
-            auto* row = new QListWidgetItem(name);
-            if (storage->isStoring(id))
+            // A photo still being stored shows its name until its thumbnail comes.
+            const bool storing = storage->isStoring(id);
+            if (storing)
                 storingImages.append({id, path});
-            else
-                row->setIcon(iconOf(storage->storedThumbnail, id));
-            row->setData(Qt::UserRole, id);
-            row->setFlags(row->flags() | Qt::ItemIsEditable | Qt::ItemIsDropEnabled);
-            imageList->addItem(row);
-            row->setSelected(true);
-            imageList->setCurrentItem(row);
+            appendRow(id, name, storing ? QIcon() : iconOf(storage->storedThumbnail, id));
         }
         updateStates();
         update();
@@ -289,13 +293,7 @@ void CImageManager::addImage(idNameImg image, bool unused)
     WaitCursor wait;
     images.append(image);
     const QImage thumb = storage ? storage->getScaledThumbImage(image.id, 0, thumbWidth, thumbHeight) : QImage();
-    auto* row = thumb.isNull() ? new QListWidgetItem(image.name)
-                               : new QListWidgetItem(QIcon(QPixmap::fromImage(thumb)), image.name);
-    row->setData(Qt::UserRole, image.id);
-    row->setFlags(row->flags() | Qt::ItemIsEditable | Qt::ItemIsDropEnabled);
-    imageList->addItem(row);
-    row->setSelected(true);
-    imageList->setCurrentItem(row);
+    appendRow(image.id, image.name, thumb.isNull() ? QIcon() : QIcon(QPixmap::fromImage(thumb)));
     updateStates();
     update();
 }

@@ -93,6 +93,8 @@ private:
     void cancelStoring(int first);
     void showBusy();
     int rowOf(int id) const;
+    // A new last row for a picture, selected and current.
+    void appendRow(int id, const QString& name, const QIcon& icon);
 
     // Pictures added from files that the store is still storing, in the order they were added.
     struct Storing {
