@@ -348,15 +348,19 @@ bool CStorage::readDecoded(QIODevice* device, QImage* target, const CPictureDema
             scaledCopy = true;
         }
     }
-    qint64 bytes = demand.bytesAt(decoded);
-    // A smooth scale works on four bytes a pixel, converting a picture of fewer first.
-    if (scaledCopy)
-        bytes += areaOf(asked) * 4 + (demand.bytesPerPixel < 4 ? areaOf(decoded) * 4 : 0);
-    if (turn != QImageIOHandler::TransformationNone)
-        bytes += areaOf(wanted) * 4;
     const QSize& frame = demand.largestFrame;
-    const bool fits = withinSide(decoded) && withinSide(wanted) && withinSide(frame)
-                      && areaOf(decoded) <= pixelBudget && areaOf(frame) <= pixelBudget && bytes <= pixelBudget * 4;
+    // The sides first: a header may claim two billion pixels a side, whose bytes no number holds.
+    bool fits = withinSide(decoded) && withinSide(wanted) && withinSide(frame) && areaOf(decoded) <= pixelBudget
+                && areaOf(frame) <= pixelBudget;
+    if (fits) {
+        qint64 bytes = demand.bytesAt(decoded);
+        // A smooth scale works on four bytes a pixel, converting a picture of fewer first.
+        if (scaledCopy)
+            bytes += areaOf(asked) * 4 + (demand.bytesPerPixel < 4 ? areaOf(decoded) * 4 : 0);
+        if (turn != QImageIOHandler::TransformationNone)
+            bytes += areaOf(wanted) * 4;
+        fits = bytes <= pixelBudget * 4;
+    }
     if (!fits) {
         why.kind = PictureFailure::TooLarge;
         why.size = shown.expandedTo(across ? frame.transposed() : frame);

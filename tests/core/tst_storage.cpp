@@ -428,6 +428,10 @@ void tst_Storage::pictureClaimingMoreThanItsReaderReportsIsRefused_data()
     QTest::newRow("icon of 16 x 16 holding a PNG of 20000 x 20000")
         << iconHoldingPng(QSize(16, 16), pngClaiming(QSize(20000, 20000), 8));
     QTest::newRow("icon whose PNG claims 2 GB") << iconHoldingPng(QSize(16, 16), ZRTest::FixtureSites::png(Qt::red), 0x7ffffff0);
+    // Two billion pixels a side: no number holds the bytes of that picture.
+    QByteArray sides = ZRTest::FixtureSites::png(Qt::red);
+    sides.replace(16, 8, QByteArray("\x76\x76\x76\x76\x76\x76\x76\x76", 8));
+    QTest::newRow("icon holding a PNG of two billion pixels a side") << iconHoldingPng(QSize(0, 0), sides);
     QTest::newRow("compressed SVG inflating to 64 MB") << gzip(svg(QSize(100, 100), 64 << 20));
     // The stream ends in the check sum of the document, then its length, four bytes each.
     const QByteArray compressed = gzip(svg(QSize(100, 100)));
