@@ -138,7 +138,8 @@ QIcon CImageManager::iconOf(const QImage& thumbnail, int id)
 {
     if (thumbnail.isNull())
         return thumbnailOf(id);
-    return QIcon(QPixmap::fromImage(thumbnail.scaled(thumbWidth, thumbHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    return QIcon(QPixmap::fromImage(
+        thumbnail.scaled(thumbWidth, thumbHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 void CImageManager::appendRow(int id, const QString& name, const QIcon& icon)
@@ -235,8 +236,8 @@ void CImageManager::showMaxReached()
 
 void CImageManager::showUnreadable(const QString& path, const PictureFailure& failure)
 {
-    CInfoDlgWin::showInfoMessageBox(QApplication::applicationName(), CStorage::failureMessage(translator, path, failure),
-                                    settings, ownerDialog);
+    CInfoDlgWin::showInfoMessageBox(QApplication::applicationName(),
+                                    CStorage::failureMessage(translator, path, failure), settings, ownerDialog);
 }
 
 void CImageManager::showStoreFailure()
