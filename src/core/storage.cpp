@@ -609,20 +609,18 @@ int CStorage::storeImageFile(const QString& path, const PictureSize& size)
     readFailure = PictureFailure();
     storedThumbnail = QImage();
     // What the headers tell is told at once, whichever way the picture goes.
-    CPictureDemand demand;
-    {
-        QFile source(path);
-        if (!openPicture(source, &readFailure))
-            return -1;
-        demand = CPictureDemand::of(&source, QByteArray());
-        QImage unused;
-        if (!readDecoded(&source, &unused, demand, size, decodeBudget(), &readFailure, true))
-            return -1;
-    }
+    QFile source(path);
+    if (!openPicture(source, &readFailure))
+        return -1;
+    const CPictureDemand demand = CPictureDemand::of(&source, QByteArray());
+    QImage unused;
+    if (!readDecoded(&source, &unused, demand, size, decodeBudget(), &readFailure, true))
+        return -1;
     const qint64 work = qint64(demand.size.width()) * demand.size.height() * (demand.heldBeside > 0 ? 2 : 1);
     if (work <= besideWindowPixels()) {
         WaitCursor wait;
-        if (!readImageSized(path, workImage, size, &readFailure) || workImage->isNull())
+        // The headers just looked at are those of the picture read: the file is not measured again.
+        if (!readDecoded(&source, workImage, demand, size, decodeBudget(), &readFailure) || workImage->isNull())
             return -1;
         const idNameImg stored = storeWorkImage(idNameImg(), false);
         if (stored.id >= 0)
