@@ -552,14 +552,29 @@ int CStorage::chooseCell(int id) const
     return oldest;
 }
 
+namespace {
+
+// The size pictures are stored within: 4096 x 4096 until the collection has a limit of its own,
+// which the first picture stored fixes.
+QSize storeLimitOf(const CStorageSettings& settings)
+{
+    return settings.maxImageSize == QSize(-1, -1) ? QSize(4096, 4096) : settings.maxImageSize;
+}
+
+// A picture larger than the limit is scaled into it; a limit without a size keeps every picture whole.
+void fitIntoLimit(QImage& picture, const QSize& limit)
+{
+    if (limit.width() > 0 && limit.height() > 0
+        && (picture.width() > limit.width() || picture.height() > limit.height()))
+        picture = picture.scaled(limit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+} // namespace
+
 idNameImg CStorage::storeWorkImage(idNameImg result, bool nameFromId)
 {
-    if (settings.maxImageSize == QSize(-1, -1))
-        settings.maxImageSize = QSize(4096, 4096);
-    const QSize limit = settings.maxImageSize;
-    if (limit.width() > 0 && limit.height() > 0
-        && (workImage->width() > limit.width() || workImage->height() > limit.height()))
-        *workImage = workImage->scaled(limit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    settings.maxImageSize = storeLimitOf(settings);
+    fitIntoLimit(*workImage, settings.maxImageSize);
 
     QString file;
     const int id = takePictureId(&file);
@@ -628,8 +643,7 @@ int CStorage::storeImageFile(const QString& path, const PictureSize& size)
         return stored.id;
     }
 
-    if (settings.maxImageSize == QSize(-1, -1))
-        settings.maxImageSize = QSize(4096, 4096);
+    settings.maxImageSize = storeLimitOf(settings);
     auto job = std::make_shared<StoreJob>();
     job->id = takePictureId(&job->file);
     if (job->id < 0)
@@ -680,10 +694,7 @@ void CStorage::storeJobs()
         if (!job->done) {
             QImage picture;
             if (readImageSized(job->source, &picture, job->size, &job->failure)) {
-                const QSize& limit = job->limit;
-                if (limit.width() > 0 && limit.height() > 0
-                    && (picture.width() > limit.width() || picture.height() > limit.height()))
-                    picture = picture.scaled(limit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                fitIntoLimit(picture, job->limit);
                 job->stored = writePicture(job->file, picture, job->format, job->quality, &job->storeFailure);
                 if (!job->stored && job->storeFailure.isEmpty())
                     job->storeFailure = qt_error_string(EIO);
@@ -784,7 +795,7 @@ QString CStorage::storeFailureMessage(CTranslate* translator) const
 PictureSize CStorage::storedSize() const
 {
     PictureSize size;
-    size.box = settings.maxImageSize == QSize(-1, -1) ? QSize(4096, 4096) : settings.maxImageSize;
+    size.box = storeLimitOf(settings);
     size.upright = true;
     return size;
 }
