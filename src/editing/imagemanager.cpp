@@ -161,6 +161,15 @@ int CImageManager::rowOf(int id) const
     return -1;
 }
 
+int CImageManager::storingAt(int id) const
+{
+    for (int i = 0; i < storingImages.size(); ++i) {
+        if (storingImages.at(i).id == id)
+            return i;
+    }
+    return -1;
+}
+
 void CImageManager::showBusy()
 {
     // The window goes on while pictures are stored; the pointer says that work is under way.
@@ -194,11 +203,7 @@ void CImageManager::cancelStoring(int first)
 
 void CImageManager::pictureStored(int id, bool stored)
 {
-    int at = -1;
-    for (int i = 0; i < storingImages.size() && at < 0; ++i) {
-        if (storingImages.at(i).id == id)
-            at = i;
-    }
+    const int at = storingAt(id);
     if (at < 0)
         return;
     const QString path = storingImages.at(at).path;
@@ -368,12 +373,10 @@ void CImageManager::OnDeleteImage()
         const int id = images.at(row).id;
         images.removeAt(row);
         delete imageList->takeItem(row);
-        for (int i = 0; i < storingImages.size(); ++i) {
-            if (storingImages.at(i).id == id) {
-                storage->cancelStoring(id);
-                storingImages.removeAt(i);
-                break;
-            }
+        const int storing = storingAt(id);
+        if (storing >= 0) {
+            storage->cancelStoring(id);
+            storingImages.removeAt(storing);
         }
         showBusy();
     }

@@ -93,6 +93,8 @@ private:
     void cancelStoring(int first);
     void showBusy();
     int rowOf(int id) const;
+    // Where the picture of `id` is among those still being stored; -1 when it is not.
+    int storingAt(int id) const;
     // A new last row for a picture, selected and current.
     void appendRow(int id, const QString& name, const QIcon& icon);
 
