@@ -1,4 +1,5 @@
 #include "dbstructuredlg.h"
+#include "chosenpicturerows.h"
 #include "dialogfixture.h"
 #include "picturefiles.h"
 #include "testfolders.h"
@@ -522,31 +523,9 @@ void tst_DBStructureDlg::customIcon()
 
 void tst_DBStructureDlg::unreadableCustomIconIsNamed_data()
 {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<qint64>("budget");
-    QTest::addColumn<QString>("message"); // %1 the path; empty: the icon is added
-    auto encoded = [](int side, QColor colour, const char* format) {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        solid(side * 3, side, colour).save(&buffer, format);
-        return bytes;
-    };
-    const QByteArray png = encoded(100, QColor(200, 40, 40), "PNG");
-    const QString damaged = QStringLiteral("The file %1 corrupted or is too large!");
-    QTest::newRow("damaged file") << QByteArray("\xFF\xD8 this is no picture") << CStorage::maxDecodedPixels
-                                  << damaged;
-    QTest::newRow("text file") << QByteArray("hello") << CStorage::maxDecodedPixels << damaged;
-    // The reader would paint its one small frame onto a screen of a gigabyte.
-    QTest::newRow("a GIF of a few bytes claiming a huge screen")
-        << ZRTest::PictureFiles::gif(QSize(16000, 16000), QSize(11308, 192)) << CStorage::maxDecodedPixels << damaged;
-    QTest::newRow("too large") << png << qint64(20 * 1000)
-                               << QStringLiteral("The picture %1 is too large: 300 x 100 pixels!");
-    QTest::newRow("picture that reads") << png << CStorage::maxDecodedPixels << QString();
-    // Decoded whole, the photo of 2400 x 800 would take six times the budget; libjpeg decodes it
-    // at an eighth of its size, which the icon's side still covers.
-    QTest::newRow("JPEG beyond the budget whole, within it at the icon's size")
-        << encoded(800, QColor(200, 40, 40), "JPEG") << qint64(320 * 1000) << QString();
+    ZRTest::addChosenPictureRows();
+    QTest::newRow("text file") << QByteArray("hello") << CStorage::maxDecodedPixels
+                               << QStringLiteral("The file %1 corrupted or is too large!");
 }
 
 // A picture chosen as custom icon that cannot be read is named in a box; the list stays as it was.
