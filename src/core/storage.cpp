@@ -22,8 +22,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <climits>
+#include <limits>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -206,6 +208,11 @@ CStorage::~CStorage()
             job->cancelled = true;
     }
     storing->pool.waitForDone();
+    // Nobody is told of these any more, so nothing will name them.
+    for (const std::shared_ptr<StoreJob>& job : storing->jobs) {
+        if (job->stored)
+            QFile::remove(job->file);
+    }
     qDeleteAll(cells);
     delete workImage;
 }
@@ -291,6 +298,32 @@ QSize jpegDecodedSize(const QSize& full, const QSize& wanted)
     return QSize(int((qint64(full.width()) * eighths + 7) / 8), int((qint64(full.height()) * eighths + 7) / 8));
 }
 
+// Whether the picture that starts at `start` of the device stops before its end marker. A file is
+// looked at through a mapping, without a copy of its bytes; the device is left where it was.
+bool cutShortFrom(QIODevice* device, qint64 start)
+{
+    // Beyond what a byte array holds no picture is read anyway: the budget refuses it first.
+    const qint64 length = device->size() - start;
+    if (length <= 0 || length > std::numeric_limits<int>::max())
+        return false;
+    if (auto* file = qobject_cast<QFile*>(device)) {
+        if (uchar* mapped = file->map(start, length)) {
+            const bool cut = CStorage::pictureCutShort(
+                QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), int(length)));
+            file->unmap(mapped);
+            return cut;
+        }
+    }
+    if (auto* buffer = qobject_cast<QBuffer*>(device))
+        return CStorage::pictureCutShort(QByteArray::fromRawData(buffer->data().constData() + start, int(length)));
+    const qint64 at = device->pos();
+    if (!device->seek(start))
+        return false;
+    const QByteArray bytes = device->read(length);
+    device->seek(at);
+    return CStorage::pictureCutShort(bytes);
+}
+
 } // namespace
 
 bool CStorage::readDecoded(QIODevice* device, QImage* target, const CPictureDemand& demand, const PictureSize& size,
@@ -371,6 +404,10 @@ bool CStorage::readDecoded(QIODevice* device, QImage* target, const CPictureDema
     if (headersOnly) {
         device->seek(start);
         return true;
+    }
+    if (size.refuseCutShort && cutShortFrom(device, start)) {
+        why.kind = PictureFailure::Damaged;
+        return false;
     }
     if (scaled)
         reader.setScaledSize(asked);
@@ -671,6 +708,8 @@ int CStorage::storeImageFile(const QString& path, const PictureSize& size)
     return job->id;
 }
 
+std::function<void(int)> CStorage::beforeStoringPicture;
+
 void CStorage::storeJobs()
 {
     for (;;) {
@@ -692,8 +731,15 @@ void CStorage::storeJobs()
                 job->done = true;
         }
         if (!job->done) {
+            if (beforeStoringPicture)
+                beforeStoringPicture(job->id);
+            const auto cancelled = [this, &job] {
+                const std::lock_guard<std::mutex> guard(storing->lock);
+                return job->cancelled;
+            };
             QImage picture;
-            if (readImageSized(job->source, &picture, job->size, &job->failure)) {
+            // A picture dropped while it was decoded is not written.
+            if (readImageSized(job->source, &picture, job->size, &job->failure) && !cancelled()) {
                 fitIntoLimit(picture, job->limit);
                 job->stored = writePicture(job->file, picture, job->format, job->quality, &job->storeFailure);
                 if (!job->stored && job->storeFailure.isEmpty())
@@ -701,7 +747,15 @@ void CStorage::storeJobs()
                 if (job->stored)
                     job->thumbnail = picture.scaled(job->square, Qt::KeepAspectRatio, Qt::SmoothTransformation);
             }
-            const std::lock_guard<std::mutex> guard(storing->lock);
+            std::unique_lock<std::mutex> guard(storing->lock);
+            // One dropped while it was written goes before the job is done: once it is, its id may
+            // be handed out again, and a new picture may take the file's name.
+            if (job->cancelled && job->stored) {
+                guard.unlock();
+                QFile::remove(job->file);
+                job->stored = false;
+                guard.lock();
+            }
             job->done = true;
         }
         storing->doneChanged.notify_all();
@@ -765,12 +819,30 @@ void CStorage::cancelStoring(int id)
 
 void CStorage::finishStoring()
 {
+    waitForJobs([](const StoreJob&) { return true; });
+}
+
+void CStorage::finishStoring(int id)
+{
+    // The worker takes the pictures in the order asked: those before this one are done with it.
+    waitForJobs([id](const StoreJob& job) { return job.id == id; });
+}
+
+void CStorage::waitForJobs(const std::function<bool(const StoreJob&)>& awaited)
+{
     {
         std::unique_lock<std::mutex> guard(storing->lock);
-        storing->doneChanged.wait(guard, [this] {
+        const auto ready = [this, &awaited] {
             return std::all_of(storing->jobs.cbegin(), storing->jobs.cend(),
-                               [](const std::shared_ptr<StoreJob>& job) { return job->done; });
-        });
+                               [&awaited](const std::shared_ptr<StoreJob>& job) { return job->done || !awaited(*job); });
+        };
+        // A short wait goes unnoticed; a longer one shows that the window waits on purpose.
+        if (!storing->doneChanged.wait_for(guard, std::chrono::milliseconds(500), ready)) {
+            guard.unlock();
+            WaitCursor wait;
+            guard.lock();
+            storing->doneChanged.wait(guard, ready);
+        }
     }
     deliverStored();
 }
@@ -797,6 +869,7 @@ PictureSize CStorage::storedSize() const
     PictureSize size;
     size.box = storeLimitOf(settings);
     size.upright = true;
+    size.refuseCutShort = true;
     return size;
 }
 

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <future>
 #include <memory>
 
@@ -85,6 +86,9 @@ struct PictureSize
     Qt::AspectRatioMode aspect = Qt::KeepAspectRatio;
     bool enlarge = false; // a picture smaller than the box is scaled up to it too
     bool upright = false; // turned by the orientation a camera recorded in it
+    // A JPEG or PNG whose data stops before its end marker is refused as damaged instead of being
+    // decoded with its missing part painted grey: what a person adds from a file must be whole.
+    bool refuseCutShort = false;
 };
 
 // A format name for the image writer and its quality (0..100, -1 for the writer's default).
@@ -139,7 +143,7 @@ public:
 
     QString getNamebyID(int id, bool folderOnly) const;
     // How a picture from outside is read to be stored: within the collection's size limit (4096 x
-    // 4096 until one is set), turned upright.
+    // 4096 until one is set), turned upright, refused when its file is cut short.
     PictureSize storedSize() const;
     QString getUniqueNameID(QString pattern, int& id) const;
     idNameImg addImage(QString path);
@@ -155,14 +159,21 @@ public:
     // tests do); a picture in several scans counts twice, its decoding taking about as long again.
     static qint64 besideWindowPixels();
     static void setBesideWindowPixels(qint64 pixels);
+    // Runs on the storing thread as it takes up each picture it will read, before reading it:
+    // tests hold the thread there to see what the window does meanwhile.
+    static std::function<void(int id)> beforeStoringPicture;
     // Whether the picture of `id` is still being stored beside the window.
     bool isStoring(int id) const;
     // A picture still waiting is not stored; one being written is removed once it is. Either way
     // imageStored does not tell of it.
     void cancelStoring(int id);
     // Waits for every picture being stored and tells of each before it returns: what reads the
-    // pictures of an item, or writes the collection, finds them all in place.
+    // pictures of an item, or writes the collection, finds them all in place. A wait of more than
+    // half a second shows the wait cursor.
     void finishStoring();
+    // The same for the picture of `id` only, and for those asked before it; the pictures after it
+    // go on being stored.
+    void finishStoring(int id);
     // The thumbnail of a stored picture, made from the picture at hand instead of reading it again;
     // null when no thumbnail is made (a preview quality outside 1..3).
     QImage saveThumbnailOf(int id, const QImage& picture);
@@ -323,6 +334,8 @@ private:
     std::unique_ptr<Storing> storing;
     void storeJobs();
     void deliverStored();
+    // Waits until every job that `awaited` picks is done, then tells of what is done.
+    void waitForJobs(const std::function<bool(const StoreJob&)>& awaited);
     // Takes the next picture id and makes sure the images folder exists; -1 when neither can be.
     int takePictureId(QString* file);
     // A thumbnail file that the maker still owes is made, or awaited, before it is touched.

@@ -523,6 +523,14 @@ void CEntryDlg::OnCancel()
         holder->close();
 }
 
+void CEntryDlg::stopStoringPictures()
+{
+    for (const sfwidgets& entry : qAsConst(fieldWidgets)) {
+        if (auto* images = qobject_cast<CImageManager*>(entry.widgets.value(1)))
+            images->stopStoring();
+    }
+}
+
 void CEntryDlg::OnExit()
 {
     if (QWidget* holder = parentWidget())
@@ -1024,10 +1032,19 @@ void CEntryDlgWin::resizeEvent(QResizeEvent* event)
 void CEntryDlgWin::closeEvent(QCloseEvent* event)
 {
     entryDlg->stopWebRequest();
+    // A hidden window is closed without reject().
+    entryDlg->stopStoringPictures();
     entryDlg->currentItem = nullptr;
     if (entryDlg->camWidget)
         entryDlg->camWidget->OnStopCam();
     QDialog::closeEvent(event);
+}
+
+void CEntryDlgWin::reject()
+{
+    // After Ok the pictures are all stored; otherwise none that is still being stored is kept.
+    entryDlg->stopStoringPictures();
+    QDialog::reject();
 }
 
 void CEntryDlgWin::showEvent(QShowEvent* event)

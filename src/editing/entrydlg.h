@@ -155,6 +155,9 @@ public:
     void disableWebReq(bool disable);
     // Ends a running search as failed; the window calls it when it closes.
     void stopWebRequest();
+    // The form is left without its item being stored: the pictures its image lists are still
+    // storing are not kept.
+    void stopStoringPictures();
     bool webRequestRunning() const;
 
 protected:
@@ -212,6 +215,11 @@ public:
 
     CEntryDlg* entryDlg;
     QSize lastSize;
+
+public slots:
+    // Every way of leaving the window ends here (Cancel, Escape, the close button, and Ok after
+    // the item is stored).
+    void reject() override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -16,9 +16,11 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QSet>
 #include <QStyleOption>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -108,10 +110,12 @@ CImageManager::~CImageManager()
 {
     // Pictures of an entry left without Ok are not kept; the store drops those it has not written.
     if (storage) {
-        for (const Storing& waiting : qAsConst(storingImages))
-            storage->cancelStoring(waiting.id);
+        for (const Added& picture : qAsConst(added)) {
+            if (picture.storing)
+                storage->cancelStoring(picture.id);
+        }
     }
-    storingImages.clear();
+    added.clear();
     showBusy();
 }
 
@@ -161,19 +165,24 @@ int CImageManager::rowOf(int id) const
     return -1;
 }
 
-int CImageManager::storingAt(int id) const
+int CImageManager::addedAt(int id) const
 {
-    for (int i = 0; i < storingImages.size(); ++i) {
-        if (storingImages.at(i).id == id)
+    for (int i = 0; i < added.size(); ++i) {
+        if (added.at(i).id == id)
             return i;
     }
     return -1;
 }
 
+bool CImageManager::isStoring() const
+{
+    return std::any_of(added.cbegin(), added.cend(), [](const Added& picture) { return picture.storing; });
+}
+
 void CImageManager::showBusy()
 {
     // The window goes on while pictures are stored; the pointer says that work is under way.
-    const bool busy = !storingImages.isEmpty();
+    const bool busy = isStoring();
     if (busy == busyShown)
         return;
     busyShown = busy;
@@ -183,35 +192,65 @@ void CImageManager::showBusy()
         QApplication::restoreOverrideCursor();
 }
 
-void CImageManager::cancelStoring(int first)
+void CImageManager::dropPicture(int id)
 {
-    for (int i = storingImages.size() - 1; i >= first && i >= 0; --i) {
-        const int id = storingImages.at(i).id;
-        storage->cancelStoring(id);
-        storingImages.removeAt(i);
-        const int row = rowOf(id);
-        if (row >= 0)
-            delete imageList->takeItem(row);
-        for (int k = 0; k < images.size(); ++k) {
-            if (images.at(k).id == id) {
-                images.removeAt(k);
-                break;
-            }
+    const int at = addedAt(id);
+    if (at >= 0) {
+        if (added.at(at).storing)
+            storage->cancelStoring(id);
+        added.removeAt(at);
+    }
+    const int row = rowOf(id);
+    if (row >= 0)
+        delete imageList->takeItem(row);
+    for (int k = 0; k < images.size(); ++k) {
+        if (images.at(k).id == id) {
+            images.removeAt(k);
+            break;
         }
     }
 }
 
+void CImageManager::forgetSettledChoices()
+{
+    QSet<int> unsettled;
+    for (const Added& picture : qAsConst(added)) {
+        if (picture.storing)
+            unsettled.insert(picture.choice);
+    }
+    added.erase(std::remove_if(added.begin(), added.end(),
+                               [&unsettled](const Added& picture) { return !unsettled.contains(picture.choice); }),
+                added.end());
+}
+
+void CImageManager::stopStoring()
+{
+    if (storage) {
+        QList<int> storing;
+        for (const Added& picture : qAsConst(added)) {
+            if (picture.storing)
+                storing.append(picture.id);
+        }
+        for (int id : qAsConst(storing))
+            dropPicture(id);
+    }
+    added.clear();
+    showBusy();
+    updateStates();
+    update();
+}
+
 void CImageManager::pictureStored(int id, bool stored)
 {
-    const int at = storingAt(id);
-    if (at < 0)
+    const int at = addedAt(id);
+    if (at < 0 || !added.at(at).storing)
         return;
-    const QString path = storingImages.at(at).path;
     if (stored) {
-        storingImages.removeAt(at);
+        added[at].storing = false;
         const int row = rowOf(id);
         if (row >= 0)
             imageList->item(row)->setIcon(iconOf(storage->storedThumbnail, id));
+        forgetSettledChoices();
         showBusy();
         updateStates();
         update();
@@ -219,13 +258,26 @@ void CImageManager::pictureStored(int id, bool stored)
     }
     const PictureFailure failure = storage->readFailure;
     const QString reason = storage->storeFailure;
-    // The files chosen after it are not added, as the first failure ends a batch; nor is this one.
-    cancelStoring(at);
+    const QString path = added.at(at).path;
+    const int choice = added.at(at).choice;
+    // The files chosen after it are not added, as the first failure ends a choice; nor is this
+    // one. The pictures of other choices go on.
+    QList<int> dropped {id};
+    QStringList notAdded;
+    for (int i = at + 1; i < added.size(); ++i) {
+        if (added.at(i).choice == choice) {
+            dropped.append(added.at(i).id);
+            notAdded.append(added.at(i).path);
+        }
+    }
+    for (int droppedId : qAsConst(dropped))
+        dropPicture(droppedId);
+    forgetSettledChoices();
     showBusy();
     updateStates();
     update();
     if (failure.kind != PictureFailure::None) {
-        showUnreadable(path, failure);
+        showUnreadable(path, failure, notAdded);
     } else {
         storage->storeFailure = reason;
         showStoreFailure();
@@ -239,10 +291,21 @@ void CImageManager::showMaxReached()
                                     settings, ownerDialog);
 }
 
-void CImageManager::showUnreadable(const QString& path, const PictureFailure& failure)
+void CImageManager::showUnreadable(const QString& path, const PictureFailure& failure, const QStringList& notAdded)
 {
-    CInfoDlgWin::showInfoMessageBox(QApplication::applicationName(),
-                                    CStorage::failureMessage(translator, path, failure), settings, ownerDialog);
+    QString text = CStorage::failureMessage(translator, path, failure);
+    if (!notAdded.isEmpty()) {
+        QStringList names;
+        for (const QString& file : notAdded)
+            names.append(QFileInfo(file).fileName());
+        text += QStringLiteral("\n")
+            + (notAdded.size() == 1
+                   ? translator->t(QStringLiteral("The file chosen after it was not added: %1")).arg(names.first())
+                   : translator->t(QStringLiteral("The %1 files chosen after it were not added: %2"))
+                         .arg(notAdded.size())
+                         .arg(names.join(QStringLiteral(", "))));
+    }
+    CInfoDlgWin::showInfoMessageBox(QApplication::applicationName(), text, settings, ownerDialog);
 }
 
 void CImageManager::showStoreFailure()
@@ -252,6 +315,20 @@ void CImageManager::showStoreFailure()
 }
 
 bool CImageManager::addImage(QString path)
+{
+    return addFile(path, ++lastChoice, QStringList());
+}
+
+void CImageManager::addFiles(const QStringList& files)
+{
+    const int choice = ++lastChoice;
+    for (int i = 0; i < files.size(); ++i) {
+        if (!addFile(files.at(i), choice, files.mid(i + 1)))
+            break;
+    }
+}
+
+bool CImageManager::addFile(const QString& path, int choice, const QStringList& chosenAfter)
 {
     {
         WaitCursor wait;
@@ -273,7 +350,7 @@ bool CImageManager::addImage(QString path)
             const int id = storage->storeImageFile(path, size);
             if (id < 0) {
                 if (storage->readFailure.kind != PictureFailure::None)
-                    showUnreadable(path, storage->readFailure);
+                    showUnreadable(path, storage->readFailure, chosenAfter);
                 else
                     showStoreFailure(); // the picture read well: the collection's folder refused it
                 return false;
@@ -282,8 +359,11 @@ bool CImageManager::addImage(QString path)
             images.append({id, name});
             // A photo still being stored shows its name until its thumbnail comes.
             const bool storing = storage->isStoring(id);
-            if (storing)
-                storingImages.append({id, path});
+            // A picture stored at once is remembered while its choice has pictures being stored:
+            // it leaves the list with them when one before it fails.
+            if (storing || std::any_of(added.cbegin(), added.cend(),
+                                       [choice](const Added& picture) { return picture.choice == choice; }))
+                added.append({id, path, choice, storing});
             appendRow(id, name, storing ? QIcon() : iconOf(storage->storedThumbnail, id));
         }
         updateStates();
@@ -306,9 +386,7 @@ void CImageManager::addImage(idNameImg image, bool unused)
 
 void CImageManager::clearAll()
 {
-    if (storage)
-        cancelStoring(0);
-    showBusy();
+    stopStoring();
     imageList->clear();
     images.clear();
     updateStates();
@@ -342,10 +420,7 @@ void CImageManager::OnAddImage()
     if (cut < 0)
         cut = first.lastIndexOf(QLatin1Char('/'));
     settings->namedValues[openImageKey] = first.left(cut + 1);
-    for (const QString& file : files) {
-        if (!addImage(file))
-            break;
-    }
+    addFiles(files);
 }
 
 void CImageManager::OnDeleteImage()
@@ -373,10 +448,12 @@ void CImageManager::OnDeleteImage()
         const int id = images.at(row).id;
         images.removeAt(row);
         delete imageList->takeItem(row);
-        const int storing = storingAt(id);
-        if (storing >= 0) {
-            storage->cancelStoring(id);
-            storingImages.removeAt(storing);
+        const int at = addedAt(id);
+        if (at >= 0) {
+            if (added.at(at).storing)
+                storage->cancelStoring(id);
+            added.removeAt(at);
+            forgetSettledChoices();
         }
         showBusy();
     }
@@ -389,20 +466,31 @@ void CImageManager::OnChangeImage()
     if (!storage)
         return;
     std::unique_ptr<CImgAdjWin> win;
-    int row = -1;
+    int id = -1;
     {
         WaitCursor wait;
-        // A picture still being stored is edited once it is in place.
-        if (!storingImages.isEmpty())
-            storage->finishStoring();
-        row = imageList->currentRow();
+        int row = imageList->currentRow();
         if (row < 0 || row >= images.size() || row >= imageList->count())
             return;
-        QImage* image = storage->getImage(images.at(row).id);
+        id = images.at(row).id;
+        // A picture still being stored is edited once it is in place. Only it is waited for, and
+        // the pictures chosen before it with it, one of which may take it out of the list by
+        // failing; the later ones go on being stored.
+        const int at = addedAt(id);
+        for (int i = at; i >= 0; --i) {
+            if (added.at(i).choice == added.at(at).choice && added.at(i).storing) {
+                storage->finishStoring(added.at(i).id);
+                break;
+            }
+        }
+        row = rowOf(id);
+        if (row < 0)
+            return;
+        QImage* image = storage->getImage(id);
         if (!image || image->isNull()) {
             // A picture file that is there but cannot be read (damaged, or larger than a picture may
             // decode to) is named, as one added from outside would be; the item keeps its entry.
-            const QString path = storage->getNamebyID(images.at(row).id, false);
+            const QString path = storage->getNamebyID(id, false);
             if (QFileInfo(path).isFile())
                 showUnreadable(path, storage->readFailure);
             return;
@@ -414,7 +502,9 @@ void CImageManager::OnChangeImage()
     }
     CImgAdj* editor = win->imgAdj;
     CModalSeam::exec(win.get());
-    if (editor->result == 0) {
+    // Pictures went on being stored while the editor was open: the row is found again.
+    const int row = rowOf(id);
+    if (editor->result == 0 && row >= 0 && row < images.size()) {
         WaitCursor wait;
         // The QImage shares the editor's buffer, so it is stored before the window goes.
         std::unique_ptr<QImage> edited(editor->workImage.toQImage());
@@ -431,6 +521,10 @@ void CImageManager::OnChangeImage()
                 // The row carries the id too: a later drag finds the row by it.
                 item->setData(Qt::UserRole, stored.id);
                 imageList->setGridSize(QSize(thumbWidth + 8, thumbHeight + 32));
+                // The row holds another picture now, which no failure of its choice takes away.
+                const int at = addedAt(id);
+                if (at >= 0)
+                    added.removeAt(at);
             }
         }
     }
@@ -445,9 +539,7 @@ void CImageManager::OnClearAll()
         + translator->t(QStringLiteral("Do You want to Delete All Images?"));
     if (CInfoDlgWin::showAskMessageBox(translator->t(QStringLiteral("Question")), text, settings, ownerDialog) != 0)
         return;
-    if (storage)
-        cancelStoring(0);
-    showBusy();
+    stopStoring();
     imageList->clear();
     images.clear();
     updateStates();
@@ -582,12 +674,11 @@ void CImageManager::dragLeaveEvent(QDragLeaveEvent* event)
 void CImageManager::dropEvent(QDropEvent* event)
 {
     event->acceptProposedAction();
-    const QList<QUrl> urls = event->mimeData()->urls();
-    for (const QUrl& url : urls) {
+    QStringList files;
+    for (const QUrl& url : event->mimeData()->urls()) {
         const QString path = url.toLocalFile();
-        if (!isImageFileName(path))
-            continue;
-        if (!addImage(path))
-            break;
+        if (isImageFileName(path))
+            files.append(path);
     }
+    addFiles(files);
 }

@@ -27,6 +27,8 @@ public:
                   QWidget* owner, double scale);
     ~CImageManager() override;
 
+    // Adds one picture file, a choice of its own: a large photo goes on being stored beside the
+    // window, and one that fails there later leaves the list alone.
     bool addImage(QString path);
     void addImage(idNameImg image, bool unused);
     void clearAll();
@@ -36,9 +38,14 @@ public:
     // rules.
     void showMaxReached();
     void showStoreFailure();
-    void showUnreadable(const QString& path, const PictureFailure& failure = PictureFailure());
+    // `notAdded`: the files chosen with it that were not added because of it.
+    void showUnreadable(const QString& path, const PictureFailure& failure = PictureFailure(),
+                        const QStringList& notAdded = QStringList());
     // Whether a picture added from a file is still being stored beside the window.
-    bool isStoring() const { return !storingImages.isEmpty(); }
+    bool isStoring() const;
+    // The form is left without keeping its item: the pictures still being stored are not, and
+    // leave the list.
+    void stopStoring();
 
     double scale;
     QWidget* ownerDialog;
@@ -87,22 +94,32 @@ private:
     QIcon thumbnailOf(int id);
     // The row's icon from the thumbnail just made of a picture at hand; from the store without one.
     QIcon iconOf(const QImage& thumbnail, int id);
+    // Adds the files of one choice in order, until the first that fails.
+    void addFiles(const QStringList& files);
+    bool addFile(const QString& path, int choice, const QStringList& chosenAfter);
     // The store has stored, or could not store, a picture this list added from a file.
     void pictureStored(int id, bool stored);
-    // Drops the pictures still being stored from `first` on, their rows and references with them.
-    void cancelStoring(int first);
+    // Takes the picture of `id` out of the list, and out of the store's queue while it is stored.
+    void dropPicture(int id);
+    // Forgets the choices none of whose pictures is still being stored.
+    void forgetSettledChoices();
     void showBusy();
     int rowOf(int id) const;
-    // Where the picture of `id` is among those still being stored; -1 when it is not.
-    int storingAt(int id) const;
+    // Where the picture of `id` is among those added from files; -1 when it is not.
+    int addedAt(int id) const;
     // A new last row for a picture, selected and current.
     void appendRow(int id, const QString& name, const QIcon& icon);
 
-    // Pictures added from files that the store is still storing, in the order they were added.
-    struct Storing {
+    // The pictures added from files, in the order they were added, for as long as a picture of
+    // their choice (one file dialog, one drop) is still being stored: one that fails takes the
+    // pictures chosen after it out of the list, but not those of another choice.
+    struct Added {
         int id;
         QString path;
+        int choice;
+        bool storing;
     };
-    QList<Storing> storingImages;
+    QList<Added> added;
+    int lastChoice = 0;
     bool busyShown = false;
 };

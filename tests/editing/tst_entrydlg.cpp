@@ -4,6 +4,7 @@
 #include "editorfixture.h"
 #include "entrydlg.h"
 #include "formulawidget.h"
+#include "heldstoring.h"
 #include "elistwidget.h"
 #include "imagemanager.h"
 #include "lineedit.h"
@@ -105,6 +106,8 @@ private slots:
     void massEditHidesAndDisables();
     void firstImageBecomesTheIcon();
     void okWaitsForAPhotoBeingStored();
+    void leavingWithoutOkDropsPicturesBeingStored_data();
+    void leavingWithoutOkDropsPicturesBeingStored();
 
 private:
     // A one-page collection with the given fields and one item filled with defaults.
@@ -819,6 +822,59 @@ void tst_EntryDlg::okWaitsForAPhotoBeingStored()
     QVERIFY(QFileInfo(storage->genNamebyID(id)).size() > 0);
     QVERIFY(!images->imageList->item(0)->icon().isNull());
     df->doc.items.clear();
+}
+
+void tst_EntryDlg::leavingWithoutOkDropsPicturesBeingStored_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel") << QStringLiteral("cancel");
+    QTest::newRow("Escape") << QStringLiteral("escape");
+    QTest::newRow("the window's close button") << QStringLiteral("close");
+}
+
+void tst_EntryDlg::leavingWithoutOkDropsPicturesBeingStored()
+{
+    QFETCH(QString, how);
+    buildCustom({makeField(DF::ET_STRING, "name", 1, 0, 12), makeField(DF::ET_IMAGELIST, "images", 1, 24, 12, 40, 12)});
+    df->doc.items.append(item);
+    const auto owned = qScopeGuard([this] { df->doc.items.clear(); });
+    const QStringList before = QDir(storage->settings.imagesFolder).entryList(QDir::Files);
+    win->show();
+    form()->updateLayout(df.get(), item, false, 0, false, true);
+    CStorage::setBesideWindowPixels(100);
+    const auto restore = qScopeGuard([] { CStorage::setBesideWindowPixels(16LL * 1000 * 1000); });
+    ZRTest::HeldStoring held;
+    QTemporaryDir sources;
+    auto* images = static_cast<CImageManager*>(editorOf(1));
+    for (int i = 0; i < 3; ++i) {
+        const QString path = sources.path() + QStringLiteral("/photo%1.jpg").arg(i);
+        QImage photo(640, 480, QImage::Format_RGB32);
+        photo.fill(QColor::fromHsv(i * 90, 200, 200));
+        QVERIFY(photo.save(path, "JPG"));
+        QVERIFY(images->addImage(path));
+    }
+    // The first photo is taken up, the others wait behind it.
+    QVERIFY(held.waitTaken(1));
+    QVERIFY(images->isStoring());
+    if (how == QLatin1String("cancel"))
+        form()->cancelButton->click();
+    else if (how == QLatin1String("escape"))
+        QTest::keyClick(form(), Qt::Key_Escape);
+    else
+        win->close();
+    QVERIFY(!win->isVisible());
+    held.letGo();
+    storage->finishStoring();
+
+    // No photo of the form is kept, none is left in the images folder, and the item is as it was.
+    QVERIFY(!images->isStoring());
+    QVERIFY(images->images.isEmpty());
+    QCOMPARE(images->imageList->count(), 0);
+    QCOMPARE(QDir(storage->settings.imagesFolder).entryList(QDir::Files), before);
+    QVERIFY(static_cast<DF::SDTImageList*>(item->values[1])->images.isEmpty());
+    QVERIFY(!QApplication::overrideCursor());
+    // The store went on to nothing else: the waiting photos were never taken up.
+    QCOMPARE(held.takenIds().size(), 1);
 }
 
 QTEST_MAIN(tst_EntryDlg)

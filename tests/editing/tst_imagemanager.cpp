@@ -3,6 +3,7 @@
 #include "datafile.h"
 #include "diskutils.h"
 #include "elistwidget.h"
+#include "heldstoring.h"
 #include "imagemanager.h"
 #include "imgadj.h"
 #include "infodlg.h"
@@ -161,6 +162,12 @@ private slots:
     void largePhotoIsStoredBesideTheWindow_data();
     void largePhotoIsStoredBesideTheWindow();
     void failureBesideTheWindowEndsTheBatch();
+    void failureEndsItsOwnChoiceOnly_data();
+    void failureEndsItsOwnChoiceOnly();
+    void pictureFileCutShortIsRefused_data();
+    void pictureFileCutShortIsRefused();
+    void editorOnAPictureBeingStoredWaitsForItAlone_data();
+    void editorOnAPictureBeingStoredWaitsForItAlone();
 
 private:
     CImageManager* make(int maxCount, double scale = 1.0);
@@ -578,7 +585,9 @@ void tst_ImageManager::chooserAddsUntilTheFirstFailure()
     QCOMPARE(startDir, QStringLiteral("/somewhere/"));
     QCOMPARE(filter, QStringLiteral("Image Files (*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff)"));
     QCOMPARE(namesOf(*m), QStringList(QStringLiteral("one")));
-    QCOMPARE(answers.texts(), QStringList(QStringLiteral("The file %1 corrupted or is too large!").arg(bad.fileName())));
+    QCOMPARE(answers.texts(), QStringList(QStringLiteral("The file %1 corrupted or is too large!\n"
+                                                         "The file chosen after it was not added: three.png")
+                                              .arg(bad.fileName())));
     QCOMPARE(answers.boxes.first().title, QCoreApplication::applicationName());
     QCOMPARE(settings->namedValues.value(QStringLiteral("openImage")), sourceFolder);
 }
@@ -913,11 +922,192 @@ void tst_ImageManager::failureBesideTheWindowEndsTheBatch()
     // the second, the third not added.
     QCOMPARE(namesOf(*m), QStringList(QStringLiteral("one")));
     QCOMPARE(rowIds(*m), idsOf(*m));
-    QCOMPARE(answers.texts(), QStringList(QStringLiteral("The file %1 corrupted or is too large!").arg(png.fileName())));
+    QCOMPARE(answers.texts(), QStringList(QStringLiteral("The file %1 corrupted or is too large!\n"
+                                                         "The file chosen after it was not added: three.png")
+                                              .arg(png.fileName())));
     const QStringList stored = QDir(storage->settings.imagesFolder).entryList(QDir::Files);
     QCOMPARE(stored, QStringList(QFileInfo(storage->getNamebyID(nextId, false)).fileName()));
     QVERIFY(!m->isStoring());
     QVERIFY(!QApplication::overrideCursor());
+}
+
+void tst_ImageManager::failureEndsItsOwnChoiceOnly_data()
+{
+    QTest::addColumn<QString>("second"); // how the later choice comes
+    QTest::addColumn<bool>("smallAfter"); // a picture stored at once follows the failing one in its choice
+    QTest::newRow("second file dialog") << QStringLiteral("dialog") << false;
+    QTest::newRow("dropped files") << QStringLiteral("drop") << false;
+    QTest::newRow("a small picture after the failing one") << QStringLiteral("dialog") << true;
+}
+
+void tst_ImageManager::failureEndsItsOwnChoiceOnly()
+{
+    QFETCH(QString, second);
+    QFETCH(bool, smallAfter);
+    // Pictures of 120 x 90 are large photos here; one of 30 x 20 is stored at once.
+    CStorage::setBesideWindowPixels(2000);
+    ZRTest::HeldStoring held;
+    CImageManager* m = make(50);
+    QStringList first {picture(QStringLiteral("one.png")), picture(QStringLiteral("two.png"))};
+    if (smallAfter)
+        first << picture(QStringLiteral("small.png"), QSize(30, 20));
+    first << picture(QStringLiteral("three.png"));
+    const QStringList later {picture(QStringLiteral("four.png")), picture(QStringLiteral("five.png"))};
+    QStringList chosen = first;
+    CModalSeam::hooks().openFiles = [&](QWidget*, const QString&, const QString&, const QString&) { return chosen; };
+    m->addButton->click();
+    // The card is pulled out after the choice: the second file is empty when its turn comes.
+    QFile::resize(first.at(1), 0);
+    if (second == QLatin1String("drop")) {
+        drop(m, later);
+    } else {
+        chosen = later;
+        m->addButton->click();
+    }
+    QCOMPARE(namesOf(*m).size(), first.size() + later.size());
+    held.letGo();
+    storage->finishStoring();
+
+    QCOMPARE(namesOf(*m), (QStringList {QStringLiteral("one"), QStringLiteral("four"), QStringLiteral("five")}));
+    QCOMPARE(rowIds(*m), idsOf(*m));
+    const QString notAdded = smallAfter ? QStringLiteral("The 2 files chosen after it were not added: small.png, three.png")
+                                        : QStringLiteral("The file chosen after it was not added: three.png");
+    QCOMPARE(answers.texts(),
+             QStringList(QStringLiteral("The file %1 corrupted or is too large!\n").arg(first.at(1)) + notAdded));
+    // Each picture kept is in place with its thumbnail; no file of those not added is left.
+    QStringList kept;
+    for (int row = 0; row < m->imageList->count(); ++row) {
+        const int id = m->images.at(row).id;
+        kept << QFileInfo(storage->getNamebyID(id, false)).fileName();
+        QCOMPARE(QImageReader(storage->getNamebyID(id, false)).size(), QSize(120, 90));
+        QVERIFY(!m->imageList->item(row)->icon().isNull());
+    }
+    QStringList stored = QDir(storage->settings.imagesFolder).entryList(QDir::Files);
+    if (smallAfter) {
+        // Stored at once before the failure was known; the next save removes it, as any picture no
+        // item names.
+        QCOMPARE(stored.size(), kept.size() + 1);
+    } else {
+        kept.sort();
+        QCOMPARE(stored, kept);
+    }
+    QVERIFY(!m->isStoring());
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void tst_ImageManager::pictureFileCutShortIsRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("cut"); // bytes taken off the end
+    QTest::addColumn<bool>("beside"); // stored beside the window
+    QTest::addColumn<bool>("refused");
+    for (bool beside : {false, true}) {
+        const QString way = beside ? QStringLiteral(", beside the window") : QString();
+        QTest::newRow(qPrintable(QStringLiteral("whole JPEG") + way)) << "photo.jpg" << 0 << beside << false;
+        QTest::newRow(qPrintable(QStringLiteral("JPEG cut at half") + way)) << "photo.jpg" << -2 << beside << true;
+        QTest::newRow(qPrintable(QStringLiteral("JPEG without its end marker") + way))
+            << "photo.jpg" << 2 << beside << true;
+        QTest::newRow(qPrintable(QStringLiteral("whole PNG") + way)) << "photo.png" << 0 << beside << false;
+        QTest::newRow(qPrintable(QStringLiteral("PNG cut at half") + way)) << "photo.png" << -2 << beside << true;
+        QTest::newRow(qPrintable(QStringLiteral("PNG without its end chunk") + way))
+            << "photo.png" << 12 << beside << true;
+    }
+}
+
+void tst_ImageManager::pictureFileCutShortIsRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(int, cut);
+    QFETCH(bool, beside);
+    QFETCH(bool, refused);
+    if (beside)
+        CStorage::setBesideWindowPixels(100);
+    CImageManager* m = make(50);
+    // Noise, so that half of the file holds half of the picture's rows.
+    QImage noise(400, 300, QImage::Format_RGB32);
+    quint32 seed = 7;
+    for (int y = 0; y < noise.height(); ++y) {
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            noise.setPixel(x, y, seed >> 8);
+        }
+    }
+    const QString path = sourceFolder + name;
+    QVERIFY(noise.save(path));
+    if (cut != 0) {
+        const qint64 size = QFileInfo(path).size();
+        QVERIFY(QFile::resize(path, cut < 0 ? size / -cut : size - cut));
+    }
+    QStringList printed;
+    static QStringList* sink = nullptr;
+    sink = &printed;
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { sink->append(text); });
+    const bool added = m->addImage(path);
+    storage->finishStoring();
+    qInstallMessageHandler(previous);
+
+    // A cut file is refused as any damaged file is, without the decoder's complaint on the terminal.
+    QCOMPARE(printed, QStringList());
+    if (refused) {
+        QCOMPARE(answers.texts(), QStringList(QStringLiteral("The file %1 corrupted or is too large!").arg(path)));
+        QVERIFY(m->images.isEmpty());
+        QCOMPARE(m->imageList->count(), 0);
+        QCOMPARE(QDir(storage->settings.imagesFolder).entryList(QDir::Files), QStringList());
+        QCOMPARE(added, beside);
+    } else {
+        QVERIFY(added);
+        QVERIFY(answers.boxes.isEmpty());
+        QCOMPARE(QImageReader(storage->getNamebyID(m->images.value(0).id, false)).size(), QSize(400, 300));
+    }
+}
+
+void tst_ImageManager::editorOnAPictureBeingStoredWaitsForItAlone_data()
+{
+    QTest::addColumn<int>("row"); // the picture opened: it and those before it are waited for
+    QTest::newRow("first of three") << 0;
+    QTest::newRow("second of three") << 1;
+}
+
+void tst_ImageManager::editorOnAPictureBeingStoredWaitsForItAlone()
+{
+    QFETCH(int, row);
+    CStorage::setBesideWindowPixels(100);
+    ZRTest::HeldStoring held;
+    CImageManager* m = make(50);
+    const QStringList files {picture(QStringLiteral("one.png")), picture(QStringLiteral("two.png")),
+                             picture(QStringLiteral("three.png"))};
+    CModalSeam::hooks().openFiles = [&](QWidget*, const QString&, const QString&, const QString&) { return files; };
+    m->addButton->click();
+    const QList<int> ids = idsOf(*m);
+    QCOMPARE(ids.size(), 3);
+    // The opened picture may go; the one after it stays held while the editor is open.
+    held.allow(row + 1);
+    QList<bool> storingWhenOpened;
+    bool written = false;
+    answers.editor = [&](CImgAdj*) {
+        for (int id : ids)
+            storingWhenOpened << storage->isStoring(id);
+        written = QFileInfo(storage->getNamebyID(ids.at(row), false)).size() > 0;
+    };
+    m->imageList->setCurrentRow(row);
+    emit m->imageList->itemDoubleClicked(m->imageList->item(row));
+    held.letGo();
+    storage->finishStoring();
+
+    QCOMPARE(answers.editorRuns, 1);
+    QVERIFY(written);
+    QList<bool> expected;
+    for (int i = 0; i < ids.size(); ++i)
+        expected << (i > row);
+    QCOMPARE(storingWhenOpened, expected);
+    QCOMPARE(held.outwaitedCount(), 0);
+    // Every picture is stored and keeps its row.
+    QCOMPARE(idsOf(*m), ids);
+    QCOMPARE(rowIds(*m), ids);
+    for (int id : ids)
+        QCOMPARE(QImageReader(storage->getNamebyID(id, false)).size(), QSize(120, 90));
+    QVERIFY(!m->isStoring());
 }
 
 QTEST_MAIN(tst_ImageManager)

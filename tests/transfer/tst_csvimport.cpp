@@ -309,6 +309,39 @@ private slots:
         QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
     }
 
+    void picturesCutShortAreNamed_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("cut"); // bytes taken off the end; -2: half the file
+        QTest::newRow("JPEG cut at half") << "cut.jpg" << -2;
+        QTest::newRow("JPEG without its end marker") << "cut.jpg" << 2;
+        QTest::newRow("PNG cut at half") << "cut.png" << -2;
+        QTest::newRow("PNG without its end chunk") << "cut.png" << 12;
+    }
+    void picturesCutShortAreNamed()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, cut);
+        Collection c;
+        const QString folder = c.folders.path(QStringLiteral("csv/"));
+        QDir().mkpath(folder);
+        QImage quarters = ZRTest::PictureFiles::fourQuarters(QSize(300, 200));
+        QVERIFY(quarters.save(folder + QStringLiteral("whole.jpg")));
+        QVERIFY(quarters.save(folder + name));
+        const qint64 size = QFileInfo(folder + name).size();
+        QVERIFY(QFile::resize(folder + name, cut < 0 ? size / -cut : size - cut));
+
+        Seam seam;
+        CDataFile::slinedata* item = c.addItem();
+        CsvTransfer::convertCell({c.data.get(), c.settings.get(), nullptr}, item, Pictures,
+                                 name + QStringLiteral("\r\nwhole.jpg\r\n"), folder);
+        // The cut file is named as a damaged one and left out; the whole one after it is read.
+        QCOMPARE(describe(c.data.get(), item, Pictures), QStringLiteral("whole.jpg"));
+        QCOMPARE(seam.messages.size(), 1);
+        QVERIFY2(seam.messages[0].endsWith(folder + name + QStringLiteral(" corrupted or is too large!")),
+                 qPrintable(seam.messages[0]));
+    }
+
     void atMostFiftyPictures()
     {
         Collection c;
