@@ -789,6 +789,10 @@ private:
     // Stores what the fast-edit form shows into the item it was loaded with and redraws that
     // item's row.
     void commitFastEdit();
+    // Before a command writes, copies, reads whole or hands on the collection: what the fast-edit
+    // form shows is stored into its item and the pictures still being stored are in place, as a
+    // save does.
+    void takeInPendingEdits();
     // The item number of the grid's current row; -1 when there is none.
     int currentRowItemNumber() const;
     // Makes the card show the item of the grid's current row (nothing when there is none).

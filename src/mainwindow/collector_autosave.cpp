@@ -67,6 +67,8 @@ void CCollector::OnAutoSave()
 void CCollector::autoBackupNow()
 {
     finishRunningSave();
+    // The images folder is copied with no picture half written into it.
+    takeInPendingEdits();
     statusWidget->addStatus(translator->t(QStringLiteral("Backing up database...")));
     dataFile->doBackup();
     statusWidget->updateLastStatus(translator->t(QStringLiteral("Backing up database...")) +
@@ -76,6 +78,7 @@ void CCollector::autoBackupNow()
 void CCollector::manualBackupNow()
 {
     finishRunningSave();
+    takeInPendingEdits();
     // The settings' backup folder is proposed. Another folder chosen in the box takes this backup
     // only: the settings keep theirs, and the backup manager lists the folder last used as well.
     const QString backupFolder = appSettings->backupFolder;
@@ -103,6 +106,8 @@ void CCollector::manualBackupNow()
 void CCollector::OnBackupManager()
 {
     finishRunningSave();
+    // A backup made or restored there copies the images folder.
+    takeInPendingEdits();
     stopTmr();
     auto* dialog = new CBackupManagerDlgWin(dataFile, appSettings, this);
     dialog->backupDlg->checkDir(QString());

@@ -288,6 +288,10 @@ void CCollector::OnSaveCopy(bool asTemplate)
         return;
     }
 
+    // The copy takes the item the fast-edit form shows with every picture it was given: the
+    // images folder is copied once they are all in it.
+    takeInPendingEdits();
+
     // Everything the save changes, so that a failure leaves the open collection as it was.
     const QString oldUniqueId = docRecord->uniqueId;
     const QString oldTitle = docRecord->title;

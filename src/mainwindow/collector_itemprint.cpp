@@ -55,7 +55,10 @@ bool CCollector::chooseCardItems(bool fullReport)
 
 void CCollector::saveCardsToPdf(bool fullReport)
 {
-    if (pdfPainter || !chooseCardItems(fullReport))
+    if (pdfPainter)
+        return;
+    takeInPendingEdits();
+    if (!chooseCardItems(fullReport))
         return;
     const CReportContext context = reportContext();
     const QString fileName = ReportRun::askPdfFileName(context);
@@ -96,6 +99,7 @@ void CCollector::OnPrintPreview()
 {
     if (pdfPainter)
         return;
+    takeInPendingEdits();
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(QPageSize(QPageSize::A4));
     if (!ReportRun::askPageMargins(reportContext(), &printer))

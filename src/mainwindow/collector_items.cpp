@@ -626,6 +626,14 @@ void CCollector::commitFastEdit()
     grid->setSortingEnabled(true);
 }
 
+void CCollector::takeInPendingEdits()
+{
+    if (itemPreview->isFastEditActive())
+        commitFastEdit();
+    if (storage)
+        storage->finishStoring();
+}
+
 void CCollector::OnFastEdit()
 {
     btnDetails->setChecked(false);

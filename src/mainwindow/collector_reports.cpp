@@ -59,6 +59,7 @@ void CCollector::printReportPreview(QPrinter* printer)
 
 void CCollector::OnSaveHTMLItem()
 {
+    takeInPendingEdits();
     reportPos = 0;
     reportItems = selectedGridRows();
     if (!reportItems.isEmpty())
@@ -91,6 +92,8 @@ void CCollector::OnCalcVisibleItemsStat()
 
 void CCollector::OnReport()
 {
+    // Every report reads the items and their pictures as they are now.
+    takeInPendingEdits();
     int choice = CReportDlg::Closed;
     {
         std::unique_ptr<CReportDlgWin> chooser(new CReportDlgWin(dataFile, appSettings, this));
@@ -170,6 +173,7 @@ void CCollector::OnExportCSV()
 {
     if (dataFile->isDocEmpty())
         return;
+    takeInPendingEdits();
     stopTmr();
     CsvTransfer::runExport(reportContext(), CsvTransfer::ExportScope::AllItems);
     startTmr();
@@ -179,6 +183,7 @@ void CCollector::OnExportCSVSel(bool all)
 {
     if (dataFile->isDocEmpty())
         return;
+    takeInPendingEdits();
     stopTmr();
     CsvTransfer::runExport(reportContext(),
                            all ? CsvTransfer::ExportScope::VisibleRows : CsvTransfer::ExportScope::SelectedRows);
@@ -199,6 +204,8 @@ void CCollector::OnImportCSV()
 {
     if (dataFile->isDocEmpty())
         return;
+    // The fast-edit form's item is stored before the views are refilled with the new items.
+    takeInPendingEdits();
     // Autosave must not write a collection that is half imported.
     stopTmr();
     if (CsvTransfer::runImport(reportContext()) < 0) {

@@ -225,6 +225,8 @@ void CCollector::onSyncDropBox()
             appSettings, this)
         != 0)
         return;
+    // No picture is still being written into the folder the restore may replace.
+    takeInPendingEdits();
     stopTmr();
     {
         // The window restores and has this window reopen the collection itself.
@@ -248,6 +250,8 @@ void CCollector::runColnect(int mode)
         return;
     }
 
+    // The refresh after the run builds the form anew: what it shows is stored first.
+    takeInPendingEdits();
     stopTmr();
     const QVector<CDataFile::slinedata*> itemsBefore = docRecord->items;
     const bool modifiedBefore = localRes->modified;
@@ -279,6 +283,8 @@ void CCollector::OnSendDropBox()
 
 void CCollector::sendDropBoxOnce()
 {
+    // The question below covers what the fast-edit form shows; the upload reads the images folder.
+    takeInPendingEdits();
     if (localRes->modified
         && CInfoDlgWin::showAskMessageBox(translator->t(QStringLiteral("Warning")),
                                           translator->t(QStringLiteral("Would you like to save changes before sending?")),

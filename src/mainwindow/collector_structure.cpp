@@ -63,6 +63,8 @@ void CCollector::OnDataDefValues()
 
 void CCollector::OnCategoryManager()
 {
+    // The form is built anew afterwards: what the fast-edit form shows is stored first.
+    takeInPendingEdits();
     stopTmr();
     auto* dialog = new CCatManagerDlgWin(dataFile, appSettings, this);
     CModalSeam::exec(dialog);
@@ -201,6 +203,9 @@ void applyPreviewSettings(CDataFile::sdoc* doc, CStorageSettings* settings, CSto
 
 void CCollector::OnChangeStructure(bool silent)
 {
+    // The form is built anew and the thumbnails made again from the images folder: what the
+    // fast-edit form shows, pictures and all, is stored first.
+    takeInPendingEdits();
     stopTmr();
     CDBStructureDlgWin* dialog = nullptr;
     bool refreshViews = false;

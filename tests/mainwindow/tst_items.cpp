@@ -12,6 +12,7 @@
 #include "parserfilewriter.h"
 #include "fastedit.h"
 #include "gridmodel.h"
+#include "imagemanager.h"
 #include "itempreview.h"
 #include "categorylist.h"
 #include "listwidget.h"
@@ -23,6 +24,7 @@
 #include <QPointer>
 #include <QToolButton>
 #include <QSet>
+#include <QScopeGuard>
 #include <QScrollArea>
 
 #include <limits>
@@ -253,6 +255,8 @@ private slots:
     void massEditWritesOnlyChangedFields();
     void editSelectedWithOneOrNoRow();
     void fastEditStoresPreviousItem();
+    void copyTakesThePicturesOfTheFastEditForm_data();
+    void copyTakesThePicturesOfTheFastEditForm();
     void restyleEmbedsNewFastEditForm_data();
     void restyleEmbedsNewFastEditForm();
     void deleteKeepsThumbnailsOfOthers();
@@ -726,6 +730,84 @@ void tst_Items::fastEditStoresPreviousItem()
     QVERIFY(!c->itemPreview->isFastEditActive());
     QCOMPARE(titleOf(df, 2), QStringLiteral("Kept on leaving"));
     QVERIFY(!c->autosaveSuspended);
+}
+
+void tst_Items::copyTakesThePicturesOfTheFastEditForm_data()
+{
+    QTest::addColumn<bool>("asTemplate");
+    QTest::newRow("Save as") << false;
+    QTest::newRow("Save Template") << true;
+}
+
+void tst_Items::copyTakesThePicturesOfTheFastEditForm()
+{
+    QFETCH(bool, asTemplate);
+    // A picture of 64 x 48 is stored at once, one of 160 x 120 beside the window.
+    CStorage::setBesideWindowPixels(5000);
+    const auto restore = qScopeGuard([] { CStorage::setBesideWindowPixels(16LL * 1000 * 1000); });
+    DocumentFixture f;
+    f.top->show();
+    openWithItems(f, 2);
+    CCollector* c = f.collector;
+    const QString sourcePath = f.path();
+    const QString sourceImages = CDataFile::imagesFolderOf(sourcePath);
+    const QByteArray sourceBytes = DocumentFixture::bytes(sourcePath);
+    selectRows(f, {rowOfTitle(f, QStringLiteral("Item 1"))});
+    c->OnFastEdit();
+    CEntryDlg* form = c->entryDialog()->entryDlg;
+    CImageManager* images = form->mainImageList;
+    QVERIFY(images);
+    const QList<QSize> sizes {QSize(64, 48), QSize(160, 120)};
+    for (const QSize& size : sizes) {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(Qt::darkMagenta);
+        const QString path = f.folders.path(QStringLiteral("camera/%1.jpg").arg(size.width()));
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QVERIFY(picture.save(path, "JPG"));
+        QVERIFY(images->addImage(path));
+    }
+    QVERIFY(images->isStoring());
+    const QList<idNameImg> added = images->images;
+
+    DocBoxes boxes;
+    const QString place = f.folders.path(QStringLiteral("copies"));
+    QDir().mkpath(place);
+    CModalSeam::hooks().saveFile = [&](QWidget*, const QString&, const QString&, const QString&) {
+        return place + QStringLiteral("/Copy1");
+    };
+    c->OnSaveCopy(asTemplate);
+    QCOMPARE(boxes.texts(), QStringList());
+    const QString copyPath = place + QStringLiteral("/Copy1/Copy1.zr");
+    QVERIFY(QFileInfo(copyPath).isFile());
+    // The collection it was copied from stays on disk as it was last saved.
+    QCOMPARE(DocumentFixture::bytes(sourcePath), sourceBytes);
+    if (asTemplate) {
+        QCOMPARE(QDir(CDataFile::imagesFolderOf(copyPath)).entryList(QDir::Files), QStringList());
+        // The open collection's item holds both pictures; its next save keeps them.
+        QCOMPARE(f.path(), sourcePath);
+        QVERIFY(c->saveDocument(false));
+    }
+    // Opened from its file, the collection names both pictures and its folder holds them.
+    const QString opened = asTemplate ? sourcePath : copyPath;
+    QCOMPARE(f.path(), opened);
+    c->OnDetails();
+    f.file()->clearDoc();
+    f.file()->docFolder = QFileInfo(opened).absolutePath();
+    f.file()->fileName = QFileInfo(opened).fileName();
+    c->OnOpenDoc(true);
+    QCOMPARE(f.file()->doc.items.size(), 2);
+    const int field = f.file()->indexByFieldType(CDataFile::ET_IMAGELIST);
+    CDataFile::slinedata* item = f.file()->doc.items.at(1);
+    QCOMPARE(titleOf(f.file(), 1), QStringLiteral("Item 1"));
+    const QList<idNameImg> named = static_cast<CDataFile::SDTImageList*>(item->values[field])->images;
+    QCOMPARE(named, added);
+    for (int i = 0; i < named.size(); ++i) {
+        const QString file = CDataFile::imagesFolderOf(opened) + QLatin1Char('/')
+            + QFileInfo(c->storage->getNamebyID(named.at(i).id, false)).fileName();
+        QImage picture;
+        QVERIFY2(picture.load(file), qPrintable(file));
+        QCOMPARE(picture.size(), sizes.at(i));
+    }
 }
 
 void tst_Items::restyleEmbedsNewFastEditForm_data()
