@@ -1,7 +1,8 @@
 // Photos as phones and cameras make them, added to an item through its image list, the entry form's
-// Ok after three of them, and the image editor opened on a stored photo: the main thread's CPU
-// time of each, beside what libjpeg-turbo takes to decode the same file whole and to encode the
-// stored picture at quality 100, measured in the same run.
+// Ok after three of them, the image editor opened on a stored photo and a photo placed on a report
+// page by the designer: the main thread's CPU time of each, beside what libjpeg-turbo takes to
+// decode the same file whole (and to encode the stored picture at quality 100), measured in the
+// same run.
 //
 // Counters: main_ms is the window thread's CPU time (what holds the window), work_ms the CPU time of
 // every thread (the store's own and Qt's scaling threads too), wall_ms the time until the photo is
@@ -18,6 +19,10 @@
 #include "imgadj.h"
 #include "listwidget.h"
 #include "modalseam.h"
+#include "repage.h"
+#include "repageitem.h"
+#include "reportcreator.h"
+#include "reportpe.h"
 #include "storage.h"
 
 #include <QElapsedTimer>
@@ -25,6 +30,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QTreeWidget>
 
 #include <cmath>
 #include <cstdio>
@@ -391,5 +397,42 @@ static void BM_OpenImageEditor(benchmark::State& state)
     state.counters["ratio"] = open / floor;
 }
 BENCHMARK(BM_OpenImageEditor)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The report designer's Image object dropped on a page with a 64-megapixel photo, to the picture
+// placed (at 1024 pixels on its longer side).
+static void BM_DesignerPicture(benchmark::State& state)
+{
+    openSmallCollection();
+    const QString path = photoFile(9248, 6936, false);
+    CCollector* c = mainWindow();
+    CReportCreatorWin host(c->dataFile, c->appSettings, nullptr, CReportCreator::ReportMode);
+    host.show();
+    host.dlg->init();
+    for (QTreeWidgetItem* row : qAsConst(host.dlg->draggableElements)) {
+        if (row->data(0, Qt::UserRole).toInt() == CReportCreator::ElementImage)
+            host.dlg->elementTree->setCurrentItem(row);
+    }
+    CModalSeam::hooks().openFile = [&](QWidget*, const QString&, const QString&, const QString&) { return path; };
+    double placed = 0, floor = 0;
+    int rounds = 0;
+    for (auto _ : state) {
+        floor += libjpegDecodeMs(path);
+        CREPage* page = host.dlg->canvas->currentPage;
+        const int before = page->items.size();
+        const double start = threadCpuMs();
+        host.dlg->OnAddField(QPoint(100, 100));
+        const double spent = threadCpuMs() - start;
+        placed += spent;
+        ++rounds;
+        state.SetIterationTime(spent / 1000.0);
+        if (page->items.size() != before + 1 || page->items.last()->child->image.width() != CReportPE::maxPictureSide)
+            state.SkipWithError("the photo was not placed");
+    }
+    CModalSeam::hooks().openFile = nullptr;
+    state.counters["placed_ms"] = placed / rounds;
+    state.counters["floor_ms"] = floor / rounds;
+    state.counters["ratio"] = placed / floor;
+}
+BENCHMARK(BM_DesignerPicture)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 ZR_BENCHMARK_MAIN()

@@ -7,6 +7,7 @@
 #include "storage.h"
 #include "translate.h"
 #include "typeicons.h"
+#include "waitcursor.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -141,14 +142,18 @@ void CNewFileDlg::OnCustomIcon()
     if (path.size() < 4)
         return;
     // Read straight at the icon's size: a photo is decoded at a fraction of its size where its
-    // reader can, instead of whole and then scaled down.
-    PictureSize size;
-    size.box = QSize(kIconSide, kIconSide);
+    // reader can, instead of whole and then scaled down; upright, as the person sees it.
+    PictureSize size = CStorage::chosenFileSize(QSize(kIconSide, kIconSide));
     size.aspect = Qt::IgnoreAspectRatio;
     size.enlarge = true;
     QImage picture;
     PictureFailure failure;
-    if (!CStorage::readImageSized(path, &picture, size, &failure)) {
+    bool read = false;
+    {
+        CWaitCursor wait;
+        read = CStorage::readImageSized(path, &picture, size, &failure);
+    }
+    if (!read) {
         CInfoDlgWin::showInfoMessageBox(QApplication::applicationName(),
                                         CStorage::failureMessage(translator, path, failure), settings, this);
         return;

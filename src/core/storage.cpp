@@ -5,15 +5,14 @@
 #include "savefile.h"
 #include "thumbmaker.h"
 #include "translate.h"
+#include "waitcursor.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
-#include <QCursor>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QRunnable>
@@ -33,26 +32,6 @@
 #include <mutex>
 
 namespace {
-
-// The wait cursor of a long addition; restored on every way out. Only a GUI application has one.
-class WaitCursor
-{
-public:
-    WaitCursor()
-        : active(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
-    {
-        if (active)
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    }
-    ~WaitCursor()
-    {
-        if (active)
-            QGuiApplication::restoreOverrideCursor();
-    }
-
-private:
-    bool active;
-};
 
 bool isFormatOf(const QByteArray& format, std::initializer_list<const char*> names)
 {
@@ -258,23 +237,6 @@ bool CStorage::readImageSized(QIODevice* device, QImage* target, const PictureSi
     if (!device || !target)
         return false;
     return readDecoded(device, target, CPictureDemand::of(device, QByteArray()), size, decodeBudget(), failure);
-}
-
-bool CStorage::readImageWithin(QIODevice* device, QImage* target, qint64 pixelBudget, int fitSide)
-{
-    if (!device || !target)
-        return false;
-    const CPictureDemand demand = CPictureDemand::of(device, QByteArray());
-    const qint64 budget = qMin(pixelBudget, decodeBudget());
-    PictureFailure failure;
-    if (readDecoded(device, target, demand, PictureSize(), budget, &failure))
-        return true;
-    // Only a reader that decodes straight at a smaller size can bring a larger picture within it.
-    if (failure.kind != PictureFailure::TooLarge || fitSide <= 0 || !isFormatOf(demand.format, {"jpeg", "jpg", "svg"}))
-        return false;
-    PictureSize fitted;
-    fitted.box = QSize(fitSide, fitSide);
-    return readDecoded(device, target, demand, fitted, budget, nullptr);
 }
 
 namespace {
@@ -670,7 +632,7 @@ int CStorage::storeImageFile(const QString& path, const PictureSize& size)
         return -1;
     const qint64 work = qint64(demand.size.width()) * demand.size.height() * (demand.heldBeside > 0 ? 2 : 1);
     if (work <= besideWindowPixels()) {
-        WaitCursor wait;
+        CWaitCursor wait;
         // The headers just looked at are those of the picture read: the file is not measured again.
         if (!readDecoded(&source, workImage, demand, size, decodeBudget(), &readFailure) || workImage->isNull())
             return -1;
@@ -839,7 +801,7 @@ void CStorage::waitForJobs(const std::function<bool(const StoreJob&)>& awaited)
         // A short wait goes unnoticed; a longer one shows that the window waits on purpose.
         if (!storing->doneChanged.wait_for(guard, std::chrono::milliseconds(500), ready)) {
             guard.unlock();
-            WaitCursor wait;
+            CWaitCursor wait;
             guard.lock();
             storing->doneChanged.wait(guard, ready);
         }
@@ -864,18 +826,23 @@ QString CStorage::storeFailureMessage(CTranslate* translator) const
         + duPathForMessage(settings.imagesFolder) + QStringLiteral("\r\n") + storeFailure;
 }
 
-PictureSize CStorage::storedSize() const
+PictureSize CStorage::chosenFileSize(const QSize& box)
 {
     PictureSize size;
-    size.box = storeLimitOf(settings);
+    size.box = box;
     size.upright = true;
     size.refuseCutShort = true;
     return size;
 }
 
+PictureSize CStorage::storedSize() const
+{
+    return chosenFileSize(storeLimitOf(settings));
+}
+
 idNameImg CStorage::addImage(QString path)
 {
-    WaitCursor wait;
+    CWaitCursor wait;
     storeFailure.clear();
     idNameImg result;
     result.name = QFileInfo(path).fileName();
@@ -887,7 +854,7 @@ idNameImg CStorage::addImage(QString path)
 
 idNameImg CStorage::addImage(QImage* image, QString name)
 {
-    WaitCursor wait;
+    CWaitCursor wait;
     storeFailure.clear();
     idNameImg result;
     if (!image || image->isNull())

@@ -142,8 +142,11 @@ public:
     ~CStorage() override;
 
     QString getNamebyID(int id, bool folderOnly) const;
-    // How a picture from outside is read to be stored: within the collection's size limit (4096 x
-    // 4096 until one is set), turned upright, refused when its file is cut short.
+    // How a picture file a person picks is read, into `box`: turned upright as the camera recorded,
+    // and refused when the file is cut short.
+    static PictureSize chosenFileSize(const QSize& box);
+    // How a picture from outside is read to be stored: as a chosen file, within the collection's
+    // size limit (4096 x 4096 until one is set).
     PictureSize storedSize() const;
     QString getUniqueNameID(QString pattern, int& id) const;
     idNameImg addImage(QString path);
@@ -278,9 +281,6 @@ public:
                                PictureFailure* failure = nullptr);
     // What the user is told of a picture file that could not be read.
     static QString failureMessage(CTranslate* translator, const QString& path, const PictureFailure& failure);
-    // The same within `pixelBudget` pixels; a picture beyond it is decoded straight at a size
-    // that fits a square of `fitSide` where its reader can do that (JPEG, SVG), else refused.
-    static bool readImageWithin(QIODevice* device, QImage* target, qint64 pixelBudget, int fitSide);
     // Whether the bytes of a JPEG or PNG stop before the picture's end marker. The decoders take
     // such a picture and paint its missing part grey with no more than a warning on stderr. Bytes
     // after the end marker do not count; other formats, and bytes that are no picture, are left

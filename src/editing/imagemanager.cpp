@@ -8,6 +8,7 @@
 #include "infodlg.h"
 #include "modalseam.h"
 #include "translate.h"
+#include "waitcursor.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -28,16 +29,6 @@ namespace {
 const QString openImageKey = QStringLiteral("openImage");
 const QString askDeleteKey = QStringLiteral("askDeleteImage");
 const QString skipAsk = QStringLiteral("skip_ask");
-
-// Covers one add with the wait cursor, whichever way it returns.
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 bool isImageFileName(const QString& path)
 {
@@ -331,7 +322,7 @@ void CImageManager::addFiles(const QStringList& files)
 bool CImageManager::addFile(const QString& path, int choice, const QStringList& chosenAfter)
 {
     {
-        WaitCursor wait;
+        CWaitCursor wait;
         if (imageList->count() >= maxCount) {
             showMaxReached();
             updateStates();
@@ -376,7 +367,7 @@ bool CImageManager::addFile(const QString& path, int choice, const QStringList& 
 void CImageManager::addImage(idNameImg image, bool unused)
 {
     Q_UNUSED(unused);
-    WaitCursor wait;
+    CWaitCursor wait;
     images.append(image);
     const QImage thumb = storage ? storage->getScaledThumbImage(image.id, 0, thumbWidth, thumbHeight) : QImage();
     appendRow(image.id, image.name, thumb.isNull() ? QIcon() : QIcon(QPixmap::fromImage(thumb)));
@@ -468,7 +459,7 @@ void CImageManager::OnChangeImage()
     std::unique_ptr<CImgAdjWin> win;
     int id = -1;
     {
-        WaitCursor wait;
+        CWaitCursor wait;
         int row = imageList->currentRow();
         if (row < 0 || row >= images.size() || row >= imageList->count())
             return;
@@ -505,7 +496,7 @@ void CImageManager::OnChangeImage()
     // Pictures went on being stored while the editor was open: the row is found again.
     const int row = rowOf(id);
     if (editor->result == 0 && row >= 0 && row < images.size()) {
-        WaitCursor wait;
+        CWaitCursor wait;
         // The QImage shares the editor's buffer, so it is stored before the window goes.
         std::unique_ptr<QImage> edited(editor->workImage.toQImage());
         if (edited) {

@@ -130,6 +130,9 @@ public:
     CREPageItem* addDataItem(QString title, QPoint point, QSize size, CREPage* target = nullptr);
     CREPageItem* addTextItem(QString text, QPoint point);
     CREPageItem* addImageItem(QImage& image, QPoint point);
+    // Pictures larger than this on their longer side are reduced before they are stored; a file
+    // the person picks is read straight at it.
+    static constexpr int maxPictureSide = 1024;
     CREPageItem* addBlockItem(CREPage* block, QPoint point);
     // An empty block or page appended to the block list or to the first sequence; the current
     // page stays and nothing is repainted.

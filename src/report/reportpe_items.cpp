@@ -9,13 +9,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// Pictures larger than this on their longer side are reduced before they are stored.
-constexpr int maxPictureSide = 1024;
-
-} // namespace
-
 CREPageItem* CReportPE::newFrame(int kind, double w, double h, QPoint point, CREPage* target)
 {
     CREPage* page = target ? target : currentPage;

@@ -17,6 +17,7 @@
 #include "savefile.h"
 #include "storage.h"
 #include "translate.h"
+#include "waitcursor.h"
 
 #include <QApplication>
 #include <QDataStream>
@@ -363,9 +364,18 @@ void CReportCreator::OnAddField(QPoint point)
             translator->t(QStringLiteral("Image Files")) + QStringLiteral(" (*.png *.jpg *.jpeg *.gif *.bmp)"));
         if (path.length() < 5)
             return;
+        // Read straight at the size the page keeps, from a reduced decode where the reader can make
+        // one, and upright as the person sees the photo.
         QImage image;
         PictureFailure failure;
-        if (!CStorage::readImage(path, &image, nullptr, &failure)) {
+        bool read = false;
+        {
+            CWaitCursor wait;
+            read = CStorage::readImageSized(
+                path, &image, CStorage::chosenFileSize(QSize(CReportPE::maxPictureSide, CReportPE::maxPictureSide)),
+                &failure);
+        }
+        if (!read) {
             CInfoDlgWin::showInfoMessageBox(QApplication::applicationName(),
                                             CStorage::failureMessage(translator, path, failure), settings, this);
             return;

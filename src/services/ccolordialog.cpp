@@ -5,7 +5,9 @@
 #include "modalseam.h"
 #include "storage.h"
 #include "translate.h"
+#include "waitcursor.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QMouseEvent>
@@ -30,11 +32,6 @@ const int basicColors[6][8][3] = {
     {{64, 0, 0}, {128, 64, 0}, {0, 64, 0}, {0, 64, 64}, {0, 0, 128}, {0, 0, 64}, {64, 0, 64}, {64, 0, 128}},
     {{0, 0, 0}, {128, 128, 0}, {128, 128, 64}, {128, 128, 128}, {64, 128, 128}, {192, 192, 192}, {64, 0, 64}, {255, 255, 255}},
 };
-
-// A picture file may claim any size in its header; anything beyond this many pixels is decoded
-// straight at its reduced size, or refused where the format cannot do that, so that a hostile
-// file cannot make us allocate gigabytes.
-constexpr qint64 maxDecodedPixels = 64LL * 1024 * 1024;
 
 // Fits a size into a square keeping its aspect ratio, never letting a side drop to nothing: a
 // very thin picture would otherwise scale to an empty image and silently vanish.
@@ -397,14 +394,13 @@ void CColorDialog::slotAddImage(bool on)
     setPageEnabled(on);
 }
 
-QImage CColorDialog::readBackgroundPicture(QIODevice* device)
+QImage CColorDialog::readBackgroundPicture(QIODevice* device, PictureFailure* failure)
 {
     QImage image;
-    if (!CStorage::readImageWithin(device, &image, maxDecodedPixels, maxImageSide))
+    if (!CStorage::readImageSized(device, &image, CStorage::chosenFileSize(QSize(maxImageSide, maxImageSide)),
+                                  failure))
         return QImage();
-    if (image.width() > maxImageSide || image.height() > maxImageSide)
-        image = image.scaled(fitWithin(image.size(), maxImageSide), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    else if (image.width() < minImageSide || image.height() < minImageSide)
+    if (image.width() < minImageSide || image.height() < minImageSide)
         image = image.scaled(fitWithin(image.size(), minImageSide), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;
 }
@@ -416,12 +412,21 @@ void CColorDialog::slotLoadImage()
         tr("Image Files (*.png *.jpg *.jpeg *.tiff *.tif *.bmp)"));
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    PictureFailure failure;
+    failure.kind = PictureFailure::Damaged; // a file that does not open is named as one that does not read
+    QImage image;
+    {
+        CWaitCursor wait;
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            image = readBackgroundPicture(&file, &failure);
+    }
+    // What the page had stays; the person learns why the file was not taken.
+    if (image.isNull()) {
+        CInfoDlgWin::showInfoMessageBox(QApplication::applicationName(),
+                                        CStorage::failureMessage(translator, path, failure), settings, this);
         return;
-    const QImage image = readBackgroundPicture(&file);
-    if (image.isNull())
-        return;
+    }
     ground.image = image;
     slotSetImage();
 }

@@ -14,6 +14,7 @@ class QIODevice;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+struct PictureFailure;
 
 // A label that reports presses and drags, for the spectrum, the value strip and the basic colours.
 class CModLabel : public QLabel
@@ -50,9 +51,10 @@ public:
     static constexpr int maxImageSide = 1024;
     static constexpr int minImageSide = 8;
 
-    // Reads a background picture and brings it into the sizes above; a null image when the data
-    // is no picture or claims a size it cannot be safely decoded at.
-    static QImage readBackgroundPicture(QIODevice* device);
+    // Reads a background picture into the sizes above, upright, straight at the size kept where
+    // its reader can decode at a reduced size; a null image, and `failure` says why, when the data
+    // is no picture, is cut short or claims a size it cannot be safely decoded at.
+    static QImage readBackgroundPicture(QIODevice* device, PictureFailure* failure = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -9,6 +9,7 @@
 #include "storage.h"
 #include "translate.h"
 #include "typeicons.h"
+#include "waitcursor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -316,14 +317,18 @@ void CDBStructureDlg::OnCustomIcon()
     if (path.size() < 5)
         return;
     // Read straight at the icon's size: a photo is decoded at a fraction of its size where its
-    // reader can, instead of whole and then scaled down.
-    PictureSize size;
-    size.box = QSize(iconSide, iconSide);
+    // reader can, instead of whole and then scaled down; upright, as the person sees it.
+    PictureSize size = CStorage::chosenFileSize(QSize(iconSide, iconSide));
     size.aspect = Qt::IgnoreAspectRatio;
     size.enlarge = true;
     QImage picture;
     PictureFailure failure;
-    if (!CStorage::readImageSized(path, &picture, size, &failure)) {
+    bool read = false;
+    {
+        CWaitCursor wait;
+        read = CStorage::readImageSized(path, &picture, size, &failure);
+    }
+    if (!read) {
         CInfoDlgWin::showInfoMessageBox(QApplication::applicationName(),
                                         CStorage::failureMessage(translator, path, failure), settings, this);
         return;

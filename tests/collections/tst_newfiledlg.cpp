@@ -135,6 +135,8 @@ private slots:
     void customIcon();
     void unreadableCustomIconIsNamed_data();
     void unreadableCustomIconIsNamed();
+    void customIconIsUpright_data();
+    void customIconIsUpright();
     void templatePictureAndShowAll_data();
     void templatePictureAndShowAll();
 
@@ -716,6 +718,35 @@ void TestNewFileDlg::unreadableCustomIconIsNamed()
     QCOMPARE(messages, QStringList{QApplication::applicationName() + QLatin1Char('|') + message.arg(path)});
     QCOMPARE(dlg->iconList->count(), count);
     QCOMPARE(dlg->iconList->currentItem(), current);
+}
+
+void TestNewFileDlg::customIconIsUpright_data()
+{
+    ZRTest::addOrientationRows();
+}
+
+// A phone's photo chosen as custom icon stands as the phone shows it.
+void TestNewFileDlg::customIconIsUpright()
+{
+    QFETCH(int, orientation);
+    const QString path = folders->path(QStringLiteral("photo.jpg"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ZRTest::PictureFiles::jpegWithOrientation(ZRTest::PictureFiles::fourQuarters(QSize(90, 60)),
+                                                             orientation));
+    }
+    CModalSeam::hooks().openFile = [&](QWidget*, const QString&, const QString&, const QString&) { return path; };
+    auto win = open(0);
+    CNewFileDlg* dlg = win->newFileDlg;
+    const int count = dlg->iconList->count();
+    dlg->OnCustomIcon();
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+    QCOMPARE(dlg->iconList->count(), count + 1);
+    const QImage icon = iconImage(dlg->iconList->item(count));
+    QCOMPARE(icon.size(), QSize(96, 96));
+    const QString misplaced = ZRTest::PictureFiles::quartersDiffer(icon);
+    QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
 }
 
 void TestNewFileDlg::templatePictureAndShowAll_data()

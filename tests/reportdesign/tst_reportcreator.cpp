@@ -5,6 +5,7 @@
 #include "diskutils.h"
 #include "failingfolder.h"
 #include "fieldplacement.h"
+#include "chosenpicturerows.h"
 #include "fixturefields.h"
 #include "iconlist.h"
 #include "infodlg.h"
@@ -157,6 +158,8 @@ private slots:
     void pictures();
     void unreadablePictureIsNamed_data();
     void unreadablePictureIsNamed();
+    void pictureIsPlacedUpright_data();
+    void pictureIsPlacedUpright();
     void updateStates();
     void keys();
     void layout_data();
@@ -406,23 +409,36 @@ void tst_ReportCreator::unreadablePictureIsNamed_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<qint64>("budget");
     QTest::addColumn<QString>("message"); // %1 the path; empty: the picture is placed
+    QTest::addColumn<QSize>("placed");    // the size of the picture placed
     QByteArray png;
     {
         QBuffer buffer(&png);
         QVERIFY(buffer.open(QIODevice::WriteOnly));
-        QImage picture(300, 100, QImage::Format_RGB32);
-        picture.fill(QColor(200, 40, 40));
-        QVERIFY(picture.save(&buffer, "PNG"));
+        QVERIFY(ZRTest::PictureFiles::fourQuarters(QSize(300, 100)).save(&buffer, "PNG"));
     }
     const QString damaged = QStringLiteral("The file %1 corrupted or is too large!");
     QTest::newRow("damaged file") << QByteArray("\xFF\xD8 this is no picture") << CStorage::maxDecodedPixels
-                                  << damaged;
+                                  << damaged << QSize();
     // The reader would paint its one small frame onto a screen of a gigabyte.
     QTest::newRow("a GIF of a few bytes claiming a huge screen")
-        << ZRTest::PictureFiles::gif(QSize(16000, 16000), QSize(11308, 192)) << CStorage::maxDecodedPixels << damaged;
+        << ZRTest::PictureFiles::gif(QSize(16000, 16000), QSize(11308, 192)) << CStorage::maxDecodedPixels << damaged
+        << QSize();
     QTest::newRow("too large") << png << qint64(20 * 1000)
-                               << QStringLiteral("The picture %1 is too large: 300 x 100 pixels!");
-    QTest::newRow("picture that reads") << png << CStorage::maxDecodedPixels << QString();
+                               << QStringLiteral("The picture %1 is too large: 300 x 100 pixels!") << QSize();
+    QTest::newRow("picture that reads") << png << CStorage::maxDecodedPixels << QString() << QSize(300, 100);
+    // Decoded whole, a photo of 3000 x 2000 takes three times the budget; the page keeps 1024 pixels
+    // of it, which libjpeg decodes at three eighths of its size within the budget.
+    QByteArray photo;
+    {
+        QBuffer buffer(&photo);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QVERIFY(ZRTest::PictureFiles::fourQuarters(QSize(3000, 2000)).save(&buffer, "JPEG"));
+    }
+    QTest::newRow("JPEG beyond the budget whole, within it at the page's size")
+        << photo << qint64(2 * 1000 * 1000) << QString() << QSize(1024, 682);
+    // The decoder would paint the missing half grey.
+    QTest::newRow("JPEG cut short") << photo.left(photo.size() / 2) << CStorage::maxDecodedPixels << damaged
+                                    << QSize();
 }
 
 // A picture chosen for the Image object that cannot be read is named in a box, and the page
@@ -432,6 +448,7 @@ void tst_ReportCreator::unreadablePictureIsNamed()
     QFETCH(QByteArray, bytes);
     QFETCH(qint64, budget);
     QFETCH(QString, message);
+    QFETCH(QSize, placed);
     Designer t(0);
     t.drop(2, QPointF(100, 100));
     const QString path = t.folders.path(QStringLiteral("chosen picture"));
@@ -458,7 +475,9 @@ void tst_ReportCreator::unreadablePictureIsNamed()
         QVERIFY2(t.messages.isEmpty(), qPrintable(t.messages.join(QLatin1Char('\n'))));
         QCOMPARE(added.size(), 1);
         QCOMPARE(added[0]->child->type, int(CREPageItem::KIND_PICTURE));
-        QCOMPARE(added[0]->child->image.size(), QSize(300, 100));
+        QCOMPARE(added[0]->child->image.size(), placed);
+        const QString misplaced = ZRTest::PictureFiles::quartersDiffer(added[0]->child->image);
+        QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
         return;
     }
     QCOMPARE(t.messages, QStringList{QApplication::applicationName() + QLatin1Char('|') + message.arg(path)});
@@ -466,6 +485,33 @@ void tst_ReportCreator::unreadablePictureIsNamed()
     QCOMPARE(t.page()->items.size(), 1);
     QCOMPARE(document(), before);
     QCOMPARE(t.d()->unsaved, unsaved);
+}
+
+void tst_ReportCreator::pictureIsPlacedUpright_data()
+{
+    ZRTest::addOrientationRows();
+}
+
+// A phone's photo placed on a page stands as the phone shows it.
+void tst_ReportCreator::pictureIsPlacedUpright()
+{
+    QFETCH(int, orientation);
+    Designer t(0);
+    const QString path = t.folders.path(QStringLiteral("photo.jpg"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ZRTest::PictureFiles::jpegWithOrientation(ZRTest::PictureFiles::fourQuarters(QSize(90, 60)),
+                                                             orientation));
+    }
+    CModalSeam::hooks().openFile = [&](QWidget*, const QString&, const QString&, const QString&) { return path; };
+    const QList<CREPageItem*> added = t.drop(CReportCreator::ElementImage, QPointF(300, 300));
+    QVERIFY2(t.messages.isEmpty(), qPrintable(t.messages.join(QLatin1Char('\n'))));
+    QCOMPARE(added.size(), 1);
+    const QImage& placed = added[0]->child->image;
+    QCOMPARE(placed.size(), QSize(90, 60));
+    const QString misplaced = ZRTest::PictureFiles::quartersDiffer(placed);
+    QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
 }
 
 void tst_ReportCreator::updateStates()

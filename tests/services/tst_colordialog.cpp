@@ -1,5 +1,7 @@
 #include "appsettings.h"
 #include "ccolordialog.h"
+#include "chosenpicturerows.h"
+#include "infodlg.h"
 #include "modalanswerer.h"
 #include "modalseam.h"
 #include "picturefiles.h"
@@ -85,6 +87,8 @@ private slots:
     void presetRecordSetsThePage();
     void loadedPictureIsBounded_data();
     void loadedPictureIsBounded();
+    void loadedPictureIsUpright_data();
+    void loadedPictureIsUpright();
 
 private:
     std::unique_ptr<ZRTest::TestFolders> folders;
@@ -492,24 +496,26 @@ void tst_ColorDialog::loadedPictureIsBounded_data()
     QTest::addColumn<bool>("oneToOne");
     QTest::addColumn<QSize>("preview");
     QTest::addColumn<qint64>("budget"); // of pixels decoded; 0: the program's own
+    QTest::addColumn<QString>("message"); // the box naming a file not taken, %1 its path
+    const QString damaged = QStringLiteral("The file %1 corrupted or is too large!");
 
     QTest::newRow("wide picture shrinks to 1024") << QSize(2000, 500) << QByteArray() << QSize(1024, 256) << false
-                                                  << QSize(100, 110) << qint64(0);
+                                                  << QSize(100, 110) << qint64(0) << QString();
     QTest::newRow("tiny picture grows to 8") << QSize(5, 5) << QByteArray() << QSize(8, 8) << false << QSize(100, 110)
-                                             << qint64(0);
+                                             << qint64(0) << QString();
     QTest::newRow("ordinary picture kept, 1:1 crops") << QSize(300, 60) << QByteArray() << QSize(300, 60) << true
-                                                      << QSize(100, 60) << qint64(0);
+                                                      << QSize(100, 60) << qint64(0) << QString();
     QTest::newRow("thin picture keeps one pixel of width") << QSize(2, 100) << QByteArray() << QSize(1, 8) << false
-                                                           << QSize(100, 110) << qint64(0);
+                                                           << QSize(100, 110) << qint64(0) << QString();
     QTest::newRow("not a picture") << QSize() << QByteArray("\x89PNG\r\n\x1a\n not really") << QSize() << false
-                                   << QSize() << qint64(0);
+                                   << QSize() << qint64(0) << damaged;
     // A PNG header claiming 20000 x 20000 pixels and nothing after it: refused before decoding.
     QTest::newRow("huge claimed size")
         << QSize()
         << QByteArray("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x4e\x20\x00\x00\x4e"
                       "\x20\x08\x02\x00\x00\x00\x6c\x12\xd1\x6e",
                       33)
-        << QSize() << false << QSize() << qint64(0);
+        << QSize() << false << QSize() << qint64(0) << damaged;
     // Beyond the budget a JPEG or SVG is decoded straight at its reduced size; what a reader holds
     // whatever the size (a GIF's screen, a JPEG's coefficients, an inflated document) is refused.
     using namespace ZRTest::PictureFiles;
@@ -521,18 +527,21 @@ void tst_ColorDialog::loadedPictureIsBounded_data()
     buffer.open(QIODevice::WriteOnly);
     QImageWriter(&buffer, "JPEG").write(photo);
     QTest::newRow("JPEG of 3000 x 3000 at its reduced size")
-        << QSize() << jpeg << QSize(1024, 1024) << false << QSize(100, 110) << qint64(4 * 1000 * 1000);
+        << QSize() << jpeg << QSize(1024, 1024) << false << QSize(100, 110) << qint64(4 * 1000 * 1000) << QString();
     // A header claiming 9000 x 9000 with the data of 16 x 16: a reader would fill the rest in.
     QTest::newRow("JPEG claiming 9000 x 9000, holding 16 x 16")
-        << QSize() << jpegClaiming(QSize(9000, 9000), false) << QSize() << false << QSize() << qint64(0);
+        << QSize() << jpegClaiming(QSize(9000, 9000), false) << QSize() << false << QSize() << qint64(0) << damaged;
     QTest::newRow("SVG of 20000 x 10000 at its reduced size")
-        << QSize() << svg(QSize(20000, 10000)) << QSize(1024, 512) << false << QSize(100, 110) << qint64(0);
+        << QSize() << svg(QSize(20000, 10000)) << QSize(1024, 512) << false << QSize(100, 110) << qint64(0) << QString();
     QTest::newRow("GIF screen of 16000 x 16000 behind a small frame")
-        << QSize() << gif(QSize(16000, 16000), QSize(100, 100)) << QSize() << false << QSize() << qint64(0);
+        << QSize() << gif(QSize(16000, 16000), QSize(100, 100)) << QSize() << false << QSize() << qint64(0) << damaged;
     QTest::newRow("JPEG of 12000 x 12000 in several scans")
-        << QSize() << jpegClaiming(QSize(12000, 12000), true) << QSize() << false << QSize() << qint64(0);
+        << QSize() << jpegClaiming(QSize(12000, 12000), true) << QSize() << false << QSize() << qint64(0) << damaged;
     QTest::newRow("compressed SVG inflating to 64 MB")
-        << QSize() << gzip(svg(QSize(100, 100), 64 << 20)) << QSize() << false << QSize() << qint64(0);
+        << QSize() << gzip(svg(QSize(100, 100), 64 << 20)) << QSize() << false << QSize() << qint64(0) << damaged;
+    // The decoder would paint the missing half grey.
+    QTest::newRow("JPEG cut short") << QSize() << jpeg.left(jpeg.size() / 2) << QSize() << false << QSize()
+                                    << qint64(0) << damaged;
 }
 
 void tst_ColorDialog::loadedPictureIsBounded()
@@ -543,6 +552,7 @@ void tst_ColorDialog::loadedPictureIsBounded()
     QFETCH(bool, oneToOne);
     QFETCH(QSize, preview);
     QFETCH(qint64, budget);
+    QFETCH(QString, message);
     if (budget > 0)
         CStorage::setDecodeBudget(budget);
     const auto restore = qScopeGuard([] { CStorage::setDecodeBudget(CStorage::maxDecodedPixels); });
@@ -557,11 +567,22 @@ void tst_ColorDialog::loadedPictureIsBounded()
         raw.write(bytes);
     }
     CModalSeam::hooks().openFile = [&](QWidget*, const QString&, const QString&, const QString&) { return path; };
+    QStringList boxes;
+    CModalSeam::hooks().exec = [&](QDialog* dialog) {
+        if (auto* box = qobject_cast<CInfoDlgWin*>(dialog))
+            boxes << box->windowTitle() + QLatin1Char('|') + box->infoDlg->textLabel->text();
+        return 0;
+    };
 
     CColorDialog dlg(settings.get(), false, nullptr);
     dlg.addImageBox->click();
     (oneToOne ? dlg.oneToOneButton : dlg.fitSizeButton)->setChecked(true);
     dlg.openImageButton->click();
+    // A file not taken is named; the page keeps what it had.
+    if (message.isEmpty())
+        QCOMPARE(boxes, QStringList());
+    else
+        QCOMPARE(boxes, QStringList(QApplication::applicationName() + QLatin1Char('|') + message.arg(path)));
     if (stored.isValid())
         QCOMPARE(dlg.ground.image.size(), stored);
     else
@@ -570,6 +591,32 @@ void tst_ColorDialog::loadedPictureIsBounded()
         QCOMPARE(dlg.previewFrame->pixmap(Qt::ReturnByValue).size(), preview);
     else
         QVERIFY(dlg.previewFrame->pixmap(Qt::ReturnByValue).isNull());
+}
+
+void tst_ColorDialog::loadedPictureIsUpright_data()
+{
+    ZRTest::addOrientationRows();
+}
+
+// A phone's photo taken as a page's background stands as the phone shows it.
+void tst_ColorDialog::loadedPictureIsUpright()
+{
+    QFETCH(int, orientation);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("photo.jpg"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ZRTest::PictureFiles::jpegWithOrientation(ZRTest::PictureFiles::fourQuarters(QSize(90, 60)),
+                                                             orientation));
+    }
+    CModalSeam::hooks().openFile = [&](QWidget*, const QString&, const QString&, const QString&) { return path; };
+    CColorDialog dlg(settings.get(), false, nullptr);
+    dlg.addImageBox->click();
+    dlg.openImageButton->click();
+    QCOMPARE(dlg.ground.image.size(), QSize(90, 60));
+    const QString misplaced = ZRTest::PictureFiles::quartersDiffer(dlg.ground.image);
+    QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
 }
 
 QTEST_MAIN(tst_ColorDialog)

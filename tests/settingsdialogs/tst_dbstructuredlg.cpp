@@ -79,6 +79,8 @@ private slots:
     void customIcon();
     void unreadableCustomIconIsNamed_data();
     void unreadableCustomIconIsNamed();
+    void customIconIsUpright_data();
+    void customIconIsUpright();
 
 private:
     std::unique_ptr<ZRTest::TestFolders> folders;
@@ -572,6 +574,37 @@ void tst_DBStructureDlg::unreadableCustomIconIsNamed()
     QCOMPARE(dlg->iconList->count(), 1);
     QCOMPARE(dlg->iconList->currentItem(), current);
     QVERIFY(current->isSelected());
+}
+
+void tst_DBStructureDlg::customIconIsUpright_data()
+{
+    ZRTest::addOrientationRows();
+}
+
+// A phone's photo chosen as custom icon stands as the phone shows it.
+void tst_DBStructureDlg::customIconIsUpright()
+{
+    QFETCH(int, orientation);
+    QImage opaque(96, 96, QImage::Format_ARGB32);
+    opaque.fill(Qt::white);
+    QVERIFY(opaque.save(imagesFolder() + "aimg.png"));
+    const QString path = folders->path("photo.jpg");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ZRTest::PictureFiles::jpegWithOrientation(ZRTest::PictureFiles::fourQuarters(QSize(90, 60)),
+                                                             orientation));
+    }
+    ScriptedAnswers answers;
+    CModalSeam::hooks().openFile = [&](QWidget*, const QString&, const QString&, const QString&) { return path; };
+    open();
+    dlg->customIconButton->click();
+    QCOMPARE(answers.seen.size(), 0);
+    QCOMPARE(dlg->iconList->count(), 2);
+    const QImage icon = iconImage(dlg->iconList->item(1));
+    QCOMPARE(icon.size(), QSize(96, 96));
+    const QString misplaced = ZRTest::PictureFiles::quartersDiffer(icon);
+    QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
 }
 
 QTEST_MAIN(tst_DBStructureDlg)
