@@ -492,6 +492,8 @@ void tst_Storage::picturesWithinTheBudgetReadAsBefore_data()
     QTest::newRow("animated GIF, frames restored") << gif(QSize(64, 48), QSize(30, 20), QPoint(2, 2), 3, 4);
     for (const char* format : {"BMP", "PPM", "PGM", "PBM", "XBM", "XPM", "ICO"})
         QTest::newRow(format) << written(small, format);
+    // Past the pixels a claim may leave unbacked, where its data is weighed against its header.
+    QTest::newRow("BMP of 2500 x 2000, 24 bits") << written(small.scaled(2500, 2000), "BMP");
     // Its directory says 0: the size is the bitmap's own.
     QTest::newRow("ICO of 256 x 256") << written(small.scaled(256, 256), "ICO");
     QTest::newRow("icon holding a PNG") << iconHoldingPng(QSize(8, 8), FixtureSites::png(Qt::red));
