@@ -490,6 +490,9 @@ void tst_Storage::picturesWithinTheBudgetReadAsBefore_data()
     QTest::newRow("GIF with a frame inside its screen") << gif(QSize(64, 48), QSize(10, 10), QPoint(5, 5));
     QTest::newRow("GIF without a screen") << gif(QSize(0, 0), QSize(20, 10), QPoint(3, 4));
     QTest::newRow("animated GIF, frames restored") << gif(QSize(64, 48), QSize(30, 20), QPoint(2, 2), 3, 4);
+    // A few kilobytes of codes painting most of a screen of 5 million pixels.
+    QTest::newRow("GIF of one colour over most of 2500 x 2000")
+        << gifOfOneColour(QSize(2500, 2000), QSize(2400, 1900), QPoint(50, 50));
     for (const char* format : {"BMP", "PPM", "PGM", "PBM", "XBM", "XPM", "ICO"})
         QTest::newRow(format) << written(small, format);
     // Past the pixels a claim may leave unbacked, where its data is weighed against its header.
