@@ -893,6 +893,15 @@ void tst_ImageManager::largePhotoIsStoredBesideTheWindow()
         QVERIFY(QFileInfo(storage->genNamebyID(id)).size() > 0);
         QVERIFY(!m->imageList->item(0)->icon().isNull());
     }
+
+    // The store's thread ended with the first; a photo added later starts it again, and the
+    // window's loop hears of it.
+    QVERIFY(m->addImage(picture(QStringLiteral("later.jpg"), QSize(900, 600))));
+    const int later = m->images.last().id;
+    QTRY_VERIFY2_WITH_TIMEOUT(!m->isStoring(), "the photo added later is never stored", 10000);
+    QCOMPARE(QImageReader(storage->getNamebyID(later, false)).size(), QSize(900, 600));
+    QVERIFY(!m->imageList->item(m->imageList->count() - 1)->icon().isNull());
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 void tst_ImageManager::failureBesideTheWindowEndsTheBatch()
