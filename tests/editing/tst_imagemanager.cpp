@@ -859,6 +859,8 @@ void tst_ImageManager::largePhotoIsStoredBesideTheWindow_data()
     QTest::newRow("waits") << QString() << true;
     QTest::newRow("deletes it") << QStringLiteral("delete") << false;
     QTest::newRow("clears the list") << QStringLiteral("clear") << false;
+    // The form is rebuilt or closed by its owner without Ok: the list goes with it.
+    QTest::newRow("the form goes") << QStringLiteral("close") << false;
 }
 
 void tst_ImageManager::largePhotoIsStoredBesideTheWindow()
@@ -881,12 +883,16 @@ void tst_ImageManager::largePhotoIsStoredBesideTheWindow()
         m->OnDeleteImage();
     else if (then == QLatin1String("clear"))
         m->OnClearAll();
+    else if (then == QLatin1String("close"))
+        page.reset();
     storage->finishStoring();
 
-    QVERIFY(!m->isStoring());
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(answers.texts().filter(QStringLiteral("corrupted")).isEmpty());
     QCOMPARE(QFileInfo::exists(storage->getNamebyID(id, false)), kept);
+    if (!page)
+        return;
+    QVERIFY(!m->isStoring());
     QCOMPARE(m->images.size(), kept ? 1 : 0);
     if (kept) {
         QCOMPARE(QImageReader(storage->getNamebyID(id, false)).size(), QSize(900, 600));
