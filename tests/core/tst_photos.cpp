@@ -298,6 +298,9 @@ void tst_Photos::smallFileClaimingAHugePictureIsAnsweredAtOnce_data()
     QTest::newRow("X bitmap of 9000 x 9000") << xbmClaiming(QSize(9000, 9000));
     QTest::newRow("JPEG of 9000 x 9000 holding 16 x 16") << jpegClaiming(QSize(9000, 9000), false);
     QTest::newRow("bitmap of 5000 x 5000 holding 16 bytes") << bitmapClaiming(QSize(5000, 5000), 24, 0, QByteArray(16, '\0'));
+    // Its rows from the top down: the claim is as large, and Qt's reader would fill it too.
+    QTest::newRow("top-down bitmap of 5000 x 5000 holding 16 bytes")
+        << bitmapClaiming(QSize(5000, -5000), 24, 0, QByteArray(16, '\0'));
     QTest::newRow("run-length bitmap of 10000 x 10000 ended at once")
         << bitmapClaiming(QSize(10000, 10000), 8, 1, QByteArray::fromHex("0001"));
 }

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QtEndian>
 #include <QtTest>
 
 #include <cstring>
@@ -40,6 +41,22 @@ QByteArray damagedAt(QByteArray bytes, int fromEnd)
     const int at = bytes.size() - fromEnd;
     bytes[at] = char(~bytes.at(at));
     return bytes;
+}
+
+// A bitmap as some programs write it: its rows from the top down, which its header tells by a
+// negative height.
+QByteArray topDown(const QByteArray& bmp)
+{
+    const char* head = bmp.constData();
+    const int offset = qFromLittleEndian<qint32>(head + 10);
+    const int width = qFromLittleEndian<qint32>(head + 18);
+    const int height = qFromLittleEndian<qint32>(head + 22);
+    const int stride = (width * qFromLittleEndian<quint16>(head + 28) + 31) / 32 * 4;
+    QByteArray rows = bmp.left(offset);
+    qToLittleEndian<qint32>(-height, rows.data() + 22);
+    for (int row = height - 1; row >= 0; --row)
+        rows += bmp.mid(offset + row * stride, stride);
+    return rows;
 }
 
 // A device that cannot go back, as a pipe or a socket.
@@ -495,8 +512,14 @@ void tst_Storage::picturesWithinTheBudgetReadAsBefore_data()
         << gifOfOneColour(QSize(2500, 2000), QSize(2400, 1900), QPoint(50, 50));
     for (const char* format : {"BMP", "PPM", "PGM", "PBM", "XBM", "XPM", "ICO"})
         QTest::newRow(format) << written(small, format);
+    // Its height negative: Qt's reader reports it so, and reads the picture upright.
+    QTest::newRow("BMP written top-down") << topDown(written(small, "BMP"));
+    QTest::newRow("BMP of 8 bits written top-down")
+        << topDown(written(small.convertToFormat(QImage::Format_Indexed8), "BMP"));
     // Past the pixels a claim may leave unbacked, where its data is weighed against its header.
-    QTest::newRow("BMP of 2500 x 2000, 24 bits") << written(small.scaled(2500, 2000), "BMP");
+    const QByteArray large = written(small.scaled(2500, 2000), "BMP");
+    QTest::newRow("BMP of 2500 x 2000, 24 bits") << large;
+    QTest::newRow("BMP of 2500 x 2000, 24 bits, top-down") << topDown(large);
     // Its directory says 0: the size is the bitmap's own.
     QTest::newRow("ICO of 256 x 256") << written(small.scaled(256, 256), "ICO");
     QTest::newRow("icon holding a PNG") << iconHoldingPng(QSize(8, 8), FixtureSites::png(Qt::red));
