@@ -900,8 +900,8 @@ void tst_ImageManager::largePhotoIsStoredBesideTheWindow()
         QVERIFY(!m->imageList->item(0)->icon().isNull());
     }
 
-    // The store's thread ended with the first; a photo added later starts it again, and the
-    // window's loop hears of it.
+    // The store's thread ends once nothing is left to store: a photo added later starts it
+    // again, and the window's loop hears of it.
     QVERIFY(m->addImage(picture(QStringLiteral("later.jpg"), QSize(900, 600))));
     const int later = m->images.last().id;
     QTRY_VERIFY2_WITH_TIMEOUT(!m->isStoring(), "the photo added later is never stored", 10000);
