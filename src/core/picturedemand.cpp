@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -489,7 +490,11 @@ CPictureDemand measure(QIODevice* d, qint64 start, qint64 end, const QByteArray&
     // the JPEG reader answers with whatever its memory held when the header is damaged.)
     QImageReader reader(source, demand.format);
     reader.setDecideFormatFromContent(false);
-    const QSize reported = reader.size();
+    QSize reported = reader.size();
+    // A bitmap written from the top down says so by a negative height, which Qt's reader reports
+    // as it stands and reads upright at its magnitude; bmpDemand weighed the claim at that size.
+    if (demand.format == "bmp" && reported.height() < 0 && reported.height() > INT_MIN)
+        reported.setHeight(-reported.height());
     if (!reported.isValid())
         return CPictureDemand();
     demand.size = demand.size.isValid() ? demand.size.expandedTo(reported) : reported;

@@ -222,6 +222,12 @@ void tst_Photos::budgetCountsTheReducedDecode_data()
     QTest::newRow("JPEG in several scans: too large") << encoded(big, "JPEG", true) << QSize(512, 512) << false;
     // No reduced decode: read whole or not at all.
     QTest::newRow("PNG: too large") << encoded(big, "PNG") << QSize(512, 512) << false;
+    // One byte a pixel, but the smooth scale works on a copy of four: at a limit of 750 the decode
+    // at three eighths, its copy and the scaled picture take 3.8 of the budget's 4 MB; at 751 the
+    // decode is at four eighths, and its copy of 3 MB takes them over.
+    const QImage grey = big.convertToFormat(QImage::Format_Grayscale8);
+    QTest::newRow("grey JPEG from three eighths, its copy within") << encoded(grey, "JPEG") << QSize(750, 750) << true;
+    QTest::newRow("grey JPEG from four eighths, its copy over") << encoded(grey, "JPEG") << QSize(751, 751) << false;
 }
 
 void tst_Photos::budgetCountsTheReducedDecode()
@@ -292,6 +298,9 @@ void tst_Photos::smallFileClaimingAHugePictureIsAnsweredAtOnce_data()
     QTest::newRow("X bitmap of 9000 x 9000") << xbmClaiming(QSize(9000, 9000));
     QTest::newRow("JPEG of 9000 x 9000 holding 16 x 16") << jpegClaiming(QSize(9000, 9000), false);
     QTest::newRow("bitmap of 5000 x 5000 holding 16 bytes") << bitmapClaiming(QSize(5000, 5000), 24, 0, QByteArray(16, '\0'));
+    // Its rows from the top down: the claim is as large, and Qt's reader would fill it too.
+    QTest::newRow("top-down bitmap of 5000 x 5000 holding 16 bytes")
+        << bitmapClaiming(QSize(5000, -5000), 24, 0, QByteArray(16, '\0'));
     QTest::newRow("run-length bitmap of 10000 x 10000 ended at once")
         << bitmapClaiming(QSize(10000, 10000), 8, 1, QByteArray::fromHex("0001"));
 }

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QtEndian>
 #include <QtTest>
 
 #include <cstring>
@@ -40,6 +41,22 @@ QByteArray damagedAt(QByteArray bytes, int fromEnd)
     const int at = bytes.size() - fromEnd;
     bytes[at] = char(~bytes.at(at));
     return bytes;
+}
+
+// A bitmap as some programs write it: its rows from the top down, which its header tells by a
+// negative height.
+QByteArray topDown(const QByteArray& bmp)
+{
+    const char* head = bmp.constData();
+    const int offset = qFromLittleEndian<qint32>(head + 10);
+    const int width = qFromLittleEndian<qint32>(head + 18);
+    const int height = qFromLittleEndian<qint32>(head + 22);
+    const int stride = (width * qFromLittleEndian<quint16>(head + 28) + 31) / 32 * 4;
+    QByteArray rows = bmp.left(offset);
+    qToLittleEndian<qint32>(-height, rows.data() + 22);
+    for (int row = height - 1; row >= 0; --row)
+        rows += bmp.mid(offset + row * stride, stride);
+    return rows;
 }
 
 // A device that cannot go back, as a pipe or a socket.
@@ -490,8 +507,19 @@ void tst_Storage::picturesWithinTheBudgetReadAsBefore_data()
     QTest::newRow("GIF with a frame inside its screen") << gif(QSize(64, 48), QSize(10, 10), QPoint(5, 5));
     QTest::newRow("GIF without a screen") << gif(QSize(0, 0), QSize(20, 10), QPoint(3, 4));
     QTest::newRow("animated GIF, frames restored") << gif(QSize(64, 48), QSize(30, 20), QPoint(2, 2), 3, 4);
+    // A few kilobytes of codes painting most of a screen of 5 million pixels.
+    QTest::newRow("GIF of one colour over most of 2500 x 2000")
+        << gifOfOneColour(QSize(2500, 2000), QSize(2400, 1900), QPoint(50, 50));
     for (const char* format : {"BMP", "PPM", "PGM", "PBM", "XBM", "XPM", "ICO"})
         QTest::newRow(format) << written(small, format);
+    // Its height negative: Qt's reader reports it so, and reads the picture upright.
+    QTest::newRow("BMP written top-down") << topDown(written(small, "BMP"));
+    QTest::newRow("BMP of 8 bits written top-down")
+        << topDown(written(small.convertToFormat(QImage::Format_Indexed8), "BMP"));
+    // Past the pixels a claim may leave unbacked, where its data is weighed against its header.
+    const QByteArray large = written(small.scaled(2500, 2000), "BMP");
+    QTest::newRow("BMP of 2500 x 2000, 24 bits") << large;
+    QTest::newRow("BMP of 2500 x 2000, 24 bits, top-down") << topDown(large);
     // Its directory says 0: the size is the bitmap's own.
     QTest::newRow("ICO of 256 x 256") << written(small.scaled(256, 256), "ICO");
     QTest::newRow("icon holding a PNG") << iconHoldingPng(QSize(8, 8), FixtureSites::png(Qt::red));

@@ -859,6 +859,8 @@ void tst_ImageManager::largePhotoIsStoredBesideTheWindow_data()
     QTest::newRow("waits") << QString() << true;
     QTest::newRow("deletes it") << QStringLiteral("delete") << false;
     QTest::newRow("clears the list") << QStringLiteral("clear") << false;
+    // The form is rebuilt or closed by its owner without Ok: the list goes with it.
+    QTest::newRow("the form goes") << QStringLiteral("close") << false;
 }
 
 void tst_ImageManager::largePhotoIsStoredBesideTheWindow()
@@ -881,18 +883,31 @@ void tst_ImageManager::largePhotoIsStoredBesideTheWindow()
         m->OnDeleteImage();
     else if (then == QLatin1String("clear"))
         m->OnClearAll();
+    else if (then == QLatin1String("close"))
+        page.reset();
     storage->finishStoring();
 
-    QVERIFY(!m->isStoring());
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(answers.texts().filter(QStringLiteral("corrupted")).isEmpty());
     QCOMPARE(QFileInfo::exists(storage->getNamebyID(id, false)), kept);
+    if (!page)
+        return;
+    QVERIFY(!m->isStoring());
     QCOMPARE(m->images.size(), kept ? 1 : 0);
     if (kept) {
         QCOMPARE(QImageReader(storage->getNamebyID(id, false)).size(), QSize(900, 600));
         QVERIFY(QFileInfo(storage->genNamebyID(id)).size() > 0);
         QVERIFY(!m->imageList->item(0)->icon().isNull());
     }
+
+    // The store's thread ends once nothing is left to store: a photo added later starts it
+    // again, and the window's loop hears of it.
+    QVERIFY(m->addImage(picture(QStringLiteral("later.jpg"), QSize(900, 600))));
+    const int later = m->images.last().id;
+    QTRY_VERIFY2_WITH_TIMEOUT(!m->isStoring(), "the photo added later is never stored", 10000);
+    QCOMPARE(QImageReader(storage->getNamebyID(later, false)).size(), QSize(900, 600));
+    QVERIFY(!m->imageList->item(m->imageList->count() - 1)->icon().isNull());
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 void tst_ImageManager::failureBesideTheWindowEndsTheBatch()

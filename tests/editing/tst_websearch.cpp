@@ -768,10 +768,13 @@ void tst_WebSearch::photoUnderPointerIsStoredUpright_data()
 {
     QTest::addColumn<int>("orientation");
     QTest::addColumn<bool>("goneAfterLoad");
-    QTest::newRow("phone photo, orientation 6") << 6 << false;
-    QTest::newRow("picture without orientation") << 0 << false;
+    QTest::addColumn<bool>("cut"); // the server sends the first half of the file only
+    QTest::newRow("phone photo, orientation 6") << 6 << false << false;
+    QTest::newRow("picture without orientation") << 0 << false << false;
     // What the page shows is still stored.
-    QTest::newRow("address no longer answers") << 0 << true;
+    QTest::newRow("address no longer answers") << 0 << true << false;
+    // The decoder would paint the missing half grey, where the page shows none of it.
+    QTest::newRow("picture cut short") << 0 << false << true;
 }
 
 // The web engine paints a camera's photo lying as the sensor took it; the item gets it as a viewer
@@ -780,6 +783,7 @@ void tst_WebSearch::photoUnderPointerIsStoredUpright()
 {
     QFETCH(int, orientation);
     QFETCH(bool, goneAfterLoad);
+    QFETCH(bool, cut);
     namespace PictureFiles = ZRTest::PictureFiles;
     buildForm();
     showWebPage();
@@ -788,6 +792,8 @@ void tst_WebSearch::photoUnderPointerIsStoredUpright()
     Response photo;
     photo.headers = {{"Content-Type", "image/jpeg"}};
     photo.body = PictureFiles::jpegWithOrientation(shown, orientation);
+    if (cut)
+        photo.body.chop(photo.body.size() / 2);
     server->route("GET", "/photo.jpg", photo);
     const QPoint at = showServedPicture(QStringLiteral("<html><body><img src='/photo.jpg'></body></html>"));
     if (goneAfterLoad) {
@@ -802,8 +808,21 @@ void tst_WebSearch::photoUnderPointerIsStoredUpright()
     QCOMPARE(images.size(), 1);
     const QImage stored(storage->getNamebyID(images[0].id, false));
     QCOMPARE(stored.size(), shown.size());
-    const QString differences = PictureFiles::quartersDiffer(stored);
-    QVERIFY2(differences.isEmpty(), qPrintable(differences));
+    if (cut) {
+        // The pixels the page shows, the half it never received bare, as a JPEG keeps them.
+        const QImage page = form()->webView->page()->mainFrame()->hitTestContent(at).pixmap().toImage().convertToFormat(
+            QImage::Format_RGB32);
+        QCOMPARE(page.size(), stored.size());
+        for (const QPoint& p : {QPoint(40, 30), QPoint(120, 30), QPoint(40, 90), QPoint(120, 90)})
+            QVERIFY2(near(stored.pixelColor(p), page.pixelColor(p)),
+                     qPrintable(QStringLiteral("at %1, %2: %3 stored, %4 shown")
+                                    .arg(p.x())
+                                    .arg(p.y())
+                                    .arg(stored.pixelColor(p).name(), page.pixelColor(p).name())));
+    } else {
+        const QString differences = PictureFiles::quartersDiffer(stored);
+        QVERIFY2(differences.isEmpty(), qPrintable(differences));
+    }
     if (goneAfterLoad) {
         const QList<ZRTest::LocalHttpServer::Request>& asked = server->requests();
         QVERIFY(std::any_of(asked.begin(), asked.end(), [](const ZRTest::LocalHttpServer::Request& r) {

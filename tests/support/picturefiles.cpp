@@ -89,6 +89,68 @@ QByteArray gifOfFrames(QSize screen, const QVector<QSize>& frames, QPoint at, in
     return bytes + char(0x3B);
 }
 
+QByteArray gifOfOneColour(QSize screen, QSize frame, QPoint at)
+{
+    QByteArray bytes = "GIF89a" + le16(screen.width()) + le16(screen.height());
+    bytes += char(0x80); // a global palette of 2 colours
+    bytes += QByteArray(2, '\0');
+    bytes += QByteArray::fromHex("000000ffffff");
+    bytes += char(0x2C) + le16(at.x()) + le16(at.y()) + le16(frame.width()) + le16(frame.height()) + char(0);
+
+    // LZW with codes of 3 bits at first, the least a GIF allows. Of one colour, every string is a
+    // run and each code adds the run one longer than the longest before it: the code of a run of
+    // n pixels is clear + n, a single pixel its colour's own code.
+    const int clear = 4;
+    const int end = clear + 1;
+    QByteArray data;
+    quint32 pending = 0;
+    int pendingBits = 0;
+    int width = 3;
+    const auto put = [&](int code) {
+        pending |= quint32(code) << pendingBits;
+        pendingBits += width;
+        while (pendingBits >= 8) {
+            data += char(pending & 0xFF);
+            pending >>= 8;
+            pendingBits -= 8;
+        }
+    };
+    put(clear);
+    int next = end + 1; // the code the next string added takes
+    int longest = 1;
+    for (qint64 left = qint64(frame.width()) * frame.height(); left > 0;) {
+        const int run = int(qMin<qint64>(left, longest));
+        put(run == 1 ? 1 : clear + run);
+        left -= run;
+        // The decoder adds each string one code later than the encoder and widens its codes once
+        // the next string's code would not fit: the encoder widens when that string is its next.
+        if (next >= (1 << width) && width < 12)
+            ++width;
+        if (left == 0)
+            break;
+        // A full table starts over, as encoders do, rather than going on without new strings.
+        if (next >= 4095) {
+            put(clear);
+            width = 3;
+            next = end + 1;
+            longest = 1;
+        } else {
+            ++next;
+            ++longest;
+        }
+    }
+    put(end);
+    if (pendingBits > 0)
+        data += char(pending & 0xFF);
+
+    bytes += char(2); // the least code size
+    for (int i = 0; i < data.size(); i += 255) {
+        const QByteArray block = data.mid(i, 255);
+        bytes += char(block.size()) + block;
+    }
+    return bytes + char(0) + char(0x3B);
+}
+
 QByteArray jpegClaiming(QSize claimed, bool progressive)
 {
     return claiming(FixtureSites::photo("JPEG", 16, progressive), claimed);

@@ -19,6 +19,9 @@ namespace PictureFiles {
 QByteArray gif(QSize screen, QSize frame, QPoint at = QPoint(), int disposal = 0, int frames = 1);
 // The same with one frame of each size of `frames`, in their order.
 QByteArray gifOfFrames(QSize screen, const QVector<QSize>& frames, QPoint at = QPoint(), int disposal = 0);
+// A GIF whose one frame of `frame`, at `at` on a screen of `screen`, is white all over, its data
+// compressed as an encoder compresses it: a few kilobytes paint millions of pixels.
+QByteArray gifOfOneColour(QSize screen, QSize frame, QPoint at = QPoint());
 
 // A JPEG written by Qt (in several scans where `progressive`) whose frame header is then made to
 // claim `claimed`: the pixels it carries cover a corner only, the reader fills in the rest.
