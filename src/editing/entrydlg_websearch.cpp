@@ -87,7 +87,8 @@ constexpr qint64 maxPictureBytes = 16 * 1024 * 1024;
 constexpr int pictureTimeoutMs = 5000;
 
 // The picture at `address` read from its own bytes, turned as a viewer shows it; the web engine
-// paints a camera's photo lying as the sensor took it. Null when it cannot be fetched whole or read.
+// paints a camera's photo lying as the sensor took it. Null when it cannot be fetched whole or read,
+// or is cut short (`size` refuses it, which the decoder would take with its missing part grey).
 QImage fetchedPicture(QNetworkAccessManager* manager, const QUrl& address, const PictureSize& size)
 {
     QNetworkRequest request(address);
@@ -98,12 +99,9 @@ QImage fetchedPicture(QNetworkAccessManager* manager, const QUrl& address, const
     QImage image;
     if (CNetWait::waitReply(reply, pictureTimeoutMs) == CNetWait::Succeeded) {
         QByteArray bytes = reply->readAll();
-        // The decoder would take a cut picture and paint the missing part grey.
-        if (!CStorage::pictureCutShort(bytes)) {
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::ReadOnly);
-            CStorage::readImageSized(&buffer, &image, size);
-        }
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        CStorage::readImageSized(&buffer, &image, size);
     }
     delete reply.data();
     return image;
@@ -490,12 +488,10 @@ void CEntryDlg::OnWebDoubleClick(QGraphicsSceneMouseEvent* event)
         return;
     QImage image;
     if (!hit.imageUrl().isEmpty()) {
-        PictureSize size;
-        size.upright = true;
         // The form may be closed while the picture is fetched.
         QPointer<CEntryDlg> self(this);
         image = fetchedPicture(webView->page()->networkAccessManager(), hit.imageUrl(),
-                               storage ? storage->storedSize() : size);
+                               storage ? storage->storedSize() : CStorage::chosenFileSize(QSize()));
         if (!self)
             return;
     }
