@@ -152,6 +152,7 @@ void tst_Photos::init()
 void tst_Photos::cleanup()
 {
     CStorage::setDecodeBudget(CStorage::maxDecodedPixels);
+    CStorage::setBesideWindowPixels(16LL * 1000 * 1000);
     delete dir;
     dir = nullptr;
 }
@@ -256,14 +257,18 @@ void tst_Photos::storedUpright_data()
     QTest::addColumn<int>("orientation");
     QTest::addColumn<QSize>("limit");
     QTest::addColumn<QSize>("stored");
-    QTest::newRow("no orientation recorded") << 0 << QSize(-1, -1) << QSize(80, 40);
+    QTest::addColumn<bool>("beside"); // stored beside the window, as a large photo is
+    QTest::newRow("no orientation recorded") << 0 << QSize(-1, -1) << QSize(80, 40) << false;
     const char* names[] = {"", "1: as taken", "2: mirrored", "3: half a turn", "4: mirrored upside down",
                            "5: mirrored, a quarter turn", "6: a quarter turn clockwise (a phone held upright)",
                            "7: mirrored, three quarters", "8: a quarter turn anticlockwise"};
     for (int orientation = 1; orientation <= 8; ++orientation)
-        QTest::newRow(names[orientation]) << orientation << QSize(-1, -1) << QSize(80, 40);
+        QTest::newRow(names[orientation]) << orientation << QSize(-1, -1) << QSize(80, 40) << false;
     // The limit applies to the picture as it stands, though it is decoded lying on its side.
-    QTest::newRow("6, scaled into a limit of 30 x 20") << 6 << QSize(30, 20) << QSize(30, 15);
+    QTest::newRow("6, scaled into a limit of 30 x 20") << 6 << QSize(30, 20) << QSize(30, 15) << false;
+    QTest::newRow("6, beside the window") << 6 << QSize(-1, -1) << QSize(80, 40) << true;
+    QTest::newRow("8, scaled into a limit of 30 x 20 beside the window") << 8 << QSize(30, 20) << QSize(30, 15)
+                                                                          << true;
 }
 
 void tst_Photos::storedUpright()
@@ -271,12 +276,21 @@ void tst_Photos::storedUpright()
     QFETCH(int, orientation);
     QFETCH(QSize, limit);
     QFETCH(QSize, stored);
+    QFETCH(bool, beside);
     using namespace ZRTest::PictureFiles;
     // Shown 80 x 40 by every viewer; its pixels lie as the camera took them.
     const QString path = fileOf(jpegWithOrientation(fourQuarters(QSize(80, 40)), orientation));
 
     CStorage store(nullptr, settingsWithLimit(limit));
-    const idNameImg ref = store.addImage(path);
+    idNameImg ref;
+    if (beside) {
+        CStorage::setBesideWindowPixels(100);
+        ref.id = store.storeImageFile(path, store.storedSize());
+        QVERIFY(store.isStoring(ref.id));
+        store.finishStoring();
+    } else {
+        ref = store.addImage(path);
+    }
     QVERIFY(ref.id > 0);
     QImageReader storedFile(store.getNamebyID(ref.id, false));
     QCOMPARE(storedFile.size(), stored);

@@ -127,6 +127,7 @@ private slots:
     void init();
     void cleanup();
 
+    void iconFieldHoldsOnePicture_data();
     void iconFieldHoldsOnePicture();
     void itemOverTheMaximumShowsAll();
     void droppedFilesAreFilteredAndNamed_data();
@@ -248,8 +249,18 @@ QList<idNameImg> tst_ImageManager::storeSome(int count)
     return refs;
 }
 
+void tst_ImageManager::iconFieldHoldsOnePicture_data()
+{
+    QTest::addColumn<bool>("beside"); // the picture stored beside the window, as a large photo is
+    QTest::newRow("stored at once") << false;
+    QTest::newRow("stored beside the window") << true;
+}
+
 void tst_ImageManager::iconFieldHoldsOnePicture()
 {
+    QFETCH(bool, beside);
+    if (beside)
+        CStorage::setBesideWindowPixels(100);
     CImageManager* m = make(1);
     m->iconMode = true;
     m->iconWidth = m->iconHeight = 64;
@@ -259,6 +270,7 @@ void tst_ImageManager::iconFieldHoldsOnePicture()
     QVERIFY(!m->deleteButton->isEnabled());
 
     drop(m, {picture(QStringLiteral("a.png"), QSize(200, 100)), picture(QStringLiteral("b.png"))});
+    storage->finishStoring();
     QCOMPARE(namesOf(*m), QStringList(QStringLiteral("a")));
     QCOMPARE(answers.texts(), QStringList(QStringLiteral("You have added max number of images!")));
     QCOMPARE(answers.boxes.first().title, QStringLiteral("Error"));
