@@ -7,7 +7,6 @@
 #include "storage.h"
 #include "translate.h"
 #include "typeicons.h"
-#include "waitcursor.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -148,12 +147,7 @@ void CNewFileDlg::OnCustomIcon()
     size.enlarge = true;
     QImage picture;
     PictureFailure failure;
-    bool read = false;
-    {
-        CWaitCursor wait;
-        read = CStorage::readImageSized(path, &picture, size, &failure);
-    }
-    if (!read) {
+    if (!CStorage::readChosenFile(path, &picture, size, &failure)) {
         CInfoDlgWin::showInfoMessageBox(QApplication::applicationName(),
                                         CStorage::failureMessage(translator, path, failure), settings, this);
         return;

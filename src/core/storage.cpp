@@ -508,6 +508,12 @@ bool CStorage::readImageSized(const QString& path, QImage* target, const Picture
     return openPicture(file, failure) && readImageSized(&file, target, size, failure);
 }
 
+bool CStorage::readChosenFile(const QString& path, QImage* target, const PictureSize& size, PictureFailure* failure)
+{
+    CWaitCursor wait;
+    return readImageSized(path, target, size, failure);
+}
+
 QString CStorage::getNamebyID(int id, bool folderOnly) const
 {
     if (folderOnly)

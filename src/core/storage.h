@@ -277,6 +277,8 @@ public:
     // at the size a thumbnail or the store needs.
     static bool readImageSized(const QString& path, QImage* target, const PictureSize& size,
                                PictureFailure* failure = nullptr);
+    // The same for a file the person just picked, under the wait cursor: the window waits on it.
+    static bool readChosenFile(const QString& path, QImage* target, const PictureSize& size, PictureFailure* failure);
     static bool readImageSized(QIODevice* device, QImage* target, const PictureSize& size,
                                PictureFailure* failure = nullptr);
     // What the user is told of a picture file that could not be read.

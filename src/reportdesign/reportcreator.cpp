@@ -17,7 +17,6 @@
 #include "savefile.h"
 #include "storage.h"
 #include "translate.h"
-#include "waitcursor.h"
 
 #include <QApplication>
 #include <QDataStream>
@@ -368,14 +367,9 @@ void CReportCreator::OnAddField(QPoint point)
         // one, and upright as the person sees the photo.
         QImage image;
         PictureFailure failure;
-        bool read = false;
-        {
-            CWaitCursor wait;
-            read = CStorage::readImageSized(
+        if (!CStorage::readChosenFile(
                 path, &image, CStorage::chosenFileSize(QSize(CReportPE::maxPictureSide, CReportPE::maxPictureSide)),
-                &failure);
-        }
-        if (!read) {
+                &failure)) {
             CInfoDlgWin::showInfoMessageBox(QApplication::applicationName(),
                                             CStorage::failureMessage(translator, path, failure), settings, this);
             return;
