@@ -29,6 +29,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -171,6 +172,7 @@ void CEntryDlg::initStyle()
 
 void CEntryDlg::updateLayout(CDataFile* file)
 {
+    const QScopedValueRollback<bool> building(loading, true);
     storeResult = -1;
     collection = file;
     if (!file || file->doc.forms.isEmpty())
@@ -233,6 +235,7 @@ void CEntryDlg::updateLayout(CDataFile* file)
         }
         editor->setGeometry(cellX(field.editorPos), cellY(field.editorPos), cellX(field.editorSize),
                             cellY(field.editorSize));
+        watchEditor(editor, field.type);
         sfwidgets entry;
         entry.widgets << label << editor;
         entry.fieldIndex = i;
@@ -282,6 +285,9 @@ QWidget* CEntryDlg::createEditor(int i, const CDataFile::sdtype& field, QWidget*
         auto* line = new CLineEdit(&modifierFlag, page, nullptr);
         line->setMaxLength(2000);
         line->setAlignment(align);
+        if (field.type != CDataFile::ET_STRING)
+            line->setValidator(new CNumberValidator(
+                field.type == CDataFile::ET_INTEGER ? CNumberValidator::Integer : CNumberValidator::Decimal, line));
         editor = line;
         break;
     }
@@ -549,10 +555,12 @@ void CEntryDlg::setAllMarks()
 void CEntryDlg::updateLayout(CDataFile* file, CDataFile::slinedata* item, bool fromTemplate, int row, bool massEdit,
                              bool firstPage)
 {
+    const QScopedValueRollback<bool> filling(loading, true);
     massEditMode = massEdit;
     itemRow = row;
     currentItem = item;
     collection = file;
+    editedTold = false;
     if (!item || !file || file->doc.forms.isEmpty() || pageWidgets.isEmpty())
         return;
     file->doc.formulasChanged = false;
@@ -588,6 +596,9 @@ void CEntryDlg::updateLayout(CDataFile* file, CDataFile::slinedata* item, bool f
             loadedContent.insert(i, editorContent(entry));
         }
     }
+    restingContent.clear();
+    for (const sfwidgets& entry : qAsConst(fieldWidgets))
+        restingContent.insert(entry.fieldIndex, shownContent(entry));
     // Pictures cannot be shared between several items: the image list takes no part in mass edit.
     for (const sfwidgets& entry : qAsConst(fieldWidgets))
         if (file->doc.fields[entry.fieldIndex].type == CDataFile::ET_IMAGELIST)
@@ -752,6 +763,146 @@ QVariant CEntryDlg::editorContent(const sfwidgets& entry) const
     }
 }
 
+QVariant CEntryDlg::shownContent(const sfwidgets& entry) const
+{
+    const QVariant shown = editorContent(entry);
+    if (shown.isValid())
+        return shown;
+    QWidget* editor = entry.widgets[1];
+    switch (collection->doc.fields[entry.fieldIndex].type) {
+    case CDataFile::ET_INTEGER:
+        return static_cast<CLineEdit*>(editor)->text();
+    case CDataFile::ET_TEXT:
+        return static_cast<CTextEdit*>(editor)->toPlainText();
+    case CDataFile::ET_IMAGELIST:
+    case CDataFile::ET_ICON: {
+        // A picture edited in place or being stored has an id of its own; a new name counts too.
+        QStringList pictures;
+        for (const idNameImg& image : static_cast<CImageManager*>(editor)->images)
+            pictures << QString::number(image.id) + QLatin1Char('/') + image.name;
+        return pictures;
+    }
+    case CDataFile::ET_TAGS: {
+        const QListWidget* list = static_cast<CCategoryManager*>(editor)->list;
+        QVariantList checked;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->checkState() == Qt::Checked)
+                checked << i;
+        return checked;
+    }
+    case CDataFile::ET_RATING:
+        return static_cast<CRatingWidget*>(editor)->rating;
+    case CDataFile::ET_FORMULA:
+        return static_cast<CFormulaWidget*>(editor)->formulaText;
+    case CDataFile::ET_TIME:
+        return static_cast<CTimeEdit*>(editor)->time();
+    default:
+        return QVariant();
+    }
+}
+
+bool CEntryDlg::holdsEdit() const
+{
+    if (!currentItem || !collection || massEditMode)
+        return false;
+    for (const sfwidgets& entry : qAsConst(fieldWidgets)) {
+        if (shownContent(entry) != restingContent.value(entry.fieldIndex))
+            return true;
+    }
+    return false;
+}
+
+QList<int> CEntryDlg::picturesAdded() const
+{
+    QList<int> added;
+    for (const sfwidgets& entry : qAsConst(fieldWidgets)) {
+        auto* images = qobject_cast<CImageManager*>(entry.widgets.value(1));
+        if (!images)
+            continue;
+        QSet<int> before;
+        for (const QString& picture : restingContent.value(entry.fieldIndex).toStringList())
+            before.insert(picture.section(QLatin1Char('/'), 0, 0).toInt());
+        for (const idNameImg& image : images->images)
+            if (!before.contains(image.id) && !added.contains(image.id))
+                added << image.id;
+    }
+    return added;
+}
+
+void CEntryDlg::rememberShown()
+{
+    loadedFromItem = true;
+    for (const sfwidgets& entry : qAsConst(fieldWidgets)) {
+        loadedContent.insert(entry.fieldIndex, editorContent(entry));
+        restingContent.insert(entry.fieldIndex, shownContent(entry));
+    }
+    editedTold = false;
+}
+
+void CEntryDlg::noteEditorChange()
+{
+    if (loading || editedTold || !holdsEdit())
+        return;
+    editedTold = true;
+    emit edited();
+}
+
+void CEntryDlg::watchEditor(QWidget* editor, int type)
+{
+    const auto changed = [this] { noteEditorChange(); };
+    switch (type) {
+    case CDataFile::ET_NUMBER:
+    case CDataFile::ET_INTEGER:
+    case CDataFile::ET_STRING:
+    case CDataFile::ET_DATE:
+        connect(static_cast<QLineEdit*>(editor), &QLineEdit::textChanged, this, changed);
+        break;
+    case CDataFile::ET_TEXT:
+        connect(static_cast<QPlainTextEdit*>(editor), &QPlainTextEdit::textChanged, this, changed);
+        break;
+    case CDataFile::ET_IMAGELIST:
+    case CDataFile::ET_ICON: {
+        // The list's rows change before or after its references, depending on the action: the
+        // form looks once the action is over.
+        const auto later = [this] { QMetaObject::invokeMethod(this, &CEntryDlg::noteEditorChange, Qt::QueuedConnection); };
+        QAbstractItemModel* rows = static_cast<CImageManager*>(editor)->imageList->model();
+        connect(rows, &QAbstractItemModel::rowsInserted, this, later);
+        connect(rows, &QAbstractItemModel::rowsRemoved, this, later);
+        connect(rows, &QAbstractItemModel::rowsMoved, this, later);
+        connect(rows, &QAbstractItemModel::dataChanged, this, later);
+        connect(rows, &QAbstractItemModel::modelReset, this, later);
+        break;
+    }
+    case CDataFile::ET_CATEGORY:
+    case CDataFile::ET_FIXEDCATEGORY: {
+        auto* combo = static_cast<QComboBox*>(editor);
+        connect(combo, &QComboBox::editTextChanged, this, changed);
+        connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, changed);
+        break;
+    }
+    case CDataFile::ET_TAGS:
+        connect(static_cast<CCategoryManager*>(editor)->list, &QListWidget::itemChanged, this, changed);
+        break;
+    case CDataFile::ET_RATING:
+        connect(static_cast<CRatingWidget*>(editor), &CRatingWidget::ratingChanged, this, changed);
+        break;
+    case CDataFile::ET_FORMULA:
+        connect(static_cast<CFormulaWidget*>(editor), &CFormulaWidget::formulaUpdated, this, changed);
+        break;
+    case CDataFile::ET_LOCATION: {
+        auto* location = static_cast<CLocationWidget*>(editor);
+        connect(location->latitudeEdit, &QLineEdit::textChanged, this, changed);
+        connect(location->longitudeEdit, &QLineEdit::textChanged, this, changed);
+        break;
+    }
+    case CDataFile::ET_TIME:
+        connect(static_cast<QTimeEdit*>(editor), &QTimeEdit::timeChanged, this, changed);
+        break;
+    default:
+        break;
+    }
+}
+
 void CEntryDlg::centreWindow()
 {
     QWidget* window = this->window();
@@ -825,6 +976,8 @@ void CEntryDlg::OnOk(bool apply)
         }
         storeResult = 0;
         currentItem->lastChange = QDateTime::currentDateTimeUtc();
+        if (!massEditMode)
+            rememberShown();
         // The views' column caches take the stored values over; an item being added is not in the
         // collection yet and is announced when it is appended.
         if (position >= 0)

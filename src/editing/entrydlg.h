@@ -122,6 +122,8 @@ signals:
     void moveLeft();
     void moveRight();
     void itemUpdated(CDataFile::slinedata* item);
+    // A change in an editor left the form holding an edit of its item.
+    void edited();
 
 public slots:
     void OnApply();
@@ -160,6 +162,12 @@ public:
     void stopStoringPictures();
     bool webRequestRunning() const;
 
+    // Whether what the editors show differs from what the loaded item holds (since it was loaded
+    // or last stored): a take-in that finds none leaves the item, and its modification time, alone.
+    bool holdsEdit() const;
+    // The pictures put into the form's picture editors since the item was loaded or last stored.
+    QList<int> picturesAdded() const;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
@@ -173,7 +181,15 @@ private:
     void storeField(const sfwidgets& entry);
     // Where the edited item stands in the collection; -1 when it is not there (a new item).
     int positionInCollection() const;
+    // What an editor shows, for the field kinds whose display may round or cut the stored value.
     QVariant editorContent(const sfwidgets& entry) const;
+    // What an editor shows, for every field kind: two equal contents store the same value.
+    QVariant shownContent(const sfwidgets& entry) const;
+    // The editors now show exactly what the item holds.
+    void rememberShown();
+    // An editor changed: the form tells when it then holds an edit.
+    void noteEditorChange();
+    void watchEditor(QWidget* editor, int type);
     void setAllMarks();
     void applyIconRule(const CDataFile::sdtype& field, const QList<idNameImg>& images);
     void placeMainImageList(int row);
@@ -200,6 +216,12 @@ private:
     // overwrites the stored value.
     QHash<int, QVariant> loadedContent;
     bool loadedFromItem = false;
+    // What every editor showed at the same moments, whatever its kind: the form holds an edit
+    // while one shows something else.
+    QHash<int, QVariant> restingContent;
+    bool editedTold = false;
+    // Loading changes every editor; none of that is the person's edit.
+    bool loading = false;
 };
 
 // The window of the entry form. It keeps its size between runs; the main window may borrow the

@@ -4,6 +4,9 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 CLineEdit::CLineEdit(bool* modifierFlag, QWidget* parent, QWidget* massEditHolder)
     : QLineEdit(parent), modifier(modifierFlag), holder(massEditHolder ? massEditHolder : this)
@@ -42,4 +45,25 @@ void CLineEdit::mousePressEvent(QMouseEvent* event)
     }
     emit signalPopup();
     QLineEdit::mousePressEvent(event);
+}
+
+CNumberValidator::CNumberValidator(Kind kind, QObject* parent) : QValidator(parent), kind(kind)
+{
+}
+
+QValidator::State CNumberValidator::validate(QString& input, int&) const
+{
+    static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]*$"));
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]*(\\.[0-9]*)?$"));
+    if (!(kind == Integer ? integer : decimal).match(input).hasMatch())
+        return Invalid;
+    if (std::none_of(input.cbegin(), input.cend(), [](QChar c) { return c.isDigit(); }))
+        return Intermediate; // empty, or a sign or point on its way to a number
+    // A number the field cannot hold would be stored as 0.
+    bool ok = false;
+    if (kind == Integer)
+        input.toInt(&ok, 10);
+    else
+        input.toDouble(&ok);
+    return ok ? Acceptable : Invalid;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QValidator>
 
 // One-line editor of Number, Integer and String fields, and the text part of the time, category,
 // location and formula editors. Beyond QLineEdit it moves the mass-edit mark of its holder: typing
@@ -32,4 +33,20 @@ protected:
 private:
     bool* modifier;
     QWidget* holder;
+};
+
+// Lets a Number, Integer or Location line take only what reads as a number: a sign, digits and,
+// for decimals, one decimal point; no letters, no group separators, whatever the locale. Typing and
+// pasting are refused alike, so that the line never shows a text that would be stored as 0.
+class CNumberValidator : public QValidator
+{
+    Q_OBJECT
+public:
+    enum Kind { Integer, Decimal };
+    CNumberValidator(Kind kind, QObject* parent);
+
+    State validate(QString& input, int& pos) const override;
+
+private:
+    Kind kind;
 };

@@ -24,6 +24,8 @@ CLocationWidget::CLocationWidget(bool* modifierFlag, CAppSettings* settings, QWi
     mapButton->setToolTip(translator ? translator->t(tip) : tip);
     latitudeEdit = new CLineEdit(modifier, this, nullptr);
     longitudeEdit = new CLineEdit(modifier, this, nullptr);
+    for (CLineEdit* line : {latitudeEdit, longitudeEdit})
+        line->setValidator(new CNumberValidator(CNumberValidator::Decimal, line));
 
     connect(mapButton, &QPushButton::clicked, this, &CLocationWidget::OnViewLocation);
     connect(latitudeEdit, &CLineEdit::signalMouseClickEv, this, &CLocationWidget::slotEditedEvent);

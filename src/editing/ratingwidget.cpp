@@ -64,8 +64,11 @@ void CRatingWidget::mousePressEvent(QMouseEvent* event)
         return;
     if (modifier && CMassEdit::isActive(this) && event->button() == Qt::LeftButton)
         CMassEdit::setMark(this, *modifier ? CMassEdit::untouched : CMassEdit::edited);
+    const int before = rating;
     rating = hoverCount;
     update();
+    if (rating != before)
+        emit ratingChanged();
 }
 
 void CRatingWidget::paintEvent(QPaintEvent* event)

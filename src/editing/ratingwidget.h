@@ -28,6 +28,10 @@ public:
     int starTotal = 5;
     int hoverCount = 0;
 
+signals:
+    // A click set another number of stars.
+    void ratingChanged();
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

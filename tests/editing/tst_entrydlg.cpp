@@ -17,6 +17,8 @@
 #include "textedit.h"
 #include "timeedit.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
@@ -98,6 +100,8 @@ private slots:
     void typedValues();
     void numbersShownWithSixDecimalsAtMost_data();
     void numbersShownWithSixDecimalsAtMost();
+    void numberLinesTakeOnlyNumbers_data();
+    void numberLinesTakeOnlyNumbers();
     void categoryListIsDistinctAndSorted();
     void templateDateMeansToday();
     void nextStoresNothing();
@@ -583,6 +587,63 @@ void tst_EntryDlg::typedValues()
     case DF::ET_STRING: case DF::ET_CATEGORY: case DF::ET_TEXT: QCOMPARE(*static_cast<QString*>(slot), stored.toString()); break;
     case DF::ET_LOCATION: QCOMPARE(static_cast<DF::SDTLocation*>(slot)->latitude, stored.toPointF().x());
         QCOMPARE(static_cast<DF::SDTLocation*>(slot)->longitude, stored.toPointF().y()); break;
+    }
+}
+
+void tst_EntryDlg::numberLinesTakeOnlyNumbers_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("pasted");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<double>("stored");
+    // What is typed replaces "821.12" key by key; what is pasted replaces it whole or not at all.
+    QTest::newRow("number, letter typed") << int(DF::ET_NUMBER) << false << "12a" << "12" << 12.0;
+    QTest::newRow("number, letter pasted") << int(DF::ET_NUMBER) << true << "12a" << "821.12" << 821.12;
+    QTest::newRow("number, sign and point") << int(DF::ET_NUMBER) << false << "-3.25" << "-3.25" << -3.25;
+    QTest::newRow("number, number pasted") << int(DF::ET_NUMBER) << true << "+0.5" << "+0.5" << 0.5;
+    QTest::newRow("number, second point") << int(DF::ET_NUMBER) << false << "1.2.3" << "1.23" << 1.23;
+    QTest::newRow("number, decimal comma") << int(DF::ET_NUMBER) << false << "2,5" << "25" << 25.0;
+    QTest::newRow("integer, point") << int(DF::ET_INTEGER) << false << "3.5" << "35" << 35.0;
+    QTest::newRow("integer, letter pasted") << int(DF::ET_INTEGER) << true << "12a" << "821" << 821.0;
+    QTest::newRow("integer, beyond an int") << int(DF::ET_INTEGER) << false << "99999999999" << "999999999"
+                                            << 999999999.0;
+    QTest::newRow("location, letter typed") << int(DF::ET_LOCATION) << false << "4x5.5" << "45.5" << 45.5;
+    QTest::newRow("location, letter pasted") << int(DF::ET_LOCATION) << true << "45.5N" << "821.12" << 821.12;
+}
+
+void tst_EntryDlg::numberLinesTakeOnlyNumbers()
+{
+    QFETCH(int, type);
+    QFETCH(bool, pasted);
+    QFETCH(QString, input);
+    QFETCH(QString, shown);
+    QFETCH(double, stored);
+    buildCustom({makeField(type, "x", 1, 0, 0, 30, 3)});
+    switch (type) {
+    case DF::ET_NUMBER: valueOf<double>(item, 0) = 821.12; break;
+    case DF::ET_INTEGER: valueOf<int>(item, 0) = 821; break;
+    default: static_cast<DF::SDTLocation*>(item->values[0])->latitude = 821.12; break;
+    }
+    form()->updateLayout(df.get(), item, false, 0, false, true);
+    win->show();
+    QWidget* editor = editorOf(0);
+    QLineEdit* line = type == DF::ET_LOCATION ? static_cast<CLocationWidget*>(editor)->latitudeEdit
+                                              : static_cast<QLineEdit*>(editor);
+    line->selectAll();
+    if (pasted) {
+        QApplication::clipboard()->setText(input);
+        line->paste();
+    } else {
+        QTest::keyClick(line, Qt::Key_Delete);
+        QTest::keyClicks(line, input);
+    }
+    QCOMPARE(line->text(), shown);
+    form()->OnOk(true);
+    switch (type) {
+    case DF::ET_NUMBER: QCOMPARE(valueOf<double>(item, 0), stored); break;
+    case DF::ET_INTEGER: QCOMPARE(double(valueOf<int>(item, 0)), stored); break;
+    default: QCOMPARE(static_cast<DF::SDTLocation*>(item->values[0])->latitude, stored); break;
     }
 }
 
