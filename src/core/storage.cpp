@@ -977,9 +977,36 @@ void CStorage::pictureRemoved(int id)
         takenPictureIds.erase(at);
 }
 
+void CStorage::removePicture(int id)
+{
+    if (id < 0)
+        return;
+    // The store removes a picture it was told to drop once its thread is done with it.
+    cancelStoring(id);
+    if (isStoring(id))
+        return;
+    const QString picture = getNamebyID(id, false);
+    if (!settings.cacheFolder.isEmpty())
+        QFile::remove(genNamebyID(id)); // named after the picture file's own stamp
+    QFile::remove(picture);
+    for (CStorageImage32Cell* cell : qAsConst(cells)) {
+        if (cell->id == id) {
+            cell->id = -1;
+            cell->age = CStorageImage32Cell::maxAge;
+        }
+    }
+    pictureRemoved(id);
+}
+
 void CStorage::Clear()
 {
-    // A picture still being stored belongs to the collection being left.
+    // A picture still being stored belongs to the collection being left, which is not saved
+    // after this: none is written, and one being written is removed once it is.
+    {
+        const std::lock_guard<std::mutex> guard(storing->lock);
+        for (const std::shared_ptr<StoreJob>& job : storing->jobs)
+            job->cancelled = true;
+    }
     finishStoring();
     nextImageId = 1;
     // Another collection's folder follows: what was known of this one no longer holds.

@@ -242,6 +242,9 @@ public:
     void forgetFolderListing();
     // A picture file the collection removed: its id may be handed out again.
     void pictureRemoved(int id);
+    // Removes a picture this store wrote that nothing will name (one of an edit the person
+    // dropped), with its thumbnail; one still being stored is not kept.
+    void removePicture(int id);
     // The pictures this store wrote since the last markPictures(): a clean-up that works from a
     // list of used pictures taken at the mark must leave them alone.
     void markPictures() { madeSinceMark.clear(); }

@@ -1,5 +1,6 @@
 #include "allocationwatch.h"
 #include "fixturesites.h"
+#include "heldstoring.h"
 #include "picturefiles.h"
 #include "storage.h"
 
@@ -128,6 +129,7 @@ private slots:
     void storedUpright();
     void smallFileClaimingAHugePictureIsAnsweredAtOnce_data();
     void smallFileClaimingAHugePictureIsAnsweredAtOnce();
+    void photosBeingStoredGoWithTheCollectionLeft();
 
 private:
     QString fileOf(const QByteArray& bytes, const QString& name = QStringLiteral("photo.jpg"));
@@ -351,6 +353,30 @@ void tst_Photos::smallFileClaimingAHugePictureIsAnsweredAtOnce()
         QCOMPARE(failure.kind, PictureFailure::Damaged);
     QVERIFY2(largest < 100 << 20, qPrintable(QStringLiteral("%1 MB allocated").arg(largest >> 20)));
     QVERIFY2(cpu < 500, qPrintable(QStringLiteral("%1 ms").arg(cpu)));
+}
+
+void tst_Photos::photosBeingStoredGoWithTheCollectionLeft()
+{
+    // Nothing will name them once the collection is left unsaved: the one being written is
+    // removed once it is, the one waiting is never read, and neither is told of.
+    CStorage::setBesideWindowPixels(100);
+    CStorage store(nullptr, settingsWithLimit(QSize(-1, -1)));
+    QSignalSpy told(&store, &CStorage::imageStored);
+    ZRTest::HeldStoring held;
+    QImage photo(80, 40, QImage::Format_RGB32);
+    photo.fill(Qt::darkBlue);
+    const QString path = dir->path() + QStringLiteral("/photo.jpg");
+    QVERIFY(photo.save(path, "JPG"));
+    const int first = store.storeImageFile(path, store.storedSize());
+    const int second = store.storeImageFile(path, store.storedSize());
+    QVERIFY(held.waitTaken(1));
+    held.letGo();
+    store.Clear();
+    QVERIFY(!store.isStoring(first));
+    QVERIFY(!store.isStoring(second));
+    QCOMPARE(QDir(dir->path() + QStringLiteral("/Coins")).entryList(QDir::Files), QStringList());
+    QCoreApplication::processEvents();
+    QCOMPARE(told.count(), 0);
 }
 
 QTEST_MAIN(tst_Photos)
