@@ -122,6 +122,9 @@ public:
     QLineEdit* formulaEditor = nullptr;
     QTimer* autosaveTimer = nullptr;
     bool autosaveSuspended = false;
+    // Set while autosave stays off only because the fast-edit form is shown, with no command
+    // running: a collection handed over then is opened as at any other time.
+    bool fastEditHoldsAutosave = false;
     QTimer* startupTimer = nullptr;
     int startupTicks = 0;
     QNetworkAccessManager* updateManager = nullptr;
@@ -786,9 +789,19 @@ private:
     // Selects the rows of the items with these numbers and makes the row of `currentNumber`
     // current, after a rebuild of the grid.
     void reselectItems(const QSet<int>& numbers, int currentNumber);
-    // Stores what the fast-edit form shows into the item it was loaded with and redraws that
-    // item's row.
+    // Stores what the fast-edit form shows into the item it was loaded with, when it holds an edit
+    // of it, and redraws that item's row; the highlight follows the items and stays in view.
     void commitFastEdit();
+    // Before a question whether to save: an edit the fast-edit form holds is a change too.
+    void noteFastEditEdit();
+    // The person chose not to save: the fast-edit form shows its item as stored again, its
+    // pictures still being stored are dropped, and those it had put in place that nothing names
+    // leave the images folder.
+    void dropFastEditEdit();
+    // The fast-edit form tells of an edit: the collection counts as changed from then on.
+    void fastEditEdited();
+    // A row made current by the mouse is followed once the grid has selected what was clicked.
+    bool fastEditFollowUpQueued = false;
     // Before a command writes, copies, reads whole or hands on the collection: what the fast-edit
     // form shows is stored into its item and the pictures still being stored are in place, as a
     // save does.

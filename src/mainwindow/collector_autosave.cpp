@@ -19,15 +19,19 @@ void CCollector::stopTmr()
     // first.
     waitForSavedItems();
     autosaveSuspended = true;
+    fastEditHoldsAutosave = false;
     disconnect(autosaveTimer, &QTimer::timeout, this, &CCollector::OnAutoSave);
 }
 
 void CCollector::startTmr()
 {
     // While the fast-edit form is open the item it shows is half edited: no periodic save.
-    if (itemPreview && itemPreview->isFastEditActive())
+    if (itemPreview && itemPreview->isFastEditActive()) {
+        fastEditHoldsAutosave = autosaveSuspended;
         return;
+    }
     autosaveSuspended = false;
+    fastEditHoldsAutosave = false;
     disconnect(autosaveTimer, &QTimer::timeout, this, &CCollector::OnAutoSave);
     connect(autosaveTimer, &QTimer::timeout, this, &CCollector::OnAutoSave);
     const int minutes = appSettings->autoSaveMinutes;

@@ -133,12 +133,14 @@ int CCollector::clampRowHeight(int stored)
 
 bool CCollector::askSaveChanges()
 {
+    noteFastEditEdit();
     if (!dataFile->isDocEmpty() && localRes->modified) {
         if (CInfoDlgWin::showAskMessageBox(translator->t(QStringLiteral("Warning")),
                                            translator->t(QStringLiteral("Would you like to save changes?")),
                                            appSettings, this, nullptr)
             == 0)
             return saveWithStatus();
+        dropFastEditEdit();
     }
     return true;
 }
@@ -1078,12 +1080,14 @@ void CCollector::OnExit()
 {
     finishRunningSave();
     exitRefused = false;
+    noteFastEditEdit();
     if (!dataFile->isDocEmpty() && localRes->modified) {
         if (CInfoDlgWin::showAskMessageBox(translator->t(QStringLiteral("Warning")),
                                            translator->t(QStringLiteral("Save changes?")), appSettings, this,
                                            nullptr)
-                == 0
-            && !saveWithStatus()) {
+            != 0) {
+            dropFastEditEdit();
+        } else if (!saveWithStatus()) {
             // The changes could not be written: stay open rather than lose them.
             exitRefused = true;
             return;
@@ -1096,7 +1100,7 @@ void CCollector::OnExit()
 void CCollector::listenUPDParam(const QString& uri)
 {
     // A running command owns the collection; a request arriving meanwhile is dropped.
-    if (autosaveSuspended)
+    if (autosaveSuspended && !fastEditHoldsAutosave)
         return;
     const QUrl url(uri);
     QString path = url.isLocalFile() ? url.toLocalFile() : uri;

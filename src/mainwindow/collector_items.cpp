@@ -604,9 +604,18 @@ void CCollector::commitFastEdit()
         return;
     CEntryDlg* form = entryDlg->entryDlg;
     CDataFile::slinedata* item = form->currentItem;
-    if (!item || form->massEditMode)
+    // A form that shows its item as stored leaves it alone: no new modification time, and the
+    // collection does not count as changed for it.
+    if (!item || form->massEditMode || !form->holdsEdit())
+        return;
+    // A picture still being stored is part of the edit; one that fails leaves the list, and may
+    // leave no edit behind.
+    if (storage)
+        storage->finishStoring();
+    if (!form->holdsEdit())
         return;
     form->OnOk(true);
+    localRes->modified = true;
     const int position = dataFile->getIndex(item->number);
     if (position < 0)
         return;
@@ -623,7 +632,48 @@ void CCollector::commitFastEdit()
         refreshStatistics();
         break;
     }
+    // Sorting again moves the rows under the highlight, which goes with its items: the item shown
+    // may now lie out of view.
     grid->setSortingEnabled(true);
+    if (grid->currentIndex().isValid())
+        grid->scrollTo(grid->currentIndex());
+}
+
+void CCollector::noteFastEditEdit()
+{
+    if (itemPreview->isFastEditActive() && entryDlg && entryDlg->entryDlg->holdsEdit())
+        localRes->modified = true;
+}
+
+void CCollector::dropFastEditEdit()
+{
+    if (!itemPreview->isFastEditActive() || !entryDlg)
+        return;
+    CEntryDlg* form = entryDlg->entryDlg;
+    CDataFile::slinedata* item = form->currentItem;
+    if (!item || form->massEditMode || !form->holdsEdit())
+        return;
+    const QList<int> added = form->picturesAdded();
+    form->stopStoringPictures();
+    form->updateLayout(dataFile, item, false, form->itemRow, false, false);
+    if (!storage)
+        return;
+    // Only pictures that no value of the collection names: the form's are new ones of their own.
+    CDataFile::UsedPictures used = dataFile->usedPicturesOutsideItems();
+    CDataFile::addUsedPictures(&used, docRecord->items, docRecord->fields);
+    for (int id : added) {
+        if (!used.pictures.contains(id))
+            storage->removePicture(id);
+    }
+}
+
+void CCollector::fastEditEdited()
+{
+    // The entry window's own edits count once it is left with Ok.
+    if (!itemPreview->isFastEditActive() || !entryDlg || entryDlg->isVisible())
+        return;
+    localRes->modified = true;
+    showTitle();
 }
 
 void CCollector::takeInPendingEdits()
@@ -657,6 +707,7 @@ void CCollector::OnFastEdit()
     // Autosave stays off while the form is shown: startTmr leaves it alone until the pane
     // switches back to the card or the statistics.
     stopTmr();
+    fastEditHoldsAutosave = true;
 
     CEntryDlg* form = entryDialog()->entryDlg;
     form->itemRow = position;
@@ -703,6 +754,10 @@ void CCollector::OnDelItem()
     if (!itemCommandsAvailable())
         return;
     waitForSavedItems();
+    // What the fast-edit form shows is stored before its item may go; storing it may sort the rows
+    // again, which the highlight follows, so the rows are read afterwards.
+    if (itemPreview->isFastEditActive())
+        commitFastEdit();
     const QList<int> rows = selectedGridRows();
     if (rows.isEmpty())
         return;
@@ -720,9 +775,6 @@ void CCollector::OnDelItem()
         options.insert(kAskDeleteKey, remember ? kSkipAsk : QString());
     }
 
-    // Whatever the fast-edit form shows is stored before its item may go.
-    if (itemPreview->isFastEditActive())
-        commitFastEdit();
     // The chosen items go in one pass that keeps the order of the others.
     QVector<bool> doomed(docRecord->items.size(), false);
     const int lastRow = rows.last();
@@ -783,6 +835,8 @@ void CCollector::OnCopyItem()
 {
     if (!itemCommandsAvailable())
         return;
+    // A copy of the item the fast-edit form shows holds what the form shows, pictures and all.
+    takeInPendingEdits();
     waitForSavedItems();
     const int before = docRecord->items.size();
     CProgressDialog progress(translator->t(QStringLiteral("Copy Item")), translator->t(QStringLiteral("Cancel")), 0,

@@ -162,6 +162,22 @@ void CCollector::OnGridItemChanged(const QModelIndex& current, const QModelIndex
         return;
     showCurrentRow();
     updateControlStatus(true);
+    // A click makes its row current before the grid selects what lies under the pointer: storing
+    // the form now could sort the rows under it, and the highlight would land on another item.
+    // Once the grid has selected, the sort carries the selection along with its items.
+    if (listWidget->grid->selectingWithMouse() && itemPreview->isFastEditActive()) {
+        if (!fastEditFollowUpQueued) {
+            fastEditFollowUpQueued = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    fastEditFollowUpQueued = false;
+                    fastEditFollowUp();
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
     fastEditFollowUp();
 }
 

@@ -85,6 +85,9 @@ void CCollector::OnCategoryManager()
 
 void CCollector::OnFieldCalculator()
 {
+    // The formula reads the item the fast-edit form shows as the form shows it, and the form
+    // must not store its old value over the result afterwards.
+    takeInPendingEdits();
     waitForSavedItems();
     const QString warning = translator->t(QStringLiteral("Recalculation makes irreversible actions.")) +
                             QLatin1Char('\n') + translator->t(QStringLiteral("Do You want to continue?"));
@@ -161,6 +164,8 @@ void CCollector::OnFieldCalculator()
                                     translator->t(QStringLiteral("Recalculation completed")), appSettings, this);
     formulaEditor = nullptr;
     delete box;
+    // The form shows the result it would otherwise store its old value over.
+    fastEditFollowUp();
 }
 
 void CCollector::OnShowFormulaEditor()

@@ -323,6 +323,7 @@ CEntryDlgWin* CCollector::entryDialog()
         entryDlgWanted = false;
         entryDlg = new CEntryDlgWin(this, storage, appSettings);
         entryDlg->entryDlg->updateLayout(dataFile);
+        connect(entryDlg->entryDlg, &CEntryDlg::edited, this, &CCollector::fastEditEdited);
     }
     return entryDlg;
 }

@@ -43,9 +43,11 @@ void CCollector::OnDetails()
     // The card or statistics take the place of the entry form's pages, and the camera with them.
     if (entryDlg && entryDlg->entryDlg->camWidget)
         entryDlg->entryDlg->camWidget->OnStopCam();
-    // Leaving fast edit keeps what its form shows.
-    if (itemPreview->isFastEditActive())
+    // Leaving fast edit keeps what its form shows, and the card shows the item as stored.
+    if (itemPreview->isFastEditActive()) {
         commitFastEdit();
+        showCurrentRow();
+    }
     dataFile->doc.options[OptionKeys::details] = QStringLiteral("Details");
     checkOnly(btnDetails, {btnDetails, btnStatistic, btnFastEdit});
     itemPreview->OnDetails();
@@ -58,9 +60,11 @@ void CCollector::OnStat()
     // The card or statistics take the place of the entry form's pages, and the camera with them.
     if (entryDlg && entryDlg->entryDlg->camWidget)
         entryDlg->entryDlg->camWidget->OnStopCam();
-    // Leaving fast edit keeps what its form shows.
-    if (itemPreview->isFastEditActive())
+    // Leaving fast edit keeps what its form shows; the card shown later is the item as stored.
+    if (itemPreview->isFastEditActive()) {
         commitFastEdit();
+        showCurrentRow();
+    }
     dataFile->doc.options[OptionKeys::details] = QStringLiteral("Stat");
     checkOnly(btnStatistic, {btnDetails, btnStatistic, btnFastEdit});
     itemPreview->OnStat();

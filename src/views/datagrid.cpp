@@ -5,6 +5,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 
 CCustomHeaderView::CCustomHeaderView(Qt::Orientation orientation, QWidget* parent)
@@ -98,8 +99,17 @@ int CDataGrid::rowsHeight() const
 
 void CDataGrid::mousePressEvent(QMouseEvent* event)
 {
-    QTableView::mousePressEvent(event);
+    {
+        const QScopedValueRollback<bool> selecting(mouseSelecting, true);
+        QTableView::mousePressEvent(event);
+    }
     emit mousePressEventSignal(event);
+}
+
+void CDataGrid::mouseMoveEvent(QMouseEvent* event)
+{
+    const QScopedValueRollback<bool> selecting(mouseSelecting, true);
+    QTableView::mouseMoveEvent(event);
 }
 
 QItemSelectionModel::SelectionFlags CDataGrid::selectionCommand(const QModelIndex& index, const QEvent* event) const

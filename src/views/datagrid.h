@@ -44,6 +44,9 @@ public:
     // `column`, as after the two sorts.
     void sortRows(int column, Qt::SortOrder order, int subColumn, Qt::SortOrder subOrder);
     int rowsHeight() const;
+    // While the grid handles a press or drag of the mouse: it makes the row under the pointer
+    // current first and selects what lies under the pointer afterwards.
+    bool selectingWithMouse() const { return mouseSelecting; }
 
     CCustomHeaderView* header;
 
@@ -60,9 +63,13 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event = nullptr) const override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+
+private:
+    bool mouseSelecting = false;
 };
 
 // A table cell that sorts like the item grid. The grid itself keeps no cell objects; this class
