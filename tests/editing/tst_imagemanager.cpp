@@ -985,15 +985,20 @@ void tst_ImageManager::failureEndsItsOwnChoiceOnly_data()
 {
     QTest::addColumn<QString>("second"); // how the later choice comes
     QTest::addColumn<bool>("smallAfter"); // a picture stored at once follows the failing one in its choice
-    QTest::newRow("second file dialog") << QStringLiteral("dialog") << false;
-    QTest::newRow("dropped files") << QStringLiteral("drop") << false;
-    QTest::newRow("a small picture after the failing one") << QStringLiteral("dialog") << true;
+    QTest::addColumn<bool>("editSmall"); // Edit on that picture before the failure is known
+    QTest::newRow("second file dialog") << QStringLiteral("dialog") << false << false;
+    QTest::newRow("dropped files") << QStringLiteral("drop") << false << false;
+    QTest::newRow("a small picture after the failing one") << QStringLiteral("dialog") << true << false;
+    // It is in place already, but the failure before it takes it out of the list: Edit waits for
+    // the failure, and no editor opens on a picture that goes.
+    QTest::newRow("the small picture edited") << QStringLiteral("dialog") << true << true;
 }
 
 void tst_ImageManager::failureEndsItsOwnChoiceOnly()
 {
     QFETCH(QString, second);
     QFETCH(bool, smallAfter);
+    QFETCH(bool, editSmall);
     // Pictures of 120 x 90 are large photos here; one of 30 x 20 is stored at once.
     CStorage::setBesideWindowPixels(2000);
     ZRTest::HeldStoring held;
@@ -1016,6 +1021,12 @@ void tst_ImageManager::failureEndsItsOwnChoiceOnly()
     }
     QCOMPARE(namesOf(*m).size(), first.size() + later.size());
     held.letGo();
+    if (editSmall) {
+        const int row = namesOf(*m).indexOf(QStringLiteral("small"));
+        m->imageList->setCurrentRow(row);
+        emit m->imageList->itemDoubleClicked(m->imageList->item(row));
+        QVERIFY2(answers.editorRuns == 0, "the editor opened on a picture whose choice failed");
+    }
     storage->finishStoring();
 
     QCOMPARE(namesOf(*m), (QStringList {QStringLiteral("one"), QStringLiteral("four"), QStringLiteral("five")}));
