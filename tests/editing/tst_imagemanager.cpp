@@ -23,8 +23,10 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -869,6 +871,8 @@ void tst_ImageManager::largePhotoIsStoredBesideTheWindow_data()
     QTest::addColumn<QString>("then"); // what the user does while it is stored
     QTest::addColumn<bool>("kept");
     QTest::newRow("waits") << QString() << true;
+    // Longer than the half second after which the wait shows the wait cursor: it goes on waiting.
+    QTest::newRow("waits past the wait cursor") << QStringLiteral("wait long") << true;
     QTest::newRow("deletes it") << QStringLiteral("delete") << false;
     QTest::newRow("clears the list") << QStringLiteral("clear") << false;
     // The form is rebuilt or closed by its owner without Ok: the list goes with it.
@@ -882,6 +886,10 @@ void tst_ImageManager::largePhotoIsStoredBesideTheWindow()
     // Every picture counts as a large photo here.
     CStorage::setBesideWindowPixels(100);
     collection->doc.options[QStringLiteral("askDeleteImage")] = QStringLiteral("skip_ask");
+    // Every test photo is written within half a second; this one is held well past it.
+    std::unique_ptr<ZRTest::HeldStoring> held;
+    if (then == QLatin1String("wait long"))
+        held.reset(new ZRTest::HeldStoring);
     CImageManager* m = make(50);
     const QString path = picture(QStringLiteral("photo.jpg"), QSize(900, 600));
     QVERIFY(m->addImage(path));
@@ -897,8 +905,23 @@ void tst_ImageManager::largePhotoIsStoredBesideTheWindow()
         m->OnClearAll();
     else if (then == QLatin1String("close"))
         page.reset();
+    // Let go from another thread, the window's being blocked in the wait. A second and a half
+    // is past the wait's first half second unless the window's thread stalls as long before it
+    // begins to wait; the photo is in place when the wait returns however late it comes.
+    std::thread releaser;
+    const auto joined = qScopeGuard([&releaser] {
+        if (releaser.joinable())
+            releaser.join();
+    });
+    if (held) {
+        releaser = std::thread([&held] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            held->letGo();
+        });
+    }
     storage->finishStoring();
 
+    QVERIFY2(!storage->isStoring(id), "the wait returned before the photo was stored");
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(answers.texts().filter(QStringLiteral("corrupted")).isEmpty());
     QCOMPARE(QFileInfo::exists(storage->getNamebyID(id, false)), kept);
@@ -962,15 +985,20 @@ void tst_ImageManager::failureEndsItsOwnChoiceOnly_data()
 {
     QTest::addColumn<QString>("second"); // how the later choice comes
     QTest::addColumn<bool>("smallAfter"); // a picture stored at once follows the failing one in its choice
-    QTest::newRow("second file dialog") << QStringLiteral("dialog") << false;
-    QTest::newRow("dropped files") << QStringLiteral("drop") << false;
-    QTest::newRow("a small picture after the failing one") << QStringLiteral("dialog") << true;
+    QTest::addColumn<bool>("editSmall"); // Edit on that picture before the failure is known
+    QTest::newRow("second file dialog") << QStringLiteral("dialog") << false << false;
+    QTest::newRow("dropped files") << QStringLiteral("drop") << false << false;
+    QTest::newRow("a small picture after the failing one") << QStringLiteral("dialog") << true << false;
+    // It is in place already, but the failure before it takes it out of the list: Edit waits for
+    // the failure, and no editor opens on a picture that goes.
+    QTest::newRow("the small picture edited") << QStringLiteral("dialog") << true << true;
 }
 
 void tst_ImageManager::failureEndsItsOwnChoiceOnly()
 {
     QFETCH(QString, second);
     QFETCH(bool, smallAfter);
+    QFETCH(bool, editSmall);
     // Pictures of 120 x 90 are large photos here; one of 30 x 20 is stored at once.
     CStorage::setBesideWindowPixels(2000);
     ZRTest::HeldStoring held;
@@ -993,6 +1021,12 @@ void tst_ImageManager::failureEndsItsOwnChoiceOnly()
     }
     QCOMPARE(namesOf(*m).size(), first.size() + later.size());
     held.letGo();
+    if (editSmall) {
+        const int row = namesOf(*m).indexOf(QStringLiteral("small"));
+        m->imageList->setCurrentRow(row);
+        emit m->imageList->itemDoubleClicked(m->imageList->item(row));
+        QVERIFY2(answers.editorRuns == 0, "the editor opened on a picture whose choice failed");
+    }
     storage->finishStoring();
 
     QCOMPARE(namesOf(*m), (QStringList {QStringLiteral("one"), QStringLiteral("four"), QStringLiteral("five")}));

@@ -531,6 +531,10 @@ void tst_ColorDialog::loadedPictureIsBounded_data()
     // A header claiming 9000 x 9000 with the data of 16 x 16: a reader would fill the rest in.
     QTest::newRow("JPEG claiming 9000 x 9000, holding 16 x 16")
         << QSize() << jpegClaiming(QSize(9000, 9000), false) << QSize() << false << QSize() << qint64(0) << damaged;
+    // A PNG has no reduced decode: whole, it takes twice the budget, and the box says so by its size.
+    QTest::newRow("PNG of 2000 x 1000 over the budget")
+        << QSize(2000, 1000) << QByteArray() << QSize() << false << QSize() << qint64(1000 * 1000)
+        << QStringLiteral("The picture %1 is too large: 2000 x 1000 pixels!");
     QTest::newRow("SVG of 20000 x 10000 at its reduced size")
         << QSize() << svg(QSize(20000, 10000)) << QSize(1024, 512) << false << QSize(100, 110) << qint64(0) << QString();
     QTest::newRow("GIF screen of 16000 x 16000 behind a small frame")
