@@ -800,6 +800,8 @@ private:
     void dropFastEditEdit();
     // The fast-edit form tells of an edit: the collection counts as changed from then on.
     void fastEditEdited();
+    // After a command changed items behind it, the fast-edit form shows its item as it now is.
+    void reloadFastEditForm();
     // A row made current by the mouse is followed once the grid has selected what was clicked.
     bool fastEditFollowUpQueued = false;
     // Before a command writes, copies, reads whole or hands on the collection: what the fast-edit

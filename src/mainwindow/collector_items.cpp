@@ -667,6 +667,17 @@ void CCollector::dropFastEditEdit()
     }
 }
 
+void CCollector::reloadFastEditForm()
+{
+    if (!itemPreview->isFastEditActive() || !entryDlg)
+        return;
+    CEntryDlg* form = entryDlg->entryDlg;
+    CDataFile::slinedata* item = form->currentItem;
+    const int position = item && !form->massEditMode ? dataFile->getIndex(item->number) : -1;
+    if (position >= 0)
+        form->updateLayout(dataFile, item, false, position, false, false);
+}
+
 void CCollector::fastEditEdited()
 {
     // The entry window's own edits count once it is left with Ok.

@@ -160,12 +160,12 @@ void CCollector::OnFieldCalculator()
         OnThumb();
     itemPreview->updateDetails();
     itemPreview->slotStatsRefresh();
+    // The form shows the result, which it would otherwise store its old value over.
+    reloadFastEditForm();
     CInfoDlgWin::showInfoMessageBox(translator->t(QStringLiteral("Message")),
                                     translator->t(QStringLiteral("Recalculation completed")), appSettings, this);
     formulaEditor = nullptr;
     delete box;
-    // The form shows the result it would otherwise store its old value over.
-    fastEditFollowUp();
 }
 
 void CCollector::OnShowFormulaEditor()

@@ -564,28 +564,21 @@ void tst_FastEdit::calculateKeepsItsResultForTheShownItem()
     if (!typedPrice.isEmpty())
         typeInto(lineOf(s.form(), "price"), typedPrice);
 
-    DocBoxes boxes;
-    boxes.answers << QStringLiteral("Yes");
-    boxes.otherDialog = [](QDialog* dialog) {
-        if (auto* box = qobject_cast<CInfoDlgWin*>(dialog))
-            box->infoDlg->okButton->click();
-        dialog->close();
-        return 0;
-    };
-    // The calculator is a box of its own, answered with Apply; the rest with Yes and Ok.
+    // The question, the calculator (its Apply) and the closing message are info boxes, each
+    // answered with its first button. By the message, the form shows the result.
+    QString shownWhenDone;
     CModalSeam::hooks().exec = [&](QDialog* dialog) {
-        if (dialog->findChild<QComboBox*>(QStringLiteral("calcFieldBox"))) {
-            qobject_cast<CInfoDlgWin*>(dialog)->infoDlg->okButton->click();
-            return 0;
-        }
         if (auto* box = qobject_cast<CInfoDlgWin*>(dialog)) {
+            if (box->infoDlg->textLabel->text() == QLatin1String("Recalculation completed"))
+                shownWhenDone = lineOf(s.form(), "quantity")->text();
             box->infoDlg->okButton->click();
-            return 0;
+        } else {
+            dialog->close();
         }
-        dialog->close();
         return 0;
     };
     c->actCalculate->trigger();
+    QCOMPARE(shownWhenDone, QString::number(expected));
     QCOMPARE(lineOf(s.form(), "quantity")->text(), QString::number(expected));
     s.save();
     QCOMPARE(savedItem(s.settings(), s.path(), QStringLiteral("A being")).quantity, expected);
