@@ -650,12 +650,11 @@ void CCollector::dropFastEditEdit()
     if (!itemPreview->isFastEditActive() || !entryDlg)
         return;
     CEntryDlg* form = entryDlg->entryDlg;
-    CDataFile::slinedata* item = form->currentItem;
-    if (!item || form->massEditMode || !form->holdsEdit())
+    if (!form->holdsEdit())
         return;
     const QList<int> added = form->picturesAdded();
     form->stopStoringPictures();
-    form->updateLayout(dataFile, item, false, form->itemRow, false, false);
+    reloadFastEditForm();
     if (!storage)
         return;
     // Only pictures that no value of the collection names: the form's are new ones of their own.
