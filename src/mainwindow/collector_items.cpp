@@ -604,12 +604,11 @@ void CCollector::commitFastEdit()
         return;
     CEntryDlg* form = entryDlg->entryDlg;
     CDataFile::slinedata* item = form->currentItem;
-    // A form that shows its item as stored leaves it alone: no new modification time, and the
-    // collection does not count as changed for it.
-    if (!item || form->massEditMode || !form->holdsEdit())
+    if (!item || form->massEditMode)
         return;
     // A picture still being stored is part of the edit; one that fails leaves the list, and may
-    // leave no edit behind.
+    // leave no edit behind. A form that then shows its item as stored leaves it alone: no new
+    // modification time, and the collection does not count as changed for it.
     if (storage)
         storage->finishStoring();
     if (!form->holdsEdit())

@@ -4,7 +4,6 @@
 #include "documentfixture.h"
 #include "heldstoring.h"
 
-#include "categorylist.h"
 #include "cdropboxmanager.h"
 #include "collector.h"
 #include "csvtransferdlg.h"
@@ -19,15 +18,12 @@
 #include "listwidget.h"
 #include "optionkeys.h"
 #include "parserfilewriter.h"
-#include "previewview.h"
 #include "storage.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScopeGuard>
-#include <QScrollBar>
 #include <QToolButton>
 #include <QUrl>
 #include <QtTest>
@@ -125,17 +121,6 @@ CDataFile::slinedata* itemTitled(CDataFile* df, const QString& title)
     return nullptr;
 }
 
-int rowOfTitle(CCollector* c, const QString& title)
-{
-    QAbstractItemModel* model = c->listWidget->grid->model();
-    for (int row = 0; row < model->rowCount(); ++row) {
-        const int position = c->dataFile->getIndex(model->index(row, 0).data(ItemIdRole).toInt());
-        if (position >= 0 && titleOf(c->dataFile, c->dataFile->doc.items.at(position)) == title)
-            return row;
-    }
-    return -1;
-}
-
 QString titleOfRow(CCollector* c, int row)
 {
     QAbstractItemModel* model = c->listWidget->grid->model();
@@ -143,6 +128,14 @@ QString titleOfRow(CCollector* c, int row)
         return QString();
     const int position = c->dataFile->getIndex(model->index(row, 0).data(ItemIdRole).toInt());
     return position >= 0 ? titleOf(c->dataFile, c->dataFile->doc.items.at(position)) : QString();
+}
+
+int rowOfTitle(CCollector* c, const QString& title)
+{
+    for (int row = 0; row < c->listWidget->grid->model()->rowCount(); ++row)
+        if (titleOfRow(c, row) == title)
+            return row;
+    return -1;
 }
 
 QStringList selectedTitles(CCollector* c)
