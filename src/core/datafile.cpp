@@ -80,6 +80,8 @@ CDataFile::~CDataFile()
 
 void CDataFile::clearDoc()
 {
+    if (beforeItemsFreed)
+        beforeItemsFreed();
     // First: a column still being built reads the items.
     if (cache)
         cache->invalidate();

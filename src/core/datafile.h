@@ -319,6 +319,8 @@ public:
     CDataFile& operator=(const CDataFile&) = delete;
 
     void clearDoc();
+    // Told before clearDoc releases the items: a window still pointing at one lets it go.
+    std::function<void()> beforeItemsFreed;
     bool isDocEmpty();
     bool isNewDoc();
     bool isOldVersionBD();

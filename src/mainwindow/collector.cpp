@@ -99,6 +99,14 @@ CCollector::CCollector(QWidget* parent)
     connect(storage, &CStorage::thumbnailsMade, this, &CCollector::onThumbnailsMade);
     dataFile = new CDataFile(storage, appSettings, false);
     dataFile->viewColumnsAhead = true;
+    // Opening, creating or leaving a collection releases its items: the entry form must not store
+    // into one of them afterwards, nor take pictures still being stored into the next collection.
+    dataFile->beforeItemsFreed = [this] {
+        if (entryDlg) {
+            entryDlg->entryDlg->stopStoringPictures();
+            entryDlg->entryDlg->currentItem = nullptr;
+        }
+    };
 
     // 12. A missing picture leaves the placeholder null.
     dataFile->noImage.load(appSettings->resourceImagesFolder + QStringLiteral("noimage.png"));

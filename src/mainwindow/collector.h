@@ -827,7 +827,19 @@ private:
     void refreshStatistics();
     // Runs the add-from-web window; the item it built (not yet in the collection), or none.
     CDataFile::slinedata* itemFromWeb();
+    // After a command changed items or ran the entry window: the fast-edit form shows the grid's
+    // current item afresh.
     void fastEditFollowUp();
+    // While the fast-edit pane is shown the form shows the grid's current item: whatever made
+    // another row current (a click, keys, a refill after a search or filter, a command), the
+    // form's edit goes into its own item first, shown or not, and the current item is loaded; with
+    // no current item the pane is empty. Every change of the current row comes here.
+    void followCurrentItem();
+    bool followingCurrentItem = false;
+    // Loads the grid's current item into the fast-edit form, after storing what the form held.
+    void loadFastEditForm();
+    // The fast-edit pane without a form: what the form held is stored and it forgets its item.
+    void showEmptyFastEdit();
     bool itemCommandsAvailable() const;
     void moveInDialog(bool right);
     // The add, delete and fast-edit buttons and the item menu reach the item commands.

@@ -144,6 +144,37 @@ void CCollector::fastEditFollowUp()
         OnFastEdit();
 }
 
+void CCollector::followCurrentItem()
+{
+    // The entry window holds the form while it runs; the command that ran it follows up after.
+    if (followingCurrentItem || mirroringCards || !itemPreview->isFastEditActive() || !entryDialogAvailable()
+        || (entryDlg && entryDlg->isVisible()))
+        return;
+    const QScopedValueRollback<bool> following(followingCurrentItem, true);
+    const int current = currentRowItemNumber();
+    const CEntryDlg* form = entryDlg ? entryDlg->entryDlg : nullptr;
+    // The form that shows the current item keeps its edit where it is.
+    if (current >= 0 && form && form->currentItem && !form->massEditMode && form->currentItem->number == current
+        && itemPreview->fastEditWidget == form && form->isVisible())
+        return;
+    if (current < 0)
+        showEmptyFastEdit();
+    else
+        loadFastEditForm();
+}
+
+void CCollector::showEmptyFastEdit()
+{
+    commitFastEdit();
+    if (entryDlg) {
+        CEntryDlg* form = entryDlg->entryDlg;
+        form->currentItem = nullptr;
+        if (itemPreview->fastEditWidget == form)
+            form->hide();
+    }
+    itemPreview->OnFastEdit(nullptr);
+}
+
 bool CCollector::itemCommandsAvailable() const
 {
     // The keys reach the commands also when no collection is open and no entry form exists.
@@ -239,6 +270,8 @@ void CCollector::OnAddItem(bool massEdit, QList<int>* positions, bool fromWeb)
     refreshStatistics();
     if (!accepted) {
         startTmr();
+        // The form the window borrowed shows the current item in the pane again.
+        fastEditFollowUp();
         return;
     }
     if (!showAppendedItem(select))
@@ -455,6 +488,7 @@ void CCollector::massEditItems(const QList<int>& positions)
     refreshStatistics();
     if (!accepted) {
         startTmr();
+        fastEditFollowUp();
         return;
     }
     // The rebuild clears the grid's selection; the edited rows stay selected as they were.
@@ -529,11 +563,15 @@ void CCollector::OnGridItemDoubleClicked(const QModelIndex& index)
     CDataFile::slinedata* item = docRecord->items.at(position);
     stopTmr();
 
+    // The window edits the item of the row it was opened on. What the fast-edit form holds is
+    // stored into its own item first: the window then starts from it when it is the same item,
+    // and a Cancel leaves the form showing it again.
+    if (itemPreview->isFastEditActive())
+        commitFastEdit();
     CEntryDlgWin* dialog = entryDialog();
     CEntryDlg* form = dialog->entryDlg;
     form->itemRow = position;
-    if (!itemPreview->isFastEditActive())
-        form->updateLayout(dataFile, item, false, position, false, true);
+    form->updateLayout(dataFile, item, false, position, false, true);
     disconnect(form, &CEntryDlg::moveLeft, this, &CCollector::OnMoveLeft);
     disconnect(form, &CEntryDlg::moveRight, this, &CCollector::OnMoveRight);
     connect(form, &CEntryDlg::moveLeft, this, &CCollector::OnMoveLeft);
@@ -621,21 +659,25 @@ void CCollector::commitFastEdit()
     CDataGrid* grid = listWidget->grid;
     QAbstractItemModel* model = grid->model();
     grid->setSortingEnabled(false);
-    for (int row = 0; model && row < model->rowCount(); ++row) {
+    bool shown = false;
+    for (int row = 0; model && row < model->rowCount() && !shown; ++row) {
         if (model->index(row, 0).data(ItemIdRole).toInt() != item->number)
             continue;
         UpdateListRow(row, position);
-        categoryList->updateMenu(dataFile);
-        if (listWidget->cardsView->isVisible())
-            OnThumb();
-        refreshStatistics();
-        break;
+        shown = true;
     }
     // Sorting again moves the rows under the highlight, which goes with its items: the item shown
     // may now lie out of view.
     grid->setSortingEnabled(true);
     if (grid->currentIndex().isValid())
         grid->scrollTo(grid->currentIndex());
+    if (!shown)
+        return;
+    categoryList->updateMenu(dataFile);
+    // The cards take the grid's order as it is now, the stored item in its new place.
+    if (listWidget->cardsView->isVisible())
+        OnThumb();
+    refreshStatistics();
 }
 
 void CCollector::noteFastEditEdit()
@@ -700,12 +742,21 @@ void CCollector::OnFastEdit()
     btnFastEdit->setChecked(true);
     // The delete button follows the grid's selection: without one there is nothing to edit.
     if (!btnDelete->isEnabled()) {
-        itemPreview->OnFastEdit(nullptr);
+        showEmptyFastEdit();
         return;
     }
+    loadFastEditForm();
+}
+
+void CCollector::loadFastEditForm()
+{
     localRes->modified = true;
-    if (listWidget->grid->currentIndex().row() < 0 || !entryDialogAvailable())
+    if (!entryDialogAvailable())
         return;
+    if (listWidget->grid->currentIndex().row() < 0) {
+        showEmptyFastEdit();
+        return;
+    }
     // What the form shows belongs to the item edited before.
     commitFastEdit();
     // Storing may have sorted the grid again: the current row is read afresh.
@@ -714,9 +765,11 @@ void CCollector::OnFastEdit()
         return;
     CDataFile::slinedata* item = docRecord->items.at(position);
     // Autosave stays off while the form is shown: startTmr leaves it alone until the pane
-    // switches back to the card or the statistics.
+    // switches back to the card or the statistics. A command that holds it off itself (and may
+    // make another row current on its way) still holds it until it ends.
+    const bool commandRunning = autosaveSuspended && !fastEditHoldsAutosave;
     stopTmr();
-    fastEditHoldsAutosave = true;
+    fastEditHoldsAutosave = !commandRunning;
 
     CEntryDlg* form = entryDialog()->entryDlg;
     form->itemRow = position;

@@ -139,6 +139,8 @@ void CCollector::keepCurrentRow(int itemNumber)
     }
     refillingGrid = false;
     showCurrentRow();
+    // The refill may have hidden the item the fast-edit form shows, or made another one current.
+    followCurrentItem();
 }
 
 void CCollector::connectItemViews()
@@ -155,11 +157,13 @@ void CCollector::connectItemViews()
 
 void CCollector::OnGridItemChanged(const QModelIndex& current, const QModelIndex&)
 {
-    // A refill puts the current row back itself, without loading it into fast edit again.
-    if (refillingGrid || !current.isValid())
+    // A refill puts the current row back itself, and the fast-edit form follows it there.
+    if (refillingGrid)
         return;
-    if (itemPositionOfRow(current.row()) < 0)
+    if (!current.isValid() || itemPositionOfRow(current.row()) < 0) {
+        followCurrentItem();
         return;
+    }
     showCurrentRow();
     updateControlStatus(true);
     // A click makes its row current before the grid selects what lies under the pointer: storing
@@ -172,13 +176,13 @@ void CCollector::OnGridItemChanged(const QModelIndex& current, const QModelIndex
                 this,
                 [this] {
                     fastEditFollowUpQueued = false;
-                    fastEditFollowUp();
+                    followCurrentItem();
                 },
                 Qt::QueuedConnection);
         }
         return;
     }
-    fastEditFollowUp();
+    followCurrentItem();
 }
 
 void CCollector::OnMoveLeft()
@@ -264,25 +268,38 @@ void CCollector::OnThumbItemChanged(bool fromSelectAll)
         if (const itemView* record = card.data().value<itemView*>())
             remaining.insert(record->itemId);
     }
+    // The card the person reached last is the current one, wherever its row lies in the grid.
+    int currentNumber = -1;
+    if (cardSelection->isSelected(cards->currentIndex())) {
+        if (const itemView* record = cards->currentIndex().data().value<itemView*>())
+            currentNumber = record->itemId;
+    }
     // The rows are selected in one go and the last one made current: selecting them one by one
     // costs a selection merge per row, which a select-all over many items cannot afford.
     mirroringCards = true;
     QItemSelection selection;
     int lastRow = -1;
+    int currentRow = -1;
     for (int row = 0; row < rows->rowCount() && !remaining.isEmpty(); ++row) {
         const int position = itemPositionOfRow(row);
-        if (position < 0 || !remaining.remove(docRecord->items.at(position)->number))
+        const int number = position >= 0 ? docRecord->items.at(position)->number : -1;
+        if (position < 0 || !remaining.remove(number))
             continue;
         selection.select(rows->index(row, 0), rows->index(row, rows->columnCount() - 1));
         lastRow = row;
+        if (number == currentNumber)
+            currentRow = row;
     }
     if (lastRow >= 0) {
         QItemSelectionModel* gridSelection = grid->selectionModel();
         gridSelection->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        gridSelection->setCurrentIndex(rows->index(lastRow, 0), QItemSelectionModel::NoUpdate);
+        gridSelection->setCurrentIndex(rows->index(currentRow >= 0 ? currentRow : lastRow, 0),
+                                       QItemSelectionModel::NoUpdate);
     }
     mirroringCards = false;
     updateControlStatus(false);
+    // Only now that the grid holds the whole selection: the form follows its current row.
+    followCurrentItem();
 }
 
 void CCollector::slotUpdateThumbsSelect()

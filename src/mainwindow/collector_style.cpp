@@ -176,10 +176,6 @@ void CCollector::initStyle()
 
 void CCollector::OnStyleChange()
 {
-    // The fast-edit form is rebuilt with the entry dialog: what it shows is stored first. Not in
-    // OnApplyStyle, which opening a collection also runs after the items it held are gone.
-    if (itemPreview->isFastEditActive())
-        commitFastEdit();
     for (int i = 0; i < styleActions.size(); ++i) {
         if (styleActions.at(i)->isChecked()) {
             OnApplyStyle(i);
@@ -259,8 +255,6 @@ void CCollector::OnPreferences()
         itemPreview->statsView->updateStat();
         itemPreview->statsView->viewport()->update();
     }
-    if (itemPreview->isFastEditActive())
-        commitFastEdit();
     rebuildEntryDlg();
     initStyle();
     itemPreview->loadMenuTemplates();
@@ -308,6 +302,10 @@ void CCollector::OnRefreshAll()
 
 void CCollector::rebuildEntryDlg()
 {
+    // The fast-edit form goes with the dialog: what it holds is stored first, whichever command
+    // rebuilds it. A collection being left has made the form let go of its item already.
+    if (itemPreview->isFastEditActive())
+        commitFastEdit();
     delete entryDlg;
     entryDlg = nullptr;
     itemPreview->fastEditWidget = nullptr;

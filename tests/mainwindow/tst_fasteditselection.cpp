@@ -1,0 +1,382 @@
+// The fast-edit form and the grid's current row: the highlighted row is the item the form shows.
+#include "fasteditfixture.h"
+
+#include "categorylist.h"
+#include "cursettingsdlg.h"
+#include "fastsearch.h"
+#include "settingsdlg.h"
+
+#include <QPushButton>
+
+using namespace ZRTest;
+
+class tst_FastEditSelection : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { CModalSeam::resetHooks(); }
+
+    void clickedRowIsTheItemTheFormShows();
+    void takenInItemStaysSelectedAndInView();
+    void formFollowsTheCurrentItem_data();
+    void formFollowsTheCurrentItem();
+    void rebuildOfTheEntryDialogKeepsTheEdit_data();
+    void rebuildOfTheEntryDialogKeepsTheEdit();
+    void entryWindowEditsTheRowItWasOpenedOn_data();
+    void entryWindowEditsTheRowItWasOpenedOn();
+    void cardsFollowTheGridAfterAStore();
+};
+
+void tst_FastEditSelection::clickedRowIsTheItemTheFormShows()
+{
+    Shown s({"A1 first", "B2 second", "C3 third", "D4 fourth", "E5 fifth"});
+    CCollector* c = s.c;
+    s.fastEdit(QStringLiteral("A1 first"));
+    QCOMPARE(titleOf(s.df, s.form()->currentItem), QStringLiteral("A1 first"));
+    // Taken in, the first item sorts last and the rows after it move up by one.
+    typeInto(lineOf(s.form(), "title"), QStringLiteral("Z edited"));
+    const int clicked = rowOfTitle(c, QStringLiteral("C3 third"));
+    QCOMPARE(clicked, 2);
+    clickRow(c, clicked);
+    // The form takes the clicked item once the grid has selected it.
+    QTRY_COMPARE(titleOf(s.df, s.form()->currentItem), QStringLiteral("C3 third"));
+
+    QCOMPARE(titleOfRow(c, c->listWidget->grid->currentIndex().row()), QStringLiteral("C3 third"));
+    QCOMPARE(selectedTitles(c), QStringList{"C3 third"});
+    QCOMPARE(titleOf(s.df, s.form()->currentItem), QStringLiteral("C3 third"));
+    QVERIFY(rowInView(c, rowOfTitle(c, QStringLiteral("C3 third"))));
+
+    DocBoxes boxes;
+    boxes.answers << QStringLiteral("Yes");
+    c->actItemDelete->trigger();
+    s.save();
+    QCOMPARE(savedTitles(s.settings(), s.path()),
+             (QStringList{"Z edited", "B2 second", "D4 fourth", "E5 fifth"}));
+}
+
+void tst_FastEditSelection::takenInItemStaysSelectedAndInView()
+{
+    QStringList titles;
+    for (int i = 0; i < 60; ++i)
+        titles << QStringLiteral("Item %1").arg(i, 2, 10, QLatin1Char('0'));
+    Shown s(titles);
+    CCollector* c = s.c;
+    s.fastEdit(QStringLiteral("Item 01"));
+    // Sorted after every other item, far below the rows in view.
+    typeInto(lineOf(s.form(), "title"), QStringLiteral("Zz taken in"));
+
+    DocBoxes boxes;
+    const QString place = s.f.folders.path(QStringLiteral("copies"));
+    QDir().mkpath(place);
+    CModalSeam::hooks().saveFile = [&](QWidget*, const QString&, const QString&, const QString&) {
+        return place + QStringLiteral("/Copy1");
+    };
+    c->actSaveAs->trigger();
+    QCOMPARE(boxes.texts(), QStringList());
+
+    const int row = rowOfTitle(c, QStringLiteral("Zz taken in"));
+    QCOMPARE(row, titles.size() - 1);
+    QCOMPARE(c->listWidget->grid->currentIndex().row(), row);
+    QCOMPARE(selectedTitles(c), QStringList{"Zz taken in"});
+    QVERIFY(rowInView(c, row));
+    QCOMPARE(titleOf(s.df, s.form()->currentItem), QStringLiteral("Zz taken in"));
+}
+
+namespace {
+
+const QStringList kFive {"A being", "Atlas bread smith some", "Beta", "Delta", "Gamma"};
+
+// Every item but "Beta" and "Delta" is of the "Gold" denomination.
+void denominations(CDataFile* df)
+{
+    const int field = df->indexByFieldID(QStringLiteral("categ"));
+    QVERIFY(field >= 0 && df->doc.fields.at(field).type == CDataFile::ET_CATEGORY);
+    for (CDataFile::slinedata* item : qAsConst(df->doc.items)) {
+        const QString title = titleOf(df, item);
+        *static_cast<QString*>(item->values[field]) =
+            title == QLatin1String("Beta") || title == QLatin1String("Delta") ? QStringLiteral("Silver")
+                                                                              : QStringLiteral("Gold");
+    }
+}
+
+// Types into the quick search and waits for the refill that follows the burst.
+void search(CCollector* c, const QString& text)
+{
+    CCollector::searchDelayMs = 20;
+    QTest::keyClicks(c->fastSearch->lineEdit, text);
+    QVERIFY(c->searchTimerId != -1);
+    QTRY_COMPARE(c->searchTimerId, -1);
+}
+
+} // namespace
+
+void tst_FastEditSelection::formFollowsTheCurrentItem_data()
+{
+    QTest::addColumn<QString>("change");
+    for (const char* change : {"quick search", "quick search cleared", "filter on", "filter on and off", "category tree",
+                               "cards view search", "Add, Cancel", "Edit Selected, Cancel", "Delete of another row",
+                               "cards, Shift-selection"})
+        QTest::newRow(change) << QString::fromLatin1(change);
+}
+
+void tst_FastEditSelection::formFollowsTheCurrentItem()
+{
+    QFETCH(QString, change);
+    Shown s(kFive, denominations);
+    CCollector* c = s.c;
+    const QString typed = QStringLiteral("A being edited");
+    CDataFile::sFilter filter;
+    filter.name = QStringLiteral("Silver");
+    CDataFile::sFormulaElement condition;
+    condition.op = CDataFile::FO_CONTAINS;
+    condition.field = s.df->indexByFieldID(QStringLiteral("categ"));
+    condition.value = QStringLiteral("Silver");
+    filter.conditions = {condition};
+    s.df->doc.filters.append(filter);
+    s.df->local.previousFilterMode = 2;
+    if (change.startsWith(QLatin1String("cards")))
+        c->btnCards->click();
+    s.fastEdit(QStringLiteral("A being"));
+    if (change.startsWith(QLatin1String("cards")))
+        clickCard(c, QStringLiteral("A being"));
+    QTRY_COMPARE(titleOf(s.df, s.form()->currentItem), QStringLiteral("A being"));
+    typeInto(lineOf(s.form(), "title"), typed);
+    const int edited = s.form()->currentItem->number;
+
+    // The entry window is shown as it is for a person (it takes the form out of the pane), then
+    // closed with its own Cancel.
+    DocBoxes boxes;
+    boxes.otherDialog = [](QDialog* dialog) {
+        dialog->show();
+        if (auto* window = qobject_cast<CEntryDlgWin*>(dialog))
+            window->entryDlg->cancelButton->click();
+        dialog->close();
+        return 0;
+    };
+    QString current;
+    if (change == QLatin1String("quick search") || change == QLatin1String("cards view search")) {
+        search(c, QStringLiteral("Atlas"));
+        current = QStringLiteral("Atlas bread smith some");
+    } else if (change == QLatin1String("quick search cleared")) {
+        search(c, QStringLiteral("Atlas"));
+        c->fastSearch->clearButton->click();
+        QTRY_COMPARE(c->searchTimerId, -1);
+        QCOMPARE(gridTitles(c).size(), kFive.size());
+        current = QStringLiteral("Atlas bread smith some");
+    } else if (change.startsWith(QLatin1String("filter on"))) {
+        c->btnFilterOnOff->click();
+        QCOMPARE(gridTitles(c), (QStringList{"Beta", "Delta"}));
+        if (change.endsWith(QLatin1String("off"))) {
+            c->btnFilterOnOff->click();
+            QCOMPARE(gridTitles(c).size(), kFive.size());
+        }
+        current = QStringLiteral("Beta");
+    } else if (change == QLatin1String("category tree")) {
+        c->categoryList->chosenField = s.df->indexByFieldID(QStringLiteral("categ"));
+        c->categoryList->chosenValue = QStringLiteral("Silver");
+        c->OnCatItemSelected(-1);
+        QCOMPARE(gridTitles(c), (QStringList{"Beta", "Delta"}));
+        current = QStringLiteral("Beta");
+    } else if (change == QLatin1String("Add, Cancel")) {
+        c->btnAdd->click();
+        current = typed;
+    } else if (change == QLatin1String("Edit Selected, Cancel")) {
+        clickRow(c, rowOfTitle(c, QStringLiteral("Gamma")));
+        QTest::mouseClick(c->listWidget->grid->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          c->listWidget->grid->visualRect(c->listWidget->grid->model()->index(
+                              rowOfTitle(c, QStringLiteral("Beta")), 0)).center());
+        QTRY_COMPARE(titleOf(s.df, s.form()->currentItem), QStringLiteral("Beta"));
+        c->actItemEditSelected->trigger();
+        current = QStringLiteral("Beta");
+    } else if (change == QLatin1String("Delete of another row")) {
+        clickRow(c, rowOfTitle(c, QStringLiteral("Beta")));
+        QTRY_COMPARE(titleOf(s.df, s.form()->currentItem), QStringLiteral("Beta"));
+        boxes.answers << QStringLiteral("Yes");
+        c->actItemDelete->trigger();
+        QVERIFY(!itemTitled(s.df, QStringLiteral("Beta")));
+        current = titleOfRow(c, c->listWidget->grid->currentIndex().row());
+    } else if (change == QLatin1String("cards, Shift-selection")) {
+        // The cards keep the grid's order: "A being edited" has moved to the top by now.
+        clickCard(c, QStringLiteral("Gamma"));
+        clickCard(c, QStringLiteral("Atlas bread smith some"), Qt::ShiftModifier);
+        QCOMPARE(selectedTitles(c), (QStringList{"Atlas bread smith some", "Beta", "Delta", "Gamma"}));
+        current = QStringLiteral("Atlas bread smith some");
+    }
+
+    // The form shows the current item, live in the pane, and the edit went into its own item.
+    CEntryDlg* form = s.form();
+    QVERIFY(!current.isEmpty());
+    QCOMPARE(titleOfRow(c, c->listWidget->grid->currentIndex().row()), current);
+    QVERIFY(form->currentItem);
+    QCOMPARE(form->currentItem->number, currentNumber(c));
+    QCOMPARE(c->itemPreview->fastEditWidget, static_cast<QWidget*>(form));
+    QVERIFY(form->isVisible());
+    QVERIFY(!form->massEditMode);
+    QCOMPARE(lineOf(form, "title")->text(), current);
+    QCOMPARE(titleOf(s.df, s.df->doc.items.at(s.df->getIndex(edited))), typed);
+
+    // What is typed goes into the item shown, and Delete removes that one.
+    typeInto(lineOf(form, "title"), current + QStringLiteral(" typed"));
+    const int shown = form->currentItem->number;
+    const int before = s.df->doc.items.size();
+    const int selected = selectedTitles(c).size();
+    QVERIFY(selectedTitles(c).contains(current));
+    boxes.answers << QStringLiteral("Yes");
+    c->actItemDelete->trigger();
+    QCOMPARE(s.df->doc.items.size(), before - selected);
+    QCOMPARE(s.df->getIndex(shown), -1);
+    if (shown != edited)
+        QCOMPARE(titleOf(s.df, s.df->doc.items.at(s.df->getIndex(edited))), typed);
+}
+
+void tst_FastEditSelection::rebuildOfTheEntryDialogKeepsTheEdit_data()
+{
+    QTest::addColumn<QString>("command");
+    for (const char* command : {"Currency, Date Settings", "Preferences", "Style", "DB Settings", "Category manager"})
+        QTest::newRow(command) << QString::fromLatin1(command);
+}
+
+void tst_FastEditSelection::rebuildOfTheEntryDialogKeepsTheEdit()
+{
+    QFETCH(QString, command);
+    Shown s({"Alpha", "Beta", "Gamma"});
+    CCollector* c = s.c;
+    s.fastEdit(QStringLiteral("Beta"));
+    const int number = s.form()->currentItem->number;
+    const QString typed = QStringLiteral("Typed Before The Rebuild");
+    typeInto(lineOf(s.form(), "title"), typed);
+
+    // Each dialog is left with its Ok, nothing changed in it.
+    DocBoxes boxes;
+    boxes.otherDialog = [](QDialog* dialog) {
+        if (auto* currency = qobject_cast<CCurSettingsDlgWin*>(dialog))
+            currency->dlg->OnOk();
+        else if (auto* preferences = qobject_cast<CSettingsDlgWin*>(dialog))
+            preferences->settingsDlg->OnOk();
+        else if (auto* settings = qobject_cast<CDBStructureDlgWin*>(dialog))
+            settings->dlg->OnOk();
+        dialog->close();
+        return 0;
+    };
+    if (command == QLatin1String("Currency, Date Settings")) {
+        c->actCurrencyDate->trigger();
+    } else if (command == QLatin1String("Preferences")) {
+        c->actPreferences->trigger();
+    } else if (command == QLatin1String("Style")) {
+        QVERIFY(c->styleActions.size() > 1);
+        QAction* other = c->styleActions.at(c->styleActions.first()->isChecked() ? 1 : 0);
+        other->trigger();
+    } else if (command == QLatin1String("DB Settings")) {
+        c->actDbSettings->trigger();
+    } else {
+        c->actCategoryManager->trigger();
+    }
+
+    QCOMPARE(titleOf(s.df, s.df->doc.items.at(s.df->getIndex(number))), typed);
+    QVERIFY(s.form()->currentItem);
+    QCOMPARE(s.form()->currentItem->number, number);
+    QCOMPARE(lineOf(s.form(), "title")->text(), typed);
+    QVERIFY(s.form()->isVisible());
+    s.save();
+    QCOMPARE(savedItem(s.settings(), s.path(), typed).title, typed);
+}
+
+void tst_FastEditSelection::entryWindowEditsTheRowItWasOpenedOn_data()
+{
+    QTest::addColumn<bool>("formsRow");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("the form's row, Cancel") << true << false;
+    QTest::newRow("the form's row, Ok") << true << true;
+    QTest::newRow("another row, Cancel") << false << false;
+    QTest::newRow("another row, Ok") << false << true;
+}
+
+void tst_FastEditSelection::entryWindowEditsTheRowItWasOpenedOn()
+{
+    QFETCH(bool, formsRow);
+    QFETCH(bool, ok);
+    Shown s({"Alpha", "Beta", "Gamma"});
+    CCollector* c = s.c;
+    s.fastEdit(QStringLiteral("Beta"));
+    const QString typed = QStringLiteral("Beta typed in the pane");
+    typeInto(lineOf(s.form(), "title"), typed);
+    const int formsItem = s.form()->currentItem->number;
+    // Another row, without making it current: as a row highlighted while the form showed another.
+    const QString opened = formsRow ? typed : QStringLiteral("Gamma");
+    const int openedItem = itemTitled(s.df, formsRow ? QStringLiteral("Beta") : opened)->number;
+
+    QString shownInWindow;
+    DocBoxes boxes;
+    boxes.otherDialog = [&](QDialog* dialog) {
+        auto* window = qobject_cast<CEntryDlgWin*>(dialog);
+        if (!window) {
+            dialog->close();
+            return 0;
+        }
+        window->show();
+        CEntryDlg* form = window->entryDlg;
+        if (form->parentWidget() != window)
+            return 0;
+        shownInWindow = lineOf(form, "title")->text();
+        typeInto(lineOf(form, "price"), QStringLiteral("5.5"));
+        if (ok) {
+            typeInto(lineOf(form, "title"), QStringLiteral("Typed in the window"));
+            form->OnOk();
+        } else {
+            form->cancelButton->click();
+        }
+        return 0;
+    };
+    QAbstractItemModel* model = c->listWidget->grid->model();
+    int row = -1;
+    for (int r = 0; r < model->rowCount() && row < 0; ++r)
+        if (model->index(r, 0).data(ItemIdRole).toInt() == openedItem)
+            row = r;
+    c->OnGridItemDoubleClicked(model->index(row, 0));
+
+    QCOMPARE(shownInWindow, opened);
+    const CDataFile::slinedata* windowItem = s.df->doc.items.at(s.df->getIndex(openedItem));
+    const CDataFile::slinedata* paneItem = s.df->doc.items.at(s.df->getIndex(formsItem));
+    const int price = s.df->indexByFieldID(QStringLiteral("price"));
+    QCOMPARE(titleOf(s.df, windowItem), ok ? QStringLiteral("Typed in the window") : opened);
+    QCOMPARE(*static_cast<const double*>(windowItem->values.at(price)), ok ? 5.5 : (formsRow ? 822.12 : 823.12));
+    if (!formsRow)
+        QCOMPARE(titleOf(s.df, paneItem), typed);
+    // The pane shows the current item again, live.
+    CEntryDlg* form = s.form();
+    QCOMPARE(c->itemPreview->fastEditWidget, static_cast<QWidget*>(form));
+    QVERIFY(form->isVisible());
+    QVERIFY(form->currentItem);
+    QCOMPARE(form->currentItem->number, currentNumber(c));
+    QCOMPARE(lineOf(form, "title")->text(), titleOf(s.df, form->currentItem));
+    s.save();
+    QCOMPARE(savedItem(s.settings(), s.path(), titleOf(s.df, windowItem)).price,
+             *static_cast<const double*>(windowItem->values.at(price)));
+}
+
+void tst_FastEditSelection::cardsFollowTheGridAfterAStore()
+{
+    Shown s(kFive);
+    CCollector* c = s.c;
+    c->btnCards->click();
+    s.fastEdit(QStringLiteral("Beta"));
+    clickCard(c, QStringLiteral("Beta"));
+    QTRY_COMPARE(titleOf(s.df, s.form()->currentItem), QStringLiteral("Beta"));
+    typeInto(lineOf(s.form(), "title"), QStringLiteral("Zz last"));
+    clickCard(c, QStringLiteral("Gamma"));
+    QTRY_COMPARE(titleOf(s.df, s.form()->currentItem), QStringLiteral("Gamma"));
+    QCOMPARE(gridTitles(c), (QStringList{"A being", "Atlas bread smith some", "Delta", "Gamma", "Zz last"}));
+    QCOMPARE(cardTitles(c), gridTitles(c));
+    QCOMPARE(selectedTitles(c), QStringList{"Gamma"});
+
+    // Two cards, the later one first in the grid: the form stays on the card reached last.
+    clickCard(c, QStringLiteral("Zz last"));
+    QTRY_COMPARE(titleOf(s.df, s.form()->currentItem), QStringLiteral("Zz last"));
+    clickCard(c, QStringLiteral("Atlas bread smith some"), Qt::ControlModifier);
+    QCOMPARE(selectedTitles(c), (QStringList{"Atlas bread smith some", "Zz last"}));
+    QTRY_COMPARE(titleOf(s.df, s.form()->currentItem), QStringLiteral("Atlas bread smith some"));
+    QVERIFY(s.form()->isVisible());
+}
+
+QTEST_MAIN(tst_FastEditSelection)
+#include "tst_fasteditselection.moc"
