@@ -75,6 +75,25 @@ void tst_FastEditQuestions::editTypedAfterASaveIsOfferedForSaving()
         return QString();
     };
     CModalSeam::hooks().openFile = [&](QWidget*, const QString&, const QString&, const QString&) { return path; };
+    // Where No goes on to open a collection, the open waits for the photo the store's thread
+    // holds: it is let go once the question is answered, stored by then or not.
+    if (!yes && (command == QLatin1String("Open") || command == QLatin1String("handed-over file"))) {
+        const auto answer = CModalSeam::hooks().exec;
+        CModalSeam::hooks().exec = [answer, &held](QDialog* dialog) {
+            const int result = answer(dialog);
+            if (qobject_cast<CInfoDlgWin*>(dialog))
+                held.letGo();
+            return result;
+        };
+    }
+    if (command == QLatin1String("handed-over file")) {
+        // Handed over while a command runs, the file is not opened in the middle of it.
+        c->stopTmr();
+        c->listenUPDParam(QUrl::fromLocalFile(path).toString());
+        QCOMPARE(boxes.seen.size(), 0);
+        QCOMPARE(s.df->doc.items.size(), 3);
+        c->startTmr();
+    }
 
     if (command == QLatin1String("close button")) {
         QCloseEvent close;
@@ -110,6 +129,15 @@ void tst_FastEditQuestions::editTypedAfterASaveIsOfferedForSaving()
     } else {
         QCOMPARE(DocumentFixture::bytes(path), savedBytes);
         QCOMPARE(filesIn(images), picturesBefore);
+        // Where the window stays, the form shows its item as stored, without the dropped photos.
+        CEntryDlg* form = c->itemPreview->isFastEditActive() ? s.form() : nullptr;
+        if (form && form->currentItem) {
+            QCOMPARE(lineOf(form, "title")->text(), titleOf(s.df, form->currentItem));
+            QVERIFY(!form->holdsEdit());
+            const int field = s.df->indexByFieldID(QStringLiteral("images"));
+            QCOMPARE(form->mainImageList->images.size(),
+                     static_cast<const CDataFile::SDTImageList*>(form->currentItem->values.at(field))->images.size());
+        }
     }
 }
 

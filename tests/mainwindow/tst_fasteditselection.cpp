@@ -45,6 +45,12 @@ void tst_FastEditSelection::clickedRowIsTheItemTheFormShows()
     QCOMPARE(selectedTitles(c), QStringList{"C3 third"});
     QCOMPARE(titleOf(s.df, s.form()->currentItem), QStringLiteral("C3 third"));
     QVERIFY(rowInView(c, rowOfTitle(c, QStringLiteral("C3 third"))));
+    // Every later click loads its row too.
+    clickRow(c, rowOfTitle(c, QStringLiteral("E5 fifth")));
+    QTRY_COMPARE(titleOf(s.df, s.form()->currentItem), QStringLiteral("E5 fifth"));
+    clickRow(c, rowOfTitle(c, QStringLiteral("C3 third")));
+    QTRY_COMPARE(titleOf(s.df, s.form()->currentItem), QStringLiteral("C3 third"));
+    QCOMPARE(selectedTitles(c), QStringList{"C3 third"});
 
     DocBoxes boxes;
     boxes.answers << QStringLiteral("Yes");
