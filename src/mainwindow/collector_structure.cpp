@@ -313,6 +313,10 @@ void CCollector::OnEditTemplate()
     }
 
     localRes->modified = true;
+    // The form was built on the fields as they were: its edit is stored above, and it must not
+    // read its editors by the new fields before it is built anew below.
+    if (entryDlg)
+        entryDlg->entryDlg->currentItem = nullptr;
     // Filters, the category pane, the quick search and the sort name fields by position.
     const CFieldRemap remap(oldFields, docRecord->fields);
     QVector<CDataFile::sFilter>& filters = docRecord->filters;

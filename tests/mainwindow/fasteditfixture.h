@@ -62,10 +62,14 @@ inline QList<SavedItem> savedItems(CAppSettings* settings, const QString& path)
     for (const CDataFile::slinedata* item : qAsConst(reader.doc.items)) {
         SavedItem saved;
         saved.title = *static_cast<const QString*>(item->values.at(title));
-        saved.price = *static_cast<const double*>(item->values.at(price));
-        saved.quantity = *static_cast<const int*>(item->values.at(quantity));
-        for (const idNameImg& image : static_cast<const CDataFile::SDTImageList*>(item->values.at(images))->images)
-            saved.pictures << image.id;
+        // A field the collection no longer has reads as nothing.
+        if (price >= 0)
+            saved.price = *static_cast<const double*>(item->values.at(price));
+        if (quantity >= 0)
+            saved.quantity = *static_cast<const int*>(item->values.at(quantity));
+        if (images >= 0)
+            for (const idNameImg& image : static_cast<const CDataFile::SDTImageList*>(item->values.at(images))->images)
+                saved.pictures << image.id;
         saved.lastChange = item->lastChange;
         items << saved;
     }

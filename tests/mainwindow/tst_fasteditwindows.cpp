@@ -3,6 +3,7 @@
 #include "fasteditfixture.h"
 
 #include "cursettingsdlg.h"
+#include "ctmpleditor.h"
 #include "settingsdlg.h"
 
 #include <QPushButton>
@@ -24,7 +25,8 @@ private slots:
 void tst_FastEditWindows::rebuildOfTheEntryDialogKeepsTheEdit_data()
 {
     QTest::addColumn<QString>("command");
-    for (const char* command : {"Currency, Date Settings", "Preferences", "Style", "DB Settings", "Category manager"})
+    for (const char* command :
+         {"Currency, Date Settings", "Preferences", "Style", "DB Settings", "Category manager", "Template editor"})
         QTest::newRow(command) << QString::fromLatin1(command);
 }
 
@@ -60,6 +62,23 @@ void tst_FastEditWindows::rebuildOfTheEntryDialogKeepsTheEdit()
         other->trigger();
     } else if (command == QLatin1String("DB Settings")) {
         c->actDbSettings->trigger();
+    } else if (command == QLatin1String("Template editor")) {
+        // A field before the price goes: the form's editors no longer match the fields.
+        CModalSeam::hooks().exec = [](QDialog* dialog) {
+            if (auto* box = qobject_cast<CInfoDlgWin*>(dialog)) {
+                box->infoDlg->okButton->click();
+            } else if (auto* editor = qobject_cast<CTmplEditorWin*>(dialog)) {
+                editor->show();
+                QVector<CDataFile::sdtype>& fields = editor->editor->workFields;
+                for (int i = 0; i < fields.size(); ++i)
+                    if (fields.at(i).fieldID == QLatin1String("quantity"))
+                        fields.remove(i--);
+                editor->editor->okButton->click();
+            }
+            return 0;
+        };
+        c->actEditTemplate->trigger();
+        QCOMPARE(s.df->indexByFieldID(QStringLiteral("quantity")), -1);
     } else {
         c->actCategoryManager->trigger();
     }
