@@ -872,6 +872,9 @@ void CCollector::OnDelItem()
         const QScopedValueRollback<bool> held(cardHeld, true);
         refreshRows(true);
     }
+    // The cards go with the rows: a deleted item's card must not stay in view.
+    if (listWidget->cardsView->isVisible())
+        OnThumb();
     fastEditFollowUp();
     categoryList->updateMenu(dataFile);
     statusWidget->addStatus(QStringLiteral("Item deleted"));

@@ -225,6 +225,8 @@ void tst_FastEditSelection::formFollowsTheCurrentItem()
     c->actItemDelete->trigger();
     QCOMPARE(s.df->doc.items.size(), before - selected);
     QCOMPARE(s.df->getIndex(shown), -1);
+    if (change.startsWith(QLatin1String("cards")))
+        QCOMPARE(cardTitles(c), gridTitles(c));
     if (shown != edited)
         QCOMPARE(titleOf(s.df, s.df->doc.items.at(s.df->getIndex(edited))), typed);
 }
