@@ -4,6 +4,9 @@
 
 #include "categorylist.h"
 #include "fastsearch.h"
+#include "tagsdlg.h"
+
+#include <QTreeWidget>
 
 
 using namespace ZRTest;
@@ -86,16 +89,23 @@ namespace {
 
 const QStringList kFive {"A being", "Atlas bread smith some", "Beta", "Delta", "Gamma"};
 
-// Every item but "Beta" and "Delta" is of the "Gold" denomination.
+// Every item but "Beta" and "Delta" is of the "Gold" denomination and carries the tag "Gold"; those
+// two are "Silver".
 void denominations(CDataFile* df)
 {
     const int field = df->indexByFieldID(QStringLiteral("categ"));
     QVERIFY(field >= 0 && df->doc.fields.at(field).type == CDataFile::ET_CATEGORY);
+    int tags = -1;
+    for (int f = 0; f < df->doc.fields.size() && tags < 0; ++f)
+        if (df->doc.fields.at(f).type == CDataFile::ET_TAGS)
+            tags = f;
+    QVERIFY(tags >= 0);
+    df->doc.fields[tags].values = {QStringLiteral("Gold"), QStringLiteral("Silver")};
     for (CDataFile::slinedata* item : qAsConst(df->doc.items)) {
         const QString title = titleOf(df, item);
-        *static_cast<QString*>(item->values[field]) =
-            title == QLatin1String("Beta") || title == QLatin1String("Delta") ? QStringLiteral("Silver")
-                                                                              : QStringLiteral("Gold");
+        const bool silver = title == QLatin1String("Beta") || title == QLatin1String("Delta");
+        *static_cast<QString*>(item->values[field]) = silver ? QStringLiteral("Silver") : QStringLiteral("Gold");
+        static_cast<CDataFile::SDTCategorySet*>(item->values[tags])->values = {silver ? 1 : 0};
     }
 }
 
@@ -113,7 +123,7 @@ void search(CCollector* c, const QString& text)
 void tst_FastEditSelection::formFollowsTheCurrentItem_data()
 {
     QTest::addColumn<QString>("change");
-    for (const char* change : {"quick search", "quick search cleared", "filter on", "filter on and off", "category tree",
+    for (const char* change : {"quick search", "quick search cleared", "filter on", "filter on and off", "tag filter", "category tree",
                                "cards view search", "Add, Cancel", "Edit Selected, Cancel", "Delete of another row",
                                "cards, Shift-selection"})
         QTest::newRow(change) << QString::fromLatin1(change);
@@ -170,6 +180,23 @@ void tst_FastEditSelection::formFollowsTheCurrentItem()
             c->btnFilterOnOff->click();
             QCOMPARE(gridTitles(c).size(), kFive.size());
         }
+        current = QStringLiteral("Beta");
+    } else if (change == QLatin1String("tag filter")) {
+        const auto answer = CModalSeam::hooks().exec;
+        CModalSeam::hooks().exec = [answer](QDialog* dialog) {
+            if (auto* tags = qobject_cast<CTagsDlgWin*>(dialog)) {
+                QTreeWidget* tree = tags->tagsDlg->tree;
+                for (int r = 0; r < tree->topLevelItemCount(); ++r)
+                    for (int k = 0; k < tree->topLevelItem(r)->childCount(); ++k)
+                        if (tree->topLevelItem(r)->child(k)->text(0).startsWith(QLatin1String("Silver")))
+                            tree->topLevelItem(r)->child(k)->setCheckState(0, Qt::Checked);
+                tags->tagsDlg->doneButton->click();
+                return 0;
+            }
+            return answer(dialog);
+        };
+        c->btnTagsFilter->click();
+        QCOMPARE(gridTitles(c), (QStringList{"Beta", "Delta"}));
         current = QStringLiteral("Beta");
     } else if (change == QLatin1String("category tree")) {
         c->categoryList->chosenField = s.df->indexByFieldID(QStringLiteral("categ"));
