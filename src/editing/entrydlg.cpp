@@ -841,7 +841,15 @@ void CEntryDlg::rememberShown()
 
 void CEntryDlg::noteEditorChange()
 {
-    if (loading || editedTold || !holdsEdit())
+    if (loading)
+        return;
+    // An edit taken back ends its run even when nothing stores the form afterwards (a take-in
+    // finds no edit and leaves the item alone): the next edit is told of again.
+    if (!holdsEdit()) {
+        editedTold = false;
+        return;
+    }
+    if (editedTold)
         return;
     editedTold = true;
     emit edited();

@@ -102,6 +102,7 @@ private slots:
     void numbersShownWithSixDecimalsAtMost();
     void numberLinesTakeOnlyNumbers_data();
     void numberLinesTakeOnlyNumbers();
+    void editTakenBackIsToldAgainWhenMadeAgain();
     void categoryListIsDistinctAndSorted();
     void templateDateMeansToday();
     void nextStoresNothing();
@@ -645,6 +646,33 @@ void tst_EntryDlg::numberLinesTakeOnlyNumbers()
     case DF::ET_INTEGER: QCOMPARE(double(valueOf<int>(item, 0)), stored); break;
     default: QCOMPARE(static_cast<DF::SDTLocation*>(item->values[0])->latitude, stored); break;
     }
+}
+
+void tst_EntryDlg::editTakenBackIsToldAgainWhenMadeAgain()
+{
+    // The fast-edit form after a save that found no edit to take in: nothing stored the form, so
+    // only the form itself can see that the edit run is over.
+    buildCustom({makeField(DF::ET_STRING, "name", 1, 0, 0)});
+    valueOf<QString>(item, 0) = QStringLiteral("Krone");
+    QSignalSpy edited(form(), &CEntryDlg::edited);
+    form()->updateLayout(df.get(), item, false, 0, false, true);
+    win->show();
+    QCOMPARE(edited.count(), 0);
+    auto* line = static_cast<CLineEdit*>(editorOf(0));
+    line->setFocus();
+    line->end(false);
+    QTest::keyClick(line, Qt::Key_S);
+    QCOMPARE(edited.count(), 1);
+    QTest::keyClick(line, Qt::Key_T);
+    QCOMPARE(edited.count(), 1); // one run, one notice
+    QTest::keyClick(line, Qt::Key_Backspace);
+    QTest::keyClick(line, Qt::Key_Backspace);
+    QCOMPARE(line->text(), QStringLiteral("Krone"));
+    QVERIFY(!form()->holdsEdit());
+    QCOMPARE(edited.count(), 1);
+    QTest::keyClick(line, Qt::Key_N);
+    QVERIFY(form()->holdsEdit());
+    QCOMPARE(edited.count(), 2);
 }
 
 void tst_EntryDlg::numbersShownWithSixDecimalsAtMost_data()
