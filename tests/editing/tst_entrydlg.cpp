@@ -611,6 +611,14 @@ void tst_EntryDlg::numberLinesTakeOnlyNumbers_data()
                                             << 999999999.0;
     QTest::newRow("location, letter typed") << int(DF::ET_LOCATION) << false << "4x5.5" << "45.5" << 45.5;
     QTest::newRow("location, letter pasted") << int(DF::ET_LOCATION) << true << "45.5N" << "821.12" << 821.12;
+    QTest::newRow("integer, negative") << int(DF::ET_INTEGER) << false << "-5" << "-5" << -5.0;
+    // A sign or point on its way to a number is let through, and stored as 0.
+    QTest::newRow("number, minus alone") << int(DF::ET_NUMBER) << false << "-" << "-" << 0.0;
+    QTest::newRow("number, plus alone") << int(DF::ET_NUMBER) << false << "+" << "+" << 0.0;
+    QTest::newRow("number, point alone") << int(DF::ET_NUMBER) << false << "." << "." << 0.0;
+    QTest::newRow("integer, minus alone") << int(DF::ET_INTEGER) << false << "-" << "-" << 0.0;
+    QTest::newRow("integer, plus alone") << int(DF::ET_INTEGER) << false << "+" << "+" << 0.0;
+    QTest::newRow("location, minus alone") << int(DF::ET_LOCATION) << false << "-" << "-" << 0.0;
 }
 
 void tst_EntryDlg::numberLinesTakeOnlyNumbers()
@@ -646,6 +654,14 @@ void tst_EntryDlg::numberLinesTakeOnlyNumbers()
     case DF::ET_INTEGER: QCOMPARE(double(valueOf<int>(item, 0)), stored); break;
     default: QCOMPARE(static_cast<DF::SDTLocation*>(item->values[0])->latitude, stored); break;
     }
+    // After the store the line shows what the item holds: what was typed when it was a number,
+    // otherwise the stored value as a fresh load shows it. The form then holds no edit.
+    const QString afterStore = line->text();
+    QVERIFY(!form()->holdsEdit());
+    bool number = false;
+    shown.toDouble(&number);
+    form()->updateLayout(df.get(), item, false, 0, false, true);
+    QCOMPARE(afterStore, number ? shown : line->text());
 }
 
 void tst_EntryDlg::editTakenBackIsToldAgainWhenMadeAgain()
