@@ -81,6 +81,23 @@ QString formulaResultText(const CDataFile::sdtype& field, const CDataFile::SDTFo
     return CDataFile::showsTextResult(field) ? value->textResult : QString::number(value->result, 'g', 6);
 }
 
+// What a Location field's latitude or longitude line shows.
+QString coordinateText(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+// Whether a number line's text is read as a number when the form stores it.
+bool readsAsNumber(const QLineEdit* line, bool integer)
+{
+    bool ok = false;
+    if (integer)
+        line->text().toInt(&ok, 10);
+    else
+        line->text().toDouble(&ok);
+    return ok;
+}
+
 QString pageSheet()
 {
     return QStringLiteral("QWidget { background: transparent; border: none; } ");
@@ -724,8 +741,8 @@ void CEntryDlg::loadField(const sfwidgets& entry, void* value, bool fromItem, bo
     case CDataFile::ET_LOCATION: {
         auto* location = static_cast<CLocationWidget*>(editor);
         const auto* v = static_cast<CDataFile::SDTLocation*>(value);
-        location->latitudeEdit->setText(QString::number(v->latitude, 'g', 6));
-        location->longitudeEdit->setText(QString::number(v->longitude, 'g', 6));
+        location->latitudeEdit->setText(coordinateText(v->latitude));
+        location->longitudeEdit->setText(coordinateText(v->longitude));
         location->ready();
         break;
     }
@@ -841,7 +858,15 @@ void CEntryDlg::rememberShown()
 
 void CEntryDlg::noteEditorChange()
 {
-    if (loading || editedTold || !holdsEdit())
+    if (loading)
+        return;
+    // An edit taken back ends its run even when nothing stores the form afterwards (a take-in
+    // finds no edit and leaves the item alone): the next edit is told of again.
+    if (!holdsEdit()) {
+        editedTold = false;
+        return;
+    }
+    if (editedTold)
         return;
     editedTold = true;
     emit edited();
@@ -976,8 +1001,10 @@ void CEntryDlg::OnOk(bool apply)
         }
         storeResult = 0;
         currentItem->lastChange = QDateTime::currentDateTimeUtc();
-        if (!massEditMode)
+        if (!massEditMode) {
+            showStoredNumbers();
             rememberShown();
+        }
         // The views' column caches take the stored values over; an item being added is not in the
         // collection yet and is announced when it is appended.
         if (position >= 0)
@@ -987,6 +1014,37 @@ void CEntryDlg::OnOk(bool apply)
     if (!apply) {
         if (QWidget* holder = parentWidget())
             holder->close();
+    }
+}
+
+void CEntryDlg::showStoredNumbers()
+{
+    // Not the person's edit: the line only catches up with the item.
+    const QScopedValueRollback<bool> refilling(loading, true);
+    for (const sfwidgets& entry : qAsConst(fieldWidgets)) {
+        void* value = currentItem->values.value(entry.fieldIndex);
+        if (!value)
+            continue;
+        QWidget* editor = entry.widgets[1];
+        const int type = collection->doc.fields[entry.fieldIndex].type;
+        switch (type) {
+        case CDataFile::ET_NUMBER:
+        case CDataFile::ET_INTEGER:
+            if (!readsAsNumber(static_cast<QLineEdit*>(editor), type == CDataFile::ET_INTEGER))
+                loadField(entry, value, true, currentItem->isTemplate);
+            break;
+        case CDataFile::ET_LOCATION: {
+            auto* location = static_cast<CLocationWidget*>(editor);
+            const auto* v = static_cast<CDataFile::SDTLocation*>(value);
+            if (!readsAsNumber(location->latitudeEdit, false))
+                location->latitudeEdit->setText(coordinateText(v->latitude));
+            if (!readsAsNumber(location->longitudeEdit, false))
+                location->longitudeEdit->setText(coordinateText(v->longitude));
+            break;
+        }
+        default:
+            break;
+        }
     }
 }
 

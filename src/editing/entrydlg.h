@@ -187,6 +187,10 @@ private:
     QVariant shownContent(const sfwidgets& entry) const;
     // The editors now show exactly what the item holds.
     void rememberShown();
+    // After a store, a number line whose text reads as no number (a sign or point on its own, let
+    // through while typing) shows the value stored for it, as loading shows it, instead of a text
+    // the item does not hold.
+    void showStoredNumbers();
     // An editor changed: the form tells when it then holds an edit.
     void noteEditorChange();
     void watchEditor(QWidget* editor, int type);

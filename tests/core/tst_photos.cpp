@@ -130,6 +130,8 @@ private slots:
     void smallFileClaimingAHugePictureIsAnsweredAtOnce_data();
     void smallFileClaimingAHugePictureIsAnsweredAtOnce();
     void photosBeingStoredGoWithTheCollectionLeft();
+    void droppedPictureGoesWithItsThumbnail_data();
+    void droppedPictureGoesWithItsThumbnail();
 
 private:
     QString fileOf(const QByteArray& bytes, const QString& name = QStringLiteral("photo.jpg"));
@@ -377,6 +379,54 @@ void tst_Photos::photosBeingStoredGoWithTheCollectionLeft()
     QCOMPARE(QDir(dir->path() + QStringLiteral("/Coins")).entryList(QDir::Files), QStringList());
     QCoreApplication::processEvents();
     QCOMPARE(told.count(), 0);
+}
+
+void tst_Photos::droppedPictureGoesWithItsThumbnail_data()
+{
+    QTest::addColumn<bool>("besideWindow");
+    QTest::addColumn<bool>("stillStoring");
+    QTest::newRow("stored at once") << false << false;
+    QTest::newRow("stored beside the window") << true << false;
+    QTest::newRow("still being stored") << true << true;
+}
+
+void tst_Photos::droppedPictureGoesWithItsThumbnail()
+{
+    // A picture of an edit the person dropped: nothing names it, so neither its file, nor its
+    // thumbnail, nor its decoded copy may outlive it.
+    QFETCH(bool, besideWindow);
+    QFETCH(bool, stillStoring);
+    if (besideWindow)
+        CStorage::setBesideWindowPixels(100);
+    CStorageSettings settings = settingsWithLimit(QSize(-1, -1));
+    settings.cacheFolder = dir->path() + QStringLiteral("/cache/");
+    settings.cellCount = 4;
+    QVERIFY(QDir().mkpath(settings.cacheFolder));
+    CStorage store(nullptr, settings);
+    QImage picture(80, 40, QImage::Format_RGB32);
+    picture.fill(Qt::darkBlue);
+    const QString path = dir->path() + QStringLiteral("/photo.jpg");
+    QVERIFY(picture.save(path, "JPG"));
+    std::unique_ptr<ZRTest::HeldStoring> held(stillStoring ? new ZRTest::HeldStoring : nullptr);
+    const int id = store.storeImageFile(path, store.storedSize());
+    QVERIFY(id >= 0);
+    const QString file = store.getNamebyID(id, false);
+    if (stillStoring) {
+        QVERIFY(held->waitTaken(1));
+        QVERIFY(store.isStoring(id));
+        store.removePicture(id);
+        held->letGo();
+        store.finishStoring();
+    } else {
+        store.finishStoring();
+        QVERIFY(QFile::exists(file));
+        QVERIFY(QFile::exists(store.genNamebyID(id)));
+        QVERIFY(store.getImage(id)); // held decoded
+        store.removePicture(id);
+    }
+    QVERIFY(!QFile::exists(file));
+    QCOMPARE(QDir(settings.cacheFolder).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(store.getImage(id), nullptr);
 }
 
 QTEST_MAIN(tst_Photos)

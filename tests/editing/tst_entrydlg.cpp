@@ -6,7 +6,11 @@
 #include "formulawidget.h"
 #include "heldstoring.h"
 #include "elistwidget.h"
+#include "formuladlg.h"
+#include "formuladlgwin.h"
 #include "imagemanager.h"
+#include "imgadj.h"
+#include "infodlg.h"
 #include "lineedit.h"
 #include "locationwidget.h"
 #include "massedit.h"
@@ -71,6 +75,26 @@ T& valueOf(DF::slinedata* item, int field)
     return *static_cast<T*>(item->values[field]);
 }
 
+enum EveryKind { KName, KNotes, KPrice, KCount, KBought, KCountry, KGrade, KTags, KStars, KFormula, KPlace, KTime,
+                 KPictures, KIcon };
+
+QStringList referencesOf(const QList<idNameImg>& images)
+{
+    QStringList references;
+    for (const idNameImg& image : images)
+        references << QString::number(image.id) + QLatin1Char('/') + image.name;
+    return references;
+}
+
+// A small picture file of its own colour, stored at once when added.
+QString pictureFile(const QString& folder, int round)
+{
+    const QString path = folder + QStringLiteral("/added%1.png").arg(round);
+    QImage picture(48, 32, QImage::Format_RGB32);
+    picture.fill(QColor::fromHsv(round * 120, 200, 200));
+    return picture.save(path, "PNG") ? path : QString();
+}
+
 } // namespace
 
 class tst_EntryDlg : public QObject
@@ -102,6 +126,9 @@ private slots:
     void numbersShownWithSixDecimalsAtMost();
     void numberLinesTakeOnlyNumbers_data();
     void numberLinesTakeOnlyNumbers();
+    void editTakenBackIsToldAgainWhenMadeAgain();
+    void everyKindOfEditIsToldStoredAndToldAgain_data();
+    void everyKindOfEditIsToldStoredAndToldAgain();
     void categoryListIsDistinctAndSorted();
     void templateDateMeansToday();
     void nextStoresNothing();
@@ -116,6 +143,15 @@ private slots:
 private:
     // A one-page collection with the given fields and one item filled with defaults.
     void buildCustom(const QVector<DF::sdtype>& fields);
+    // A form with a field of every kind the form edits, indexed by EveryKind, and an item of the
+    // collection that holds a value in each (two pictures, no icon).
+    void buildEveryKind();
+    // One edit of a field of buildEveryKind's form through its editor; `round` 1 or 2 makes the
+    // second edit differ from the first.
+    void editLikeAPerson(int field, const QString& gesture, const QString& typed, int round);
+    // What the item holds in a field of buildEveryKind's form, and what the picture editors show.
+    QVariant storedValue(int field) const;
+    QVariant picturesShown(int field) const;
     CEntryDlg* form() { return win->entryDlg; }
     QWidget* editorOf(int field) const;
 
@@ -177,6 +213,152 @@ void tst_EntryDlg::buildCustom(const QVector<DF::sdtype>& fields)
     df->construcDataLine(item);
     win.reset(new CEntryDlgWin(nullptr, storage.get(), env->settings.get()));
     form()->updateLayout(df.get());
+}
+
+void tst_EntryDlg::buildEveryKind()
+{
+    df->doc.format.dateFormat = QStringLiteral("YYYY/MM/DD");
+    DF::sdtype country = makeField(DF::ET_CATEGORY, "country", 1, 0, 20);
+    country.values = {QStringLiteral("Spain"), QStringLiteral("Austria")};
+    DF::sdtype grade = makeField(DF::ET_FIXEDCATEGORY, "grade", 1, 0, 24);
+    grade.values = {QStringLiteral("Fine"), QStringLiteral("Very fine"), QStringLiteral("Mint")};
+    DF::sdtype tags = makeField(DF::ET_TAGS, "metals", 1, 40, 4, 20, 10);
+    tags.values = {QStringLiteral("Silver"), QStringLiteral("Gold"), QStringLiteral("Copper")};
+    // Neither the image list nor the icon is the first picture's icon: each is stored on its own.
+    buildCustom({makeField(DF::ET_STRING, "name", 1, 0, 0), makeField(DF::ET_TEXT, "notes", 1, 0, 4),
+                 makeField(DF::ET_NUMBER, "price", 1, 0, 8), makeField(DF::ET_INTEGER, "count", 1, 0, 12),
+                 makeField(DF::ET_DATE, "bought", 1, 0, 16), country, grade, tags,
+                 makeField(DF::ET_RATING, "stars", 1, 40, 0, 15, 3), makeField(DF::ET_FORMULA, "formula", 1, 0, 36),
+                 makeField(DF::ET_LOCATION, "place", 1, 0, 32), makeField(DF::ET_TIME, "time", 1, 0, 28),
+                 makeField(DF::ET_IMAGELIST, "pictures", 1, 40, 16, 40, 12),
+                 makeField(DF::ET_ICON, "icon", 1, 40, 30, 10, 10)});
+    valueOf<QString>(item, KName) = QStringLiteral("Krone");
+    valueOf<QString>(item, KNotes) = QStringLiteral("Minted twice");
+    valueOf<double>(item, KPrice) = 12.5;
+    valueOf<int>(item, KCount) = 7;
+    valueOf<int>(item, KBought) = 2013 * 65536 + 2 * 256 + 5;
+    valueOf<QString>(item, KCountry) = QStringLiteral("Spain");
+    valueOf<QString>(item, KGrade) = QStringLiteral("Fine");
+    valueOf<DF::SDTCategorySet>(item, KTags).values = {0};
+    valueOf<int>(item, KStars) = 2;
+    valueOf<DF::SDTLocation>(item, KPlace) = {45.5, 9.25};
+    valueOf<int>(item, KTime) = 13 * 65536 + 45 * 256;
+    for (const QString& name : {QStringLiteral("front"), QStringLiteral("back")}) {
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(name == QLatin1String("front") ? Qt::darkGreen : Qt::darkRed);
+        valueOf<DF::SDTImageList>(item, KPictures).images << storage->addImage(&picture, name);
+    }
+    df->doc.items.append(item);
+}
+
+void tst_EntryDlg::editLikeAPerson(int field, const QString& gesture, const QString& typed, int round)
+{
+    QWidget* editor = editorOf(field);
+    QTemporaryDir files;
+    // The boxes and windows the editors open are answered as a person would answer them.
+    CModalSeam::hooks().openFiles = [&](QWidget*, const QString&, const QString&, const QString&) {
+        return QStringList(pictureFile(files.path(), round));
+    };
+    CModalSeam::hooks().exec = [round](QDialog* dialog) {
+        if (auto* box = qobject_cast<CInfoDlgWin*>(dialog)) {
+            box->infoDlg->okButton->click();
+            return 0;
+        }
+        if (auto* window = qobject_cast<CImgAdjWin*>(dialog)) {
+            window->imgAdj->OnBut54(); // a quarter turn
+            window->imgAdj->OnOk();
+            return 1;
+        }
+        if (auto* window = qobject_cast<CFormulaDlgWin*>(dialog)) {
+            window->formulaDlg->formulaEdit->setPlainText(QStringLiteral("%1 + %1").arg(round));
+            window->formulaDlg->okButton->click();
+            return 0;
+        }
+        return -1;
+    };
+    const auto answered = qScopeGuard([] { CModalSeam::resetHooks(); });
+
+    if (gesture == QLatin1String("type")) {
+        QWidget* target = editor;
+        if (auto* combo = qobject_cast<CComboBox*>(editor))
+            target = combo->textPart();
+        else if (auto* location = qobject_cast<CLocationWidget*>(editor))
+            target = location->latitudeEdit;
+        if (auto* line = qobject_cast<QLineEdit*>(target))
+            line->end(false);
+        else
+            static_cast<QPlainTextEdit*>(target)->moveCursor(QTextCursor::End);
+        QTest::keyClicks(target, typed);
+    } else if (gesture == QLatin1String("step")) {
+        if (auto* date = qobject_cast<CDateEdit*>(editor)) {
+            // Into the year, the way the Right key goes, then a step up.
+            QFocusEvent focus(QEvent::FocusIn);
+            QApplication::sendEvent(date, &focus);
+            date->setCursorPosition(1);
+            QTest::keyClick(date, Qt::Key_Right);
+            QTest::keyPress(date, Qt::Key_Up);
+            QTest::keyRelease(date, Qt::Key_Up);
+        } else {
+            // A choice goes to the next entry, a time an hour on.
+            QTest::keyClick(editor, qobject_cast<QComboBox*>(editor) ? Qt::Key_Down : Qt::Key_Up);
+        }
+    } else if (gesture == QLatin1String("check")) {
+        auto* list = static_cast<CCategoryManager*>(editor)->list;
+        list->setCurrentRow(round);
+        QTest::keyClick(list, Qt::Key_Space);
+    } else if (gesture == QLatin1String("click")) {
+        auto* rating = static_cast<CRatingWidget*>(editor);
+        const QPoint at(rating->starSize() * (round == 1 ? 4 : 1), rating->height() / 2);
+        QMouseEvent move(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(rating, &move);
+        QTest::mouseClick(rating, Qt::LeftButton, Qt::NoModifier, at);
+    } else if (gesture == QLatin1String("formula window")) {
+        static_cast<CFormulaWidget*>(editor)->formulaButton->click();
+    } else {
+        auto* images = static_cast<CImageManager*>(editor);
+        const QList<idNameImg> before = images->images;
+        images->imageList->setCurrentRow(0);
+        if (gesture == QLatin1String("add")) {
+            images->addButton->click();
+            QCOMPARE(images->images.size(), before.size() + 1);
+        } else if (gesture == QLatin1String("remove")) {
+            images->deleteButton->click();
+            QCOMPARE(images->images, before.mid(1));
+        } else {
+            images->editButton->click();
+            QCOMPARE(images->images.size(), before.size());
+            QCOMPARE(images->images.first().name, before.first().name);
+            QVERIFY(images->images.first().id != before.first().id);
+        }
+    }
+}
+
+QVariant tst_EntryDlg::storedValue(int field) const
+{
+    switch (df->doc.fields.at(field).type) {
+    case DF::ET_NUMBER: return valueOf<double>(item, field);
+    case DF::ET_INTEGER: case DF::ET_DATE: case DF::ET_RATING: case DF::ET_TIME: return valueOf<int>(item, field);
+    case DF::ET_TAGS: {
+        QStringList checked;
+        for (int tag : valueOf<DF::SDTCategorySet>(item, field).values)
+            checked << QString::number(tag);
+        return checked.join(QLatin1Char(','));
+    }
+    case DF::ET_FORMULA: return valueOf<DF::SDTFormula>(item, field).formula;
+    case DF::ET_LOCATION: return QPointF(valueOf<DF::SDTLocation>(item, field).latitude,
+                                         valueOf<DF::SDTLocation>(item, field).longitude);
+    case DF::ET_IMAGELIST: return referencesOf(valueOf<DF::SDTImageList>(item, field).images);
+    case DF::ET_ICON: return valueOf<DF::SDTIcon>(item, field).iconId;
+    default: return valueOf<QString>(item, field);
+    }
+}
+
+QVariant tst_EntryDlg::picturesShown(int field) const
+{
+    const QList<idNameImg>& images = static_cast<CImageManager*>(editorOf(field))->images;
+    if (df->doc.fields.at(field).type == DF::ET_ICON)
+        return images.isEmpty() ? 0 : images.first().id;
+    return referencesOf(images);
 }
 
 QWidget* tst_EntryDlg::editorOf(int field) const
@@ -610,6 +792,14 @@ void tst_EntryDlg::numberLinesTakeOnlyNumbers_data()
                                             << 999999999.0;
     QTest::newRow("location, letter typed") << int(DF::ET_LOCATION) << false << "4x5.5" << "45.5" << 45.5;
     QTest::newRow("location, letter pasted") << int(DF::ET_LOCATION) << true << "45.5N" << "821.12" << 821.12;
+    QTest::newRow("integer, negative") << int(DF::ET_INTEGER) << false << "-5" << "-5" << -5.0;
+    // A sign or point on its way to a number is let through, and stored as 0.
+    QTest::newRow("number, minus alone") << int(DF::ET_NUMBER) << false << "-" << "-" << 0.0;
+    QTest::newRow("number, plus alone") << int(DF::ET_NUMBER) << false << "+" << "+" << 0.0;
+    QTest::newRow("number, point alone") << int(DF::ET_NUMBER) << false << "." << "." << 0.0;
+    QTest::newRow("integer, minus alone") << int(DF::ET_INTEGER) << false << "-" << "-" << 0.0;
+    QTest::newRow("integer, plus alone") << int(DF::ET_INTEGER) << false << "+" << "+" << 0.0;
+    QTest::newRow("location, minus alone") << int(DF::ET_LOCATION) << false << "-" << "-" << 0.0;
 }
 
 void tst_EntryDlg::numberLinesTakeOnlyNumbers()
@@ -645,6 +835,109 @@ void tst_EntryDlg::numberLinesTakeOnlyNumbers()
     case DF::ET_INTEGER: QCOMPARE(double(valueOf<int>(item, 0)), stored); break;
     default: QCOMPARE(static_cast<DF::SDTLocation*>(item->values[0])->latitude, stored); break;
     }
+    // After the store the line shows what the item holds: what was typed when it was a number,
+    // otherwise the stored value as a fresh load shows it. The form then holds no edit.
+    const QString afterStore = line->text();
+    QVERIFY(!form()->holdsEdit());
+    bool number = false;
+    shown.toDouble(&number);
+    form()->updateLayout(df.get(), item, false, 0, false, true);
+    QCOMPARE(afterStore, number ? shown : line->text());
+}
+
+void tst_EntryDlg::editTakenBackIsToldAgainWhenMadeAgain()
+{
+    // The fast-edit form after a save that found no edit to take in: nothing stored the form, so
+    // only the form itself can see that the edit run is over.
+    buildCustom({makeField(DF::ET_STRING, "name", 1, 0, 0)});
+    valueOf<QString>(item, 0) = QStringLiteral("Krone");
+    QSignalSpy edited(form(), &CEntryDlg::edited);
+    form()->updateLayout(df.get(), item, false, 0, false, true);
+    win->show();
+    QCOMPARE(edited.count(), 0);
+    auto* line = static_cast<CLineEdit*>(editorOf(0));
+    line->setFocus();
+    line->end(false);
+    QTest::keyClick(line, Qt::Key_S);
+    QCOMPARE(edited.count(), 1);
+    QTest::keyClick(line, Qt::Key_T);
+    QCOMPARE(edited.count(), 1); // one run, one notice
+    QTest::keyClick(line, Qt::Key_Backspace);
+    QTest::keyClick(line, Qt::Key_Backspace);
+    QCOMPARE(line->text(), QStringLiteral("Krone"));
+    QVERIFY(!form()->holdsEdit());
+    QCOMPARE(edited.count(), 1);
+    QTest::keyClick(line, Qt::Key_N);
+    QVERIFY(form()->holdsEdit());
+    QCOMPARE(edited.count(), 2);
+}
+
+void tst_EntryDlg::everyKindOfEditIsToldStoredAndToldAgain_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<QString>("again"); // the second edit
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QVariant>("stored"); // none: what the picture editor shows
+    QTest::newRow("text") << int(KName) << "type" << "type" << "s" << QVariant(QStringLiteral("Krones"));
+    QTest::newRow("multi-line text") << int(KNotes) << "type" << "type" << "!"
+                                     << QVariant(QStringLiteral("Minted twice!"));
+    QTest::newRow("number") << int(KPrice) << "type" << "type" << "5" << QVariant(12.55);
+    QTest::newRow("integer") << int(KCount) << "type" << "type" << "3" << QVariant(73);
+    QTest::newRow("date") << int(KBought) << "step" << "step" << "" << QVariant(2014 * 65536 + 2 * 256 + 5);
+    QTest::newRow("choice") << int(KCountry) << "type" << "type" << "!" << QVariant(QStringLiteral("Spain!"));
+    QTest::newRow("fixed choice") << int(KGrade) << "step" << "step" << "" << QVariant(QStringLiteral("Very fine"));
+    QTest::newRow("tags") << int(KTags) << "check" << "check" << "" << QVariant(QStringLiteral("0,1"));
+    QTest::newRow("rating") << int(KStars) << "click" << "click" << "" << QVariant(4);
+    QTest::newRow("formula") << int(KFormula) << "formula window" << "formula window" << ""
+                             << QVariant(QStringLiteral("1 + 1"));
+    QTest::newRow("location") << int(KPlace) << "type" << "type" << "1" << QVariant(QPointF(45.51, 9.25));
+    QTest::newRow("time") << int(KTime) << "step" << "step" << "" << QVariant(14 * 65536 + 45 * 256);
+    QTest::newRow("image list, picture added") << int(KPictures) << "add" << "add" << "" << QVariant();
+    QTest::newRow("image list, picture removed") << int(KPictures) << "remove" << "remove" << "" << QVariant();
+    QTest::newRow("image list, picture edited in place") << int(KPictures) << "edit" << "edit" << "" << QVariant();
+    QTest::newRow("icon") << int(KIcon) << "add" << "remove" << "" << QVariant();
+}
+
+void tst_EntryDlg::everyKindOfEditIsToldStoredAndToldAgain()
+{
+    // The fast-edit round: an item shown without an edit, one edit, the take-in, the next edit.
+    QFETCH(int, field);
+    QFETCH(QString, gesture);
+    QFETCH(QString, again);
+    QFETCH(QString, typed);
+    QFETCH(QVariant, stored);
+    buildEveryKind();
+    const auto owned = qScopeGuard([this] { df->doc.items.clear(); });
+    QSignalSpy edited(form(), &CEntryDlg::edited);
+    form()->updateLayout(df.get(), item, false, 0, false, true);
+    win->resize(1200, 800);
+    win->show();
+    QCoreApplication::processEvents();
+    QVERIFY(!form()->holdsEdit());
+    QCOMPARE(edited.count(), 0);
+    const QVariant before = storedValue(field);
+
+    editLikeAPerson(field, gesture, typed, 1);
+    if (QTest::currentTestFailed())
+        return;
+    // The picture editors' changes are looked at once the action is over, a turn of the loop later.
+    QTRY_COMPARE(edited.count(), 1);
+    QVERIFY(form()->holdsEdit());
+
+    form()->OnOk(true);
+    const QVariant after = storedValue(field);
+    QVERIFY(after != before);
+    QCOMPARE(after, stored.isValid() ? stored : picturesShown(field));
+    QCoreApplication::processEvents();
+    QVERIFY(!form()->holdsEdit());
+    QCOMPARE(edited.count(), 1);
+
+    editLikeAPerson(field, again, typed, 2);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE(edited.count(), 2);
+    QVERIFY(form()->holdsEdit());
 }
 
 void tst_EntryDlg::numbersShownWithSixDecimalsAtMost_data()
