@@ -12,6 +12,7 @@ private slots:
 
     void everyCommandTakesInTheForm_data();
     void everyCommandTakesInTheForm();
+    void damagedCollectionOpenedLeavesTheFormNoItem();
     void calculateKeepsItsResultForTheShownItem_data();
     void calculateKeepsItsResultForTheShownItem();
     void leavingFastEditShowsTheStoredItem();
@@ -113,6 +114,29 @@ void tst_FastEditCommands::everyCommandTakesInTheForm()
         QVERIFY2(DocumentFixture::bytes(csv).contains(typed.toUtf8()), DocumentFixture::bytes(csv).constData());
     if (command == QLatin1String("Copy"))
         QCOMPARE(titleOf(s.df, s.df->doc.items.constLast()), typed + QStringLiteral(" (Copy)"));
+}
+
+void tst_FastEditCommands::damagedCollectionOpenedLeavesTheFormNoItem()
+{
+    Shown s({"Alpha", "Beta", "Gamma"});
+    CCollector* c = s.c;
+    s.fastEdit(QStringLiteral("Beta"));
+    const QString broken = s.f.folders.path(QStringLiteral("docs/Broken.zr/Broken.zr"));
+    QDir().mkpath(QFileInfo(broken).absolutePath());
+    QFile file(broken);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(512, '\x5a'));
+    file.close();
+
+    // The open reads nothing, and the views go empty: the form must not go on with an item of the
+    // collection left, which is gone.
+    DocBoxes boxes;
+    boxes.answers << QStringLiteral("No") << QStringLiteral("Ok");
+    c->listenUPDParam(QUrl::fromLocalFile(broken).toString());
+    QVERIFY2(boxes.texts().join(QLatin1Char('\n')).contains(QStringLiteral("damaged")), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
+    QVERIFY(s.df->doc.items.isEmpty());
+    QVERIFY(!s.form()->currentItem);
+    QVERIFY(!s.form()->holdsEdit());
 }
 
 void tst_FastEditCommands::calculateKeepsItsResultForTheShownItem_data()
