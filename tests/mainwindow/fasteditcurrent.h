@@ -44,7 +44,6 @@ inline void search(CCollector* c, const QString& text)
     QTRY_COMPARE(c->searchTimerId, -1);
 }
 
-
 // With an edit in the form, `change` makes another item current (or leaves it, for a cancelled
 // window); afterwards the form shows the current item, live, its earlier edit is in its own item,
 // and Delete removes the item the form shows.
@@ -53,6 +52,7 @@ inline void formFollowsTheCurrentItem(const QString& change)
     Shown s(kFive, denominations);
     CCollector* c = s.c;
     const QString typed = QStringLiteral("A being edited");
+    // The filter button turns this saved filter on: the "Silver" items only.
     CDataFile::sFilter filter;
     filter.name = QStringLiteral("Silver");
     CDataFile::sFormulaElement condition;
