@@ -875,7 +875,7 @@ void CCollector::OnDelItem()
     // The cards go with the rows: a deleted item's card must not stay in view.
     if (listWidget->cardsView->isVisible())
         OnThumb();
-    fastEditFollowUp();
+    // The refill has taken the fast-edit form to the row now current.
     categoryList->updateMenu(dataFile);
     statusWidget->addStatus(QStringLiteral("Item deleted"));
     localRes->modified = true;
