@@ -180,7 +180,7 @@ void CEntryDlg::initStyle()
     }
     pageStack->setStyleSheet(pageSheet());
     titleText = tr_(QStringLiteral("Edit Item"));
-    if (QWidget* window = parentWidget()) {
+    if (QWidget* window = ownWindow()) {
         window->setWindowFlags(Qt::Dialog | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
         window->setWindowTitle(titleText);
         window->setMinimumSize(int(800 * scale), int(570 * scale));
@@ -423,7 +423,7 @@ void CEntryDlg::resizeEvent(QResizeEvent* event)
     const bool scrolls = pageList->verticalScrollBar()->maximum() > 0;
     const int factor = scrolls ? 130 : 115;
     const QSize minimum(int((scrolls ? 815 : 800) * s), int(570 * s));
-    if (QWidget* window = parentWidget())
+    if (QWidget* window = ownWindow())
         window->setMinimumSize(minimum);
     setMinimumSize(minimum);
     pageList->resize(int(factor * s), int(h - 40 * s));
@@ -527,10 +527,24 @@ void CEntryDlg::keyPressEvent(QKeyEvent* event)
         modifierFlag = true;
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
         returnFlag = true;
-    if (modifierFlag && returnFlag)
-        OnOk(false);
-    if (key == Qt::Key_Escape)
-        OnExit();
+    // In the main window's fast-edit pane the form is not a window: the keys that would end the
+    // window ask the pane's owner to drop or store the edit, and the form stays where it is.
+    const bool inWindow = ownWindow();
+    if (modifierFlag && returnFlag) {
+        if (inWindow) {
+            OnOk(false);
+        } else {
+            modifierFlag = false;
+            returnFlag = false;
+            emit storeEditAsked();
+        }
+    }
+    if (key == Qt::Key_Escape) {
+        if (inWindow)
+            OnExit();
+        else
+            emit dropEditAsked();
+    }
 }
 
 void CEntryDlg::keyReleaseEvent(QKeyEvent* event)
@@ -542,8 +556,19 @@ void CEntryDlg::keyReleaseEvent(QKeyEvent* event)
 
 void CEntryDlg::OnCancel()
 {
-    if (QWidget* holder = parentWidget())
-        holder->close();
+    closeWindow();
+}
+
+CEntryDlgWin* CEntryDlg::ownWindow() const
+{
+    return qobject_cast<CEntryDlgWin*>(parentWidget());
+}
+
+void CEntryDlg::closeWindow()
+{
+    // Only the form's own window: whatever else holds the form (the fast-edit pane) stays open.
+    if (CEntryDlgWin* window = ownWindow())
+        window->close();
 }
 
 void CEntryDlg::stopStoringPictures()
@@ -556,8 +581,7 @@ void CEntryDlg::stopStoringPictures()
 
 void CEntryDlg::OnExit()
 {
-    if (QWidget* holder = parentWidget())
-        holder->close();
+    closeWindow();
 }
 
 // ---- Loading ----
@@ -930,8 +954,11 @@ void CEntryDlg::watchEditor(QWidget* editor, int type)
 
 void CEntryDlg::centreWindow()
 {
-    QWidget* window = this->window();
-    if (!window || window == this)
+    // Only the form's own window: loaded while it sits in the fast-edit pane, the form is centred
+    // with its window when the window takes it back, and the main window stays where it is.
+    QWidget* window = ownWindow();
+    centreWhenShown = !window;
+    if (!window)
         return;
     ASCheckScreenBoundary(window);
     QRect over;
@@ -1011,10 +1038,8 @@ void CEntryDlg::OnOk(bool apply)
             collection->itemChanged(position);
     }
     emit itemUpdated(currentItem);
-    if (!apply) {
-        if (QWidget* holder = parentWidget())
-            holder->close();
-    }
+    if (!apply)
+        closeWindow();
 }
 
 void CEntryDlg::showStoredNumbers()
@@ -1266,4 +1291,6 @@ void CEntryDlgWin::showEvent(QShowEvent* event)
     QApplication::sendEvent(entryDlg, &resize);
     QDialog::showEvent(event);
     restoreMainWidget();
+    if (entryDlg->centreWhenShown)
+        entryDlg->centreWindow();
 }

@@ -13,6 +13,7 @@
 
 class CAppSettings;
 class CCamWidget;
+class CEntryDlgWin;
 class CImageManager;
 class CStorage;
 class CTranslate;
@@ -124,6 +125,10 @@ signals:
     void itemUpdated(CDataFile::slinedata* item);
     // A change in an editor left the form holding an edit of its item.
     void edited();
+    // Outside its window (in the main window's fast-edit pane) Escape asks for the edit to be
+    // dropped and Control+Return for it to be stored; the form itself closes nothing there.
+    void dropEditAsked();
+    void storeEditAsked();
 
 public slots:
     void OnApply();
@@ -162,6 +167,11 @@ public:
     void stopStoringPictures();
     bool webRequestRunning() const;
 
+    // Centres the form's own window on the main window; asked for while the form sits elsewhere,
+    // it is done when the window shows.
+    void centreWindow();
+    bool centreWhenShown = false;
+
     // Whether what the editors show differs from what the loaded item holds (since it was loaded
     // or last stored): a take-in that finds none leaves the item, and its modification time, alone.
     bool holdsEdit() const;
@@ -194,11 +204,14 @@ private:
     // An editor changed: the form tells when it then holds an edit.
     void noteEditorChange();
     void watchEditor(QWidget* editor, int type);
+    // The entry window when it holds the form; none while the form sits in another widget.
+    CEntryDlgWin* ownWindow() const;
+    // Cancel, Escape and Ok end the form's own window and nothing else.
+    void closeWindow();
     void setAllMarks();
     void applyIconRule(const CDataFile::sdtype& field, const QList<idNameImg>& images);
     void placeMainImageList(int row);
     QRect stripGeometry() const;
-    void centreWindow();
     QString tr_(const QString& text) const;
     void createWebSearchTools();
     void buildWebSearchPage(QWidget* page);

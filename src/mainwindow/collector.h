@@ -23,6 +23,7 @@
 class CAppSettings;
 class CCategoryList;
 class CDropBoxManager;
+class CEntryDlg;
 class CEntryDlgWin;
 class CFastSearch;
 class CItemPreview;
@@ -789,6 +790,10 @@ private:
     // Selects the rows of the items with these numbers and makes the row of `currentNumber`
     // current, after a rebuild of the grid.
     void reselectItems(const QSet<int>& numbers, int currentNumber);
+    // Delete's next highlight: the number of the item that will stand in the place of the last of
+    // these rows once the rows of the found positions are gone (the new last row when none
+    // follows); -1 when no row stays.
+    int itemNumberAfterRemoving(const QList<int>& rows, const QVector<int>& positions) const;
     // Stores what the fast-edit form shows into the item it was loaded with, when it holds an edit
     // of it, and redraws that item's row; the highlight follows the items and stays in view.
     void commitFastEdit();
@@ -800,6 +805,18 @@ private:
     void dropFastEditEdit();
     // The fast-edit form tells of an edit: the collection counts as changed from then on.
     void fastEditEdited();
+    // Whether the collection counted as changed before the form's edit began: Escape in the pane
+    // puts it back with the item.
+    bool changedBeforeFastEditEdit = false;
+    // Escape in the pane: the form shows its item as stored again, without the edit and the
+    // pictures it added, and stays in the pane, live.
+    void dropFastEditByKey();
+    // Before the rows are filled or sorted anew, and at Control+Return in the pane: what the form
+    // in the pane shows goes into its item, so that a search, filter or sort sees what the person
+    // typed. The form stays in the pane, live, on its item.
+    void takeInFastEditForm();
+    // The entry form while it is live in the fast-edit pane (not borrowed by the entry window).
+    CEntryDlg* formInPane() const;
     // After a command changed items behind it, the fast-edit form shows its item as it now is.
     void reloadFastEditForm();
     // A row made current by the mouse is followed once the grid has selected what was clicked.

@@ -57,6 +57,8 @@ void CCollector::refreshRows(bool keepSortAndCategory)
     QHeaderView* header = grid->horizontalHeader();
     const double scale = appSettings->sizeFactor;
 
+    // The refill reads the items: the edit in the fast-edit form is part of them by then.
+    takeInFastEditForm();
     // The refill forgets the current row; the item on it is kept current if it stays in view.
     const int keptNumber = keptItemNumber();
 

@@ -723,8 +723,33 @@ void CCollector::fastEditEdited()
     // The entry window's own edits count once it is left with Ok.
     if (!itemPreview->isFastEditActive() || !entryDlg || entryDlg->isVisible())
         return;
+    changedBeforeFastEditEdit = localRes->modified;
     localRes->modified = true;
     showTitle();
+}
+
+CEntryDlg* CCollector::formInPane() const
+{
+    if (!itemPreview->isFastEditActive() || !entryDlg || entryDlg->isVisible()
+        || itemPreview->fastEditWidget != entryDlg->entryDlg)
+        return nullptr;
+    return entryDlg->entryDlg;
+}
+
+void CCollector::dropFastEditByKey()
+{
+    CEntryDlg* form = formInPane();
+    if (!form || !form->holdsEdit())
+        return;
+    dropFastEditEdit();
+    localRes->modified = changedBeforeFastEditEdit;
+    showTitle();
+}
+
+void CCollector::takeInFastEditForm()
+{
+    if (formInPane())
+        commitFastEdit();
 }
 
 void CCollector::takeInPendingEdits()
@@ -816,11 +841,15 @@ void CCollector::OnDelItem()
     if (!itemCommandsAvailable())
         return;
     waitForSavedItems();
-    // What the fast-edit form shows is stored before its item may go; storing it may sort the rows
-    // again, which the highlight follows, so the rows are read afterwards.
+    // The rows in the order the person sees them: storing the fast-edit form below may sort them
+    // again (the selection goes with its items). Afterwards the highlight goes to the row that
+    // follows the deleted ones in this order.
+    const QList<int> rows = selectedGridRows();
+    const QVector<int> rowPositions = itemPositionsOfRows(rows);
+    const int following = itemNumberAfterRemoving(rows, rowPositions);
+    // What the fast-edit form shows is stored before its item may go.
     if (itemPreview->isFastEditActive())
         commitFastEdit();
-    const QList<int> rows = selectedGridRows();
     if (rows.isEmpty())
         return;
     QMap<QString, QString>& options = docRecord->options;
@@ -839,9 +868,8 @@ void CCollector::OnDelItem()
 
     // The chosen items go in one pass that keeps the order of the others.
     QVector<bool> doomed(docRecord->items.size(), false);
-    const int lastRow = rows.last();
     QVector<int> doomedPositions;
-    for (int position : itemPositionsOfRows(rows)) {
+    for (int position : rowPositions) {
         if (position >= 0 && !doomed.at(position)) {
             doomed[position] = true;
             doomedPositions.append(position);
@@ -887,13 +915,32 @@ void CCollector::OnDelItem()
     updateControlStatus(false);
 
     QAbstractItemModel* model = listWidget->grid->model();
-    if (model && model->rowCount() > 0) {
-        const int row = qMin(lastRow, model->rowCount() - 1);
-        bool ok = false;
-        const int number = model->index(row, 0).data(ItemIdRole).toInt(&ok);
-        if (ok)
-            onSelectItem(dataFile->getIndex(number));
+    if (following >= 0 && model && model->rowCount() > 0)
+        onSelectItem(dataFile->getIndex(following));
+}
+
+int CCollector::itemNumberAfterRemoving(const QList<int>& rows, const QVector<int>& positions) const
+{
+    // The rows that go, in row order: those whose item is found.
+    QList<int> going;
+    for (int k = 0; k < rows.size() && k < positions.size(); ++k)
+        if (positions.at(k) >= 0)
+            going.append(rows.at(k));
+    QAbstractItemModel* model = listWidget->grid->model();
+    const int remaining = model ? model->rowCount() - going.size() : 0;
+    if (rows.isEmpty() || remaining <= 0)
+        return -1;
+    // The place of the last selected row among the rows that stay, as far down as they reach;
+    // then the row of the present order that takes that place once the others have gone.
+    int row = qMin(rows.last(), remaining - 1);
+    for (int gone : qAsConst(going)) {
+        if (gone > row)
+            break;
+        ++row;
     }
+    bool ok = false;
+    const int number = model->index(row, 0).data(ItemIdRole).toInt(&ok);
+    return ok ? number : -1;
 }
 
 void CCollector::OnCopyItem()

@@ -100,6 +100,9 @@ void CCollector::slotSubSorting()
 
 void CCollector::OnGridMouseClicked(int column, Qt::SortOrder order)
 {
+    // The sort reads the items: the edit in the fast-edit form is part of them by then. The
+    // header's own sort may have come first; the sorts below order the rows again.
+    takeInFastEditForm();
     CDataGrid* grid = listWidget->grid;
     QHeaderView* header = grid->horizontalHeader();
     // The two sorts below move the header's indicator, which would come back here.

@@ -322,6 +322,8 @@ CEntryDlgWin* CCollector::entryDialog()
         entryDlg = new CEntryDlgWin(this, storage, appSettings);
         entryDlg->entryDlg->updateLayout(dataFile);
         connect(entryDlg->entryDlg, &CEntryDlg::edited, this, &CCollector::fastEditEdited);
+        connect(entryDlg->entryDlg, &CEntryDlg::dropEditAsked, this, &CCollector::dropFastEditByKey);
+        connect(entryDlg->entryDlg, &CEntryDlg::storeEditAsked, this, &CCollector::takeInFastEditForm);
     }
     return entryDlg;
 }

@@ -1,5 +1,6 @@
 #include "fastedit.h"
 
+#include <QChildEvent>
 #include <QMoveEvent>
 
 CFastEdit::CFastEdit(QWidget* parent)
@@ -17,4 +18,21 @@ void CFastEdit::moveEvent(QMoveEvent* event)
             move(0, p.y());
     }
     QLabel::moveEvent(event);
+}
+
+void CFastEdit::childEvent(QChildEvent* event)
+{
+    // A child being removed may be half destroyed already: it is not asked what it is.
+    if (event->added() && event->child()->isWidgetType())
+        event->child()->installEventFilter(this);
+    else if (event->removed())
+        clear();
+    QLabel::childEvent(event);
+}
+
+bool CFastEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::HideToParent && watched->parent() == this)
+        clear();
+    return QLabel::eventFilter(watched, event);
 }

@@ -99,11 +99,30 @@ int CDataGrid::rowsHeight() const
 
 void CDataGrid::mousePressEvent(QMouseEvent* event)
 {
+    pressedCell = indexAt(event->pos());
     {
         const QScopedValueRollback<bool> selecting(mouseSelecting, true);
         QTableView::mousePressEvent(event);
     }
     emit mousePressEventSignal(event);
+}
+
+void CDataGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The first press decides which row is double-clicked: what it set off (storing an edit)
+    // may have sorted the rows again, and the second press then lands on another item. The
+    // clicked row stays highlighted and is the one opened.
+    const QModelIndex under = indexAt(event->pos());
+    if (event->button() == Qt::LeftButton && pressedCell.isValid()
+        && (!under.isValid() || pressedCell.row() != under.row())) {
+        const QModelIndex clicked = pressedCell;
+        event->accept();
+        if (QItemSelectionModel* selection = selectionModel())
+            selection->setCurrentIndex(clicked, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        emit doubleClicked(clicked);
+        return;
+    }
+    QTableView::mouseDoubleClickEvent(event);
 }
 
 void CDataGrid::mouseMoveEvent(QMouseEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHeaderView>
+#include <QPersistentModelIndex>
 #include <QTableView>
 #include <QTableWidgetItem>
 
@@ -64,12 +65,15 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event = nullptr) const override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
 private:
     bool mouseSelecting = false;
+    // The cell the last press landed on; it moves with its row when the rows are sorted again.
+    QPersistentModelIndex pressedCell;
 };
 
 // A table cell that sorts like the item grid. The grid itself keeps no cell objects; this class

@@ -16,6 +16,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QSlider>
@@ -38,6 +39,41 @@ void CListView::selectAll()
     emit signalSelectAllStart();
     QListView::selectAll();
     emit signalSelectAllEnd();
+}
+
+int CListView::itemOfCard(const QModelIndex& card) const
+{
+    const itemView* record = card.isValid() ? card.data().value<itemView*>() : nullptr;
+    return record ? record->itemId : -1;
+}
+
+void CListView::mousePressEvent(QMouseEvent* event)
+{
+    // Read before the press is handled: the selection it makes may have the cards built anew.
+    pressedItem = itemOfCard(indexAt(event->pos()));
+    QListView::mousePressEvent(event);
+}
+
+void CListView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The first press decides which card is double-clicked: what it set off (storing an edit) may
+    // have built the cards anew, in another order, and the second press then lands on another
+    // item, or on a card the view no longer knows it pressed.
+    QAbstractItemModel* cards = model();
+    if (event->button() == Qt::LeftButton && pressedItem >= 0 && cards) {
+        for (int row = 0; row < cards->rowCount(); ++row) {
+            const QModelIndex card = cards->index(row, 0);
+            if (itemOfCard(card) != pressedItem)
+                continue;
+            event->accept();
+            QItemSelectionModel* selection = selectionModel();
+            if (selection && (currentIndex() != card || selection->selectedIndexes() != QModelIndexList{card}))
+                selection->setCurrentIndex(card, QItemSelectionModel::ClearAndSelect);
+            emit doubleClicked(card);
+            return;
+        }
+    }
+    QListView::mouseDoubleClickEvent(event);
 }
 
 CListWidget::CListWidget(CStorage* store_, CAppSettings* settings_, CDataFile* collection_,

@@ -18,6 +18,7 @@ class iconDelegate;
 class CStorage;
 class QLabel;
 class QMenu;
+class QMouseEvent;
 class QSlider;
 
 // The cards view: one card per shown grid row.
@@ -35,6 +36,15 @@ public slots:
 signals:
     void signalSelectAllStart();
     void signalSelectAllEnd();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    // The item number of the card the last press landed on; -1 when it hit no card.
+    int pressedItem = -1;
+    int itemOfCard(const QModelIndex& card) const;
 };
 
 // The item area of the main window: the grid, the cards view and the panel of the two zoom

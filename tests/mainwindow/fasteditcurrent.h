@@ -5,9 +5,11 @@
 #include "fasteditfixture.h"
 
 #include "categorylist.h"
+#include "categorymodel.h"
 #include "fastsearch.h"
 #include "tagsdlg.h"
 
+#include <QTreeView>
 #include <QTreeWidget>
 
 namespace ZRTest {
@@ -33,6 +35,25 @@ inline void denominations(CDataFile* df)
         *static_cast<QString*>(item->values[field]) = silver ? QStringLiteral("Silver") : QStringLiteral("Gold");
         static_cast<CDataFile::SDTCategorySet*>(item->values[tags])->values = {silver ? 1 : 0};
     }
+}
+
+// The category tree shows the field `fieldId`, chosen from its menu, and its value `value` is
+// clicked.
+inline void clickCategory(CCollector* c, const char* fieldId, const QString& value)
+{
+    CCategoryList* list = c->categoryList;
+    for (int k = 0; k < list->fieldActions.size() && list->chosenFieldId != QLatin1String(fieldId); ++k)
+        list->fieldActions.at(k)->trigger();
+    QCOMPARE(list->chosenFieldId, QString::fromLatin1(fieldId));
+    const QModelIndex root = list->model->rootIndex();
+    for (int v = 0; v < list->model->rowCount(root); ++v) {
+        const QModelIndex entry = list->model->index(v, 0, root);
+        if (list->model->choice(entry) == value) {
+            emit list->tree->clicked(entry);
+            return;
+        }
+    }
+    QFAIL(qPrintable(value));
 }
 
 // Types into the quick search and waits for the refill that follows the burst.
@@ -117,9 +138,7 @@ inline void formFollowsTheCurrentItem(const QString& change)
         QCOMPARE(gridTitles(c), (QStringList{"Beta", "Delta"}));
         current = QStringLiteral("Beta");
     } else if (change == QLatin1String("category tree")) {
-        c->categoryList->chosenField = s.df->indexByFieldID(QStringLiteral("categ"));
-        c->categoryList->chosenValue = QStringLiteral("Silver");
-        c->OnCatItemSelected(-1);
+        clickCategory(c, "categ", QStringLiteral("Silver"));
         QCOMPARE(gridTitles(c), (QStringList{"Beta", "Delta"}));
         current = QStringLiteral("Beta");
     } else if (change == QLatin1String("Add, Cancel")) {

@@ -12,6 +12,7 @@
 #include "datagrid.h"
 #include "dbcreatormanager.h"
 #include "entrydlg.h"
+#include "fastedit.h"
 #include "gridmodel.h"
 #include "imagemanager.h"
 #include "infodlg.h"
@@ -210,6 +211,31 @@ inline void clickCard(CCollector* c, const QString& title, Qt::KeyboardModifiers
     const QModelIndex card = cards->model()->index(row, 0);
     cards->scrollTo(card);
     QTest::mouseClick(cards->viewport(), Qt::LeftButton, modifiers, cards->visualRect(card).center());
+}
+
+// A double-click as a person makes it: the first click, the time between the clicks (in which the
+// program goes on with what the first click set off), then the second press at the same place.
+inline void doubleClickAt(QWidget* viewport, const QPoint& at, int gapMs)
+{
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    if (gapMs > 0)
+        QTest::qWait(gapMs);
+    QMouseEvent second(QEvent::MouseButtonDblClick, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                       Qt::NoModifier);
+    QApplication::sendEvent(viewport, &second);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// The pane shows the entry form, live: in its place, visible, with the item shown the current one.
+inline void paneShowsTheLiveForm(CCollector* c, CEntryDlg* form)
+{
+    CItemPreview* pane = c->itemPreview;
+    QVERIFY(pane->isFastEditActive());
+    QCOMPARE(pane->fastEditWidget, static_cast<QWidget*>(form));
+    QCOMPARE(form->parentWidget(), static_cast<QWidget*>(pane->fastEditLabel));
+    QVERIFY(form->isVisible());
+    QVERIFY(form->currentItem);
+    QCOMPARE(form->currentItem->number, currentNumber(c));
 }
 
 inline QString writePhoto(const QString& path, const QSize& size, const QColor& colour)

@@ -20,6 +20,8 @@ private slots:
     void rebuildOfTheEntryDialogKeepsTheEdit();
     void entryWindowEditsTheRowItWasOpenedOn_data();
     void entryWindowEditsTheRowItWasOpenedOn();
+    void entryWindowOpensOverTheMainWindowLeftInPlace_data();
+    void entryWindowOpensOverTheMainWindowLeftInPlace();
 };
 
 void tst_FastEditWindows::rebuildOfTheEntryDialogKeepsTheEdit_data()
@@ -163,6 +165,54 @@ void tst_FastEditWindows::entryWindowEditsTheRowItWasOpenedOn()
     s.save();
     QCOMPARE(savedItem(s.settings(), s.path(), titleOf(s.df, windowItem)).price,
              *static_cast<const double*>(windowItem->values.at(price)));
+}
+
+void tst_FastEditWindows::entryWindowOpensOverTheMainWindowLeftInPlace_data()
+{
+    // The commands that load the form while it sits in the pane and then open its window.
+    QTest::addColumn<QString>("command");
+    for (const char* command : {"Edit", "Add", "Edit Selected"})
+        QTest::newRow(command) << QString::fromLatin1(command);
+}
+
+void tst_FastEditWindows::entryWindowOpensOverTheMainWindowLeftInPlace()
+{
+    QFETCH(QString, command);
+    Shown s({"Alpha", "Beta", "Gamma"});
+    CCollector* c = s.c;
+    s.fastEdit(QStringLiteral("Beta"));
+    QWidget* top = s.f.top.get();
+    const QRect placed(QPoint(37, 23), QSize(1100, 760));
+    top->setGeometry(placed);
+    QCOMPARE(top->geometry(), placed);
+
+    DocBoxes boxes;
+    QRect window;
+    boxes.otherDialog = [&](QDialog* dialog) {
+        if (auto* entry = qobject_cast<CEntryDlgWin*>(dialog)) {
+            dialog->show();
+            window = dialog->geometry();
+            entry->entryDlg->cancelButton->click();
+        }
+        dialog->close();
+        return 0;
+    };
+    if (command == QLatin1String("Edit")) {
+        c->actItemEdit->trigger();
+    } else if (command == QLatin1String("Add")) {
+        c->btnAdd->click();
+    } else {
+        QTest::mouseClick(c->listWidget->grid->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          c->listWidget->grid->visualRect(c->listWidget->grid->model()->index(
+                              rowOfTitle(c, QStringLiteral("Gamma")), 0)).center());
+        QCOMPARE(selectedTitles(c).size(), 2);
+        c->actItemEditSelected->trigger();
+    }
+    QVERIFY(window.isValid());
+    // The window is centred over the main window; the main window is where the person put it.
+    QCOMPARE(top->geometry(), placed);
+    QCOMPARE(window.center().x(), placed.center().x());
+    paneShowsTheLiveForm(c, s.form());
 }
 
 QTEST_MAIN(tst_FastEditWindows)

@@ -1,0 +1,218 @@
+// The fast-edit pane itself: the form's keys keep it, and without a current item it shows nothing
+// of an earlier one, also behind the entry window.
+#include "fasteditcurrent.h"
+
+using namespace ZRTest;
+
+class tst_FastEditPane : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { CModalSeam::resetHooks(); }
+
+    void formKeysKeepThePane_data();
+    void formKeysKeepThePane();
+    void withoutCurrentItemThePaneIsEmpty_data();
+    void withoutCurrentItemThePaneIsEmpty();
+    void behindTheEntryWindowNoEarlierItemShows();
+};
+
+namespace {
+
+bool noPicture(CCollector* c)
+{
+    return c->itemPreview->fastEditLabel->pixmap(Qt::ReturnByValue).isNull();
+}
+
+} // namespace
+
+void tst_FastEditPane::formKeysKeepThePane_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    // What becomes of the edit: "dropped", "stored", or "kept" in the form unstored.
+    QTest::addColumn<QString>("edit");
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier) << "dropped";
+    QTest::newRow("Control+Return") << int(Qt::Key_Return) << int(Qt::ControlModifier) << "stored";
+    QTest::newRow("Control+Enter") << int(Qt::Key_Enter) << int(Qt::ControlModifier) << "stored";
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier) << "kept";
+}
+
+void tst_FastEditPane::formKeysKeepThePane()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, edit);
+    Shown s(kFive);
+    CCollector* c = s.c;
+    s.fastEdit(QStringLiteral("A being"));
+    s.save();
+    QVERIFY(!s.df->local.modified);
+    CEntryDlg* form = s.form();
+    CDataFile::slinedata* item = form->currentItem;
+    QCOMPARE(titleOf(s.df, item), QStringLiteral("A being"));
+    const int pictureField = s.df->indexByFieldID(QStringLiteral("images"));
+    const int picturesBefore = static_cast<CDataFile::SDTImageList*>(item->values.at(pictureField))->images.size();
+    const QString images = CDataFile::imagesFolderOf(s.path());
+    const QStringList filesBefore = filesIn(images);
+
+    // The edit: a new title that sorts last, and a photo.
+    QLineEdit* title = lineOf(form, "title");
+    typeInto(title, QStringLiteral("Zz keyed"));
+    QVERIFY(form->mainImageList->addImage(
+        writePhoto(s.f.folders.path(QStringLiteral("camera/photo.jpg")), QSize(64, 48), Qt::darkCyan)));
+    QVERIFY(s.df->local.modified);
+
+    QTest::keyClick(title, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QApplication::processEvents();
+
+    // The pane still shows the form, live, on the same item.
+    paneShowsTheLiveForm(c, form);
+    QCOMPARE(form->currentItem, item);
+    QVERIFY(c->itemPreview->fastEditLabel->isVisible());
+    const int pictures = static_cast<CDataFile::SDTImageList*>(item->values.at(pictureField))->images.size();
+    if (edit == QLatin1String("dropped")) {
+        QCOMPARE(title->text(), QStringLiteral("A being"));
+        QCOMPARE(titleOf(s.df, item), QStringLiteral("A being"));
+        QCOMPARE(pictures, picturesBefore);
+        QCOMPARE(form->mainImageList->images.size(), picturesBefore);
+        QCOMPARE(filesIn(images), filesBefore);
+        // As it was before the edit: nothing to save.
+        QVERIFY(!s.df->local.modified);
+        QVERIFY(!form->holdsEdit());
+    } else if (edit == QLatin1String("stored")) {
+        QCOMPARE(titleOf(s.df, item), QStringLiteral("Zz keyed"));
+        QCOMPARE(pictures, picturesBefore + 1);
+        QVERIFY(!form->holdsEdit());
+        // Sorted into place, and the highlight with it.
+        QCOMPARE(gridTitles(c).last(), QStringLiteral("Zz keyed"));
+        QCOMPARE(titleOfRow(c, c->listWidget->grid->currentIndex().row()), QStringLiteral("Zz keyed"));
+        QCOMPARE(selectedTitles(c), QStringList{"Zz keyed"});
+        QVERIFY(rowInView(c, gridTitles(c).size() - 1));
+        QVERIFY(s.df->local.modified);
+    } else {
+        QCOMPARE(title->text(), QStringLiteral("Zz keyed"));
+        QCOMPARE(titleOf(s.df, item), QStringLiteral("A being"));
+        QVERIFY(form->holdsEdit());
+    }
+
+    // Typing afterwards reaches the item shown, and then the file.
+    typeInto(title, QStringLiteral("Typed after the key"));
+    clickRow(c, rowOfTitle(c, QStringLiteral("Gamma")));
+    QTRY_COMPARE(titleOf(s.df, form->currentItem), QStringLiteral("Gamma"));
+    QCOMPARE(titleOf(s.df, item), QStringLiteral("Typed after the key"));
+    s.save();
+    QVERIFY(savedTitles(s.settings(), s.path()).contains(QStringLiteral("Typed after the key")));
+}
+
+void tst_FastEditPane::withoutCurrentItemThePaneIsEmpty_data()
+{
+    QTest::addColumn<QString>("change");
+    for (const char* change : {"quick search without a match", "cards view search without a match",
+                               "filter that hides every item", "every row deleted"})
+        QTest::newRow(change) << QString::fromLatin1(change);
+}
+
+void tst_FastEditPane::withoutCurrentItemThePaneIsEmpty()
+{
+    QFETCH(QString, change);
+    Shown s(kFive);
+    CCollector* c = s.c;
+    // A saved filter that no item passes, turned on by the filter button.
+    CDataFile::sFilter filter;
+    filter.name = QStringLiteral("None");
+    CDataFile::sFormulaElement condition;
+    condition.op = CDataFile::FO_CONTAINS;
+    condition.field = s.df->indexByFieldID(QStringLiteral("title"));
+    condition.value = QStringLiteral("Atq");
+    filter.conditions = {condition};
+    s.df->doc.filters.append(filter);
+    s.df->local.previousFilterMode = 2;
+    const bool cards = change.startsWith(QLatin1String("cards"));
+    if (cards)
+        c->btnCards->click();
+    s.fastEdit(QStringLiteral("Atlas bread smith some"));
+    if (cards)
+        clickCard(c, QStringLiteral("Atlas bread smith some"));
+    CEntryDlg* form = s.form();
+    QTRY_COMPARE(titleOf(s.df, form->currentItem), QStringLiteral("Atlas bread smith some"));
+    const int edited = form->currentItem->number;
+    typeInto(lineOf(form, "title"), QStringLiteral("Atlas edited"));
+    QVERIFY(!noPicture(c));
+
+    DocBoxes boxes;
+    if (change.contains(QLatin1String("search"))) {
+        search(c, QStringLiteral("Atq"));
+    } else if (change.startsWith(QLatin1String("filter"))) {
+        c->btnFilterOnOff->click();
+    } else {
+        c->listWidget->grid->selectAll();
+        boxes.answers << QStringLiteral("Yes");
+        c->actItemDelete->trigger();
+        QVERIFY(s.df->doc.items.isEmpty());
+    }
+    QCOMPARE(gridTitles(c), QStringList());
+    if (cards)
+        QCOMPARE(cardTitles(c), QStringList());
+
+    // Fast edit stays chosen, with no form, no item and no picture of one.
+    QVERIFY(c->itemPreview->isFastEditActive());
+    QVERIFY(c->btnFastEdit->isChecked());
+    QVERIFY(!form->currentItem);
+    QVERIFY(!form->isVisible());
+    QVERIFY(noPicture(c));
+    QApplication::processEvents();
+    QVERIFY(noPicture(c));
+    if (change.startsWith(QLatin1String("every")))
+        return;
+    // What was typed went into its item.
+    QCOMPARE(titleOf(s.df, s.df->doc.items.at(s.df->getIndex(edited))), QStringLiteral("Atlas edited"));
+
+    // Once a row is current again the form comes back on it.
+    if (change.startsWith(QLatin1String("filter"))) {
+        c->btnFilterOnOff->click();
+    } else {
+        c->fastSearch->clearButton->click();
+        QTRY_COMPARE(c->searchTimerId, -1);
+    }
+    QCOMPARE(gridTitles(c).size(), kFive.size());
+    paneShowsTheLiveForm(c, form);
+    QCOMPARE(lineOf(form, "title")->text(), titleOfRow(c, c->listWidget->grid->currentIndex().row()));
+}
+
+void tst_FastEditPane::behindTheEntryWindowNoEarlierItemShows()
+{
+    Shown s(kFive);
+    CCollector* c = s.c;
+    s.fastEdit(QStringLiteral("Beta"));
+    CEntryDlg* form = s.form();
+    typeInto(lineOf(form, "title"), QStringLiteral("Beta edited"));
+    QVERIFY(!noPicture(c));
+
+    DocBoxes boxes;
+    int windows = 0;
+    boxes.otherDialog = [&](QDialog* dialog) {
+        auto* window = qobject_cast<CEntryDlgWin*>(dialog);
+        if (window) {
+            ++windows;
+            dialog->show();
+            // The window holds the form; the pane behind it shows no picture of the item as it
+            // was before the form's edit.
+            [&] {
+                QCOMPARE(form->parentWidget(), static_cast<QWidget*>(window));
+                QCOMPARE(lineOf(form, "title")->text(), QStringLiteral("Beta edited"));
+                QVERIFY(noPicture(c));
+            }();
+            window->entryDlg->cancelButton->click();
+        }
+        dialog->close();
+        return 0;
+    };
+    c->actItemEdit->trigger();
+    QCOMPARE(windows, 1);
+    paneShowsTheLiveForm(c, form);
+    QCOMPARE(lineOf(form, "title")->text(), QStringLiteral("Beta edited"));
+}
+
+QTEST_MAIN(tst_FastEditPane)
+#include "tst_fasteditpane.moc"
