@@ -75,6 +75,10 @@ T& valueOf(DF::slinedata* item, int field)
     return *static_cast<T*>(item->values[field]);
 }
 
+// In the number-line table: the longitude line of a Location field (the other location rows type
+// into its latitude line).
+const int kLongitude = -1;
+
 enum EveryKind { KName, KNotes, KPrice, KCount, KBought, KCountry, KGrade, KTags, KStars, KFormula, KPlace, KTime,
                  KPictures, KIcon };
 
@@ -800,6 +804,8 @@ void tst_EntryDlg::numberLinesTakeOnlyNumbers_data()
     QTest::newRow("integer, minus alone") << int(DF::ET_INTEGER) << false << "-" << "-" << 0.0;
     QTest::newRow("integer, plus alone") << int(DF::ET_INTEGER) << false << "+" << "+" << 0.0;
     QTest::newRow("location, minus alone") << int(DF::ET_LOCATION) << false << "-" << "-" << 0.0;
+    QTest::newRow("location, longitude, minus alone") << kLongitude << false << "-" << "-" << 0.0;
+    QTest::newRow("location, longitude, number typed") << kLongitude << false << "-7.5" << "-7.5" << -7.5;
 }
 
 void tst_EntryDlg::numberLinesTakeOnlyNumbers()
@@ -809,17 +815,25 @@ void tst_EntryDlg::numberLinesTakeOnlyNumbers()
     QFETCH(QString, input);
     QFETCH(QString, shown);
     QFETCH(double, stored);
+    // A location's line under test holds 821.12, its other line 12.25.
+    const bool longitude = type == kLongitude;
+    if (longitude)
+        type = DF::ET_LOCATION;
     buildCustom({makeField(type, "x", 1, 0, 0, 30, 3)});
+    auto* place = type == DF::ET_LOCATION ? static_cast<DF::SDTLocation*>(item->values[0]) : nullptr;
+    double* tested = place ? (longitude ? &place->longitude : &place->latitude) : nullptr;
+    double* other = place ? (longitude ? &place->latitude : &place->longitude) : nullptr;
     switch (type) {
     case DF::ET_NUMBER: valueOf<double>(item, 0) = 821.12; break;
     case DF::ET_INTEGER: valueOf<int>(item, 0) = 821; break;
-    default: static_cast<DF::SDTLocation*>(item->values[0])->latitude = 821.12; break;
+    default: *tested = 821.12; *other = 12.25; break;
     }
     form()->updateLayout(df.get(), item, false, 0, false, true);
     win->show();
     QWidget* editor = editorOf(0);
-    QLineEdit* line = type == DF::ET_LOCATION ? static_cast<CLocationWidget*>(editor)->latitudeEdit
-                                              : static_cast<QLineEdit*>(editor);
+    QLineEdit* line = !place    ? static_cast<QLineEdit*>(editor)
+                      : longitude ? static_cast<CLocationWidget*>(editor)->longitudeEdit
+                                  : static_cast<CLocationWidget*>(editor)->latitudeEdit;
     line->selectAll();
     if (pasted) {
         QApplication::clipboard()->setText(input);
@@ -833,7 +847,7 @@ void tst_EntryDlg::numberLinesTakeOnlyNumbers()
     switch (type) {
     case DF::ET_NUMBER: QCOMPARE(valueOf<double>(item, 0), stored); break;
     case DF::ET_INTEGER: QCOMPARE(double(valueOf<int>(item, 0)), stored); break;
-    default: QCOMPARE(static_cast<DF::SDTLocation*>(item->values[0])->latitude, stored); break;
+    default: QCOMPARE(*tested, stored); QCOMPARE(*other, 12.25); break;
     }
     // After the store the line shows what the item holds: what was typed when it was a number,
     // otherwise the stored value as a fresh load shows it. The form then holds no edit.

@@ -159,6 +159,13 @@ inline void formFollowsTheCurrentItem(const QString& change)
         c->actItemDelete->trigger();
         QVERIFY(!itemTitled(s.df, QStringLiteral("Beta")));
         current = titleOfRow(c, c->listWidget->grid->currentIndex().row());
+    } else if (change == QLatin1String("click on the row above")) {
+        // From an item to the one before it in the collection's order.
+        clickRow(c, rowOfTitle(c, QStringLiteral("Beta")));
+        QTRY_COMPARE(titleOf(s.df, s.form()->currentItem), QStringLiteral("Beta"));
+        clickRow(c, rowOfTitle(c, QStringLiteral("Atlas bread smith some")));
+        QTRY_COMPARE(titleOf(s.df, s.form()->currentItem), QStringLiteral("Atlas bread smith some"));
+        current = QStringLiteral("Atlas bread smith some");
     } else if (change == QLatin1String("cards, Shift-selection")) {
         // The cards keep the grid's order: "A being edited" has moved to the top by now.
         clickCard(c, QStringLiteral("Gamma"));

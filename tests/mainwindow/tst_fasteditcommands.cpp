@@ -132,7 +132,20 @@ void tst_FastEditCommands::damagedCollectionOpenedLeavesTheFormNoItem()
     // collection left, which is gone.
     DocBoxes boxes;
     boxes.answers << QStringLiteral("No") << QStringLiteral("Ok");
+    // Also while the message about the damage is up.
+    int formsWithAnItem = -1;
+    const auto answer = CModalSeam::hooks().exec;
+    CModalSeam::hooks().exec = [&](QDialog* dialog) {
+        auto* box = qobject_cast<CInfoDlgWin*>(dialog);
+        if (box && box->infoDlg->textLabel->text().contains(QStringLiteral("damaged"))) {
+            formsWithAnItem = 0;
+            for (const CEntryDlg* form : c->findChildren<CEntryDlg*>())
+                formsWithAnItem += form->currentItem ? 1 : 0;
+        }
+        return answer(dialog);
+    };
     c->listenUPDParam(QUrl::fromLocalFile(broken).toString());
+    QCOMPARE(formsWithAnItem, 0);
     QVERIFY2(boxes.texts().join(QLatin1Char('\n')).contains(QStringLiteral("damaged")), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
     QVERIFY(s.df->doc.items.isEmpty());
     QVERIFY(!s.form()->currentItem);

@@ -87,7 +87,8 @@ void tst_FastEditSelection::commandOrSelectionLeavesTheFormOnTheCurrentItem_data
 {
     // The refills after a search or filter: tst_fasteditfilters.
     QTest::addColumn<QString>("change");
-    for (const char* change : {"Add, Cancel", "Edit Selected, Cancel", "Delete of another row", "cards, Shift-selection"})
+    for (const char* change : {"Add, Cancel", "Edit Selected, Cancel", "Delete of another row", "cards, Shift-selection",
+                               "click on the row above"})
         QTest::newRow(change) << QString::fromLatin1(change);
 }
 
@@ -119,6 +120,11 @@ void tst_FastEditSelection::cardsFollowTheGridAfterAStore()
     QCOMPARE(selectedTitles(c), (QStringList{"Atlas bread smith some", "Zz last"}));
     QTRY_COMPARE(titleOf(s.df, s.form()->currentItem), QStringLiteral("Atlas bread smith some"));
     QVERIFY(s.form()->isVisible());
+    // A third, reached last at the top of the grid: the form goes to it.
+    clickCard(c, QStringLiteral("A being"), Qt::ControlModifier);
+    QCOMPARE(selectedTitles(c), (QStringList{"A being", "Atlas bread smith some", "Zz last"}));
+    QTRY_COMPARE(titleOf(s.df, s.form()->currentItem), QStringLiteral("A being"));
+    QCOMPARE(titleOfRow(c, c->listWidget->grid->currentIndex().row()), QStringLiteral("A being"));
 }
 
 void tst_FastEditSelection::doubleClickOpensTheClickedItem_data()
