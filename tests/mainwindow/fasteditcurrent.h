@@ -56,6 +56,21 @@ inline void clickCategory(CCollector* c, const char* fieldId, const QString& val
     QFAIL(qPrintable(value));
 }
 
+// A saved filter, the items whose field `fieldId` contains `value`, which the filter button turns
+// on and which is the third row of the filter editor.
+inline void addFilterForTheButton(CDataFile* df, const char* fieldId, const QString& value)
+{
+    CDataFile::sFilter filter;
+    filter.name = value;
+    CDataFile::sFormulaElement condition;
+    condition.op = CDataFile::FO_CONTAINS;
+    condition.field = df->indexByFieldID(QString::fromLatin1(fieldId));
+    condition.value = value;
+    filter.conditions = {condition};
+    df->doc.filters.append(filter);
+    df->local.previousFilterMode = 2;
+}
+
 // Types into the quick search and waits for the refill that follows the burst.
 inline void search(CCollector* c, const QString& text)
 {
@@ -74,15 +89,7 @@ inline void formFollowsTheCurrentItem(const QString& change)
     CCollector* c = s.c;
     const QString typed = QStringLiteral("A being edited");
     // The filter button turns this saved filter on: the "Silver" items only.
-    CDataFile::sFilter filter;
-    filter.name = QStringLiteral("Silver");
-    CDataFile::sFormulaElement condition;
-    condition.op = CDataFile::FO_CONTAINS;
-    condition.field = s.df->indexByFieldID(QStringLiteral("categ"));
-    condition.value = QStringLiteral("Silver");
-    filter.conditions = {condition};
-    s.df->doc.filters.append(filter);
-    s.df->local.previousFilterMode = 2;
+    addFilterForTheButton(s.df, "categ", QStringLiteral("Silver"));
     if (change.startsWith(QLatin1String("cards")))
         c->btnCards->click();
     s.fastEdit(QStringLiteral("A being"));

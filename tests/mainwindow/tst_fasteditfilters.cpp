@@ -93,16 +93,7 @@ void tst_FastEditFilters::refillSeesTheEditJustTyped()
     QFETCH(QStringList, rows);
     Shown s(kFive, denominations);
     CCollector* c = s.c;
-    // The saved filter that the filter button turns on, or that is chosen in the filter editor.
-    CDataFile::sFilter filter;
-    filter.name = QStringLiteral("Unique");
-    CDataFile::sFormulaElement condition;
-    condition.op = CDataFile::FO_CONTAINS;
-    condition.field = s.df->indexByFieldID(QStringLiteral("title"));
-    condition.value = QStringLiteral("Unique");
-    filter.conditions = {condition};
-    s.df->doc.filters.append(filter);
-    s.df->local.previousFilterMode = 2;
+    addFilterForTheButton(s.df, "title", QStringLiteral("Unique"));
     if (refill == QLatin1String("cards view search"))
         c->btnCards->click();
     if (refill == QLatin1String("quick search cleared"))

@@ -118,16 +118,8 @@ void tst_FastEditPane::withoutCurrentItemThePaneIsEmpty()
     QFETCH(QString, change);
     Shown s(kFive);
     CCollector* c = s.c;
-    // A saved filter that no item passes, turned on by the filter button.
-    CDataFile::sFilter filter;
-    filter.name = QStringLiteral("None");
-    CDataFile::sFormulaElement condition;
-    condition.op = CDataFile::FO_CONTAINS;
-    condition.field = s.df->indexByFieldID(QStringLiteral("title"));
-    condition.value = QStringLiteral("Atq");
-    filter.conditions = {condition};
-    s.df->doc.filters.append(filter);
-    s.df->local.previousFilterMode = 2;
+    // A saved filter that no item passes.
+    addFilterForTheButton(s.df, "title", QStringLiteral("Atq"));
     const bool cards = change.startsWith(QLatin1String("cards"));
     if (cards)
         c->btnCards->click();

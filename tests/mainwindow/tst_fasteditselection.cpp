@@ -5,6 +5,12 @@
 
 using namespace ZRTest;
 
+namespace {
+
+const QStringList kNumbered {"A1 first", "B2 second", "C3 third", "D4 fourth", "E5 fifth"};
+
+} // namespace
+
 class tst_FastEditSelection : public QObject
 {
     Q_OBJECT
@@ -24,7 +30,7 @@ private slots:
 
 void tst_FastEditSelection::clickedRowIsTheItemTheFormShows()
 {
-    Shown s({"A1 first", "B2 second", "C3 third", "D4 fourth", "E5 fifth"});
+    Shown s(kNumbered);
     CCollector* c = s.c;
     s.fastEdit(QStringLiteral("A1 first"));
     QCOMPARE(titleOf(s.df, s.form()->currentItem), QStringLiteral("A1 first"));
@@ -148,7 +154,7 @@ void tst_FastEditSelection::doubleClickOpensTheClickedItem()
     QFETCH(bool, cards);
     QFETCH(QString, typed);
     QFETCH(int, gapMs);
-    Shown s({"A1 first", "B2 second", "C3 third", "D4 fourth", "E5 fifth"});
+    Shown s(kNumbered);
     CCollector* c = s.c;
     if (cards)
         c->btnCards->click();
@@ -207,7 +213,7 @@ void tst_FastEditSelection::deleteHighlightsTheRowThatFollowedTheEditedItem()
     QFETCH(QString, edited);
     QFETCH(QString, typed);
     QFETCH(QString, highlighted);
-    Shown s({"A1 first", "B2 second", "C3 third", "D4 fourth", "E5 fifth"});
+    Shown s(kNumbered);
     CCollector* c = s.c;
     s.fastEdit(edited);
     QTRY_COMPARE(titleOf(s.df, s.form()->currentItem), edited);
