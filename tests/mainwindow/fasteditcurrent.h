@@ -16,6 +16,8 @@ namespace ZRTest {
 
 
 inline const QStringList kFive {"A being", "Atlas bread smith some", "Beta", "Delta", "Gamma"};
+// Titles that sort in the order given, each easy to tell by its row.
+inline const QStringList kNumbered {"A1 first", "B2 second", "C3 third", "D4 fourth", "E5 fifth"};
 
 // Every item but "Beta" and "Delta" is of the "Gold" denomination and carries the tag "Gold"; those
 // two are "Silver".

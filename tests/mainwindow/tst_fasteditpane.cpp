@@ -1,5 +1,5 @@
-// The fast-edit pane itself: the form's keys keep it, and without a current item it shows nothing
-// of an earlier one, also behind the entry window.
+// The fast-edit pane itself: the form's keys keep it, without a current item it shows nothing of an
+// earlier one, also behind the entry window, and a double-click beside it opens the item clicked.
 #include "fasteditcurrent.h"
 
 using namespace ZRTest;
@@ -15,6 +15,8 @@ private slots:
     void withoutCurrentItemThePaneIsEmpty_data();
     void withoutCurrentItemThePaneIsEmpty();
     void behindTheEntryWindowNoEarlierItemShows();
+    void doubleClickOpensTheClickedItem_data();
+    void doubleClickOpensTheClickedItem();
 };
 
 namespace {
@@ -204,6 +206,70 @@ void tst_FastEditPane::behindTheEntryWindowNoEarlierItemShows()
     QCOMPARE(windows, 1);
     paneShowsTheLiveForm(c, form);
     QCOMPARE(lineOf(form, "title")->text(), QStringLiteral("Beta edited"));
+}
+
+void tst_FastEditPane::doubleClickOpensTheClickedItem_data()
+{
+    // In the grid or the cards; the title typed into the form before, which the first click stores
+    // (sorted last, the rows or cards after its item move up by one; or staying first); the time
+    // between the two clicks, in which the program goes on with what the first click set off.
+    QTest::addColumn<bool>("cards");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("gapMs");
+    for (bool cards : {false, true}) {
+        const char* view = cards ? "cards" : "grid";
+        for (int gap : {0, 40, 150})
+            QTest::addRow("%s, rows sorted again, %d ms", view, gap) << cards << "Z edited" << gap;
+        QTest::addRow("%s, rows in place", view) << cards << "A1 edited" << 40;
+    }
+}
+
+void tst_FastEditPane::doubleClickOpensTheClickedItem()
+{
+    QFETCH(bool, cards);
+    QFETCH(QString, typed);
+    QFETCH(int, gapMs);
+    Shown s(kNumbered);
+    CCollector* c = s.c;
+    if (cards)
+        c->btnCards->click();
+    s.fastEdit(QStringLiteral("A1 first"));
+    if (cards)
+        clickCard(c, QStringLiteral("A1 first"));
+    QTRY_COMPARE(titleOf(s.df, s.form()->currentItem), QStringLiteral("A1 first"));
+    typeInto(lineOf(s.form(), "title"), typed);
+
+    QStringList opened;
+    DocBoxes boxes;
+    boxes.otherDialog = [&](QDialog* dialog) {
+        if (auto* window = qobject_cast<CEntryDlgWin*>(dialog)) {
+            opened << titleOf(s.df, window->entryDlg->currentItem);
+            window->entryDlg->cancelButton->click();
+        }
+        dialog->close();
+        return 0;
+    };
+    // Where the person sees "C3 third" when double-clicking it.
+    QWidget* viewport = nullptr;
+    QPoint at;
+    if (cards) {
+        CListView* view = c->listWidget->cardsView;
+        viewport = view->viewport();
+        at = view->visualRect(view->model()->index(cardTitles(c).indexOf(QStringLiteral("C3 third")), 0)).center();
+    } else {
+        CDataGrid* grid = c->listWidget->grid;
+        viewport = grid->viewport();
+        at = grid->visualRect(grid->model()->index(rowOfTitle(c, QStringLiteral("C3 third")), 0)).center();
+    }
+    doubleClickAt(viewport, at, gapMs);
+    QTRY_COMPARE(titleOf(s.df, s.form()->currentItem), QStringLiteral("C3 third"));
+
+    QCOMPARE(opened, QStringList{"C3 third"});
+    QCOMPARE(titleOfRow(c, c->listWidget->grid->currentIndex().row()), QStringLiteral("C3 third"));
+    QCOMPARE(selectedTitles(c), QStringList{"C3 third"});
+    QVERIFY(itemTitled(s.df, typed));
+    if (cards)
+        QCOMPARE(cardTitles(c), gridTitles(c));
 }
 
 QTEST_MAIN(tst_FastEditPane)

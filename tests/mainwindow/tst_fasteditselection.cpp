@@ -5,12 +5,6 @@
 
 using namespace ZRTest;
 
-namespace {
-
-const QStringList kNumbered {"A1 first", "B2 second", "C3 third", "D4 fourth", "E5 fifth"};
-
-} // namespace
-
 class tst_FastEditSelection : public QObject
 {
     Q_OBJECT
@@ -22,8 +16,6 @@ private slots:
     void commandOrSelectionLeavesTheFormOnTheCurrentItem_data();
     void commandOrSelectionLeavesTheFormOnTheCurrentItem();
     void cardsFollowTheGridAfterAStore();
-    void doubleClickOpensTheClickedItem_data();
-    void doubleClickOpensTheClickedItem();
     void deleteHighlightsTheRowThatFollowedTheEditedItem_data();
     void deleteHighlightsTheRowThatFollowedTheEditedItem();
 };
@@ -131,70 +123,6 @@ void tst_FastEditSelection::cardsFollowTheGridAfterAStore()
     QCOMPARE(selectedTitles(c), (QStringList{"A being", "Atlas bread smith some", "Zz last"}));
     QTRY_COMPARE(titleOf(s.df, s.form()->currentItem), QStringLiteral("A being"));
     QCOMPARE(titleOfRow(c, c->listWidget->grid->currentIndex().row()), QStringLiteral("A being"));
-}
-
-void tst_FastEditSelection::doubleClickOpensTheClickedItem_data()
-{
-    // In the grid or the cards; the title typed into the form before, which the first click stores
-    // (sorted last, the rows or cards after its item move up by one; or staying first); the time
-    // between the two clicks, in which the program goes on with what the first click set off.
-    QTest::addColumn<bool>("cards");
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<int>("gapMs");
-    for (bool cards : {false, true}) {
-        const char* view = cards ? "cards" : "grid";
-        for (int gap : {0, 40, 150})
-            QTest::addRow("%s, rows sorted again, %d ms", view, gap) << cards << "Z edited" << gap;
-        QTest::addRow("%s, rows in place", view) << cards << "A1 edited" << 40;
-    }
-}
-
-void tst_FastEditSelection::doubleClickOpensTheClickedItem()
-{
-    QFETCH(bool, cards);
-    QFETCH(QString, typed);
-    QFETCH(int, gapMs);
-    Shown s(kNumbered);
-    CCollector* c = s.c;
-    if (cards)
-        c->btnCards->click();
-    s.fastEdit(QStringLiteral("A1 first"));
-    if (cards)
-        clickCard(c, QStringLiteral("A1 first"));
-    QTRY_COMPARE(titleOf(s.df, s.form()->currentItem), QStringLiteral("A1 first"));
-    typeInto(lineOf(s.form(), "title"), typed);
-
-    QStringList opened;
-    DocBoxes boxes;
-    boxes.otherDialog = [&](QDialog* dialog) {
-        if (auto* window = qobject_cast<CEntryDlgWin*>(dialog)) {
-            opened << titleOf(s.df, window->entryDlg->currentItem);
-            window->entryDlg->cancelButton->click();
-        }
-        dialog->close();
-        return 0;
-    };
-    // Where the person sees "C3 third" when double-clicking it.
-    QWidget* viewport = nullptr;
-    QPoint at;
-    if (cards) {
-        CListView* view = c->listWidget->cardsView;
-        viewport = view->viewport();
-        at = view->visualRect(view->model()->index(cardTitles(c).indexOf(QStringLiteral("C3 third")), 0)).center();
-    } else {
-        CDataGrid* grid = c->listWidget->grid;
-        viewport = grid->viewport();
-        at = grid->visualRect(grid->model()->index(rowOfTitle(c, QStringLiteral("C3 third")), 0)).center();
-    }
-    doubleClickAt(viewport, at, gapMs);
-    QTRY_COMPARE(titleOf(s.df, s.form()->currentItem), QStringLiteral("C3 third"));
-
-    QCOMPARE(opened, QStringList{"C3 third"});
-    QCOMPARE(titleOfRow(c, c->listWidget->grid->currentIndex().row()), QStringLiteral("C3 third"));
-    QCOMPARE(selectedTitles(c), QStringList{"C3 third"});
-    QVERIFY(itemTitled(s.df, typed));
-    if (cards)
-        QCOMPARE(cardTitles(c), gridTitles(c));
 }
 
 void tst_FastEditSelection::deleteHighlightsTheRowThatFollowedTheEditedItem_data()
