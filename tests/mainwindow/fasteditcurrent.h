@@ -25,10 +25,7 @@ inline void denominations(CDataFile* df)
 {
     const int field = df->indexByFieldID(QStringLiteral("categ"));
     QVERIFY(field >= 0 && df->doc.fields.at(field).type == CDataFile::ET_CATEGORY);
-    int tags = -1;
-    for (int f = 0; f < df->doc.fields.size() && tags < 0; ++f)
-        if (df->doc.fields.at(f).type == CDataFile::ET_TAGS)
-            tags = f;
+    const int tags = df->indexByFieldType(CDataFile::ET_TAGS);
     QVERIFY(tags >= 0);
     df->doc.fields[tags].values = {QStringLiteral("Gold"), QStringLiteral("Silver")};
     for (CDataFile::slinedata* item : qAsConst(df->doc.items)) {
@@ -71,6 +68,29 @@ inline void addFilterForTheButton(CDataFile* df, const char* fieldId, const QStr
     filter.conditions = {condition};
     df->doc.filters.append(filter);
     df->local.previousFilterMode = 2;
+}
+
+// The tag filter window, when it opens, gets the value `value` checked (under the field titled
+// `fieldTitle` only, when one is given) and is left with "Done"; other windows go on to the hook
+// set before.
+inline void answerTagFilter(const QString& value, const QString& fieldTitle = QString())
+{
+    const auto answer = CModalSeam::hooks().exec;
+    CModalSeam::hooks().exec = [answer, value, fieldTitle](QDialog* dialog) {
+        auto* tags = qobject_cast<CTagsDlgWin*>(dialog);
+        if (!tags)
+            return answer(dialog);
+        QTreeWidget* tree = tags->tagsDlg->tree;
+        for (int r = 0; r < tree->topLevelItemCount(); ++r) {
+            if (!tree->topLevelItem(r)->text(0).startsWith(fieldTitle))
+                continue;
+            for (int k = 0; k < tree->topLevelItem(r)->childCount(); ++k)
+                if (tree->topLevelItem(r)->child(k)->text(0).startsWith(value))
+                    tree->topLevelItem(r)->child(k)->setCheckState(0, Qt::Checked);
+        }
+        tags->tagsDlg->doneButton->click();
+        return 0;
+    };
 }
 
 // Types into the quick search and waits for the refill that follows the burst.
@@ -130,19 +150,7 @@ inline void formFollowsTheCurrentItem(const QString& change)
         }
         current = QStringLiteral("Beta");
     } else if (change == QLatin1String("tag filter")) {
-        const auto answer = CModalSeam::hooks().exec;
-        CModalSeam::hooks().exec = [answer](QDialog* dialog) {
-            if (auto* tags = qobject_cast<CTagsDlgWin*>(dialog)) {
-                QTreeWidget* tree = tags->tagsDlg->tree;
-                for (int r = 0; r < tree->topLevelItemCount(); ++r)
-                    for (int k = 0; k < tree->topLevelItem(r)->childCount(); ++k)
-                        if (tree->topLevelItem(r)->child(k)->text(0).startsWith(QLatin1String("Silver")))
-                            tree->topLevelItem(r)->child(k)->setCheckState(0, Qt::Checked);
-                tags->tagsDlg->doneButton->click();
-                return 0;
-            }
-            return answer(dialog);
-        };
+        answerTagFilter(QStringLiteral("Silver"));
         c->btnTagsFilter->click();
         QCOMPARE(gridTitles(c), (QStringList{"Beta", "Delta"}));
         current = QStringLiteral("Beta");
@@ -155,9 +163,7 @@ inline void formFollowsTheCurrentItem(const QString& change)
         current = typed;
     } else if (change == QLatin1String("Edit Selected, Cancel")) {
         clickRow(c, rowOfTitle(c, QStringLiteral("Gamma")));
-        QTest::mouseClick(c->listWidget->grid->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                          c->listWidget->grid->visualRect(c->listWidget->grid->model()->index(
-                              rowOfTitle(c, QStringLiteral("Beta")), 0)).center());
+        clickRow(c, rowOfTitle(c, QStringLiteral("Beta")), Qt::ControlModifier);
         QTRY_COMPARE(titleOf(s.df, s.form()->currentItem), QStringLiteral("Beta"));
         c->actItemEditSelected->trigger();
         current = QStringLiteral("Beta");

@@ -159,11 +159,22 @@ inline QStringList selectedTitles(CCollector* c)
 }
 
 // A click on a row of the grid, where the person sees it.
-inline void clickRow(CCollector* c, int row)
+inline void clickRow(CCollector* c, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     CDataGrid* grid = c->listWidget->grid;
     const QRect cell = grid->visualRect(grid->model()->index(row, 0));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, cell.center());
+}
+
+// The grid column that shows the field `id`; -1 when none does.
+inline int columnOf(CCollector* c, const char* id)
+{
+    QAbstractItemModel* model = c->listWidget->grid->model();
+    const int field = c->dataFile->indexByFieldID(QString::fromLatin1(id));
+    for (int column = 0; column < model->columnCount(); ++column)
+        if (model->headerData(column, Qt::Horizontal, Qt::UserRole).toInt() == field)
+            return column;
+    return -1;
 }
 
 inline bool rowInView(CCollector* c, int row)
@@ -277,10 +288,9 @@ struct Shown {
         if (fill)
             fill(df);
         f.saveAndReopen();
-        QAbstractItemModel* model = c->listWidget->grid->model();
-        for (int column = 0; column < model->columnCount(); ++column)
-            if (model->headerData(column, Qt::Horizontal, Qt::UserRole).toInt() == title)
-                c->listWidget->grid->sortByColumn(column, Qt::AscendingOrder);
+        const int titleColumn = columnOf(c, "title");
+        if (titleColumn >= 0)
+            c->listWidget->grid->sortByColumn(titleColumn, Qt::AscendingOrder);
     }
 
     QString path() const { return f.path(); }

@@ -4,9 +4,9 @@
 
 #include "categorymanager.h"
 #include "combobox.h"
-#include "lineedit.h"
 #include "datafilterdlg.h"
 #include "elistwidget.h"
+#include "lineedit.h"
 
 #include <QHeaderView>
 #include <QListWidget>
@@ -24,30 +24,6 @@ private slots:
     void refillSeesTheEditJustTyped_data();
     void refillSeesTheEditJustTyped();
 };
-
-namespace {
-
-// The grid column that shows the field `id`.
-int columnOf(CCollector* c, const char* id)
-{
-    QAbstractItemModel* model = c->listWidget->grid->model();
-    const int field = c->dataFile->indexByFieldID(QString::fromLatin1(id));
-    for (int column = 0; column < model->columnCount(); ++column)
-        if (model->headerData(column, Qt::Horizontal, Qt::UserRole).toInt() == field)
-            return column;
-    return -1;
-}
-
-// The tags field that `denominations` fills.
-int tagsField(CDataFile* df)
-{
-    for (int f = 0; f < df->doc.fields.size(); ++f)
-        if (df->doc.fields.at(f).type == CDataFile::ET_TAGS)
-            return f;
-    return -1;
-}
-
-} // namespace
 
 void tst_FastEditFilters::refillTakesTheFormToTheCurrentItem_data()
 {
@@ -113,11 +89,8 @@ void tst_FastEditFilters::refillSeesTheEditJustTyped()
         QVERIFY(combo);
         typeInto(combo->textPart(), QStringLiteral("Silver"));
     } else {
-        const int tags = tagsField(s.df);
-        CCategoryManager* editor = nullptr;
-        for (const CEntryDlg::sfwidgets& entry : qAsConst(form->fieldWidgets))
-            if (entry.fieldIndex == tags)
-                editor = qobject_cast<CCategoryManager*>(entry.widgets.value(1));
+        const QByteArray tags = s.df->doc.fields.at(s.df->indexByFieldType(CDataFile::ET_TAGS)).fieldID.toLatin1();
+        auto* editor = qobject_cast<CCategoryManager*>(editorOf(form, tags.constData()));
         QVERIFY(editor);
         editor->list->setCurrentRow(1);
         QCOMPARE(editor->list->currentItem()->text(), QStringLiteral("Silver"));
@@ -143,20 +116,8 @@ void tst_FastEditFilters::refillSeesTheEditJustTyped()
         c->btnFilter->click();
     } else if (refill == QLatin1String("tag filter")) {
         // "Silver" of the tags only: the denomination has a value of that name too.
-        const QString tagsTitle = s.df->doc.fields.at(tagsField(s.df)).title;
-        CModalSeam::hooks().exec = [tagsTitle](QDialog* dialog) {
-            if (auto* tags = qobject_cast<CTagsDlgWin*>(dialog)) {
-                QTreeWidget* tree = tags->tagsDlg->tree;
-                for (int r = 0; r < tree->topLevelItemCount(); ++r)
-                    for (int k = 0; k < tree->topLevelItem(r)->childCount(); ++k)
-                        if (tree->topLevelItem(r)->text(0).startsWith(tagsTitle)
-                            && tree->topLevelItem(r)->child(k)->text(0).startsWith(QLatin1String("Silver")))
-                            tree->topLevelItem(r)->child(k)->setCheckState(0, Qt::Checked);
-                tags->tagsDlg->doneButton->click();
-            }
-            dialog->close();
-            return 0;
-        };
+        const int tags = s.df->indexByFieldType(CDataFile::ET_TAGS);
+        answerTagFilter(QStringLiteral("Silver"), s.df->doc.fields.at(tags).title);
         c->btnTagsFilter->click();
     } else if (refill == QLatin1String("category tree")) {
         clickCategory(c, "categ", QStringLiteral("Silver"));

@@ -85,8 +85,8 @@ void tst_FastEditSelection::commandOrSelectionLeavesTheFormOnTheCurrentItem_data
 {
     // The refills after a search or filter: tst_fasteditfilters.
     QTest::addColumn<QString>("change");
-    for (const char* change : {"Add, Cancel", "Edit Selected, Cancel", "Delete of another row", "cards, Shift-selection",
-                               "click on the row above"})
+    for (const char* change : {"Add, Cancel", "Edit Selected, Cancel", "Delete of another row",
+                               "cards, Shift-selection", "click on the row above"})
         QTest::newRow(change) << QString::fromLatin1(change);
 }
 

@@ -202,9 +202,7 @@ void tst_FastEditWindows::entryWindowOpensOverTheMainWindowLeftInPlace()
     } else if (command == QLatin1String("Add")) {
         c->btnAdd->click();
     } else {
-        QTest::mouseClick(c->listWidget->grid->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                          c->listWidget->grid->visualRect(c->listWidget->grid->model()->index(
-                              rowOfTitle(c, QStringLiteral("Gamma")), 0)).center());
+        clickRow(c, rowOfTitle(c, QStringLiteral("Gamma")), Qt::ControlModifier);
         QCOMPARE(selectedTitles(c).size(), 2);
         c->actItemEditSelected->trigger();
     }
