@@ -266,7 +266,7 @@ void BM_SaveDocument(benchmark::State& state)
 {
     Fixture& f = fixture();
     for (auto _ : state) {
-        f.df->local.modified = true;
+        f.df->local.modified.set();
         if (!f.collector->saveDocument(false))
             state.SkipWithError("the save failed");
     }

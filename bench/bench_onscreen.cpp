@@ -550,7 +550,7 @@ void delete1000(Collection& c, int rounds)
         focusOn(grid, w->btnAdd->mapToGlobal(w->btnAdd->rect().center()));
         timeAction(QStringLiteral("delete1000"), gridRegion(), key(QStringLiteral("Delete")));
         // The deletions must not reach the file.
-        window().df->local.modified = false;
+        window().df->local.modified.clear();
     }
     reopen(c);
 }
@@ -578,7 +578,7 @@ void deleteAsked(Collection& c, int rounds)
         record(QStringLiteral("deleteAsk"), finish());
         if (window().df->doc.items.size() != c.items - 1000)
             qFatal("the delete through its question did not delete the rows");
-        window().df->local.modified = false;
+        window().df->local.modified.clear();
     }
     reopen(c);
 }
@@ -819,7 +819,7 @@ void saveWhileTyping(Collection& c, int rounds, const QString& name, const std::
     focusOn(&edit, globalRect(&edit).center() + QPoint(0, 40));
     for (int r = 0; r < rounds; ++r) {
         // Changed, as after an edit, so that "Save" writes too.
-        window().df->local.modified = true;
+        window().df->local.modified.set();
         idle(300);
         QElapsedTimer clock;
         double longest = 0;
@@ -876,7 +876,7 @@ void saves(Collection& c, int rounds)
                     QStringLiteral("Auto saving...done"));
     saveWhileTyping(c, rounds, QStringLiteral("save"), [w] { w->actSave->trigger(); },
                     QStringLiteral("Saving database...done"));
-    window().df->local.modified = false;
+    window().df->local.modified.clear();
 }
 
 // The window at the screen's corner, with no periodic save to cut into the rounds (the save is

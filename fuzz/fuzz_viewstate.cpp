@@ -234,7 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     c->OnGridMouseClicked(0, Qt::DescendingOrder);
 
     // What the window made of that state can be saved, and the saved file opens again.
-    df->local.modified = true;
+    df->local.modified.set();
     if (!c->saveDocument(false))
         std::abort();
     static CDataFile* reader = new CDataFile(c->storage, c->appSettings, false);

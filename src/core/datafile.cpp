@@ -58,7 +58,7 @@ CDataFile::CDataFile(CStorage* storage, CAppSettings* settings, bool previewOnly
     local.folder = CAppSettings::getDefaultDocFolder(QString());
     fileName = QString();
     docFolder = QString();
-    local.modified = false;
+    local.modified.clear();
     clearDoc();
     oldVersion = false;
 }
@@ -117,7 +117,7 @@ void CDataFile::clearDoc()
 
     docFolder.clear();
     fileName.clear();
-    local.modified = false;
+    local.modified.clear();
     local.filterMode = 0;
     local.previousFilterMode = 0;
 

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+#include "changemark.h"
 #include "storage.h"
 
 namespace BoundedStream {
@@ -285,7 +286,8 @@ public:
         QImage smallPicture;
         QString folder;
         int currentItem = -1;
-        bool modified = false;
+        // Whether the collection differs from its file.
+        CChangeMark modified;
         sFilter activeFilter;
         int filterMode = 0;
         int previousFilterMode = 0;

@@ -356,7 +356,7 @@ void CDropBoxManagerDlg::openDoc(QString path)
     if (restoredIsOpen) {
         // Its files were just replaced underneath it; its changes are the ones the user agreed to
         // overwrite.
-        dataFile->local.modified = false;
+        dataFile->local.modified.clear();
     } else if (!collector->askSaveChanges()) {
         // A failed save keeps the open collection: opening another one would lose the changes.
         return;

@@ -130,7 +130,7 @@ void CCategoryManager::OnAddCat()
     if (!beginAction())
         return;
     if (dataFile)
-        dataFile->local.modified = true;
+        dataFile->local.modified.set();
 }
 
 void CCategoryManager::OnDeleteCat()
@@ -156,7 +156,7 @@ void CCategoryManager::OnDeleteCat()
     win->catManagerDlg->setCurrentCat(fieldIndex);
     win->catManagerDlg->fieldBox->setEnabled(false);
     CModalSeam::exec(win.get());
-    dataFile->local.modified = true;
+    dataFile->local.modified.set();
     win.reset();
 
     if (!attachedItem || fieldIndex < 0 || fieldIndex >= dataFile->doc.fields.size())

@@ -844,7 +844,8 @@ QVariant CEntryDlg::shownContent(const sfwidgets& entry) const
 
 bool CEntryDlg::holdsEdit() const
 {
-    if (!currentItem || !collection || massEditMode)
+    // Half loaded, the editors show neither the old item nor the new one.
+    if (!currentItem || !collection || massEditMode || loading)
         return false;
     for (const sfwidgets& entry : qAsConst(fieldWidgets)) {
         if (shownContent(entry) != restingContent.value(entry.fieldIndex))
@@ -887,7 +888,10 @@ void CEntryDlg::noteEditorChange()
     // An edit taken back ends its run even when nothing stores the form afterwards (a take-in
     // finds no edit and leaves the item alone): the next edit is told of again.
     if (!holdsEdit()) {
-        editedTold = false;
+        if (editedTold) {
+            editedTold = false;
+            emit editTakenBack();
+        }
         return;
     }
     if (editedTold)

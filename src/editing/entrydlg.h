@@ -125,6 +125,8 @@ signals:
     void itemUpdated(CDataFile::slinedata* item);
     // A change in an editor left the form holding an edit of its item.
     void edited();
+    // A change in an editor brought the form back to what its item holds, without storing.
+    void editTakenBack();
     // Outside its window (in the main window's fast-edit pane) Escape asks for the edit to be
     // dropped and Control+Return for it to be stored; the form itself closes nothing there.
     void dropEditAsked();

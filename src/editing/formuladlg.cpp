@@ -228,7 +228,7 @@ void CFormulaDlg::OnApplyToDB()
     file->local.fullRefreshPending = true;
     // The new default is part of the collection; without this, cancelling the entry form would
     // leave nothing that asks for it to be saved.
-    file->local.modified = true;
+    file->local.modified.set();
 }
 
 void CFormulaDlg::paintEvent(QPaintEvent* event)

@@ -210,6 +210,11 @@ CCollector::CCollector(QWidget* parent)
 
     connectItemViews();
 
+    // The changed mark counts the edit the fast-edit form holds, and the title shows the mark the
+    // moment it changes, whichever command or window raised it.
+    localRes->modified.setHeldEditQuery([this] { return fastEditHoldsEdit(); });
+    localRes->modified.setObserver([this] { showTitle(); });
+
     // 34. Nothing is open yet.
     updateControlStatus(false);
 
@@ -254,6 +259,9 @@ QWebPage* CCollector::cardPrintPage()
 
 CCollector::~CCollector()
 {
+    // The collection outlives the window's parts that the mark asks and tells.
+    localRes->modified.setHeldEditQuery({});
+    localRes->modified.setObserver({});
     // A save still writing finishes: its file is put in place or its failure told.
     finishRunningSave();
     // 1. Geometry and pane sizes go into the settings on every destruction.
@@ -479,10 +487,13 @@ void CCollector::showTitle()
 {
     if (dataFile->isDocEmpty())
         return;
+    QMainWindow* top = topWindow();
+    if (!top)
+        return;
     QString title = appTitle + QStringLiteral(" - ") + docRecord->title;
     if (localRes->modified)
         title += QStringLiteral("*");
-    topWindow()->setWindowTitle(title);
+    top->setWindowTitle(title);
 }
 
 void CCollector::resizeEvent(QResizeEvent* event)

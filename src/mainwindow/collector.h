@@ -797,17 +797,13 @@ private:
     // Stores what the fast-edit form shows into the item it was loaded with, when it holds an edit
     // of it, and redraws that item's row; the highlight follows the items and stays in view.
     void commitFastEdit();
-    // Before a question whether to save: an edit the fast-edit form holds is a change too.
-    void noteFastEditEdit();
     // The person chose not to save: the fast-edit form shows its item as stored again, its
     // pictures still being stored are dropped, and those it had put in place that nothing names
     // leave the images folder.
     void dropFastEditEdit();
-    // The fast-edit form tells of an edit: the collection counts as changed from then on.
-    void fastEditEdited();
-    // Whether the collection counted as changed before the form's edit began: Escape in the pane
-    // puts it back with the item.
-    bool changedBeforeFastEditEdit = false;
+    // Whether the form in the pane holds an edit of its item not stored yet: the collection's
+    // changed mark counts it for as long as it does.
+    bool fastEditHoldsEdit() const;
     // Escape in the pane: the form shows its item as stored again, without the edit and the
     // pictures it added, and stays in the pane, live.
     void dropFastEditByKey();

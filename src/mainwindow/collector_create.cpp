@@ -167,7 +167,7 @@ bool CCollector::newCollector(bool fromTemplate)
             return false; // the open reported it
 
         dataFile->genLocalData();
-        localRes->modified = false;
+        localRes->modified.clear();
         // The open worked the formulas out; localizing translates the texts of categories.
         const bool localized = OnLocalize();
         UpdateList(true, localized ? Changed::Values : Changed::Texts);

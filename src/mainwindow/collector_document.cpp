@@ -133,7 +133,6 @@ int CCollector::clampRowHeight(int stored)
 
 bool CCollector::askSaveChanges()
 {
-    noteFastEditEdit();
     if (!dataFile->isDocEmpty() && localRes->modified) {
         if (CInfoDlgWin::showAskMessageBox(translator->t(QStringLiteral("Warning")),
                                            translator->t(QStringLiteral("Would you like to save changes?")),
@@ -211,7 +210,7 @@ void CCollector::OnOpenDoc(bool given)
             itemPreview->setCurrentItem(dataFile, nullptr);
             UpdateList(false);
             categoryList->updateMenu(dataFile);
-            localRes->modified = false;
+            localRes->modified.clear();
         }
     } else {
         // A pair that matches no category: the next choice in the tree refreshes the views.
@@ -341,7 +340,7 @@ void CCollector::restoreViewState()
     }
 
     // The commands above record their own choices as changes; the collection is as read.
-    localRes->modified = false;
+    localRes->modified.clear();
 }
 
 void CCollector::restoreTagFilter()
@@ -379,7 +378,7 @@ void CCollector::forgetUnreadFile()
     dataFile->clearDoc();
     dataFile->fileName.clear();
     dataFile->docFolder.clear();
-    localRes->modified = false;
+    localRes->modified.clear();
     dataFile->savePending = false;
     ownFilePath.clear();
     ownFileStamp = FileStamp();
@@ -445,7 +444,7 @@ bool CCollector::loadDocument(bool showProgress)
     }
 
     rememberOwnFile(path, readStamp);
-    localRes->modified = false;
+    localRes->modified.clear();
     gridRowHeight = clampRowHeight(docRecord->rowHeight);
     if (listWidget->rowHeightSlider)
         listWidget->rowHeightSlider->setValue(gridRowHeight);
@@ -618,7 +617,7 @@ bool CCollector::writeDocumentNow(bool asTemplate)
         docRecord->uniqueId = keptUniqueId;
         docRecord->title = keptTitle;
     } else {
-        localRes->modified = false;
+        localRes->modified.clear();
         rememberOwnFile(finalPath, written);
         claimCollection(finalPath, false);
     }
@@ -741,8 +740,8 @@ bool CCollector::startSave(SaveKind kind, bool* result)
         storage->markPictures();
     // Changes made while the file is written are not in it: the collection counts as changed
     // again as soon as one is made, and when the save fails.
-    run->wasModified = localRes->modified;
-    localRes->modified = false;
+    run->wasModified = localRes->modified.changedInMemory();
+    localRes->modified.clear();
 
     auto itemsWritten = std::make_shared<std::promise<void>>();
     run->itemsWritten = itemsWritten->get_future().share();
@@ -841,8 +840,8 @@ void CCollector::endSave(quint64 serial)
             }
         }
     }
-    if (!ok)
-        localRes->modified = localRes->modified || run->wasModified;
+    if (!ok && run->wasModified)
+        localRes->modified.set();
     run->ok = ok;
     lastSaveOk = ok;
     updateControlStatus(false);
@@ -1080,7 +1079,6 @@ void CCollector::OnExit()
 {
     finishRunningSave();
     exitRefused = false;
-    noteFastEditEdit();
     if (!dataFile->isDocEmpty() && localRes->modified) {
         if (CInfoDlgWin::showAskMessageBox(translator->t(QStringLiteral("Warning")),
                                            translator->t(QStringLiteral("Save changes?")), appSettings, this,

@@ -264,7 +264,7 @@ void CCollector::OnRowList(bool)
     const double scale = appSettings->sizeFactor;
     listWidget->grid->setRowsHeight(int(gridRowHeight * scale));
     listWidget->grid->setIconSize(QSize(dataFile->doc.imagesPerItem * 80 - 2, int(gridRowHeight * scale - 2)));
-    dataFile->local.modified = true;
+    dataFile->local.modified.set();
 }
 
 void CCollector::OnSectionMoved(int, int, int)
@@ -279,7 +279,7 @@ void CCollector::OnSectionMoved(int, int, int)
         dataFile->doc.fields[field].gridPos = header->isSectionHidden(c) ? 0 : header->visualIndex(c) + 1;
     }
     dataFile->genLocalData();
-    dataFile->local.modified = true;
+    dataFile->local.modified.set();
 }
 
 void CCollector::OnSectionResized(int logicalIndex, int, int newSize)
@@ -293,7 +293,7 @@ void CCollector::OnSectionResized(int logicalIndex, int, int newSize)
         return;
     dataFile->doc.fields[field].gridWidth = qMax(newSize, 8);
     dataFile->genLocalData();
-    dataFile->local.modified = true;
+    dataFile->local.modified.set();
 }
 
 void CCollector::OnGridMouseClick(QMouseEvent* event)

@@ -257,7 +257,7 @@ void CCollector::OnAddItem(bool massEdit, QList<int>* positions, bool fromWeb)
         select = docRecord->items.size();
         docRecord->items.append(item);
         dataFile->itemsAppended();
-        localRes->modified = true;
+        localRes->modified.set();
         statusWidget->addStatus(translator->t(QStringLiteral("New item added")));
         rebuildThumbnails(item, false);
         OnChectDBToUStaticID();
@@ -477,7 +477,7 @@ void CCollector::massEditItems(const QList<int>& positions)
             const int at = itemPositions.at(i);
             written.append(docRecord->items.value(at) == items.at(i) ? at : docRecord->items.indexOf(items.at(i)));
         }
-        localRes->modified = true;
+        localRes->modified.set();
     }
     // The form must never point at the record about to be released.
     if (form->currentItem == merged)
@@ -607,7 +607,7 @@ void CCollector::OnGridItemDoubleClicked(const QModelIndex& index)
         }
         refreshStatistics();
         itemPreview->setCurrentItem(dataFile, shown);
-        localRes->modified = true;
+        localRes->modified.set();
     }
     rebuildThumbnails(shown, true);
     updateControlStatus(false);
@@ -652,7 +652,7 @@ void CCollector::commitFastEdit()
     if (!form->holdsEdit())
         return;
     form->OnOk(true);
-    localRes->modified = true;
+    localRes->modified.set();
     const int position = dataFile->getIndex(item->number);
     if (position < 0)
         return;
@@ -680,12 +680,6 @@ void CCollector::commitFastEdit()
     refreshStatistics();
 }
 
-void CCollector::noteFastEditEdit()
-{
-    if (itemPreview->isFastEditActive() && entryDlg && entryDlg->entryDlg->holdsEdit())
-        localRes->modified = true;
-}
-
 void CCollector::dropFastEditEdit()
 {
     if (!itemPreview->isFastEditActive() || !entryDlg)
@@ -696,6 +690,7 @@ void CCollector::dropFastEditEdit()
     const QList<int> added = form->picturesAdded();
     form->stopStoringPictures();
     reloadFastEditForm();
+    localRes->modified.heldEditChanged();
     if (!storage)
         return;
     // Only pictures that no value of the collection names: the form's are new ones of their own.
@@ -718,14 +713,11 @@ void CCollector::reloadFastEditForm()
         form->updateLayout(dataFile, item, false, position, false, false);
 }
 
-void CCollector::fastEditEdited()
+bool CCollector::fastEditHoldsEdit() const
 {
     // The entry window's own edits count once it is left with Ok.
-    if (!itemPreview->isFastEditActive() || !entryDlg || entryDlg->isVisible())
-        return;
-    changedBeforeFastEditEdit = localRes->modified;
-    localRes->modified = true;
-    showTitle();
+    const CEntryDlg* form = formInPane();
+    return form && form->holdsEdit();
 }
 
 CEntryDlg* CCollector::formInPane() const
@@ -738,12 +730,10 @@ CEntryDlg* CCollector::formInPane() const
 
 void CCollector::dropFastEditByKey()
 {
-    CEntryDlg* form = formInPane();
-    if (!form || !form->holdsEdit())
-        return;
-    dropFastEditEdit();
-    localRes->modified = changedBeforeFastEditEdit;
-    showTitle();
+    // Only the form's share of the changed mark goes with it: whatever else was changed meanwhile
+    // stays counted.
+    if (fastEditHoldsEdit())
+        dropFastEditEdit();
 }
 
 void CCollector::takeInFastEditForm()
@@ -775,7 +765,7 @@ void CCollector::OnFastEdit()
 
 void CCollector::loadFastEditForm()
 {
-    localRes->modified = true;
+    localRes->modified.set();
     if (!entryDialogAvailable())
         return;
     if (listWidget->grid->currentIndex().row() < 0) {
@@ -804,7 +794,7 @@ void CCollector::loadFastEditForm()
                             static_cast<QWidget*>(form->nextButton), static_cast<QWidget*>(form->okButton),
                             static_cast<QWidget*>(form->cancelButton)})
         button->hide();
-    localRes->modified = true;
+    localRes->modified.set();
     rebuildThumbnails(item, false);
     itemPreview->OnFastEdit(form);
 }
@@ -906,7 +896,7 @@ void CCollector::OnDelItem()
     // The refill has taken the fast-edit form to the row now current.
     categoryList->updateMenu(dataFile);
     statusWidget->addStatus(QStringLiteral("Item deleted"));
-    localRes->modified = true;
+    localRes->modified.set();
     if (docRecord->items.isEmpty())
         itemPreview->setDefaulText();
     else
@@ -974,7 +964,7 @@ void CCollector::OnCopyItem()
         copy->lastChange = QDateTime::currentDateTimeUtc();
         copy->staticId = 0;
         docRecord->items.append(copy);
-        localRes->modified = true;
+        localRes->modified.set();
         // The copies' thumbnails were copied with their pictures, whole: reading each back would
         // cost more than the copy.
         rebuildThumbnails(copy, false, true);

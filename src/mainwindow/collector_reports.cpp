@@ -212,7 +212,7 @@ void CCollector::OnImportCSV()
         startTmr();
         return;
     }
-    localRes->modified = true;
+    localRes->modified.set();
     // The import only appends: the new items are worked out, and the count beside them.
     waitForSavedItems();
     dataFile->itemsAppended();

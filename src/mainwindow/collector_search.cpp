@@ -148,7 +148,7 @@ void CCollector::slotOnSearchSetting()
         fastSearchParam.op = op;
         storeQuickSearchOptions();
         slotOnSearch(fastSearch->lineEdit->text());
-        localRes->modified = true;
+        localRes->modified.set();
     }
     startTmr();
 }
@@ -275,7 +275,7 @@ void CCollector::OnFilter()
     docRecord->options.insert(OptionKeys::filterId, QString::number(row));
     docRecord->options.insert(OptionKeys::lastFilterId, QString::number(row));
     delete win;
-    localRes->modified = true;
+    localRes->modified.set();
     startTmr();
     refreshFilteredViews(false);
 }

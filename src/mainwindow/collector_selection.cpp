@@ -209,7 +209,7 @@ void CCollector::moveInDialog(bool right)
     if (targetPosition < 0)
         return;
     onSelectItem(targetPosition);
-    localRes->modified = true;
+    localRes->modified.set();
     // What the dialog shows was not confirmed: the neighbour replaces it unstored.
     const int position = itemPositionOfRow(grid->currentIndex().row());
     if (position < 0 || !entryDlg)

@@ -254,11 +254,11 @@ void CCollector::runColnect(int mode)
     takeInPendingEdits();
     stopTmr();
     const QVector<CDataFile::slinedata*> itemsBefore = docRecord->items;
-    const bool modifiedBefore = localRes->modified;
+    const bool modifiedBefore = localRes->modified.changedInMemory();
     const int outcome = colnectWindowRunner(dataFile, mode, this);
     // The views still hold the items they showed before; any change to the list means they must
     // be rebuilt, whatever outcome the window reported.
-    if (outcome != 0 || docRecord->items != itemsBefore || localRes->modified != modifiedBefore)
+    if (outcome != 0 || docRecord->items != itemsBefore || localRes->modified.changedInMemory() != modifiedBefore)
         OnRefreshAll();
     startTmr();
 }

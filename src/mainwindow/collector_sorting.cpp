@@ -138,7 +138,7 @@ void CCollector::OnGridMouseClicked(int column, Qt::SortOrder order)
     connect(header, &QHeaderView::sortIndicatorChanged, this, &CCollector::OnGridMouseClicked, Qt::UniqueConnection);
     if (listWidget->cardsView->isVisible())
         OnThumb();
-    localRes->modified = true;
+    localRes->modified.set();
 }
 
 void CCollector::indicateStoredSort()

@@ -55,7 +55,7 @@ void CCollector::OnDataDefValues()
     }
     dialog->setWindowTitle(QStringLiteral("Default Fields Values"));
     CModalSeam::exec(dialog);
-    localRes->modified = true;
+    localRes->modified.set();
     delete dialog;
     statusWidget->addStatus(translator->t(QStringLiteral("Default values set")));
     startTmr();
@@ -69,7 +69,7 @@ void CCollector::OnCategoryManager()
     auto* dialog = new CCatManagerDlgWin(dataFile, appSettings, this);
     CModalSeam::exec(dialog);
     delete dialog;
-    localRes->modified = true;
+    localRes->modified.set();
 
     // The manager changes Tags fields only, which no formula reads.
     UpdateList(true, Changed::Texts);
@@ -154,7 +154,7 @@ void CCollector::OnFieldCalculator()
     box->show();
     options.insert(OptionKeys::calcFieldId, fieldBox->currentData().toString());
     dataFile->calcFormulaField(options.value(OptionKeys::calcFieldScript), options.value(OptionKeys::calcFieldId));
-    localRes->modified = true;
+    localRes->modified.set();
     UpdateList(true);
     if (listWidget->cardsView->isVisible())
         OnThumb();
@@ -183,7 +183,7 @@ void CCollector::OnShowFormulaEditor()
         return;
     // Only "Ok" changes the tile, so after "Cancel" this stores the formula it started with.
     if (carrier.script != options.value(OptionKeys::calcFieldScript))
-        localRes->modified = true;
+        localRes->modified.set();
     options.insert(OptionKeys::calcFieldScript, carrier.script);
     if (formulaEditor)
         formulaEditor->setText(carrier.script);
@@ -220,7 +220,7 @@ void CCollector::OnChangeStructure(bool silent)
     // localizing translates the texts of categories.
     bool valuesChanged = silent;
     if (silent) {
-        localRes->modified = true;
+        localRes->modified.set();
         applyPreviewSettings(docRecord, storageSettings, storage, docRecord->imagesPerItem, docRecord->previewQuality);
         addThumbToCash(false);
         refreshViews = true;
@@ -239,7 +239,7 @@ void CCollector::OnChangeStructure(bool silent)
             rebuildForm = false;
         } else {
             statusWidget->addStatus(translator->t(QStringLiteral("Structure changed")));
-            localRes->modified = true;
+            localRes->modified.set();
             if (previewChanged) {
                 applyPreviewSettings(docRecord, storageSettings, storage, perItem, quality);
                 if (localize)
@@ -312,7 +312,7 @@ void CCollector::OnEditTemplate()
         return;
     }
 
-    localRes->modified = true;
+    localRes->modified.set();
     // The form was built on the fields as they were: its edit is stored above, and it must not
     // read its editors by the new fields before it is built anew below.
     if (entryDlg)

@@ -198,7 +198,7 @@ void CCollector::OnApplyStyle(int index)
     rebuildEntryDlg();
     itemPreview->OnTemplateChange(nullptr);
     // The next save records the theme in the collection.
-    localRes->modified = true;
+    localRes->modified.set();
     fastEditFollowUp();
 }
 
@@ -280,7 +280,7 @@ void CCollector::OnCurSettings()
         localRes->currentItem = -1;
         itemPreview->clearCurrentItem();
         OnGridItemChanged(listWidget->grid->currentIndex(), QModelIndex());
-        localRes->modified = true;
+        localRes->modified.set();
         // Formats change what the items show, not what a formula reads.
         UpdateList(true, Changed::Texts);
         if (itemPreview->statsView) {
@@ -321,7 +321,10 @@ CEntryDlgWin* CCollector::entryDialog()
         entryDlgWanted = false;
         entryDlg = new CEntryDlgWin(this, storage, appSettings);
         entryDlg->entryDlg->updateLayout(dataFile);
-        connect(entryDlg->entryDlg, &CEntryDlg::edited, this, &CCollector::fastEditEdited);
+        // What the form holds counts toward the changed mark while it sits in the pane.
+        const auto heldEditChanged = [this] { localRes->modified.heldEditChanged(); };
+        connect(entryDlg->entryDlg, &CEntryDlg::edited, this, heldEditChanged);
+        connect(entryDlg->entryDlg, &CEntryDlg::editTakenBack, this, heldEditChanged);
         connect(entryDlg->entryDlg, &CEntryDlg::dropEditAsked, this, &CCollector::dropFastEditByKey);
         connect(entryDlg->entryDlg, &CEntryDlg::storeEditAsked, this, &CCollector::takeInFastEditForm);
     }

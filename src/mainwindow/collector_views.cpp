@@ -51,7 +51,7 @@ void CCollector::OnDetails()
     dataFile->doc.options[OptionKeys::details] = QStringLiteral("Details");
     checkOnly(btnDetails, {btnDetails, btnStatistic, btnFastEdit});
     itemPreview->OnDetails();
-    dataFile->local.modified = true;
+    dataFile->local.modified.set();
     startTmr();
 }
 
@@ -68,7 +68,7 @@ void CCollector::OnStat()
     dataFile->doc.options[OptionKeys::details] = QStringLiteral("Stat");
     checkOnly(btnStatistic, {btnDetails, btnStatistic, btnFastEdit});
     itemPreview->OnStat();
-    dataFile->local.modified = true;
+    dataFile->local.modified.set();
     startTmr();
 }
 
@@ -125,7 +125,7 @@ void CCollector::OnLayoutManager()
         localRes->currentItem = -1;
         itemPreview->clearCurrentItem();
         OnGridItemChanged(listWidget->grid->currentIndex(), QModelIndex());
-        localRes->modified = true;
+        localRes->modified.set();
         itemPreview->setDefaulText();
     }
     // The card goes back to the collection's own current layout; after Cancel this replaces the
@@ -144,7 +144,6 @@ void CCollector::slotOnThumbSet()
     delete win;
     if (changed && listWidget->cardsView->isVisible())
         OnThumb();
-    showTitle();
     startTmr();
 }
 
@@ -164,7 +163,7 @@ void CCollector::OnThumb()
     listWidget->grid->hide();
     listWidget->gridFrame->hide();
     slotUpdateThumbsSelect();
-    localRes->modified = true;
+    localRes->modified.set();
 }
 
 void CCollector::OnList()
@@ -181,7 +180,7 @@ void CCollector::OnList()
     listWidget->grid->show();
     listWidget->gridFrame->show();
     listWidget->cardsView->hide();
-    localRes->modified = true;
+    localRes->modified.set();
 }
 
 void CCollector::slotScaledThumbs(int value)
@@ -200,7 +199,7 @@ void CCollector::slotScaledThumbs(int value)
     listWidget->cardsView->viewport()->update();
     CListWidget::saveScaled(CListWidget::cardSet(dataFile), value, dataFile);
     listWidget->scaleLabel->setText(QString::number(value) + QLatin1Char('%'));
-    localRes->modified = true;
+    localRes->modified.set();
 }
 
 void CCollector::slotScaledGrid(int value)
@@ -209,7 +208,7 @@ void CCollector::slotScaledGrid(int value)
     OnRowList(false);
     listWidget->rowHeightLabel->setText(QString::number(value * appSettings->sizeFactor, 'g', 6)
                                         + translator->t(QStringLiteral("px")));
-    localRes->modified = true;
+    localRes->modified.set();
 }
 
 void CCollector::OnLayoutSettings()

@@ -237,7 +237,7 @@ void CManagerThumbnailDlg::OnDelete()
 void CManagerThumbnailDlg::markModified()
 {
     modified = true;
-    dataFile->local.modified = true;
+    dataFile->local.modified.set();
 }
 
 void CManagerThumbnailDlg::OnOk()

@@ -90,7 +90,7 @@ void CReportDlg::choose(int choice, bool marksModified)
     // The manager and the wizards may add report files beside the collection; the collection
     // counts as changed from the moment of the choice.
     if (marksModified && dataFile)
-        dataFile->local.modified = true;
+        dataFile->local.modified.set();
     OnExit();
 }
 

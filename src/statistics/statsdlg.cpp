@@ -589,7 +589,7 @@ void CStatsDlg::OnOk()
 {
     stats->saveItemsDiagram();
     if (collection)
-        collection->local.modified = true;
+        collection->local.modified.set();
     window()->close();
 }
 

@@ -129,7 +129,7 @@ void CCategoryList::OnCatChange()
 {
     // Each rebuild counts as a change of the collection's view.
     if (collection)
-        collection->local.modified = true;
+        collection->local.modified.set();
 
     int field = -1;
     QAction* checked = fieldGroup->checkedAction();

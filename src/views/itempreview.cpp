@@ -325,7 +325,7 @@ void CItemPreview::OnCatChange()
         statsView->clearCache(true);
         statsView->updateStat();
         if (collection)
-            collection->local.modified = true;
+            collection->local.modified.set();
         statsView->viewport()->update();
         return;
     }

@@ -497,7 +497,7 @@ void TestNewFileDlg::callerCollectionKeptUnlessCreateSucceeds()
     CPredefinedTypes::constructBaseFile(doc.get(), QStringLiteral("Open one"), QIcon(), 15, resourceImages());
     doc->fileName = QStringLiteral("open.zr");
     doc->docFolder = folders->path(QStringLiteral("open.zr"));
-    doc->local.modified = true;
+    doc->local.modified.set();
     const QByteArray before = savedBytes(*doc);
 
     QByteArray bytes = templateFile(QImage(), 1);

@@ -169,7 +169,7 @@ void tst_DataModel::clearDocResetsStoredStateAndKeepsHeader()
     df.doc.currentLayout = 2;
     df.doc.imagesPerItem = 3;
     df.doc.previewQuality = 3;
-    df.local.modified = true;
+    df.local.modified.set();
     df.local.filterMode = 2;
     df.local.previousFilterMode = 1;
 

@@ -910,7 +910,7 @@ void TestDropboxManagerDlg::openCollectionUnchangedAfterAFailedRestore()
     const QString open = folders->path(QStringLiteral("D/Open.zr/Open.zr"));
     openCollection(open);
     collection->doc.uniqueId = QStringLiteral("another");
-    collection->local.modified = true;
+    collection->local.modified.set();
     const QString title = collection->doc.title;
     const int fields = collection->doc.fields.size();
     FakeDropbox::Fault failing;
@@ -953,7 +953,7 @@ void TestDropboxManagerDlg::restoredFileIsNeverOverwrittenFromMemory()
     writeFile(restored, streamCollection);
     writeFile(other, "other");
     openCollection(restoredIsOpen ? restored : other);
-    collection->local.modified = true;
+    collection->local.modified.set();
     collector->saveSucceeds = saveSucceeds;
     makeDialog();
 

@@ -259,7 +259,7 @@ void tst_FormulaEditor::setDefault()
     QCOMPARE(df->doc.fields[fieldIndex].values, values);
     QCOMPARE(df->doc.formulasChanged, flagged);
     QCOMPARE(df->local.fullRefreshPending, flagged);
-    QCOMPARE(df->local.modified, flagged);
+    QCOMPARE(bool(df->local.modified), flagged);
     QCOMPARE(win.formulaDlg->formulaEdit->toPlainText(), text); // the box stays as it was
     // "Default" shows what is now the default.
     win.formulaDlg->formulaEdit->setPlainText(QStringLiteral("something else"));

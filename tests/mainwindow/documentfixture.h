@@ -12,6 +12,7 @@
 #include "zr.h"
 
 #include <QCheckBox>
+#include <QDataStream>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -153,6 +154,24 @@ public:
         this->file()->fileName = QFileInfo(file).fileName();
         collector->OnOpenDoc(true);
     }
+
+    // The saved file read back by a collection object of its own; null when it does not load.
+    static std::unique_ptr<CDataFile> readBack(CAppSettings* settings, const QString& path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return nullptr;
+        QDataStream stream(&file);
+        auto reader = std::make_unique<CDataFile>(nullptr, settings, false);
+        if (reader->load(stream, QFileInfo(path).absolutePath() + QLatin1Char('/'), QFileInfo(path).fileName(),
+                         nullptr)
+            != CDataFile::LOAD_OK)
+            return nullptr;
+        return reader;
+    }
+
+    // Whether the window title carries the mark of unsaved changes.
+    bool titleMarked() const { return top->windowTitle().endsWith(QLatin1Char('*')); }
 
     static QByteArray bytes(const QString& path)
     {

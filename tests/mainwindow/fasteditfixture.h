@@ -48,19 +48,14 @@ struct SavedItem {
 inline QList<SavedItem> savedItems(CAppSettings* settings, const QString& path)
 {
     QList<SavedItem> items;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::unique_ptr<CDataFile> reader = DocumentFixture::readBack(settings, path);
+    if (!reader)
         return items;
-    QDataStream stream(&file);
-    CDataFile reader(nullptr, settings, false);
-    if (reader.load(stream, QFileInfo(path).absolutePath() + QLatin1Char('/'), QFileInfo(path).fileName(), nullptr)
-        != CDataFile::LOAD_OK)
-        return items;
-    const int title = reader.indexByFieldID(QStringLiteral("title"));
-    const int price = reader.indexByFieldID(QStringLiteral("price"));
-    const int quantity = reader.indexByFieldID(QStringLiteral("quantity"));
-    const int images = reader.indexByFieldID(QStringLiteral("images"));
-    for (const CDataFile::slinedata* item : qAsConst(reader.doc.items)) {
+    const int title = reader->indexByFieldID(QStringLiteral("title"));
+    const int price = reader->indexByFieldID(QStringLiteral("price"));
+    const int quantity = reader->indexByFieldID(QStringLiteral("quantity"));
+    const int images = reader->indexByFieldID(QStringLiteral("images"));
+    for (const CDataFile::slinedata* item : qAsConst(reader->doc.items)) {
         SavedItem saved;
         saved.title = *static_cast<const QString*>(item->values.at(title));
         // A field the collection no longer has reads as nothing.

@@ -339,7 +339,7 @@ void tst_BackgroundSave::changesDuringTheWriteLandInTheNextSave()
         static_cast<CDataFile::SDTImageList*>(item->values[df->indexByFieldID(QStringLiteral("images"))])->images << ref;
         df->doc.items.append(item);
         df->itemsAppended();
-        df->local.modified = true;
+        df->local.modified.set();
         c->startTmr();
     }
     QTRY_VERIFY_WITH_TIMEOUT(!c->saveRunning(), 60000);
@@ -419,7 +419,7 @@ void tst_BackgroundSave::failedWriteKeepsTheOldFile()
         *static_cast<QString*>(item->values[title]) = QStringLiteral("Item %1").arg(i);
         f.file()->doc.items.append(item);
     }
-    f.file()->local.modified = true;
+    f.file()->local.modified.set();
     DocBoxes boxes;
     startSave(c, kind);
     QTRY_VERIFY_WITH_TIMEOUT(!c->saveRunning(), 60000);

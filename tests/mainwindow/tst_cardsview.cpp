@@ -105,7 +105,7 @@ void tst_CardsView::switchingViewsStoresTheChoice()
         QVERIFY2(qobject_cast<QWidget*>(command)->isEnabled(), qPrintable(command->objectName()));
     }
 
-    w.df->local.modified = false;
+    w.df->local.modified.clear();
     c->btnCards->click();
     QCOMPARE(w.df->doc.options.value(OptionKeys::dataViewer), QStringLiteral("Thumb"));
     QVERIFY(w.df->local.modified);
@@ -122,7 +122,7 @@ void tst_CardsView::switchingViewsStoresTheChoice()
         placed << frame->child->fieldId + QLatin1Char('/') + QString::number(frame->child->alignment);
     QCOMPARE(placed, (QStringList{"region/1", "name/4"}));
 
-    w.df->local.modified = false;
+    w.df->local.modified.clear();
     c->btnList->click();
     QCOMPARE(w.df->doc.options.value(OptionKeys::dataViewer), QStringLiteral("List"));
     QVERIFY(w.df->local.modified);
@@ -225,7 +225,7 @@ void tst_CardsView::rowHeightLabelUsesTheScaleFactor()
 {
     ViewWindow w;
     w.c->appSettings->sizeFactor = 1.25;
-    w.df->local.modified = false;
+    w.df->local.modified.clear();
     w.c->listWidget->rowHeightSlider->setValue(30);
     w.c->listWidget->rowHeightSlider->setValue(22);
     QCOMPARE(w.c->gridRowHeight, 22);

@@ -93,7 +93,7 @@ private slots:
         CsvFixture::Seam seam;
         seam.path = f.folders.path(QStringLiteral("all.csv"));
         c->actExportAll->trigger();
-        c->localRes->modified = false;
+        c->localRes->modified.clear();
         QCOMPARE(seam.messages, QStringList{"Export: 3 items exported to\r\n" + duPathForMessage(seam.path)});
         seam.messages.clear();
 

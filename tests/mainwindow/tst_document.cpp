@@ -166,7 +166,7 @@ void tst_Document::viewStateSurvivesSaveAndOpen()
     QHeaderView* header = c->listWidget->grid->horizontalHeader();
     QVERIFY(header->count() > 3);
     c->listWidget->grid->sortRows(sortColumn, order);
-    f.file()->local.modified = true;
+    f.file()->local.modified.set();
     QVERIFY(c->saveDocument(false));
     QVERIFY(!f.file()->local.modified);
 
@@ -417,7 +417,7 @@ void tst_Document::failedSaveNamesFileAndReason()
         QFile::setPermissions(parent, QFile::ReadOwner | QFile::ExeOwner);
     }
     DocBoxes boxes;
-    f.file()->local.modified = true;
+    f.file()->local.modified.set();
     const bool saved = c->saveDocument(false);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile::setPermissions(parent, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -476,7 +476,7 @@ void tst_Document::unreadFileStaysByteIdentical()
     DocumentFixture::write(target, content);
 
     // The previous collection is open and modified when the unreadable one is chosen.
-    f.file()->local.modified = true;
+    f.file()->local.modified.set();
     DocBoxes boxes;
     reopen(f, target);
     QCOMPARE(boxes.seen.size(), 1);
@@ -578,7 +578,7 @@ void tst_Document::emptyCollectionNeverAutosaved()
     DocumentFixture f;
     f.collector->appSettings->autoSaveMinutes = 1;
     f.create(0);
-    f.file()->local.modified = true;
+    f.file()->local.modified.set();
     f.collector->autosaveTimer->stop();
     f.collector->startTmr();
     QTest::qWait(200);
@@ -689,7 +689,7 @@ void tst_Document::failedSaveKeepsWindowOpenOnClose()
     if (!enforced.active())
         QSKIP("cannot drop the right to ignore permissions");
     QFile::setPermissions(f.file()->docFolder, QFile::ReadOwner | QFile::ExeOwner);
-    f.file()->local.modified = true;
+    f.file()->local.modified.set();
 
     DocBoxes boxes;
     boxes.answers << QStringLiteral("Yes");
@@ -717,7 +717,7 @@ void tst_Document::failedSaveStopsOpenCommand()
     if (!enforced.active())
         QSKIP("cannot drop the right to ignore permissions");
     QFile::setPermissions(f.file()->docFolder, QFile::ReadOwner | QFile::ExeOwner);
-    f.file()->local.modified = true;
+    f.file()->local.modified.set();
 
     DocBoxes boxes;
     boxes.answers << QStringLiteral("Yes");
@@ -866,7 +866,7 @@ void tst_Document::documentEntriesReachTheirCommands()
     QVERIFY(c->actSave->isEnabled());
     QVERIFY(c->actBackupNow->isEnabled());
 
-    f.file()->local.modified = true;
+    f.file()->local.modified.set();
     c->actSave->trigger();
     c->finishRunningSave();
     QVERIFY(QFileInfo::exists(f.path()));

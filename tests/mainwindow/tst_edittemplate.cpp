@@ -95,7 +95,7 @@ struct Template : ZRTest::DocumentFixture {
         c->listWidget->grid->sortByColumn(5, Qt::DescendingOrder);
         c->rebuildEntryDlg();
         c->updateControlStatus(false);
-        df->local.modified = false;
+        df->local.modified.clear();
     }
 
     // Runs the command with the editor answered by `edit`, which returns the button to press;

@@ -1,6 +1,8 @@
 // The fast-edit form and the questions whether to save: what it holds reaches the file exactly when
 // the person says so, and a form left untouched changes nothing.
-#include "fasteditfixture.h"
+#include "fasteditcurrent.h"
+
+#include <QHeaderView>
 
 using namespace ZRTest;
 
@@ -14,6 +16,8 @@ private slots:
     void editTypedAfterASaveIsOfferedForSaving();
     void untouchedFormChangesNothing_data();
     void untouchedFormChangesNothing();
+    void escapeTakesBackTheFormsEditAlone_data();
+    void escapeTakesBackTheFormsEditAlone();
 };
 
 void tst_FastEditQuestions::editTypedAfterASaveIsOfferedForSaving_data()
@@ -178,6 +182,148 @@ void tst_FastEditQuestions::untouchedFormChangesNothing()
 
     QVERIFY(!s.df->local.modified);
     QCOMPARE(itemTitled(s.df, QStringLiteral("Beta"))->lastChange, changed);
+}
+
+namespace {
+
+// A change to the collection a person makes outside the form, and how the saved file shows it.
+struct OutsideChange {
+    std::function<void()> make;
+    std::function<void(const CDataFile& saved)> check;
+};
+
+OutsideChange outsideChange(Shown& s, const QString& change)
+{
+    CCollector* c = s.c;
+    QHeaderView* header = c->listWidget->grid->horizontalHeader();
+    const int priceColumn = columnOf(c, "price");
+    const int priceField = s.df->indexByFieldID(QStringLiteral("price"));
+    if (change == QLatin1String("Default Values")) {
+        return {[c] {
+                    CModalSeam::hooks().exec = [](QDialog* dialog) {
+                        if (auto* window = qobject_cast<CEntryDlgWin*>(dialog)) {
+                            lineOf(window->entryDlg, "price")->setText(QStringLiteral("5"));
+                            window->entryDlg->okButton->click();
+                        }
+                        return 0;
+                    };
+                    c->actDefaultValues->trigger();
+                    CModalSeam::resetHooks();
+                },
+                [priceField](const CDataFile& saved) {
+                    QCOMPARE(*static_cast<const double*>(saved.doc.templateItem->values.at(priceField)), 5.0);
+                }};
+    }
+    if (change == QLatin1String("Cards button") || change == QLatin1String("List button")) {
+        const bool cards = change.startsWith(QLatin1String("Cards"));
+        return {[c, cards] { (cards ? c->btnCards : c->btnList)->click(); },
+                [cards](const CDataFile& saved) {
+                    QCOMPARE(saved.doc.options.value(OptionKeys::dataViewer),
+                             cards ? QStringLiteral("Thumb") : QStringLiteral("List"));
+                }};
+    }
+    if (change == QLatin1String("column width")) {
+        auto width = std::make_shared<int>(0);
+        return {[header, priceColumn, width] {
+                    *width = header->sectionSize(priceColumn) + 37;
+                    header->resizeSection(priceColumn, *width);
+                },
+                [priceField, width](const CDataFile& saved) {
+                    QCOMPARE(saved.doc.fields.at(priceField).gridWidth, *width);
+                }};
+    }
+    // The price column dragged to the front.
+    return {[header, priceColumn] { header->moveSection(header->visualIndex(priceColumn), 0); },
+            [priceField](const CDataFile& saved) { QCOMPARE(saved.doc.fields.at(priceField).gridPos, 1); }};
+}
+
+} // namespace
+
+void tst_FastEditQuestions::escapeTakesBackTheFormsEditAlone_data()
+{
+    // A change made after the save and before the form's edit, one made while the form holds it,
+    // how the edit goes ("typed", "taken back and begun again", or "none": Escape with no edit),
+    // and whether the collection still counts as changed after Escape.
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("changed");
+    for (const char* change : {"Default Values", "Cards button", "List button", "column width", "column order"})
+        QTest::addRow("%s while the form holds its edit", change) << "" << change << "typed" << true;
+    QTest::newRow("nothing else changed") << "" << "" << "typed" << false;
+    QTest::newRow("edit taken back and begun again") << "" << "" << "taken back and begun again" << false;
+    QTest::newRow("edit begun on a changed collection") << "column width" << "" << "typed" << true;
+    QTest::newRow("no edit, after another change") << "column width" << "" << "none" << true;
+    QTest::newRow("no edit, after a save") << "" << "" << "none" << false;
+}
+
+void tst_FastEditQuestions::escapeTakesBackTheFormsEditAlone()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, edit);
+    QFETCH(bool, changed);
+    Shown s(kFive);
+    CCollector* c = s.c;
+    s.fastEdit(QStringLiteral("A being"));
+    // The List button is pressed from the cards.
+    if (meanwhile == QLatin1String("List button"))
+        c->btnCards->click();
+    s.save();
+    QVERIFY(!s.df->local.modified);
+    QVERIFY(!s.f.titleMarked());
+    const QString path = s.path();
+    const QByteArray savedBytes = DocumentFixture::bytes(path);
+    CEntryDlg* form = s.form();
+    QTRY_COMPARE(titleOf(s.df, form->currentItem), QStringLiteral("A being"));
+    QLineEdit* title = lineOf(form, "title");
+
+    const OutsideChange change = outsideChange(s, before.isEmpty() ? meanwhile : before);
+    if (!before.isEmpty())
+        change.make();
+    if (edit == QLatin1String("typed")) {
+        typeInto(title, QStringLiteral("Zz Pending"));
+    } else if (edit != QLatin1String("none")) {
+        QTest::keyClick(title, Qt::Key_End);
+        QTest::keyClick(title, Qt::Key_X);
+        QTest::keyClick(title, Qt::Key_Backspace);
+        QTest::keyClick(title, Qt::Key_Y);
+    }
+    if (edit != QLatin1String("none")) {
+        QVERIFY(form->holdsEdit());
+        // The edit shows at once.
+        QVERIFY(s.df->local.modified);
+        QVERIFY(s.f.titleMarked());
+    }
+    if (!meanwhile.isEmpty())
+        change.make();
+
+    QTest::keyClick(title, Qt::Key_Escape);
+
+    // The form is back on the item as stored, live in the pane.
+    paneShowsTheLiveForm(c, form);
+    QCOMPARE(titleOf(s.df, form->currentItem), QStringLiteral("A being"));
+    QCOMPARE(title->text(), QStringLiteral("A being"));
+    QVERIFY(!form->holdsEdit());
+    QCOMPARE(bool(s.df->local.modified), changed);
+    QCOMPARE(s.f.titleMarked(), changed);
+
+    // Closing asks exactly when something is left to save, and Yes writes it without the edit.
+    DocBoxes boxes;
+    boxes.answers << QStringLiteral("Yes");
+    QCloseEvent close;
+    QApplication::sendEvent(s.f.top.get(), &close);
+    QVERIFY(close.isAccepted());
+    QCOMPARE(boxes.seen.size(), changed ? 1 : 0);
+    if (!changed) {
+        QCOMPARE(DocumentFixture::bytes(path), savedBytes);
+        return;
+    }
+    const std::unique_ptr<CDataFile> saved = DocumentFixture::readBack(s.settings(), path);
+    QVERIFY(saved);
+    change.check(*saved);
+    QVERIFY(savedTitles(s.settings(), path).contains(QStringLiteral("A being")));
+    QVERIFY(!savedTitles(s.settings(), path).contains(QStringLiteral("Zz Pending")));
 }
 
 QTEST_MAIN(tst_FastEditQuestions)

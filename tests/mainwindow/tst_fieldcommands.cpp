@@ -180,7 +180,7 @@ void tst_FieldCommands::calculatorWritesTheField()
     QFETCH(QList<int>, expected);
     Calculator k;
     k.df->doc.options.insert(OptionKeys::calcFieldScript, formula);
-    k.df->local.modified = false;
+    k.df->local.modified.clear();
     Boxes boxes;
     boxes.answers = QStringList{"Yes", "Apply", "Ok"};
     CalculatorBox seen;
@@ -231,7 +231,7 @@ void tst_FieldCommands::calculatorDeclinedOrClosed()
     Calculator k;
     k.df->doc.options.insert(OptionKeys::calcFieldScript, QStringLiteral("item_id"));
     k.df->doc.options.insert(OptionKeys::calcFieldId, QStringLiteral("count"));
-    k.df->local.modified = false;
+    k.df->local.modified.clear();
     {
         Boxes boxes;
         boxes.answers = QStringList{"No"};
@@ -303,7 +303,7 @@ void tst_FieldCommands::calculatorEditsTheFormula()
     QFETCH(QList<int>, counts);
     Calculator k;
     k.df->doc.options.insert(OptionKeys::calcFieldScript, QStringLiteral("item_id"));
-    k.df->local.modified = false;
+    k.df->local.modified.clear();
     Boxes boxes;
     boxes.answers = QStringList{"Yes", editorAnswer, calculatorAnswer, "Ok"};
     QString editorText;
@@ -330,7 +330,9 @@ void tst_FieldCommands::calculatorEditsTheFormula()
     QCOMPARE(shown, formula);
     QCOMPARE(k.df->doc.options.value(OptionKeys::calcFieldScript), formula);
     QCOMPARE(k.ints(QStringLiteral("count")), counts);
-    QCOMPARE(k.df->local.modified, formula != QLatin1String("item_id") || calculatorAnswer == QLatin1String("Apply"));
+    QCOMPARE(bool(k.df->local.modified), formula != QLatin1String("item_id") || calculatorAnswer == QLatin1String("Apply"));
+    // The title shows it at once, not at the next repaint.
+    QCOMPARE(k.f.titleMarked(), bool(k.df->local.modified));
 }
 
 void tst_FieldCommands::defaultValuesReachANewItem_data()
@@ -365,7 +367,7 @@ void tst_FieldCommands::defaultValuesReachANewItem()
         (ok ? win->entryDlg->okButton : win->entryDlg->cancelButton)->click();
         return 0;
     };
-    df->local.modified = false;
+    df->local.modified.clear();
     c->OnDataDefValues();
     QCOMPARE(windowTitle, QStringLiteral("Default Fields Values"));
     QVERIFY(ownForm);
@@ -420,7 +422,7 @@ void tst_FieldCommands::categoryManagerRebuildsTheForm()
         manager->okButton->click();
         return 0;
     };
-    df->local.modified = false;
+    df->local.modified.clear();
     c->OnCategoryManager();
     QVERIFY(suspended);
     QVERIFY(!c->autosaveSuspended);

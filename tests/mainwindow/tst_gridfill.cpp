@@ -107,7 +107,7 @@ void tst_GridFill::columnsTakeTheirStoredOrder()
 {
     Grid g({3, 1, 2});
     addItem(*g.df, {QVariant("x"), 1, QVariant(QVariantList{0})});
-    g.df->local.modified = false;
+    g.df->local.modified.clear();
     g.collector->UpdateList(false);
     QCOMPARE(g.visualTitles(), (QStringList{"Year", "Metal", "Name"}));
     QCOMPARE(g.df->doc.fields[0].gridPos, 3);
@@ -116,14 +116,14 @@ void tst_GridFill::columnsTakeTheirStoredOrder()
     QVERIFY(g.df->local.modified);
 
     // Every fill starts from field order, so the same order is set up again.
-    g.df->local.modified = false;
+    g.df->local.modified.clear();
     g.collector->UpdateList(false);
     QCOMPARE(g.visualTitles(), (QStringList{"Year", "Metal", "Name"}));
 
     // Stored in field order: no move, nothing marked; a hidden column keeps its place.
     Grid plain({1, 0, 2});
     addItem(*plain.df, {QVariant("x"), 1, QVariant()});
-    plain.df->local.modified = false;
+    plain.df->local.modified.clear();
     plain.collector->UpdateList(false);
     QCOMPARE(plain.visualTitles(), (QStringList{"Name", "Metal"}));
     QVERIFY(plain.header->isSectionHidden(1));
@@ -182,7 +182,7 @@ void tst_GridFill::rowHeightAndIconSize()
     QCOMPARE(g.grid->rowHeight(0), 33);
     QCOMPARE(g.grid->iconSize(), QSize(2 * 80 - 2, 31));
 
-    g.df->local.modified = false;
+    g.df->local.modified.clear();
     g.collector->gridRowHeight = 40;
     g.collector->OnRowList(true);
     QCOMPARE(g.grid->rowHeight(0), 60);
@@ -222,7 +222,7 @@ void tst_GridFill::widthsAreStoredAtLeastEight()
     Grid g;
     addItem(*g.df, {QVariant("x"), 1, QVariant()});
     g.collector->UpdateList(false);
-    g.df->local.modified = false;
+    g.df->local.modified.clear();
     g.header->resizeSection(1, 3);
     QCOMPARE(g.df->doc.fields[1].gridWidth, 8);
     QVERIFY(g.df->local.modified);
@@ -235,7 +235,7 @@ void tst_GridFill::widthsAreStoredAtLeastEight()
     QCOMPARE(g.df->doc.fields[2].gridWidth, 120);
     QCOMPARE(g.df->local.columns[2].gridWidth, 120);
     // The fill itself sets the stored widths and does not count as a change.
-    g.df->local.modified = false;
+    g.df->local.modified.clear();
     g.collector->UpdateList(false);
     QCOMPARE(g.header->sectionSize(2), 120);
     QVERIFY(!g.df->local.modified);
@@ -329,7 +329,7 @@ void tst_GridFill::alignmentMenu()
     const QList<QAction*> choices = g.collector->headerAlignGroup->actions();
     QCOMPARE(choices.size(), 3);
     QVERIFY(choices[0]->isChecked());
-    g.df->local.modified = false;
+    g.df->local.modified.clear();
     choices[2]->trigger();
     QCOMPARE(g.df->doc.fields[1].gridAlign, quint8(2));
     QCOMPARE(g.model->index(0, 1).data(Qt::TextAlignmentRole).toInt(), 0x82);
@@ -340,7 +340,7 @@ void tst_GridFill::detailsAndStatisticsModes()
 {
     ZRTest::MainWindowFixture f;
     f.openPredefined();
-    f.collector->dataFile->local.modified = false;
+    f.collector->dataFile->local.modified.clear();
     f.collector->OnStat();
     QCOMPARE(f.collector->dataFile->doc.options.value(OptionKeys::details), QStringLiteral("Stat"));
     QVERIFY(f.collector->dataFile->local.modified);
@@ -350,7 +350,7 @@ void tst_GridFill::detailsAndStatisticsModes()
     f.collector->updateControlStatus(false);
     QVERIFY(f.collector->btnDetails->isEnabled());
     QVERIFY(f.collector->btnStatistic->isEnabled());
-    f.collector->dataFile->local.modified = false;
+    f.collector->dataFile->local.modified.clear();
     f.collector->btnDetails->click();
     QVERIFY(f.collector->btnDetails->isChecked());
     QVERIFY(!f.collector->btnStatistic->isChecked());

@@ -622,7 +622,7 @@ void tst_Items::massEditWritesOnlyChangedFields()
     const int row0 = rowOfTitle(f, QStringLiteral("Item 0"));
     const int row2 = rowOfTitle(f, QStringLiteral("Item 2"));
     selectRows(f, {row0, row2});
-    df->local.modified = false;
+    df->local.modified.clear();
     FormAnswer answer(true, QString(), [&]() { typeInto(c->entryDialog()->entryDlg, "id", QStringLiteral("SER-9")); });
     c->OnEditItems();
     QCOMPARE(answer.shown, 1);

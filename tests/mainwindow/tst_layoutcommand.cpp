@@ -43,7 +43,7 @@ struct LayoutWindow : ViewWindow {
         c->itemPreview->loadMenuTemplates();
         c->listWidget->grid->setCurrentIndex(grid->index(0, 0));
         c->updateControlStatus(false);
-        df->local.modified = false;
+        df->local.modified.clear();
     }
     ~LayoutWindow() { CModalSeam::resetHooks(); }
 
@@ -114,7 +114,7 @@ void tst_LayoutCommand::okKeepsTheEditAndRebuildsTheCard()
     const int shown = w.c->itemPreview->shownItemNumber();
     QVERIFY(shown >= 0);
     QVERIFY(w.nameTitleOnCard());
-    const bool modifiedBefore = w.df->local.modified;
+    const bool modifiedBefore = bool(w.df->local.modified);
     QVERIFY(!modifiedBefore);
 
     bool previewedMeanwhile = false;

@@ -455,7 +455,7 @@ void tst_Menus::themeChoice()
     QVERIFY(c->styleActions.at(1)->isChecked());
     QVERIFY(!c->styleActions.at(0)->isChecked());
     QCOMPARE(c->appSettings->style->currentTheme, 1);
-    c->localRes->modified = false;
+    c->localRes->modified.clear();
     c->OnApplyStyle(c->styleActions.size() + 3);
     QCOMPARE(c->appSettings->style->currentTheme, 0);
     QVERIFY(c->styleActions.at(0)->isChecked());

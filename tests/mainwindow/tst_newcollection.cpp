@@ -60,7 +60,7 @@ struct Snapshot {
         return {df->fileName,          df->docFolder,
                 df->doc.uniqueId,      df->doc.title,
                 c->storage->settings.imagesFolder, c->storage->settings.cacheFolder,
-                int(df->doc.items.size()), df->local.modified};
+                int(df->doc.items.size()), bool(df->local.modified)};
     }
     bool operator==(const Snapshot& o) const
     {
@@ -227,7 +227,7 @@ void tst_NewCollection::createFailuresLeaveOpenCollection()
     f.create(2, QStringLiteral("Old"));
     CCollector* c = f.collector;
     QVERIFY(c->saveDocument(false));
-    f.file()->local.modified = true;
+    f.file()->local.modified.set();
     const Snapshot before = Snapshot::of(c);
     const QStringList known = c->appSettings->knownDatabases;
     QByteArray templateBytes = DocumentFixture::bytes(f.path());
@@ -374,7 +374,7 @@ void tst_NewCollection::saveAsCopiesCollection()
     const QStringList sourceEntries = entries(sourceImages);
     const QString place = f.folders.path(QStringLiteral("copies"));
     QDir().mkpath(place);
-    f.file()->local.modified = true;
+    f.file()->local.modified.set();
 
     DocBoxes boxes;
     QStringList captions;
@@ -442,7 +442,7 @@ void tst_NewCollection::saveTemplateLeavesOpenCollection()
     DocumentFixture f;
     makeSource(f);
     CCollector* c = f.collector;
-    f.file()->local.modified = true;
+    f.file()->local.modified.set();
     const Snapshot before = Snapshot::of(c);
     const QStringList known = c->appSettings->knownDatabases;
     const QString place = f.folders.path(QStringLiteral("templates"));
@@ -486,7 +486,7 @@ void tst_NewCollection::failedCopyLeavesOpenCollection()
     DocumentFixture f;
     makeSource(f);
     CCollector* c = f.collector;
-    f.file()->local.modified = true;
+    f.file()->local.modified.set();
     const Snapshot before = Snapshot::of(c);
     const QStringList known = c->appSettings->knownDatabases;
     // The target folder exists, pictures folder and all, but takes no new files.

@@ -228,7 +228,7 @@ void tst_Search::filterModeTransitions()
             dialog->close();
             return 0;
         };
-        s.df->local.modified = false;
+        s.df->local.modified.clear();
         s.c->OnFilter();
         QVERIFY(s.df->local.modified);
         QVERIFY(!s.c->autosaveSuspended);
@@ -266,7 +266,7 @@ void tst_Search::burstOfEditsRefreshesOnceAfterTheLast()
     const int perRefresh = resets.count();
     QVERIFY(perRefresh > 0);
     resets.clear();
-    s.df->local.modified = false;
+    s.df->local.modified.clear();
 
     s.type(QStringLiteral("g"));
     QCOMPARE(s.df->local.filterMode, 1);
@@ -362,7 +362,7 @@ void tst_Search::searchSettingsStoreTheFields()
     s.c->fastSearchParam.field = 3;
     s.df->doc.options.insert(OptionKeys::fastSearchFieldId, QStringLiteral("1"));
     s.df->doc.options.insert(OptionKeys::fastSearchOp, QStringLiteral("9"));
-    s.df->local.modified = false;
+    s.df->local.modified.clear();
     s.answerSettings(checked, 3, buttons);
     s.c->slotOnSearchSetting();
 
@@ -443,7 +443,7 @@ void tst_Search::quickSearchMatches()
 void tst_Search::tagFilterIsStoredAndNarrowsTheGrid()
 {
     Search s;
-    s.df->local.modified = false;
+    s.df->local.modified.clear();
     CModalSeam::hooks().exec = [](QDialog* dialog) {
         auto* win = qobject_cast<CTagsDlgWin*>(dialog);
         if (!win)

@@ -350,7 +350,7 @@ void tst_Services::colnectRefreshFollowsChanges()
         if (dropItem)
             delete file->doc.items.takeLast();
         if (markModified)
-            file->local.modified = true;
+            file->local.modified.set();
         return outcome;
     };
     c->actImportColnect->trigger();
@@ -441,7 +441,7 @@ void tst_Services::unsavedChangesAnsweredNoSendsTheFileOnDisk()
     f.openWithTitles({QStringLiteral("A")});
     QVERIFY(c->saveDocument(false));
     const QByteArray onDisk = DocumentFixture::bytes(f.path());
-    c->localRes->modified = true;
+    c->localRes->modified.set();
     ScriptedEngine* engine = nullptr;
     CCollector::dropboxManagerFactory = [&](QObject* parent) { return engine = new ScriptedEngine(parent); };
     DocBoxes boxes;

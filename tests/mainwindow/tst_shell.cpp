@@ -137,13 +137,13 @@ void tst_Shell::titleShowsCollectionAndModifiedMark()
     QCOMPARE(fixture.top->windowTitle(), QStringLiteral("Dumarovistelle"));
     fixture.openPredefined(-1, QStringLiteral("Coins"));
     const QString title = fixture.collector->docRecord->title;
-    fixture.collector->localRes->modified = false;
+    fixture.collector->localRes->modified.clear();
     fixture.collector->grab();
     QCOMPARE(fixture.top->windowTitle(), QStringLiteral("Dumarovistelle - ") + title);
-    fixture.collector->localRes->modified = true;
+    fixture.collector->localRes->modified.set();
     fixture.collector->grab();
     QCOMPARE(fixture.top->windowTitle(), QStringLiteral("Dumarovistelle - ") + title + QStringLiteral("*"));
-    fixture.collector->localRes->modified = false;
+    fixture.collector->localRes->modified.clear();
     fixture.collector->grab();
     QCOMPARE(fixture.top->windowTitle(), QStringLiteral("Dumarovistelle - ") + title);
 

@@ -167,13 +167,13 @@ void tst_Sorting::headerClickAppliesTheSubSortAndMarksModified()
 {
     Sorting s;
     s.choose(true, QStringLiteral("Title (A-Z)"));
-    s.df->local.modified = false;
+    s.df->local.modified.clear();
     // What a click on the "Bought" header does: the indicator moves.
     s.header->setSortIndicator(1, Qt::DescendingOrder);
     QCOMPARE(s.titles(), (QStringList{"Angel", "Bezant", "Dime", "Crown", "Ducat"}));
     QVERIFY(s.df->local.modified);
     // The header's signal is connected again, once.
-    s.df->local.modified = false;
+    s.df->local.modified.clear();
     s.header->setSortIndicator(0, Qt::DescendingOrder);
     QCOMPARE(s.titles(), (QStringList{"Ducat", "Dime", "Crown", "Bezant", "Angel"}));
     QVERIFY(s.df->local.modified);
@@ -215,7 +215,7 @@ void tst_Sorting::menusFollowGridAndKeys()
     s.df->doc.options.insert(OptionKeys::subSortingId, subId);
     s.df->doc.options.insert(OptionKeys::subSortingIdAZ, subAZ);
     const QStringList before = s.titles();
-    s.df->local.modified = false;
+    s.df->local.modified.clear();
     s.c->slotSubSortingList(true);
 
     QCOMPARE(Sorting::texts(s.c->sortActions), sortEntries);

@@ -226,7 +226,7 @@ void tst_Statistics::newUserShowsAndChoosesSets()
     QCOMPARE(choices.size(), 2);
     QVERIFY(choices.at(0)->isChecked());
     QCOMPARE(choices.at(1)->text(), QStringLiteral("Countries"));
-    f.file()->local.modified = false;
+    f.file()->local.modified.clear();
     choices.at(1)->trigger();
     menu->hide();
     QCOMPARE(stats->currentSet, 1);
@@ -260,7 +260,7 @@ void tst_Statistics::newUserComposesASetInTheManager()
     c->btnStatistic->click();
     QVERIFY(c->btnStatManager->isEnabled());
     QCOMPARE(stats->results.size(), 8);
-    f.file()->local.modified = false;
+    f.file()->local.modified.clear();
 
     // A pie over the countries, drawn as a ring, dragged in below "Default"'s items.
     QString title;
@@ -290,6 +290,7 @@ void tst_Statistics::newUserComposesASetInTheManager()
     QCOMPARE(title, QStringLiteral("Statistic Manager"));
     QCOMPARE(previewed, 9);
     QVERIFY(f.file()->local.modified);
+    QVERIFY(f.titleMarked());
     QCOMPARE(stats->results.size(), 9);
     QCOMPARE(stats->results.at(8).maxCount, 2);
 

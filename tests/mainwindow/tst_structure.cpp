@@ -49,7 +49,7 @@ void settle(CCollector* c)
     c->storage->settings.imagesPerItem = c->docRecord->imagesPerItem;
     c->storage->settings.previewQuality = c->docRecord->previewQuality;
     c->rebuildEntryDlg();
-    c->dataFile->local.modified = false;
+    c->dataFile->local.modified.clear();
 }
 
 CDataFile::SDTIcon* iconOf(CDataFile* df, int item)
@@ -165,7 +165,7 @@ void tst_Structure::changeStructureBranches()
 
     QCOMPARE(shown, silent ? QStringList() : QStringList{"Database Settings"});
     QCOMPARE(statusShows(c, QStringLiteral("Structure changed")), changed);
-    QCOMPARE(f.file()->local.modified, changed || silent);
+    QCOMPARE(bool(f.file()->local.modified), changed || silent);
     QCOMPARE(form.isNull(), formRebuilt);
     QVERIFY(c->entryDialog());
     QCOMPARE(refilled(), gridRefilled);
@@ -373,7 +373,7 @@ void tst_Structure::currencySettings()
     c->actCurrencyDate->trigger();
 
     QCOMPARE(shown, QStringList{"Currency, Date Settings"});
-    QCOMPARE(f.file()->local.modified, ok);
+    QCOMPARE(bool(f.file()->local.modified), ok);
     QCOMPARE(form.isNull(), ok);
     QCOMPARE(refilled(), ok);
     QCOMPARE(statusShows(c, QStringLiteral("Currency, Date Settings updated...")), ok);

@@ -241,7 +241,7 @@ void tst_TwoWindows::secondWindowsSaveSurvivesFirstWindowsAutosave()
     const QString path = f.path();
     QCOMPARE(titlesOnDisk(f, path), allTitles());
     if (firstChanged)
-        f.file()->local.modified = true;
+        f.file()->local.modified.set();
 
     QStringList childLines;
     secondWindowDeletesFirstItem(path, &childLines);
@@ -266,7 +266,7 @@ void tst_TwoWindows::secondWindowsSaveSurvivesFirstWindowsAutosave()
     QCOMPARE(boxes.seen.size(), 1);
     QCOMPARE(f.collector->statusWidget->messages().first().text,
              QStringLiteral("Autosave skipped: the collection file was changed on disk"));
-    QCOMPARE(f.file()->local.modified, firstChanged);
+    QCOMPARE(bool(f.file()->local.modified), firstChanged);
     QCOMPARE(f.file()->doc.items.size(), kItems);
     // The second copy was told that the collection is open here, and opened it anyway.
     QVERIFY2(childLines.first().startsWith(QStringLiteral("box ") + kOpenElsewhere),
@@ -305,7 +305,7 @@ void tst_TwoWindows::saveOverAnotherWindowsSaveAsks()
     DocumentFixture f;
     f.openWithTitledItems(kItems);
     const QString path = f.path();
-    f.file()->local.modified = true;
+    f.file()->local.modified.set();
     const QString copyChosen = f.folders.path(QStringLiteral("docs/Other.zr"));
     CModalSeam::hooks().saveFile = [&](QWidget*, const QString&, const QString&, const QString&) {
         return copyChosen;
@@ -340,12 +340,12 @@ void tst_TwoWindows::saveOverAnotherWindowsSaveAsks()
     } else {
         QCOMPARE(f.path(), path);
     }
-    QCOMPARE(f.file()->local.modified, !saved);
+    QCOMPARE(bool(f.file()->local.modified), !saved);
 
     // Once written, or moved to the copy, the window's next save is its own business again.
     if (saved) {
         boxes.seen.clear();
-        f.file()->local.modified = true;
+        f.file()->local.modified.set();
         QVERIFY(f.collector->saveWithStatus());
         QVERIFY(boxes.seen.isEmpty());
     }
@@ -365,7 +365,7 @@ void tst_TwoWindows::ownSavesAndReopeningNeverAsk()
     for (int round = 0; round < 3; ++round) {
         QFile::remove(path + QStringLiteral(".000"));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path + QStringLiteral(".000")), 60000);
-        f.file()->local.modified = true;
+        f.file()->local.modified.set();
         QVERIFY(f.collector->saveWithStatus());
     }
     CCollector::autosaveMsPerMinute = 60000;

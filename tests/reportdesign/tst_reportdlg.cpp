@@ -68,7 +68,7 @@ void tst_ReportDlg::eachButtonGivesItsChoice()
 
     button(host.dlg)->click();
     QCOMPARE(host.dlg->result, result);
-    QCOMPARE(collection.local.modified, modified);
+    QCOMPARE(bool(collection.local.modified), modified);
     QVERIFY(!host.isVisible());
 }
 

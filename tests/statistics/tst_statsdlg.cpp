@@ -488,7 +488,7 @@ void tst_StatsDlg::exits()
     QFETCH(QString, exit);
     Env env;
     env.store({{item(0, QStringLiteral("A")), item(1, QStringLiteral("B"))}});
-    env.c.file.local.modified = false;
+    env.c.file.local.modified.clear();
     const QStringList before = env.c.file.doc.diagramSets;
     auto* win = new CStatsDlgWin(&env.c.file, &env.c.settings, env.pane.get(), nullptr);
     win->show();
@@ -504,7 +504,7 @@ void tst_StatsDlg::exits()
     QVERIFY(!win->isVisible());
     delete win;
     const bool stored = exit == QLatin1String("ok");
-    QCOMPARE(env.c.file.local.modified, stored);
+    QCOMPARE(bool(env.c.file.local.modified), stored);
     QCOMPARE(env.c.file.doc.diagramSets != before, stored);
     // The pane shows what the collection holds, whatever the way out.
     QCOMPARE(setNames(*env.pane), stored ? QStringList{"B"} : (QStringList{"A", "B"}));

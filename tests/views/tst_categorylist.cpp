@@ -272,7 +272,7 @@ void tst_CategoryList::fieldMenuKeepsTheChoice()
     QCOMPARE(p.list.fieldButton->text(), QStringLiteral("Region"));
 
     // Choosing from the menu rebuilds for that field; each rebuild marks the collection modified.
-    p.df.local.modified = false;
+    p.df.local.modified.clear();
     p.list.fieldActions.at(2)->trigger();
     QVERIFY(p.df.local.modified);
     QCOMPARE(p.list.chosenMenuIndex, 2);
@@ -280,7 +280,7 @@ void tst_CategoryList::fieldMenuKeepsTheChoice()
     QCOMPARE(p.list.fieldButton->text(), QStringLiteral("Metal"));
     QCOMPARE(p.lines().at(1), QStringLiteral("  Copper (2)"));
 
-    p.df.local.modified = false;
+    p.df.local.modified.clear();
     p.list.updateMenu(&p.df);
     QVERIFY(p.df.local.modified);
     QCOMPARE(p.list.chosenMenuIndex, 2);
