@@ -580,6 +580,9 @@ public:
     void OnGridListMouseClick(QMouseEvent* event);
     void OnGridMouseClick(QMouseEvent* event);
     void OnSectionMoved(int logical, int oldVisual, int newVisual);
+    // Every column's place as the header shows it goes into its field's definition: hidden 0,
+    // shown its visual index + 1.
+    void storeColumnPlaces();
     void OnSectionResized(int logical, int oldSize, int newSize);
     void OnRowList(bool update);
 

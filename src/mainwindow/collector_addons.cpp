@@ -693,6 +693,8 @@ void CCollector::OnTemplateSelected()
         return;
     dataFile->layouts[current].htmlFrame = frame;
     CDataFile::saveLayTemplList(dataFile, &dataFile->layouts);
+    // The style is kept in the collection: like a theme chosen, it waits for the next save.
+    localRes->modified.set();
     itemPreview->OnTemplateChange(nullptr);
 }
 

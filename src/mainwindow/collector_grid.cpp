@@ -269,6 +269,11 @@ void CCollector::OnRowList(bool)
 
 void CCollector::OnSectionMoved(int, int, int)
 {
+    storeColumnPlaces();
+}
+
+void CCollector::storeColumnPlaces()
+{
     CGridModel* model = listWidget->gridModel;
     QHeaderView* header = listWidget->grid->horizontalHeader();
     for (int c = 0; c < model->columnCount(); ++c) {
@@ -368,23 +373,28 @@ void CCollector::OnClickColumnAlign()
 
 void CCollector::OnGridRowListChange()
 {
-    QVector<CDataFile::snames>& columns = dataFile->local.columns;
+    // The columns shown and hidden here go into the field definitions at once, every column's
+    // place stored as a column move stores it: a later resize or refill, the file and the
+    // collection opened again show the columns as the menu left them. The column list is read
+    // once: a shown column reports its width, which rebuilds the list from the definitions.
+    const QVector<CDataFile::snames> columns = dataFile->local.columns;
     QHeaderView* header = listWidget->grid->horizontalHeader();
-    int next = 1;
-    for (const CDataFile::snames& entry : qAsConst(columns))
-        next = qMax(next, entry.gridPos + 1);
-    for (int i = 0; i < columns.size() && i < headerFieldActions.size(); ++i) {
+    bool changed = false;
+    for (int i = 0; i < columns.size() && i < headerFieldActions.size() && i < header->count(); ++i) {
         const bool checked = headerFieldActions[i]->isChecked();
-        if (checked && columns[i].gridPos == 0) {
-            columns[i].gridPos = next++;
-            const int width = columns[i].gridWidth;
+        if (checked && header->isSectionHidden(i)) {
             header->showSection(i);
-            header->resizeSection(i, width);
-        } else if (!checked && columns[i].gridPos > 0) {
-            columns[i].gridPos = 0;
+            header->resizeSection(i, columns[i].gridWidth);
+            // A column shown comes last.
+            header->moveSection(header->visualIndex(i), header->count() - 1);
+            changed = true;
+        } else if (!checked && !header->isSectionHidden(i)) {
             header->hideSection(i);
+            changed = true;
         }
     }
+    if (changed)
+        storeColumnPlaces();
     updateControlStatus(false);
 }
 

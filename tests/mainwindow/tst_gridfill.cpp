@@ -94,7 +94,8 @@ private slots:
     void widthsAreStoredAtLeastEight();
     void authorsOptionReadOnEveryFill();
     void fieldsMenu();
-    void hiddenColumnQuirk();
+    void fieldsMenuStoresWhatItShows_data();
+    void fieldsMenuStoresWhatItShows();
     void alignmentMenu();
     void detailsAndStatisticsModes();
     void noDateIsEmptyEverywhere();
@@ -290,33 +291,83 @@ void tst_GridFill::fieldsMenu()
     QCOMPARE(g.collector->headerFieldsMenu, before);
 }
 
-void tst_GridFill::hiddenColumnQuirk()
+void tst_GridFill::fieldsMenuStoresWhatItShows_data()
 {
-    Grid g;
-    addItem(*g.df, {QVariant("x"), 1, QVariant()});
-    g.collector->UpdateList(false);
-    g.rightClickHeader(0);
-    g.collector->headerFieldsMenu->hide();
+    // A column shown or hidden through the header's menu, then what the person does next.
+    QTest::addColumn<bool>("show");
+    QTest::addColumn<QString>("then");
+    for (bool show : {true, false})
+        for (const char* then : {"nothing", "resize of another column", "column move"})
+            QTest::addRow("%s, then %s", show ? "shown" : "hidden", then) << show << QString::fromLatin1(then);
+}
 
-    // Hidden through the menu: hidden now and through later fills, until a resize rebuilds the list.
-    g.collector->headerFieldActions[1]->trigger();
-    QVERIFY(g.header->isSectionHidden(1));
-    QCOMPARE(g.df->local.columns[1].gridPos, 0);
-    g.collector->UpdateList(false);
-    QVERIFY(g.header->isSectionHidden(1));
-    g.header->resizeSection(2, 90);
-    g.collector->UpdateList(false);
-    QVERIFY(!g.header->isSectionHidden(1));
+void tst_GridFill::fieldsMenuStoresWhatItShows()
+{
+    QFETCH(bool, show);
+    QFETCH(QString, then);
+    ZRTest::DocumentFixture f;
+    f.top->resize(1400, 900);
+    f.top->show();
+    f.create(3, QStringLiteral("Coins"), 22);
+    f.saveAndReopen();
+    CCollector* c = f.collector;
+    CDataFile* df = f.file();
+    QHeaderView* header = c->listWidget->grid->horizontalHeader();
+    CGridModel* model = c->listWidget->gridModel;
+    const auto titles = [&] {
+        QStringList shown;
+        for (int v = 0; v < header->count(); ++v)
+            if (!header->isSectionHidden(header->logicalIndex(v)))
+                shown << model->headerData(header->logicalIndex(v), Qt::Horizontal).toString();
+        return shown;
+    };
+    // The column ticked or unticked: the first hidden one, or the last one shown.
+    int column = -1;
+    for (int logical = 1; logical < header->count(); ++logical)
+        if (header->isSectionHidden(logical) == show && (column < 0 || show == false))
+            column = logical;
+    QVERIFY(column > 0);
+    const QString name = model->headerData(column, Qt::Horizontal).toString();
+    const int field = model->headerData(column, Qt::Horizontal, Qt::UserRole).toInt();
+    QVERIFY(c->saveDocument(false));
+    QVERIFY(!df->local.modified);
 
-    // A column move in between makes the hiding stick.
-    g.rightClickHeader(0);
-    g.collector->headerFieldsMenu->hide();
-    g.collector->headerFieldActions[1]->trigger();
-    g.header->moveSection(2, 0);
-    QCOMPARE(g.df->doc.fields[1].gridPos, 0);
-    g.header->resizeSection(0, 70);
-    g.collector->UpdateList(false);
-    QVERIFY(g.header->isSectionHidden(1));
+    const QPoint at(header->sectionViewportPosition(header->logicalIndex(0)) + 3, 3);
+    QMouseEvent press(QEvent::MouseButtonPress, at, header->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(header->viewport(), &press);
+    QVERIFY(c->headerFieldsMenu);
+    c->headerFieldsMenu->hide();
+    QAction* action = c->headerFieldActions.value(column);
+    QVERIFY(action && action->isChecked() != show);
+    action->trigger();
+    QCOMPARE(header->isSectionHidden(column), !show);
+    // A column shown comes last.
+    QCOMPARE(titles().contains(name), show);
+    if (show)
+        QCOMPARE(titles().last(), name);
+    QVERIFY(df->local.modified);
+    QVERIFY(f.titleMarked());
+
+    const int other = header->logicalIndex(0);
+    if (then == QLatin1String("resize of another column"))
+        header->resizeSection(other, header->sectionSize(other) + 25);
+    else if (then == QLatin1String("column move"))
+        header->moveSection(0, 1);
+    const QStringList expected = titles();
+    QCOMPARE(expected.contains(name), show);
+    QCOMPARE(df->doc.fields.at(field).gridPos > 0, show);
+    // A refill shows the same columns.
+    c->UpdateList(true);
+    QCOMPARE(titles(), expected);
+
+    // So do the file and the collection opened again from it.
+    const QString path = f.path();
+    f.saveAndReopen();
+    QCOMPARE(titles(), expected);
+    const std::unique_ptr<CDataFile> saved = ZRTest::DocumentFixture::readBack(c->appSettings, path);
+    QVERIFY(saved);
+    QCOMPARE(saved->doc.fields.at(field).gridPos > 0, show);
 }
 
 void tst_GridFill::alignmentMenu()

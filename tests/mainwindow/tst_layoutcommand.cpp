@@ -87,6 +87,7 @@ private slots:
     void buttonOpensManagerWithAutosaveSuspended();
     void okKeepsTheEditAndRebuildsTheCard();
     void cancelBringsBackTheStoredLayout();
+    void cardStyleChosenIsSavedOrAskedFor();
     void screenshot();
 };
 
@@ -157,6 +158,38 @@ void tst_LayoutCommand::cancelBringsBackTheStoredLayout()
     QVERIFY(w.nameTitleOnCard());
     QVERIFY(!w.df->local.modified);
     QVERIFY(!w.statusSays(QStringLiteral("Layout updated...")));
+}
+
+void tst_LayoutCommand::cardStyleChosenIsSavedOrAskedFor()
+{
+    LayoutWindow w;
+    w.c->appSettings->templatesFolder = w.f.folders.path(QStringLiteral("shipped/"));
+    const QString frames = CItemPreview::templateFolder(w.c->appSettings);
+    QVERIFY(QDir().mkpath(frames));
+    QFile frame(frames + QStringLiteral("Classic.html"));
+    QVERIFY(frame.open(QIODevice::WriteOnly));
+    frame.write("<html>%%POS1%%</html>");
+    frame.close();
+    w.c->OnUpdateTemplatesSet();
+    QVERIFY(!w.f.titleMarked());
+
+    QAction* classic = nullptr;
+    for (QAction* action : w.c->cardTemplateMenu->actions())
+        if (action->data().toString() == QLatin1String("Classic.html"))
+            classic = action;
+    QVERIFY(classic);
+    classic->trigger();
+    QVERIFY(w.df->local.modified);
+    QVERIFY(w.f.titleMarked());
+
+    DocBoxes boxes;
+    boxes.answers << QStringLiteral("Yes");
+    QCloseEvent close;
+    QApplication::sendEvent(w.f.top.get(), &close);
+    QCOMPARE(boxes.seen.size(), 1);
+    const std::unique_ptr<CDataFile> saved = DocumentFixture::readBack(w.c->appSettings, w.f.path());
+    QVERIFY(saved);
+    QVERIFY(saved->doc.layoutStrings.value(0).endsWith(QStringLiteral("Classic.html")));
 }
 
 void tst_LayoutCommand::screenshot()
