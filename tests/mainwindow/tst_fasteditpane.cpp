@@ -210,33 +210,42 @@ void tst_FastEditPane::behindTheEntryWindowNoEarlierItemShows()
 
 void tst_FastEditPane::doubleClickOpensTheClickedItem_data()
 {
-    // In the grid or the cards; the title typed into the form before, which the first click stores
-    // (sorted last, the rows or cards after its item move up by one; or staying first); the time
-    // between the two clicks, in which the program goes on with what the first click set off.
+    // In the grid or the cards; the item in the form and the title typed into it, which the first
+    // click stores (sorted last, the rows or cards after its item move up by one; sorted first,
+    // those before it move down by one, the clicked one to the end; or staying in place); the item
+    // double-clicked; the time between the two clicks, in which the program goes on with what the
+    // first click set off.
     QTest::addColumn<bool>("cards");
+    QTest::addColumn<QString>("edited");
     QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("clicked");
     QTest::addColumn<int>("gapMs");
     for (bool cards : {false, true}) {
         const char* view = cards ? "cards" : "grid";
         for (int gap : {0, 40, 150})
-            QTest::addRow("%s, rows sorted again, %d ms", view, gap) << cards << "Z edited" << gap;
-        QTest::addRow("%s, rows in place", view) << cards << "A1 edited" << 40;
+            QTest::addRow("%s, rows sorted again, %d ms", view, gap)
+                << cards << "A1 first" << "Z edited" << "C3 third" << gap;
+        QTest::addRow("%s, rows in place", view) << cards << "A1 first" << "A1 edited" << "C3 third" << 40;
+        QTest::addRow("%s, clicked row moved down to the end", view)
+            << cards << "E5 fifth" << "0 edited" << "D4 fourth" << 40;
     }
 }
 
 void tst_FastEditPane::doubleClickOpensTheClickedItem()
 {
     QFETCH(bool, cards);
+    QFETCH(QString, edited);
     QFETCH(QString, typed);
+    QFETCH(QString, clicked);
     QFETCH(int, gapMs);
     Shown s(kNumbered);
     CCollector* c = s.c;
     if (cards)
         c->btnCards->click();
-    s.fastEdit(QStringLiteral("A1 first"));
+    s.fastEdit(edited);
     if (cards)
-        clickCard(c, QStringLiteral("A1 first"));
-    QTRY_COMPARE(titleOf(s.df, s.form()->currentItem), QStringLiteral("A1 first"));
+        clickCard(c, edited);
+    QTRY_COMPARE(titleOf(s.df, s.form()->currentItem), edited);
     typeInto(lineOf(s.form(), "title"), typed);
 
     QStringList opened;
@@ -249,24 +258,24 @@ void tst_FastEditPane::doubleClickOpensTheClickedItem()
         dialog->close();
         return 0;
     };
-    // Where the person sees "C3 third" when double-clicking it.
+    // Where the person sees the item when double-clicking it.
     QWidget* viewport = nullptr;
     QPoint at;
     if (cards) {
         CListView* view = c->listWidget->cardsView;
         viewport = view->viewport();
-        at = view->visualRect(view->model()->index(cardTitles(c).indexOf(QStringLiteral("C3 third")), 0)).center();
+        at = view->visualRect(view->model()->index(cardTitles(c).indexOf(clicked), 0)).center();
     } else {
         CDataGrid* grid = c->listWidget->grid;
         viewport = grid->viewport();
-        at = grid->visualRect(grid->model()->index(rowOfTitle(c, QStringLiteral("C3 third")), 0)).center();
+        at = grid->visualRect(grid->model()->index(rowOfTitle(c, clicked), 0)).center();
     }
     doubleClickAt(viewport, at, gapMs);
-    QTRY_COMPARE(titleOf(s.df, s.form()->currentItem), QStringLiteral("C3 third"));
+    QTRY_COMPARE(titleOf(s.df, s.form()->currentItem), clicked);
 
-    QCOMPARE(opened, QStringList{"C3 third"});
-    QCOMPARE(titleOfRow(c, c->listWidget->grid->currentIndex().row()), QStringLiteral("C3 third"));
-    QCOMPARE(selectedTitles(c), QStringList{"C3 third"});
+    QCOMPARE(opened, QStringList{clicked});
+    QCOMPARE(titleOfRow(c, c->listWidget->grid->currentIndex().row()), clicked);
+    QCOMPARE(selectedTitles(c), QStringList{clicked});
     QVERIFY(itemTitled(s.df, typed));
     if (cards)
         QCOMPARE(cardTitles(c), gridTitles(c));

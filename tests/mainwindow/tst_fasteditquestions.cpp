@@ -198,6 +198,11 @@ OutsideChange outsideChange(Shown& s, const QString& change)
     QHeaderView* header = c->listWidget->grid->horizontalHeader();
     const int priceColumn = columnOf(c, "price");
     const int priceField = s.df->indexByFieldID(QStringLiteral("price"));
+    if (change == QLatin1String("Control+Return")) {
+        // The form's own edit stored: a change of the collection like any other.
+        return {[c] { QTest::keyClick(lineOf(c->entryDialog()->entryDlg, "title"), Qt::Key_Return, Qt::ControlModifier); },
+                [](const CDataFile&) {}};
+    }
     if (change == QLatin1String("Default Values")) {
         return {[c] {
                     CModalSeam::hooks().exec = [](QDialog* dialog) {
@@ -250,6 +255,7 @@ void tst_FastEditQuestions::escapeTakesBackTheFormsEditAlone_data()
     QTest::addColumn<bool>("changed");
     for (const char* change : {"Default Values", "Cards button", "List button", "column width", "column order"})
         QTest::addRow("%s while the form holds its edit", change) << "" << change << "typed" << true;
+    QTest::newRow("edit stored by Control+Return") << "" << "Control+Return" << "typed" << true;
     QTest::newRow("nothing else changed") << "" << "" << "typed" << false;
     QTest::newRow("edit taken back and begun again") << "" << "" << "taken back and begun again" << false;
     QTest::newRow("edit begun on a changed collection") << "column width" << "" << "typed" << true;
@@ -301,9 +307,11 @@ void tst_FastEditQuestions::escapeTakesBackTheFormsEditAlone()
     QTest::keyClick(title, Qt::Key_Escape);
 
     // The form is back on the item as stored, live in the pane.
+    const QString kept = meanwhile == QLatin1String("Control+Return") ? QStringLiteral("Zz Pending")
+                                                                       : QStringLiteral("A being");
     paneShowsTheLiveForm(c, form);
-    QCOMPARE(titleOf(s.df, form->currentItem), QStringLiteral("A being"));
-    QCOMPARE(title->text(), QStringLiteral("A being"));
+    QCOMPARE(titleOf(s.df, form->currentItem), kept);
+    QCOMPARE(title->text(), kept);
     QVERIFY(!form->holdsEdit());
     QCOMPARE(bool(s.df->local.modified), changed);
     QCOMPARE(s.f.titleMarked(), changed);
@@ -322,8 +330,10 @@ void tst_FastEditQuestions::escapeTakesBackTheFormsEditAlone()
     const std::unique_ptr<CDataFile> saved = DocumentFixture::readBack(s.settings(), path);
     QVERIFY(saved);
     change.check(*saved);
-    QVERIFY(savedTitles(s.settings(), path).contains(QStringLiteral("A being")));
-    QVERIFY(!savedTitles(s.settings(), path).contains(QStringLiteral("Zz Pending")));
+    const QStringList titles = savedTitles(s.settings(), path);
+    QVERIFY(titles.contains(kept));
+    QCOMPARE(titles.contains(QStringLiteral("A being")), kept == QLatin1String("A being"));
+    QCOMPARE(titles.contains(QStringLiteral("Zz Pending")), kept == QLatin1String("Zz Pending"));
 }
 
 QTEST_MAIN(tst_FastEditQuestions)

@@ -127,21 +127,27 @@ void tst_FastEditSelection::cardsFollowTheGridAfterAStore()
 
 void tst_FastEditSelection::deleteHighlightsTheRowThatFollowedTheEditedItem_data()
 {
+    // The items in the order the collection stores them (shown sorted by title), the one edited
+    // and deleted, what is typed into it first, and the row highlighted afterwards.
+    QTest::addColumn<QStringList>("stored");
     QTest::addColumn<QString>("edited");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("highlighted");
-    QTest::newRow("first row, sorted last") << "A1 first" << "Z edited" << "B2 second";
-    QTest::newRow("middle row, sorted last") << "C3 third" << "Z edited" << "D4 fourth";
-    QTest::newRow("last row, sorted first") << "E5 fifth" << "0 edited" << "D4 fourth";
-    QTest::newRow("middle row, in place") << "C3 third" << "C3 edited" << "D4 fourth";
+    QTest::newRow("first row, sorted last") << kNumbered << "A1 first" << "Z edited" << "B2 second";
+    QTest::newRow("middle row, sorted last") << kNumbered << "C3 third" << "Z edited" << "D4 fourth";
+    QTest::newRow("last row, sorted first") << kNumbered << "E5 fifth" << "0 edited" << "D4 fourth";
+    QTest::newRow("middle row, in place") << kNumbered << "C3 third" << "C3 edited" << "D4 fourth";
+    const QStringList middleFirst {"C3 third", "A1 first", "B2 second", "D4 fourth", "E5 fifth"};
+    QTest::newRow("middle row stored first, in place") << middleFirst << "C3 third" << "C3 edited" << "D4 fourth";
 }
 
 void tst_FastEditSelection::deleteHighlightsTheRowThatFollowedTheEditedItem()
 {
+    QFETCH(QStringList, stored);
     QFETCH(QString, edited);
     QFETCH(QString, typed);
     QFETCH(QString, highlighted);
-    Shown s(kNumbered);
+    Shown s(stored);
     CCollector* c = s.c;
     s.fastEdit(edited);
     QTRY_COMPARE(titleOf(s.df, s.form()->currentItem), edited);
