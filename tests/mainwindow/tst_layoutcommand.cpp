@@ -1,5 +1,6 @@
 #include "viewwindow.h"
 
+#include "diskutils.h"
 #include "layoutmanagerdlg.h"
 #include "lmcontainer.h"
 #include "lmitem.h"
@@ -166,10 +167,7 @@ void tst_LayoutCommand::cardStyleChosenIsSavedOrAskedFor()
     w.c->appSettings->templatesFolder = w.f.folders.path(QStringLiteral("shipped/"));
     const QString frames = CItemPreview::templateFolder(w.c->appSettings);
     QVERIFY(QDir().mkpath(frames));
-    QFile frame(frames + QStringLiteral("Classic.html"));
-    QVERIFY(frame.open(QIODevice::WriteOnly));
-    frame.write("<html>%%POS1%%</html>");
-    frame.close();
+    QVERIFY(duWriteWhole(frames + QStringLiteral("Classic.html"), "<html>%%POS1%%</html>"));
     w.c->OnUpdateTemplatesSet();
     QVERIFY(!w.f.titleMarked());
 
